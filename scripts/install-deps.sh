@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running Lorvin need; only the missing ones.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6svg6-dev qt6-image-formats-plugins
+  libqscintilla2-qt6-dev qt6-webengine-dev
+  libgl-dev libxkbcommon-dev libx11-dev
+  libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
+  libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us
+  libgif-dev libssl-dev
+  libgtest-dev
+  xvfb xauth
+  qpdf poppler-utils sharutils lhasa fp-compiler python3
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,48 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_home;
+}
+
+namespace TestEnv {
+
+void setUp() {
+    if (g_home)
+        return;
+    g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/lorvin-test-XXXXXX");
+    const QString h = g_home->path();
+    QDir().mkpath(h + "/.config");
+    QDir().mkpath(h + "/.local/share");
+    QDir().mkpath(h + "/.cache");
+    QDir().mkpath(h + "/runtime");
+    QFile::setPermissions(h + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", qPrintable(h), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(h + "/.config"), 1);
+    setenv("XDG_DATA_HOME", qPrintable(h + "/.local/share"), 1);
+    setenv("XDG_CACHE_HOME", qPrintable(h + "/.cache"), 1);
+    setenv("XDG_RUNTIME_DIR", qPrintable(h + "/runtime"), 1);
+    setenv("LORVIN_TESTING", "1", 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+}
+
+QString home() { return g_home ? g_home->path() : QString(); }
+QString sourceDir() { return QStringLiteral(LORVIN_SOURCE_DIR); }
+QString appDir() { return QStringLiteral(LORVIN_APPDIR); }
+QString dataFile(const QString& rel) { return sourceDir() + "/tests/data/" + rel; }
+
+QString tempDir() {
+    const QString d = home() + "/t-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(d);
+    return d;
+}
+
+} // namespace TestEnv
