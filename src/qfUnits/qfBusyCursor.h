@@ -55,3 +55,6 @@ bool IsWordBreakChar(QChar ch);
 QChar ToUpperChar(QChar ch);
 QChar ToLowerChar(QChar ch);
 QChar SwapCaseChar(QChar ch);
+
+// The Windows-1252 byte of a character; -1 when the code page has no byte for it.
+int CodePageByteOf(QChar ch);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 // The helpers every part of the program uses: paths and files, size and number texts, tokens and
@@ -56,9 +58,17 @@ bool IsFolderWritable(const QString& folder);
 // unreadable file gives false.
 bool IsFileInUse(const QString& fileName);
 
+// Test seams: root can write anything, so "unwritable" and "in use" cannot be made with permissions
+// in tests; a test installs a hook instead. A hook answer decides; std::nullopt (or no hook) falls
+// through to the real check. Pass an empty function to remove a hook.
+using TPathProbeHook = std::function<std::optional<bool>(const QString& path)>;
+void SetIsFolderWritableHook(TPathProbeHook hook);
+void SetIsFileInUseHook(TPathProbeHook hook);
+
 // Deletes a file, a symbolic link (the link itself) or a folder with its whole content. Symbolic
 // links inside the tree are removed as links; nothing outside the tree is followed or touched.
-// Refuses (ShellDeleteRefused) an empty path, "/", the home folder, the program folder and any
+// Refuses (ShellDeleteRefused) an empty path, "/", the home folder, the program folder (the folder of
+// the running program until SetShellDeleteProtectedDir names one) and any
 // folder that contains one of them. Returns 0 on success, otherwise the errno of the first failure
 // (ENOENT for a missing path).
 int ShellDeletePath(const QString& path);
