@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,8 +51,12 @@ void armAutoClose() {
     std::fprintf(stderr, "LORVIN-MAINWINDOW %s\n", qPrintable(MainForm->windowTitle()));
     std::fflush(stderr);
     QTimer::singleShot(qEnvironmentVariableIntValue("LORVIN_AUTOCLOSE"), MainForm.data(), [] {
-        if (MainForm)
-            MainForm->close();
+        if (!MainForm)
+            return;
+        for (const QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList())
+            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n", qPrintable(sub->windowTitle()));
+        std::fflush(stderr);
+        MainForm->close();
     });
 }
 
@@ -126,8 +132,7 @@ int main(int argc, char** argv) {
             splash.hide();
             if (MainForm) {
                 MainForm->RestoreWindowPlacement(SettingsFile);
-                MainForm->raise();
-                MainForm->activateWindow();
+                BringWindowToFront(MainForm);
             }
         }
         if (!MainForm || !DMLorvin) {

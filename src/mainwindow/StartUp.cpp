@@ -72,7 +72,7 @@ void InitProcessValues(const QString& programFile, const QString& appDataFolder)
 }
 
 QString MakerNotice(int year) {
-    return QStringLiteral("Copyright © %1 %2. Alle Rechte vorbehalten.").arg(year).arg(AppCompany);
+    return QStringLiteral("Copyright © %1 %2").arg(year).arg(AppCompany);
 }
 
 QString VersionInfoCaption() { return AppName + " - Version Info"; }

@@ -143,7 +143,7 @@ TSplashDlg::~TSplashDlg() { SplashWindowExists = false; }
 void TSplashDlg::FormCreate() {
     TBusyCursorGuard busy;
     if (StartingUp) {
-        raise();
+        BringWindowToFront(this);
         if (SettingsStore) {
             SettingsStore->LoadFromFile(SettingsFile);
             const QString o = QStringLiteral("Options");
@@ -268,10 +268,7 @@ void TSplashDlg::RunBar() { m_bar->Add(1, true); }
 
 void TSplashDlg::CloseByClick() { reject(); }
 
-void TSplashDlg::bringToFront() {
-    raise();
-    activateWindow();
-}
+void TSplashDlg::bringToFront() { BringWindowToFront(this); }
 
 void TSplashDlg::QuenfordBarChange() {
     if (!MainForm || !MainForm->isVisible())
@@ -316,13 +313,7 @@ void TSplashDlg::HandleSwitches(const QString& param) {
 }
 
 void TSplashDlg::OnOtherInstance(const QString& instanceData) {
-    QWidget* front = MainForm ? static_cast<QWidget*>(MainForm.data()) : SplashDlg.data();
-    if (front) {
-        if (front->isMinimized())
-            front->showNormal();
-        front->raise();
-        front->activateWindow();
-    }
+    BringWindowToFront(MainForm ? static_cast<QWidget*>(MainForm.data()) : SplashDlg.data());
     if (!instanceData.isEmpty() && IsSameFile(instanceData, QCoreApplication::applicationFilePath()))
         return;
     if (!instanceData.isEmpty() && QFileInfo(instanceData).isFile()) {
@@ -341,10 +332,7 @@ void TSplashDlg::OnOtherInstance(const QString& instanceData) {
 }
 
 void TSplashDlg::RunOnceOtherInstance(const QStringList& paths) {
-    if (MainForm) {
-        MainForm->raise();
-        MainForm->activateWindow();
-    }
+    BringWindowToFront(MainForm);
     for (const QString& p : paths) {
         if (QFileInfo(p).isFile()) {
             if (MainForm)
@@ -353,6 +341,17 @@ void TSplashDlg::RunOnceOtherInstance(const QStringList& paths) {
             HandleSwitches(p);
         }
     }
+}
+
+void BringWindowToFront(QWidget* w) {
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->showNormal();
+    // Window-less platforms (tests) have no stacking order to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();
+    w->activateWindow();
 }
 
 TIEVersionInfo GetBrowserVersion() { return ParseBrowserVersion(QString::fromLatin1(qWebEngineVersion())); }

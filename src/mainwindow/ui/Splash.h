@@ -88,3 +88,6 @@ extern QStringList CommandLine;
 
 // The embedded browser's version (Qt WebEngine).
 TIEVersionInfo GetBrowserVersion();
+
+// Brings a window to the front (restoring it when minimised) and activates it.
+void BringWindowToFront(QWidget* w);
