@@ -90,7 +90,9 @@ TSplashDlg::TSplashDlg(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgSmall"));
-    icon->setPixmap(QPixmap(DefaultBgPicture).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap logo(DefaultBgPicture);
+    if (!logo.isNull())
+        icon->setPixmap(logo.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setGeometry(344, 10, 32, 32);
 
     m_splashImg = new QLabel(this);
