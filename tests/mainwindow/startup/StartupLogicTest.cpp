@@ -52,7 +52,7 @@ TEST_F(StartupLogic, MissingListFileNamesItself) {
 }
 
 TEST_F(StartupLogic, ShippedListPassesInTheProgramFolder) {
-    AppDir = TestEnv::appDir();
+    AppDir = TestEnv::sourceDir() + "/data"; // the shipped program-folder files
     QString missing;
     EXPECT_TRUE(CheckRequiredFiles(AppDir + "/Data/RequiredFiles.dat", missing)) << qPrintable(missing);
 }
@@ -279,7 +279,7 @@ TEST_F(StartupLogic, LanguageTemplateLeavesTheLiveStoreAlone) {
 }
 
 TEST_F(StartupLogic, ShippedLanguageFilesHaveTheSameKeys) {
-    const QString dir = TestEnv::appDir() + "/Language/";
+    const QString dir = TestEnv::sourceDir() + "/data/Language/";
     TIniStream de(dir + "deutsch/deutsch.ini"), en(dir + "english/english.ini");
     QStringList deSections, enSections;
     de.ReadSections(deSections);
