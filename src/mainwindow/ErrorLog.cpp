@@ -74,10 +74,15 @@ QStringList ErrorLogCandidates() {
 }
 
 QString ErrorLogFile() {
-    for (const QString& f : ErrorLogCandidates()) {
-        if (folderWritable(QFileInfo(f).path()))
-            return f;
-    }
+    const QString other = programFileName() + " - Errors.log";
+    if (folderWritable(AppDir))
+        return AppDir + "/Errors.log";
+    if (folderWritable(DataDir))
+        return DataDir + '/' + other;
+    // The private temporary folder is made only when it is needed.
+    const QString temp = GetTempDir();
+    if (folderWritable(temp))
+        return temp + '/' + other;
     return {};
 }
 

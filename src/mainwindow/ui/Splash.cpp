@@ -151,8 +151,11 @@ void TSplashDlg::FormCreate() {
             const QString o = QStringLiteral("Options");
             ForceDebug = SettingsStore->ReadBool(o, "ForceDebug", false);
             MaxErrors = SettingsStore->ReadInteger(o, "MaxErrors", MaxErrors);
-            if (ForceDebug && LanguageStore)
-                WriteForceDebugUpdateFiles(*LanguageStore);
+            if (ForceDebug) {
+                // A store of its own: a failed language load below must not leave these lines behind.
+                TIniStream scratch;
+                WriteForceDebugUpdateFiles(scratch);
+            }
             if (SettingsStore->ReadBool(o, "DeleteErrorsLog", false) && QFileInfo::exists(AppDir + "/Errors.log"))
                 QFile::remove(AppDir + "/Errors.log");
             if (!TMainForm::ChangeLanguageFile(SettingsStore->ReadString(o, "Language", QString())))
