@@ -301,7 +301,16 @@ QString FormatByteSize(std::uint64_t size) {
 }
 
 QString FormatThousands(std::uint64_t n) {
-    return FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(n));
+    const QString digits = QString::number(n);
+    const QString sep = QLocale().groupSeparator();
+    QString out;
+    const qsizetype len = digits.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        if (i > 0 && (len - i) % 3 == 0)
+            out += sep;
+        out += digits[i];
+    }
+    return out;
 }
 
 std::int64_t DigitsToInt64(const QString& text) {

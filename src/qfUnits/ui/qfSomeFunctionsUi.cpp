@@ -83,7 +83,7 @@ bool unescapeField(const QString& s, QString& out) {
                 return false;
             uint code = 0;
             for (qsizetype k = i + 1; k <= i + 4; ++k) {
-                const int d = QChar(s[k]).isDigit() ? s[k].unicode() - '0'
+                const int d = (s[k] >= '0' && s[k] <= '9') ? s[k].unicode() - '0'
                               : (s[k] >= 'a' && s[k] <= 'f') ? s[k].unicode() - 'a' + 10
                               : (s[k] >= 'A' && s[k] <= 'F') ? s[k].unicode() - 'A' + 10
                                                              : -1;
