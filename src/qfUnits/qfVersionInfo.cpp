@@ -41,6 +41,10 @@ QString validVersion(const QByteArray& raw) {
 
 } // namespace
 
+// The program links this symbol explicitly (see extra.cmake), so the record is part of the
+// executable even before any code of it asks for the version.
+extern "C" const char* lorvin_version_record_anchor() { return kVersionRecord; }
+
 QString LorvinVersionString() { return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen); }
 
 QByteArray VersionRecordBytes(const QString& version) {

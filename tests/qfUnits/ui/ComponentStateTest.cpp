@@ -1,6 +1,7 @@
 #include "QStringPrint.h"
 #include "TestEnv.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/qfVersionInfo.h"
 #include "qfUnits/ui/qfSomeFunctionsUi.h"
 
 #include <QApplication>
@@ -137,4 +138,8 @@ TEST(SafeSetFocus, OnlyFocusableVisibleControls) {
         EXPECT_TRUE(SafeSetFocus(c));
         EXPECT_TRUE(c->hasFocus());
     }
+}
+
+TEST(VersionRecord, ProgramFileCarriesIt) {
+    EXPECT_EQ(FileVersionString(TestEnv::appDir() + "/lorvin"), LorvinVersionString());
 }
