@@ -61,9 +61,9 @@ TEST(MatchPattern, AgreesWithBashOnRandomCases) {
     QRandomGenerator rng(20261216);
     const QStringList atoms = {"a", "b", "c", "*", "?", "[ab]", "[^a]", "[a-b]", "[!c]"};
     std::vector<std::pair<QString, QString>> cases;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         QString pattern, name;
-        const int pl = rng.bounded(1, 7), nl = rng.bounded(0, 9);
+        const int pl = rng.bounded(1, 8), nl = rng.bounded(0, 12);
         for (int k = 0; k < pl; ++k) {
             QString atom = atoms[rng.bounded(atoms.size())];
             if (atom == "[!c]") // our negation is "^" only; bash reads both the same
