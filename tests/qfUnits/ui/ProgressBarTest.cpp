@@ -60,6 +60,10 @@ TEST(ProgressBar, DefaultsAndHalfFilledTrackWithBorder) {
     EXPECT_EQ(px(img, 1, 19), rgbOf(clBlue));
     EXPECT_EQ(px(img, 199, 19), rgbOf(clBlue));
     EXPECT_EQ(px(img, 199, 1), rgbOf(clBlue));
+    // A real paint event shows the same buffer.
+    const QImage shown = bar->grab().toImage();
+    EXPECT_EQ(px(shown, 99, 10), rgbOf(clRed));
+    EXPECT_EQ(px(shown, 100, 10), rgbOf(clWhite));
 }
 
 TEST(ProgressBar, DirectionsFillFromTheirEnd) {
