@@ -252,6 +252,30 @@ void TIniStream::dropCache() const { m_cache.taken = false; }
 
 qsizetype TIniStream::findSection(const QString& Section) const {
     const qsizetype n = Lines.count();
+    // Between edits every lookup would scan the text again; from the second lookup at one revision on,
+    // an index of the headers answers instead. Edits in between keep to the plain scan, which stops at
+    // the first match and costs no more than building the index would.
+    if (m_lookupRevision != Lines.revision()) {
+        m_lookupRevision = Lines.revision();
+        m_lookupsAtRevision = 0;
+    }
+    if (++m_lookupsAtRevision >= 2) {
+        if (!m_indexValid || m_indexRevision != Lines.revision()) {
+            m_headerIndex.clear();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString& line = Lines[i];
+                if (IsSectionLine(line)) {
+                    const QString key = QStringView(line).mid(1, line.size() - 2).toString().toCaseFolded();
+                    m_headerIndex.insert(key, std::min(m_headerIndex.value(key, i), i));
+                }
+            }
+            m_indexRevision = Lines.revision();
+            m_indexValid = true;
+        }
+        const auto it = m_headerIndex.constFind(Section.toCaseFolded());
+        if (it != m_headerIndex.constEnd() && isHeaderOf(Lines[*it], Section))
+            return *it;
+    }
     for (qsizetype i = 0; i < n; ++i)
         if (isHeaderOf(Lines[i], Section))
             return i;

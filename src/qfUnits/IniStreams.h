@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -192,4 +193,12 @@ private:
     void readLines(const QByteArray& bytes);
 
     mutable SectionCache m_cache;
+
+    // Header positions by case-folded name, built when several sections are looked up in a text that
+    // does not change in between (reading settings), valid for one revision of Lines.
+    mutable QHash<QString, qsizetype> m_headerIndex;
+    mutable quint64 m_indexRevision = 0;
+    mutable bool m_indexValid = false;
+    mutable quint64 m_lookupRevision = 0;
+    mutable int m_lookupsAtRevision = 0;
 };

@@ -1,4 +1,5 @@
 #include "qfUnits/IniStreams.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 
 #include <QBuffer>

@@ -1,4 +1,5 @@
 #include "qfUnits/qfFormat.h"
+#include "QtPrinters.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
