@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -120,17 +121,22 @@ bool parseInteger(QStringView s, T& out) {
 // ---------------------------------------------------------------------------------------------------
 // TIniLines
 
+quint64 TIniLines::nextRevision() {
+    static std::atomic<quint64> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 TIniLines& TIniLines::operator=(const TIniLines& other) {
     if (this != &other) {
         m_lines = other.m_lines;
-        ++m_revision;
+        changed();
     }
     return *this;
 }
 
 TIniLines& TIniLines::operator=(const QStringList& lines) {
     m_lines = lines;
-    ++m_revision;
+    changed();
     return *this;
 }
 
@@ -149,42 +155,42 @@ QString TIniLines::text() const {
 
 void TIniLines::clear() {
     m_lines.clear();
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::setText(const QString& text) {
     m_lines = qfCodec::splitLines(text);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::append(const QString& line) {
     m_lines.append(line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::append(const QStringList& lines) {
     m_lines.append(lines);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::insert(qsizetype i, const QString& line) {
     m_lines.insert(i, line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::replace(qsizetype i, const QString& line) {
     m_lines.replace(i, line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::removeAt(qsizetype i) {
     m_lines.removeAt(i);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::remove(qsizetype i, qsizetype n) {
     m_lines.remove(i, n);
-    ++m_revision;
+    changed();
 }
 
 // ---------------------------------------------------------------------------------------------------

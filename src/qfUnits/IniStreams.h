@@ -40,9 +40,9 @@ public:
 // works on a stale copy of a section.
 class TIniLines {
 public:
-    TIniLines() = default;
-    TIniLines(const QStringList& lines) : m_lines(lines) {}
-    TIniLines(const TIniLines& other) : m_lines(other.m_lines) {}
+    TIniLines() : m_revision(nextRevision()) {}
+    TIniLines(const QStringList& lines) : m_lines(lines), m_revision(nextRevision()) {}
+    TIniLines(const TIniLines& other) : m_lines(other.m_lines), m_revision(nextRevision()) {}
     TIniLines& operator=(const TIniLines& other);
     TIniLines& operator=(const QStringList& lines);
 
@@ -76,12 +76,16 @@ public:
         return *this;
     }
 
-    // Advances on every change; a copy taken at revision r is current while revision() == r.
+    // Changes on every change. Revisions are unique across all line lists of the process, so a copy
+    // taken at revision r is current exactly while revision() == r, also for a copied or assigned list.
     quint64 revision() const { return m_revision; }
 
 private:
+    static quint64 nextRevision();
+    void changed() { m_revision = nextRevision(); }
+
     QStringList m_lines;
-    quint64 m_revision = 0;
+    quint64 m_revision;
 };
 
 // The store for every INI-format text of the program: the whole text in memory as lines; comments,

@@ -260,6 +260,20 @@ TEST(IniStream, SectionCacheNeverStale) {
     }
 }
 
+// A copied store has a text of its own; editing the copy directly must not meet the copied cache.
+TEST(IniStream, CopiedStoreKeepsItsOwnCache) {
+    TIniStream a;
+    load(a, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(a.ReadString("S", "k", ""), "1");
+    TIniStream b = a;
+    b.Lines.insert(0, "[T]");
+    b.Lines.replace(2, "k=2");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "2");
+    EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+    a = b;
+    EXPECT_EQ(a.ReadString("S", "k", ""), "2");
+}
+
 TEST(IniStream, MultiLineValues) {
     TIniStream ini;
     const QStringList lines{"erste", "", "  dritte\tmit Tab", "€"};
