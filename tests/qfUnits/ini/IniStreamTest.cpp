@@ -260,6 +260,27 @@ TEST(IniStream, SectionCacheNeverStale) {
     }
 }
 
+// Reading many sections between edits goes through a header index; it must follow every change and
+// always give the first header of a name.
+TEST(IniStream, HeaderLookupFollowsChanges) {
+    TIniStream ini;
+    load(ini, "[A]\r\na=1\r\n[B]\r\nb=1\r\n[b]\r\nb=2\r\n");
+    for (const char* s : {"A", "B", "x", "b"})
+        ini.ReadString(s, "b", "");
+    EXPECT_EQ(ini.ReadString("b", "b", ""), "1");
+    ini.Lines.replace(0, "[b]");
+    EXPECT_EQ(ini.ReadString("A", "a", "<def>"), "<def>");
+    EXPECT_EQ(ini.ReadString("B", "a", "<def>"), "1");
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    ini.WriteString("New", "n", "1");
+    EXPECT_EQ(ini.SectionStart("new"), 7);
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    EXPECT_EQ(ini.ReadString("B", "b", ""), "1");
+    EXPECT_EQ(ini.SectionStart("NEW"), 5);
+}
+
 // A copied store has a text of its own; editing the copy directly must not meet the copied cache.
 TEST(IniStream, CopiedStoreKeepsItsOwnCache) {
     TIniStream a;
