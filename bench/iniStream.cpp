@@ -48,10 +48,11 @@ std::vector<Edit> edits() {
     QRandomGenerator rng(815);
     std::vector<Edit> e;
     for (int i = 0; i < 500; ++i)
-        e.push_back({"Section" + QString::number(rng.bounded(kSections)), "Key" + QString::number(rng.bounded(kKeysPerSection)),
-                     "changed " + QString::number(i)});
+        e.push_back({"Section" + QString::number(rng.bounded(kSections)),
+                     "Key" + QString::number(rng.bounded(kKeysPerSection)), "changed " + QString::number(i)});
     for (int i = 0; i < 100; ++i)
-        e.push_back({"Section" + QString::number(rng.bounded(kSections)), "NewKey" + QString::number(i), "added"});
+        e.push_back(
+            {"Section" + QString::number(rng.bounded(kSections)), "NewKey" + QString::number(i), "added"});
     return e;
 }
 
@@ -60,7 +61,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double timeRuns(const QString& dir, const QByteArray& fixture, const std::function<void(const QString&)>& job) {
+double timeRuns(const QString& dir, const QByteArray& fixture,
+                const std::function<void(const QString&)>& job) {
     static int counter = 0;
     std::vector<double> t;
     for (int run = 0; run < 5; ++run) {

@@ -29,7 +29,9 @@ bool isBlank(QStringView s) {
     return true;
 }
 
-bool isComment(QStringView s) { return !s.isEmpty() && s[0] == QLatin1Char(';'); }
+bool isComment(QStringView s) {
+    return !s.isEmpty() && s[0] == QLatin1Char(';');
+}
 
 bool sameText(QStringView a, QStringView b) {
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
@@ -71,8 +73,7 @@ QString withoutBreaks(const QString& s) {
 // Integer text as the class library reads it: leading blanks, an optional sign, decimal digits or
 // hexadecimal after "$" or "0x" (hexadecimal may use the full unsigned range and wraps). Nothing may
 // follow the digits; a value out of range is not a number.
-template <typename T>
-bool parseInteger(QStringView s, T& out) {
+template <typename T> bool parseInteger(QStringView s, T& out) {
     using U = std::make_unsigned_t<T>;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -87,7 +88,8 @@ bool parseInteger(QStringView s, T& out) {
     if (i < n && s[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -198,9 +200,13 @@ void TIniLines::remove(qsizetype i, qsizetype n) {
 
 TIniStream::TIniStream() = default;
 
-TIniStream::TIniStream(const QString& FileName) { LoadFromFile(FileName); }
+TIniStream::TIniStream(const QString& FileName) {
+    LoadFromFile(FileName);
+}
 
-std::unique_ptr<TIniStream> TIniStream::Create() { return std::make_unique<TIniStream>(); }
+std::unique_ptr<TIniStream> TIniStream::Create() {
+    return std::make_unique<TIniStream>();
+}
 
 std::unique_ptr<TIniStream> TIniStream::CreateFromFile(const QString& FileName) {
     return std::make_unique<TIniStream>(FileName);
@@ -212,7 +218,9 @@ bool TIniStream::IsSectionLine(const QString& line) {
     return line.size() > 1 && line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']');
 }
 
-void TIniStream::readLines(const QByteArray& bytes) { Lines.setText(qfCodec::decode(bytes)); }
+void TIniStream::readLines(const QByteArray& bytes) {
+    Lines.setText(qfCodec::decode(bytes));
+}
 
 bool TIniStream::LoadFromFile(const QString& FileName) {
     dropCache();
@@ -254,7 +262,9 @@ void TIniStream::SaveToStream(QIODevice& Stream) const {
 // ---------------------------------------------------------------------------------------------------
 // Section cache and lookups
 
-void TIniStream::dropCache() const { m_cache.taken = false; }
+void TIniStream::dropCache() const {
+    m_cache.taken = false;
+}
 
 qsizetype TIniStream::findSection(const QString& Section) const {
     const qsizetype n = Lines.count();
@@ -331,7 +341,9 @@ qsizetype TIniStream::keyLine(const SectionCache& c, const QString& Key) const {
     return -1;
 }
 
-int TIniStream::SectionStart(const QString& Section) const { return static_cast<int>(section(Section).header); }
+int TIniStream::SectionStart(const QString& Section) const {
+    return static_cast<int>(section(Section).header);
+}
 
 int TIniStream::SectionEnd(const QString& Section) const {
     const SectionCache& c = section(Section);
@@ -346,7 +358,9 @@ int TIniStream::SectionCount() const {
     return n;
 }
 
-bool TIniStream::SectionExists(const QString& Section) const { return section(Section).header >= 0; }
+bool TIniStream::SectionExists(const QString& Section) const {
+    return section(Section).header >= 0;
+}
 
 bool TIniStream::KeyExists(const QString& Section, const QString& Key) const {
     return keyLine(section(Section), Key) >= 0;
@@ -627,7 +641,8 @@ bool TIniStream::TextToFloat(const QString& Text, double& Value) {
 double TIniStream::StrToFloatTolerant(const QString& Text) {
     double v = 0;
     if (!TextToFloat(Text, v))
-        throw EIniConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Text.left(200)));
+        throw EIniConvertError(
+            QStringLiteral("'%1' is not a valid floating point value").arg(Text.left(200)));
     return v;
 }
 
@@ -731,8 +746,8 @@ bool TIniStream::ReadStrings(const QString& Section, const QString& Key, QString
 // ---------------------------------------------------------------------------------------------------
 // Tidy
 
-void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, bool DropComments, bool TrimLines,
-                      bool NoBlankBetweenSections) {
+void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, bool DropComments,
+                      bool TrimLines, bool NoBlankBetweenSections) {
     dropCache();
     struct Block {
         QString name;
@@ -766,7 +781,8 @@ void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, boo
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
     if (SortSections)
-        std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) { return less(a.name, b.name); });
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [&](const Block& a, const Block& b) { return less(a.name, b.name); });
 
     auto clean = [&](QStringList& b) {
         for (qsizetype j = 0; j < b.size();) {

@@ -94,8 +94,8 @@ private:
 // Section and key names are compared without regard to case. Used from the UI thread only.
 class TIniStream {
 public:
-    TIniStream();                                  // Create: empty store
-    explicit TIniStream(const QString& FileName);  // CreateFromFile
+    TIniStream();                                 // Create: empty store
+    explicit TIniStream(const QString& FileName); // CreateFromFile
     static std::unique_ptr<TIniStream> Create();
     static std::unique_ptr<TIniStream> CreateFromFile(const QString& FileName);
     ~TIniStream();
