@@ -106,8 +106,8 @@ public:
     static bool IsSectionLine(const QString& line);
 
     // Files and streams. Every written line, the last included, ends in CR LF; the text is Windows-1252.
-    // LoadFromFile keeps the lines when the file does not exist (or cannot be read) and returns false
-    // then. SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves
+    // LoadFromFile keeps the lines when the file does not exist, cannot be read or is far larger than
+    // any INI text (over 64 MiB), and returns false then; LoadFromStream likewise for such a stream. SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves
     // the old file as it was.
     bool LoadFromFile(const QString& FileName);
     void SaveToFile(const QString& FileName) const;
