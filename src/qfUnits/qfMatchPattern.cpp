@@ -3,7 +3,6 @@
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfSomeFunctions.h"
 
-
 // Matching walks name and pattern once from the left. On a mismatch only the most recent "*" is
 // retried one character further on: every token other than "*" takes exactly one character, so
 // earlier stars never need to be revisited. That gives the same answers as trying every split of
@@ -137,7 +136,9 @@ template <typename F> bool matchList(const QString& name, const QString& pattern
 
 } // namespace
 
-bool MatchPattern(const QString& name, const QString& pattern) { return match(name, pattern, false); }
+bool MatchPattern(const QString& name, const QString& pattern) {
+    return match(name, pattern, false);
+}
 
 bool MatchPatternList(const QString& name, const QString& patterns) {
     return matchList(name, patterns, [](const QString& n, const QString& p) { return MatchPattern(n, p); });

@@ -20,7 +20,9 @@ constexpr std::size_t kMarkerLen = sizeof(LORVIN_VERSION_RECORD_MARKER) - 1;
 #undef LORVIN_VERSION_RECORD_MARKER
 
 // "\0LORVIN-VERSION-RECORD:" taken from the record itself.
-QByteArray markerKey() { return QByteArray(kVersionRecord, static_cast<qsizetype>(1 + kMarkerLen)); }
+QByteArray markerKey() {
+    return QByteArray(kVersionRecord, static_cast<qsizetype>(1 + kMarkerLen));
+}
 
 // Four numbers of at most 65535 each, joined by "." (the shape of a file version); returns the
 // normalised text or an empty one.
@@ -43,9 +45,13 @@ QString validVersion(const QByteArray& raw) {
 
 // The program links this symbol explicitly (see extra.cmake), so the record is part of the
 // executable even before any code of it asks for the version.
-extern "C" const char* lorvin_version_record_anchor() { return kVersionRecord; }
+extern "C" const char* lorvin_version_record_anchor() {
+    return kVersionRecord;
+}
 
-QString LorvinVersionString() { return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen); }
+QString LorvinVersionString() {
+    return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen);
+}
 
 QByteArray VersionRecordBytes(const QString& version) {
     QByteArray rec = markerKey();

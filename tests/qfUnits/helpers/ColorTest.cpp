@@ -26,11 +26,21 @@ TEST(Color, StoredFormsRoundTrip) {
         const char* text;
         bool ok;
         TColor value;
-    } texts[] = {{"clRed", true, clRed},         {"CLBTNFACE", true, clBtnFace},   {"$00123456", true, 0x123456},
-                 {"$FF00000F", true, clBtnFace}, {"0x10", true, 0x10},           {"-16777201", true, clBtnFace},
-                 {"255", true, 255},             {" 12 ", true, 12},             {"clNoSuch", false, 0},
-                 {"", false, 0},                 {"$", false, 0},                {"$100000000", false, 0},
-                 {"2147483648", false, 0},       {"12abc", false, 0},            {"-2147483648", true, INT32_MIN}};
+    } texts[] = {{"clRed", true, clRed},
+                 {"CLBTNFACE", true, clBtnFace},
+                 {"$00123456", true, 0x123456},
+                 {"$FF00000F", true, clBtnFace},
+                 {"0x10", true, 0x10},
+                 {"-16777201", true, clBtnFace},
+                 {"255", true, 255},
+                 {" 12 ", true, 12},
+                 {"clNoSuch", false, 0},
+                 {"", false, 0},
+                 {"$", false, 0},
+                 {"$100000000", false, 0},
+                 {"2147483648", false, 0},
+                 {"12abc", false, 0},
+                 {"-2147483648", true, INT32_MIN}};
     for (const auto& t : texts) {
         TColor c = 4711;
         EXPECT_EQ(StringToColor(t.text, c), t.ok) << t.text;
@@ -38,7 +48,8 @@ TEST(Color, StoredFormsRoundTrip) {
     }
     EXPECT_EQ(StringToColorDef("nonsense", clLime), clLime);
 
-    for (TColor c : {clBlack, clWhite, clBtnFace, clNone, clDefault, static_cast<TColor>(0x80000001u), INT32_MAX}) {
+    for (TColor c :
+         {clBlack, clWhite, clBtnFace, clNone, clDefault, static_cast<TColor>(0x80000001u), INT32_MAX}) {
         TColor back = 1;
         ASSERT_TRUE(IntTextToColor(ColorToIntText(c), back));
         EXPECT_EQ(back, c);
@@ -62,7 +73,8 @@ TEST(Color, QColorConversions) {
     EXPECT_FALSE(ColorToQColor(clDefault).isValid());
     EXPECT_EQ(ColorToQColor(clNone).alpha(), 0);
     // System colours follow the application's palette.
-    EXPECT_EQ(ColorToQColor(clBtnFace), QGuiApplication::palette().color(QPalette::Active, QPalette::Button).toRgb());
+    EXPECT_EQ(ColorToQColor(clBtnFace),
+              QGuiApplication::palette().color(QPalette::Active, QPalette::Button).toRgb());
     EXPECT_EQ(ColorToQColor(clHighlight),
               QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight).toRgb());
     EXPECT_GE(ColorToRGB(clBtnFace), 0);

@@ -1,8 +1,8 @@
+#include "LorvinVersion.h"
 #include "QStringPrint.h"
+#include "TestEnv.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
-#include "TestEnv.h"
-#include "LorvinVersion.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -41,7 +41,7 @@ TEST(PathHelpers, NamesAndIdentity) {
     EXPECT_EQ(GetLongFileName("rel"), QDir::cleanPath(QDir::currentPath() + "/rel"));
 
     EXPECT_TRUE(IsSameFile(dir + "/sub/file.txt", dir + "/sub/../sub/file.txt"));
-    EXPECT_TRUE(IsSameFile(dir + "/link.txt", dir + "/sub/file.txt")); // one file, two names
+    EXPECT_TRUE(IsSameFile(dir + "/link.txt", dir + "/sub/file.txt"));      // one file, two names
     EXPECT_FALSE(IsSameFile(dir + "/sub/file.txt", dir + "/sub/FILE.txt")); // Linux names differ by case
     EXPECT_TRUE(IsSameFile(dir + "/none", dir + "/sub/../none"));
     EXPECT_FALSE(IsSameFile(dir + "/none", dir + "/sub/file.txt"));
@@ -49,7 +49,10 @@ TEST(PathHelpers, NamesAndIdentity) {
     const struct {
         const char* path;
         const char* name;
-    } names[] = {{"/a/b/page.html", "page"}, {"/a/b.d/README", "README"}, {"x.tar.gz", "x.tar"}, {"/a/b/", ""},
+    } names[] = {{"/a/b/page.html", "page"},
+                 {"/a/b.d/README", "README"},
+                 {"x.tar.gz", "x.tar"},
+                 {"/a/b/", ""},
                  {"noext", "noext"}};
     for (const auto& n : names)
         EXPECT_EQ(ExtractFileNameNoExt(n.path), QString(n.name)) << n.path;
@@ -187,8 +190,18 @@ TEST(FileHelpers, ShellDeletePathRefusesVitalFolders) {
     const QString linkDir = TestEnv::tempDir();
     ASSERT_TRUE(QFile::link(QFileInfo(app).path(), linkDir + "/parent-link"));
 
-    const QString refused[] = {"", "   ", "/", "//", home, home + "/", home + "/x/..", QFileInfo(home).path(),
-                               app, app + "/", app + "/Data/..", QFileInfo(app).path(),
+    const QString refused[] = {"",
+                               "   ",
+                               "/",
+                               "//",
+                               home,
+                               home + "/",
+                               home + "/x/..",
+                               QFileInfo(home).path(),
+                               app,
+                               app + "/",
+                               app + "/Data/..",
+                               QFileInfo(app).path(),
                                linkDir + "/parent-link/App"}; // the app folder reached through a link
     for (const QString& p : refused)
         EXPECT_EQ(ShellDeletePath(p), ShellDeleteRefused) << p.toStdString();
@@ -215,7 +228,8 @@ TEST(FileHelpers, TempDirIsPrivate) {
     const QFileInfo fi(t);
     EXPECT_TRUE(fi.isDir());
     EXPECT_FALSE(fi.isSymLink());
-    EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(fi.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(GetTempDir(), t);
     EXPECT_TRUE(GetWindowsDir().endsWith('/'));

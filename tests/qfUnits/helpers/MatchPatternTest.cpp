@@ -37,22 +37,57 @@ void expectAgreesWithBash(const std::vector<std::pair<QString, QString>>& cases)
     ASSERT_EQ(expected.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(MatchPattern(cases[i].first, cases[i].second), expected[i])
-            << "name '" << cases[i].first.toStdString() << "' pattern '" << cases[i].second.toStdString() << "'";
+            << "name '" << cases[i].first.toStdString() << "' pattern '" << cases[i].second.toStdString()
+            << "'";
 }
 
 } // namespace
 
 TEST(MatchPattern, AgreesWithBashOnTable) {
     expectAgreesWithBash({
-        {"readme.txt", "*.txt"}, {"readme.txt", "*.TXT"}, {"readme.txt", "*"}, {"", "*"}, {"", ""},
-        {"a", ""}, {"", "?"}, {"abc", "a?c"}, {"ac", "a?c"}, {"abc", "a*c"}, {"ac", "a*c"},
-        {"abcbc", "a*bc"}, {"abcb", "a*bc"}, {"abc", "*b*"}, {"abc", "**c"}, {"abc", "a**"},
-        {"abc", "[abc]bc"}, {"dbc", "[abc]bc"}, {"x", "[a-z]"}, {"X", "[a-z]"}, {"-", "[a-]"},
-        {"m", "[^a-f]"}, {"c", "[^a-f]"}, {"5", "[0-9a-f]"}, {"g", "[0-9a-f]"}, {"ab", "[ab]"},
-        {"", "[ab]"}, {"file1.html", "file?.htm*"}, {"file12.html", "file?.htm*"},
-        {"index.php", "*.[ph][ht][pm]*"}, {"a.b.c", "*.*.*"}, {"a.b", "*.*.*"}, {"aaa", "a*a*a"},
-        {"aa", "a*a*a"}, {"mississippi", "*sip*"}, {"mississippi", "m*iss*ppi"}, {"abc", "abc?"},
-        {"abc", "ab"}, {"Abc", "abc"}, {"a]b", "a]b"}, {"a-b", "a-b"}, {"q", "[p-r]"}, {"z", "[a-cx-z]"},
+        {"readme.txt", "*.txt"},
+        {"readme.txt", "*.TXT"},
+        {"readme.txt", "*"},
+        {"", "*"},
+        {"", ""},
+        {"a", ""},
+        {"", "?"},
+        {"abc", "a?c"},
+        {"ac", "a?c"},
+        {"abc", "a*c"},
+        {"ac", "a*c"},
+        {"abcbc", "a*bc"},
+        {"abcb", "a*bc"},
+        {"abc", "*b*"},
+        {"abc", "**c"},
+        {"abc", "a**"},
+        {"abc", "[abc]bc"},
+        {"dbc", "[abc]bc"},
+        {"x", "[a-z]"},
+        {"X", "[a-z]"},
+        {"-", "[a-]"},
+        {"m", "[^a-f]"},
+        {"c", "[^a-f]"},
+        {"5", "[0-9a-f]"},
+        {"g", "[0-9a-f]"},
+        {"ab", "[ab]"},
+        {"", "[ab]"},
+        {"file1.html", "file?.htm*"},
+        {"file12.html", "file?.htm*"},
+        {"index.php", "*.[ph][ht][pm]*"},
+        {"a.b.c", "*.*.*"},
+        {"a.b", "*.*.*"},
+        {"aaa", "a*a*a"},
+        {"aa", "a*a*a"},
+        {"mississippi", "*sip*"},
+        {"mississippi", "m*iss*ppi"},
+        {"abc", "abc?"},
+        {"abc", "ab"},
+        {"Abc", "abc"},
+        {"a]b", "a]b"},
+        {"a-b", "a-b"},
+        {"q", "[p-r]"},
+        {"z", "[a-cx-z]"},
     });
 }
 
@@ -81,8 +116,8 @@ TEST(MatchPattern, MalformedSetsNeverMatch) {
     const struct {
         const char* name;
         const char* pattern;
-    } cases[] = {{"[", "["}, {"a[", "a["}, {"a", "[]a]"}, {"]", "[]]"}, {"[", "[[]"}, {"a", "[abc"},
-                 {"ab", "*[ab"}, {"x", "*["}, {"a", "[^]"}, {"a", "[^"}};
+    } cases[] = {{"[", "["},    {"a[", "a["},   {"a", "[]a]"}, {"]", "[]]"}, {"[", "[[]"},
+                 {"a", "[abc"}, {"ab", "*[ab"}, {"x", "*["},   {"a", "[^]"}, {"a", "[^"}};
     for (const auto& c : cases)
         EXPECT_FALSE(MatchPattern(c.name, c.pattern)) << c.name << " / " << c.pattern;
 }

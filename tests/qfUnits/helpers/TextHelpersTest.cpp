@@ -82,7 +82,8 @@ TEST(TextHelpers, CountingAndReplacing) {
         {"xyz", "yz!", "q", true, true, "xyz"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FastReplace(c.text, c.pat, c.rep, c.all, c.ignoreCase), QString(c.out)) << c.text << "/" << c.pat;
+        EXPECT_EQ(FastReplace(c.text, c.pat, c.rep, c.all, c.ignoreCase), QString(c.out))
+            << c.text << "/" << c.pat;
     // Umlauts are not ASCII letters: they must match exactly even when case is ignored.
     EXPECT_EQ(FastReplace(QString::fromUtf8("Ärger ärger"), QString::fromUtf8("ärger"), "x", true, true),
               QString::fromUtf8("Ärger x"));
@@ -109,9 +110,12 @@ TEST(TextHelpers, TokensAndDelimiters) {
         const char* s;
         const char* e;
         const char* between;
-    } betweens[] = {{"x<b>bold</b>y", "<b>", "</b>", "bold"}, {"no start", "<b>", "</b>", "no start"},
-                    {"a<b>rest", "<b>", "", "rest"},          {"a<b>rest", "<b>", "</b>", ""},
-                    {"]x[in]y", "[", "]", "in"},              {"[]", "[", "]", ""}};
+    } betweens[] = {{"x<b>bold</b>y", "<b>", "</b>", "bold"},
+                    {"no start", "<b>", "</b>", "no start"},
+                    {"a<b>rest", "<b>", "", "rest"},
+                    {"a<b>rest", "<b>", "</b>", ""},
+                    {"]x[in]y", "[", "]", "in"},
+                    {"[]", "[", "]", ""}};
     for (const auto& b : betweens)
         EXPECT_EQ(GetTextBetween(b.text, b.s, b.e), QString(b.between)) << b.text;
 
@@ -144,16 +148,16 @@ TEST(TextHelpers, HtmlColours) {
 TEST(CharTables, ClassesAndCaseOfCodePage) {
     for (char c : {'-', '=', '&', 'a', '0'})
         EXPECT_FALSE(IsWordBreakChar(c)) << c;
-    for (int b : std::initializer_list<int>{9, 10, 13, ' ', '!', '"', '\'', '(', ')', ',', '.', '/', ':', ';', '<', '>', '?', '[', '\\', ']',
-                  '{', '}', 171, 187})
+    for (int b : std::initializer_list<int>{9,   10,  13,  ' ', '!', '"', '\'', '(', ')', ',', '.', '/',
+                                            ':', ';', '<', '>', '?', '[', '\\', ']', '{', '}', 171, 187})
         EXPECT_TRUE(IsWordBreakChar(static_cast<char>(b))) << b;
 
     auto ch = [](int b) { return static_cast<char>(b); };
     const struct {
         int byte, upper, lower;
-    } cases[] = {{'a', 'A', 'a'}, {'Z', 'Z', 'z'}, {0xE4, 0xC4, 0xE4}, {0xC4, 0xC4, 0xE4}, {0xFF, 0x9F, 0xFF},
-                 {0x9A, 0x8A, 0x9A}, {0x9C, 0x8C, 0x9C}, {0xDF, 0xDF, 0xDF}, {0xB5, 0xB5, 0xB5}, {'1', '1', '1'},
-                 {0x80, 0x80, 0x80}};
+    } cases[] = {{'a', 'A', 'a'},    {'Z', 'Z', 'z'},    {0xE4, 0xC4, 0xE4}, {0xC4, 0xC4, 0xE4},
+                 {0xFF, 0x9F, 0xFF}, {0x9A, 0x8A, 0x9A}, {0x9C, 0x8C, 0x9C}, {0xDF, 0xDF, 0xDF},
+                 {0xB5, 0xB5, 0xB5}, {'1', '1', '1'},    {0x80, 0x80, 0x80}};
     for (const auto& c : cases) {
         EXPECT_EQ(static_cast<unsigned char>(ToUpperChar(ch(c.byte))), c.upper) << c.byte;
         EXPECT_EQ(static_cast<unsigned char>(ToLowerChar(ch(c.byte))), c.lower) << c.byte;

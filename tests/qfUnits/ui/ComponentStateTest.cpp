@@ -21,9 +21,11 @@ void fillSignatures(QTreeWidget& tree) {
     tree.setColumnWidth(0, 168);
     tree.setColumnWidth(1, 0);
     tree.setHeaderHidden(true);
-    auto* a = new QTreeWidgetItem(&tree, {"Standard", "Mit freundlichen Grüßen%n€ & \t tab \\ back", "", "0"});
+    auto* a =
+        new QTreeWidgetItem(&tree, {"Standard", "Mit freundlichen Grüßen%n€ & \t tab \\ back", "", "0"});
     a->setData(0, qfImageIndexRole, 4);
-    auto* b = new QTreeWidgetItem(&tree, {QString::fromUtf8("日本"), "line1\nline2\r\n", "/home/u/sig.txt", "1"});
+    auto* b =
+        new QTreeWidgetItem(&tree, {QString::fromUtf8("日本"), "line1\nline2\r\n", "/home/u/sig.txt", "1"});
     b->setData(0, qfImageIndexRole, 3);
     b->setCheckState(0, Qt::Checked);
 }
@@ -133,7 +135,7 @@ TEST(SafeSetFocus, OnlyFocusableVisibleControls) {
     b->setFocusPolicy(Qt::NoFocus);
     EXPECT_FALSE(SafeSetFocus(b));
     if (QApplication::activeWindow() == &window) {
-        ASSERT_TRUE(a->hasFocus()); // the first focusable control takes it on activation
+        ASSERT_TRUE(a->hasFocus());    // the first focusable control takes it on activation
         EXPECT_FALSE(SafeSetFocus(a)); // already has it
         EXPECT_TRUE(SafeSetFocus(c));
         EXPECT_TRUE(c->hasFocus());

@@ -8,8 +8,12 @@
 
 namespace {
 
-QRgb rgbOf(TColor c) { return ColorToQColor(c).rgb() | 0xFF000000u; }
-QRgb px(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+QRgb rgbOf(TColor c) {
+    return ColorToQColor(c).rgb() | 0xFF000000u;
+}
+QRgb px(const QImage& img, int x, int y) {
+    return img.pixel(x, y) | 0xFF000000u;
+}
 
 // A plain bar: one colour, no text, so every pixel is predictable.
 std::unique_ptr<TqfProgressBar> plainBar(int w, int h, bool border) {
@@ -85,7 +89,8 @@ TEST(ProgressBar, DirectionsFillFromTheirEnd) {
         EXPECT_EQ(px(img, c.emptyX, c.emptyY), rgbOf(clWhite)) << int(c.dir);
         int filled = 0;
         for (int i = 0; i < 100; ++i) {
-            const bool horiz = c.dir == TProgressDirection::pdLeftToRight || c.dir == TProgressDirection::pdRightToLeft;
+            const bool horiz =
+                c.dir == TProgressDirection::pdLeftToRight || c.dir == TProgressDirection::pdRightToLeft;
             filled += px(img, horiz ? i : 50, horiz ? 50 : i) == rgbOf(clRed);
         }
         EXPECT_EQ(filled, 25) << int(c.dir);
