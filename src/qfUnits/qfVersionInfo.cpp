@@ -3,6 +3,7 @@
 #include "LorvinVersion.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,9 @@ QByteArray VersionRecordBytes(const QString& version) {
 }
 
 QString FileVersionString(const QString& path) {
+    // Regular files only: opening a FIFO or a device for reading could block or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -259,6 +260,9 @@ TEST(VersionInfo, RecordIsReadBackFromFiles) {
     EXPECT_EQ(FileVersionString(dir + "/empty.bin"), "");
     EXPECT_EQ(FileVersionString(dir + "/missing.bin"), "");
     EXPECT_EQ(FileVersionString("/bin/sh"), "");
+    EXPECT_EQ(FileVersionString(dir), "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    EXPECT_EQ(FileVersionString(dir + "/fifo"), ""); // must not wait for a writer
 }
 
 TEST(BusyCursor, NestsAndIgnoresStrayRelease) {
