@@ -1,5 +1,6 @@
-#include "qfUnits/IniStreams.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
+#include "qfUnits/IniStreams.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -63,14 +64,16 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
         QByteArray after;
     };
     const Case cases[] = {
-        {"new section in empty store", "", [](TIniStream& i) { i.WriteString("S", "K", "V"); }, "[S]\r\nK=V\r\n"},
+        {"new section in empty store", "", [](TIniStream& i) { i.WriteString("S", "K", "V"); },
+         "[S]\r\nK=V\r\n"},
         {"new section after a single line", "x", [](TIniStream& i) { i.WriteString("S", "K", "V"); },
          "x\r\n[S]\r\nK=V\r\n"},
         {"new section after two lines, last not empty", "a\r\nb\r\n",
          [](TIniStream& i) { i.WriteString("S", "K", "V"); }, "a\r\nb\r\n\r\n[S]\r\nK=V\r\n"},
-        {"new section after an empty last line", "a\r\n\r\n", [](TIniStream& i) { i.WriteString("S", "K", "V"); },
-         "a\r\n\r\n[S]\r\nK=V\r\n"},
-        {"new key goes under the last non-blank line", kDoc, [](TIniStream& i) { i.WriteString("a", "n", "5"); },
+        {"new section after an empty last line", "a\r\n\r\n",
+         [](TIniStream& i) { i.WriteString("S", "K", "V"); }, "a\r\n\r\n[S]\r\nK=V\r\n"},
+        {"new key goes under the last non-blank line", kDoc,
+         [](TIniStream& i) { i.WriteString("a", "n", "5"); },
          ";top\r\n[A]\r\nx=1\r\n;c=2\r\n\r\ny = 3\r\nn=5\r\n\r\n\r\n[B]\r\nz=4\r\n"},
         {"existing key replaced in place, stored spelling kept", kDoc,
          [](TIniStream& i) { i.WriteString("A", "X", "one"); },
@@ -79,7 +82,8 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
          ";top\r\n[A]\r\nx=1\r\n;c=2\r\n\r\ny = 3\r\n;c=9\r\n\r\n\r\n[B]\r\nz=4\r\n"},
         {"blank before '=' belongs to the name", kDoc, [](TIniStream& i) { i.WriteString("A", "y ", "7"); },
          ";top\r\n[A]\r\nx=1\r\n;c=2\r\n\r\ny =7\r\n\r\n\r\n[B]\r\nz=4\r\n"},
-        {"unchanged value leaves the text alone", kDoc, [](TIniStream& i) { i.WriteString("B", "z", "4"); }, kDoc},
+        {"unchanged value leaves the text alone", kDoc, [](TIniStream& i) { i.WriteString("B", "z", "4"); },
+         kDoc},
         {"a line with blanks around the brackets is no header", " [S]\r\nK=1\r\n",
          [](TIniStream& i) { i.WriteString("S", "K", "2"); }, " [S]\r\nK=1\r\n\r\n[S]\r\nK=2\r\n"},
         {"line break in a value stays on one line", "[S]\r\n",
@@ -87,10 +91,14 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
          "[S]\r\nK=a\t\t[Evil]\t\tx=1\t\tb\r\n"},
         {"line break in a key or section cannot add lines", "",
          [](TIniStream& i) { i.WriteString("S]\n[T", "K\n=", "v"); }, "[S]\t\t[T]\r\nK\t\t==v\r\n"},
-        {"WriteStrings of two lines", "[S]\r\n", [](TIniStream& i) { i.WriteStrings("S", "L", QStringList{"a", "b"}); },
+        {"WriteStrings of two lines", "[S]\r\n",
+         [](TIniStream& i) {
+             i.WriteStrings("S", "L", QStringList{"a", "b"});
+         },
          "[S]\r\nL=a\t\tb\t\t\r\n"},
         {"WriteStrings of no list does nothing", "[S]\r\n",
-         [](TIniStream& i) { i.WriteStrings("S", "L", static_cast<const QStringList*>(nullptr)); }, "[S]\r\n"},
+         [](TIniStream& i) { i.WriteStrings("S", "L", static_cast<const QStringList*>(nullptr)); },
+         "[S]\r\n"},
         {"DeleteKey", kDoc, [](TIniStream& i) { i.DeleteKey("a", "X"); },
          ";top\r\n[A]\r\n;c=2\r\n\r\ny = 3\r\n\r\n\r\n[B]\r\nz=4\r\n"},
         {"DeleteKey of a missing key", kDoc, [](TIniStream& i) { i.DeleteKey("A", "q"); }, kDoc},
@@ -109,7 +117,8 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
              i.WriteString("A", "k", "v");
          },
          ";top\r\n[A]\r\nk=v\r\n[B]\r\nz=4\r\n"},
-        {"Tidy, blank lines dropped", kDoc, [](TIniStream& i) { i.Tidy(false, false, true, false, false, false); },
+        {"Tidy, blank lines dropped", kDoc,
+         [](TIniStream& i) { i.Tidy(false, false, true, false, false, false); },
          ";top\r\n\r\n[A]\r\nx=1\r\n;c=2\r\ny = 3\r\n\r\n[B]\r\nz=4\r\n"},
         {"Tidy, comments dropped (also a last one)", "[A]\r\nx=1\r\n;last\r\n[B]\r\n;only\r\n",
          [](TIniStream& i) { i.Tidy(false, false, false, true, false, true); }, "[A]\r\nx=1\r\n[B]\r\n"},
@@ -150,10 +159,10 @@ TEST(IniStream, ReadingValues) {
     };
     const QString def = "<def>";
     const Case cases[] = {
-        {"Sec", "name", def},         {"Sec", "name ", " value "}, {"sec", "EQ", "a=b"},
-        {"Sec", ";hidden", def},      {"Sec", "noequals", def},    {"Sec", "", "empty name"},
-        {"Sec", "dup", "first"},      {"Sec", "k", def},           {"sec2", "K", "2"},
-        {"Missing", "k", def},        {"Sec", "blank", "   "},
+        {"Sec", "name", def},    {"Sec", "name ", " value "}, {"sec", "EQ", "a=b"},
+        {"Sec", ";hidden", def}, {"Sec", "noequals", def},    {"Sec", "", "empty name"},
+        {"Sec", "dup", "first"}, {"Sec", "k", def},           {"sec2", "K", "2"},
+        {"Missing", "k", def},   {"Sec", "blank", "   "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ini.ReadString(c.section, c.key, def), c.expected) << c.section << "/" << c.key;
@@ -227,7 +236,11 @@ TEST(IniStream, SectionCacheNeverStale) {
         {"remove the key", [](TIniStream& i) { i.Lines.removeAt(2); }, "<def>"},
         {"clear", [](TIniStream& i) { i.Lines.clear(); }, "<def>"},
         {"setText", [](TIniStream& i) { i.Lines.setText("[s]\nk=text"); }, "text"},
-        {"assign a list", [](TIniStream& i) { i.Lines = QStringList{"[S]", "k=list"}; }, "list"},
+        {"assign a list",
+         [](TIniStream& i) {
+             i.Lines = QStringList{"[S]", "k=list"};
+         },
+         "list"},
         {"assign another store's lines",
          [](TIniStream& i) {
              TIniStream other;
@@ -257,6 +270,41 @@ TEST(IniStream, SectionCacheNeverStale) {
         ini.ReadSectionValues("S", values);
         EXPECT_EQ(values.count(QStringLiteral("k=w")), 1) << c.what;
     }
+}
+
+// Reading many sections between edits goes through a header index; it must follow every change and
+// always give the first header of a name.
+TEST(IniStream, HeaderLookupFollowsChanges) {
+    TIniStream ini;
+    load(ini, "[A]\r\na=1\r\n[B]\r\nb=1\r\n[b]\r\nb=2\r\n");
+    for (const char* s : {"A", "B", "x", "b"})
+        ini.ReadString(s, "b", "");
+    EXPECT_EQ(ini.ReadString("b", "b", ""), "1");
+    ini.Lines.replace(0, "[b]");
+    EXPECT_EQ(ini.ReadString("A", "a", "<def>"), "<def>");
+    EXPECT_EQ(ini.ReadString("B", "a", "<def>"), "1");
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    ini.WriteString("New", "n", "1");
+    EXPECT_EQ(ini.SectionStart("new"), 7);
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.SectionStart("B"), 0);
+    EXPECT_EQ(ini.ReadString("B", "b", ""), "1");
+    EXPECT_EQ(ini.SectionStart("NEW"), 5);
+}
+
+// A copied store has a text of its own; editing the copy directly must not meet the copied cache.
+TEST(IniStream, CopiedStoreKeepsItsOwnCache) {
+    TIniStream a;
+    load(a, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(a.ReadString("S", "k", ""), "1");
+    TIniStream b = a;
+    b.Lines.insert(0, "[T]");
+    b.Lines.replace(2, "k=2");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "2");
+    EXPECT_EQ(a.ReadString("S", "k", ""), "1");
+    a = b;
+    EXPECT_EQ(a.ReadString("S", "k", ""), "2");
 }
 
 TEST(IniStream, MultiLineValues) {
@@ -293,8 +341,8 @@ TEST(IniStream, MultiLineValues) {
 TEST(IniStream, IntegersAndBooleans) {
     struct Case {
         const char* text;
-        bool asBool;   // default false
-        int asInt;     // default -7
+        bool asBool;    // default false
+        int asInt;      // default -7
         qint64 asInt64; // default -7
     };
     const Case cases[] = {
@@ -344,14 +392,32 @@ TEST(IniStream, FloatParsing) {
         double value;
     };
     const Case cases[] = {
-        {"1.5", true, 1.5},      {"1,5", true, 1.5},       {"-0,25", true, -0.25},  {" 2.5 ", true, 2.5},
-        {"15", true, 15},        {".5", true, 0.5},        {"5.", true, 5},         {"1e3", true, 1000},
-        {"1,5E-2", true, 0.015}, {"+7", true, 7},          {"1e-400", true, 0},     {"nan", true, NAN},
+        {"1.5", true, 1.5},
+        {"1,5", true, 1.5},
+        {"-0,25", true, -0.25},
+        {" 2.5 ", true, 2.5},
+        {"15", true, 15},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"1e3", true, 1000},
+        {"1,5E-2", true, 0.015},
+        {"+7", true, 7},
+        {"1e-400", true, 0},
+        {"nan", true, NAN},
         {"-INF", true, -INFINITY},
         // Separators are never dropped: these are not numbers.
-        {"1.000,5", false, 0},   {"1,000.5", false, 0},    {"1.000.000", false, 0}, {"1 000", false, 0},
-        {"abc", false, 0},       {"1e", false, 0},         {"e5", false, 0},        {".", false, 0},
-        {"1e400", false, 0},     {"0x10", false, 0},       {"--1", false, 0},       {"1.5x", false, 0},
+        {"1.000,5", false, 0},
+        {"1,000.5", false, 0},
+        {"1.000.000", false, 0},
+        {"1 000", false, 0},
+        {"abc", false, 0},
+        {"1e", false, 0},
+        {"e5", false, 0},
+        {".", false, 0},
+        {"1e400", false, 0},
+        {"0x10", false, 0},
+        {"--1", false, 0},
+        {"1.5x", false, 0},
     };
     for (const Case& c : cases) {
         TIniStream ini;
@@ -381,7 +447,8 @@ TEST(IniStream, FloatParsing) {
 TEST(IniStream, FloatsRoundTrip) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const double values[] = {0, 1.5, -0.1, 1.0 / 3, 123456789.125, 1e-7, 6.02214076e23, 1e300, -5e-324, 45351.75};
+    const double values[] = {0,    1.5,           -0.1,  1.0 / 3, 123456789.125,
+                             1e-7, 6.02214076e23, 1e300, -5e-324, 45351.75};
     for (double v : values) {
         TIniStream ini;
         ini.WriteFloat("F", "v", v);
@@ -506,7 +573,8 @@ TEST(IniStream, HostileInput) {
         exercise(ini);
     }
     // Random bytes, biased towards the characters the syntax cares about.
-    const char alphabet[] = "[]=;\r\n\t \x00\x80\xff" "ab";
+    const char alphabet[] = "[]=;\r\n\t \x00\x80\xff"
+                            "ab";
     for (int round = 0; round < 200; ++round) {
         QByteArray junk(int(rng.bounded(2000)), '\0');
         for (char& ch : junk)

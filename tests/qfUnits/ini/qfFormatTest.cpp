@@ -1,4 +1,5 @@
 #include "qfUnits/qfFormat.h"
+#include "QtPrinters.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ TEST(qfFormat, FillsPlaceholdersLikeFormat) {
         {"%x", {qint64(-1)}, "FFFFFFFFFFFFFFFF"},
         {"%d", {LLONG_MIN}, "-9223372036854775808"},
         {"%d", {ULLONG_MAX}, "18446744073709551615"},
-        {"[%6s][%-6s][%.2s][%-6.2s]", {QString("abc"), QString("abc"), QString("abc"), QString("abc")},
+        {"[%6s][%-6s][%.2s][%-6.2s]",
+         {QString("abc"), QString("abc"), QString("abc"), QString("abc")},
          "[   abc][abc   ][ab][ab    ]"},
         {"%%d ist %d%%", {5}, "%d ist 5%"},
         {"%1:s %0:s %s", {QString("a"), QString("b")}, "b a b"},
@@ -79,7 +81,8 @@ TEST(qfFormat, HostileTemplatesStayVisible) {
 
     // The widest honoured width still works; one more is left as written.
     EXPECT_EQ(qfFormat(QString("%%1d").arg(qfFormatMaxWidth), 1).size(), qfFormatMaxWidth);
-    EXPECT_EQ(qfFormat(QString("%%1d").arg(qfFormatMaxWidth + 1), 1), QString("%%1d").arg(qfFormatMaxWidth + 1));
+    EXPECT_EQ(qfFormat(QString("%%1d").arg(qfFormatMaxWidth + 1), 1),
+              QString("%%1d").arg(qfFormatMaxWidth + 1));
 }
 
 TEST(qfFormat, ArgumentForms) {
