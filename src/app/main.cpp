@@ -34,11 +34,12 @@ QString logFileForUser() {
 void reportStartFailure(const QString& reason, const QString& boxReason) {
     try {
         LogError("Das Programm wurde nicht gestartet. Grund:\r\n" + reason, true, false);
-        ShowMessageBox(qfFormat(ExpandMessageText("Das Programm kann nicht gestartet werden.\r\nGrund: " + boxReason +
-                                                  "\r\nBitte sehen Sie die Datei \"%s\" für weitere "
-                                                  "Informationen ein."),
-                                logFileForUser()),
-                       AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
+        ShowMessageBox(
+            qfFormat(ExpandMessageText("Das Programm kann nicht gestartet werden.\r\nGrund: " + boxReason +
+                                       "\r\nBitte sehen Sie die Datei \"%s\" für weitere "
+                                       "Informationen ein."),
+                     logFileForUser()),
+            AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
     } catch (...) {
     }
 }
@@ -46,7 +47,8 @@ void reportStartFailure(const QString& reason, const QString& boxReason) {
 // Test seam, honoured only with LORVIN_TESTING=1: LORVIN_AUTOCLOSE=<ms> closes the main window that
 // long after it is shown, and its showing is noted on stderr, so tests can run the real program.
 void armAutoClose() {
-    if (qEnvironmentVariable("LORVIN_TESTING") != QLatin1String("1") || !qEnvironmentVariableIsSet("LORVIN_AUTOCLOSE"))
+    if (qEnvironmentVariable("LORVIN_TESTING") != QLatin1String("1") ||
+        !qEnvironmentVariableIsSet("LORVIN_AUTOCLOSE"))
         return;
     std::fprintf(stderr, "LORVIN-MAINWINDOW %s\n", qPrintable(MainForm->windowTitle()));
     std::fflush(stderr);
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
     app.setWindowIcon(QIcon(DefaultBgPicture));
 
     if (!QDir::setCurrent(AppDir)) {
-        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName), qPrintable(AppDir));
+        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName),
+                     qPrintable(AppDir));
         return 1;
     }
     PendingPaths.clear();
@@ -137,8 +140,9 @@ int main(int argc, char** argv) {
         }
         if (!MainForm || !DMLorvin) {
             // Running on without a window would leave an invisible process behind.
-            reportStartFailure(QStringLiteral("Das Hauptfenster oder das Datenmodul konnte nicht erstellt werden."),
-                               QStringLiteral("Das Hauptfenster konnte nicht erstellt werden."));
+            reportStartFailure(
+                QStringLiteral("Das Hauptfenster oder das Datenmodul konnte nicht erstellt werden."),
+                QStringLiteral("Das Hauptfenster konnte nicht erstellt werden."));
             rc = 1;
         } else {
             app.setQuitOnLastWindowClosed(true);
@@ -146,9 +150,10 @@ int main(int argc, char** argv) {
             rc = app.exec();
         }
     } else if (!stop) {
-        reportStartFailure("Es konnten nicht alle zum Start benötigten Dateien gefunden werden.\r\nVermisste Datei: " +
-                               missing,
-                           QStringLiteral("Es wurden nicht alle erforderlichen Dateien gefunden."));
+        reportStartFailure(
+            "Es konnten nicht alle zum Start benötigten Dateien gefunden werden.\r\nVermisste Datei: " +
+                missing,
+            QStringLiteral("Es wurden nicht alle erforderlichen Dateien gefunden."));
         rc = 1;
     }
 

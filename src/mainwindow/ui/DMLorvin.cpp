@@ -2,7 +2,9 @@
 
 QPointer<TDMLorvin> DMLorvin;
 
-TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("DMLorvin")); }
+TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DMLorvin"));
+}
 
 QObject* TDMLorvin::FindComponent(const QString& name) const {
     const auto all = findChildren<QObject*>();

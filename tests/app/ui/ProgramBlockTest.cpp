@@ -107,7 +107,9 @@ TEST_F(ProgramBlock, FirstStartStampsAndCountsStarts) {
     };
     for (const auto& [k, v] : keys)
         EXPECT_EQ(s.ReadString("Application", k, "<missing>"), v) << k;
-    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(s.ReadString("Application", "Version", "")).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$")
+                    .match(s.ReadString("Application", "Version", ""))
+                    .hasMatch());
     EXPECT_TRUE(s.ValueExists("Application", "Author"));
     EXPECT_TRUE(s.ValueExists("Application", "Internet"));
 
@@ -161,7 +163,8 @@ TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {
         QString missing; // the path the entry names
     } cases[] = {
         {"list file missing", {}, dir + "/Data/RequiredFiles.dat"},
-        {"listed file missing", "; needed\r\n{self}/Lorvin.png\r\n{SELF}/Data/gone.so\r\n", dir + "/Data/gone.so"},
+        {"listed file missing", "; needed\r\n{self}/Lorvin.png\r\n{SELF}/Data/gone.so\r\n",
+         dir + "/Data/gone.so"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,9 +189,10 @@ TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {
             "\r\n$");
         EXPECT_TRUE(layout.match(log).hasMatch()) << qPrintable(log);
         ASSERT_EQ(r.boxes().size(), 1) << qPrintable(r.err);
-        EXPECT_EQ(r.boxes()[0], "[Lorvin] Das Programm kann nicht gestartet werden.\\nGrund: Es wurden nicht alle "
-                                "erforderlichen Dateien gefunden.\\nBitte sehen Sie die Datei \"Errors.log\" für "
-                                "weitere Informationen ein.");
+        EXPECT_EQ(r.boxes()[0],
+                  "[Lorvin] Das Programm kann nicht gestartet werden.\\nGrund: Es wurden nicht alle "
+                  "erforderlichen Dateien gefunden.\\nBitte sehen Sie die Datei \"Errors.log\" für "
+                  "weitere Informationen ein.");
     }
 }
 
@@ -198,7 +202,9 @@ TEST_F(ProgramBlock, MissingLanguageWarnsAndGoesOn) {
     const Result r = run({});
     EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
     ASSERT_EQ(r.boxes().size(), 1) << qPrintable(r.err);
-    EXPECT_EQ(r.boxes()[0], "[Lorvin] The language file could not be found!\\n\\nEs konnte keine Sprachdatei gefunden werden!");
+    EXPECT_EQ(
+        r.boxes()[0],
+        "[Lorvin] The language file could not be found!\\n\\nEs konnte keine Sprachdatei gefunden werden!");
 }
 
 TEST_F(ProgramBlock, UnusableConfigFolderFallsBackToTheProgramData) {
@@ -215,7 +221,8 @@ TEST_F(ProgramBlock, UnusableConfigFolderFallsBackToTheProgramData) {
 TEST_F(ProgramBlock, ForceDebugWritesTheUpdateFilesAndDeleteErrorsLogClearsTheLog) {
     const QString dir = copyProgramFolder();
     QDir().mkpath(home + "/.config/Lorvin");
-    ASSERT_TRUE(qfCodec::writeTextFile(settings(), "[Options]\r\nForceDebug=1\r\nDeleteErrorsLog=1\r\n", true));
+    ASSERT_TRUE(
+        qfCodec::writeTextFile(settings(), "[Options]\r\nForceDebug=1\r\nDeleteErrorsLog=1\r\n", true));
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/Errors.log", "old entry\r\n", true));
     const Result r = run({});
     EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);

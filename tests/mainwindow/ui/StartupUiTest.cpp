@@ -28,7 +28,9 @@
 
 #include <stdexcept>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 void writeFile(const QString& path, const QString& text) {
@@ -84,8 +86,9 @@ protected:
 
 TEST_F(StartupUi, SplashRunsTheStagesWithLanguageTextsAndGermanFallback) {
     // "0" is missing from the language file and "4" is empty: both fall back to the German texts.
-    writeFile(LangPath + "testlang/testlang.ini",
-              "[CreateParams]\r\n1=One\r\n2=Two\r\n3=Three\r\n4=\r\n5=Five\r\n6=Six\r\n7=Seven\r\n8=Eight\r\n");
+    writeFile(
+        LangPath + "testlang/testlang.ini",
+        "[CreateParams]\r\n1=One\r\n2=Two\r\n3=Three\r\n4=\r\n5=Five\r\n6=Six\r\n7=Seven\r\n8=Eight\r\n");
     writeFile(SettingsFile, "[Options]\r\nLanguage=testlang\r\nMaxErrors=7\r\n");
     MaxErrors = 20;
     {
@@ -101,8 +104,8 @@ TEST_F(StartupUi, SplashRunsTheStagesWithLanguageTextsAndGermanFallback) {
         splash.exec();
         shown << splash.statLabel()->text();
         EXPECT_EQ(shown, QStringList({"initialisiere Anwendung ...", "initialisiere Anwendung ...",
-                                      "initialisiere Anwendung ...", "One", "Two",
-                                      "Three", "Erstelle Seiten Setup Dialog", "Five", "Six", "Seven", "Eight",
+                                      "initialisiere Anwendung ...", "One", "Two", "Three",
+                                      "Erstelle Seiten Setup Dialog", "Five", "Six", "Seven", "Eight",
                                       "Initialisiere Anwendung ..."}));
         EXPECT_EQ(splash.QuenfordBar()->Max(), 10);
         EXPECT_EQ(splash.QuenfordBar()->Position(), 10);
@@ -121,10 +124,13 @@ TEST_F(StartupUi, SplashRunsTheStagesWithLanguageTextsAndGermanFallback) {
 TEST_F(StartupUi, SplashWarnsWhenTheLanguageIsMissingAndOpensParameters) {
     writeFile(SettingsFile, "[Options]\r\nLanguage=nowhere\r\n");
     writeFile(root + "/doc.txt", "Inhalt");
-    CommandLine << root + "/doc.txt" << "-zz";
+    CommandLine << root + "/doc.txt"
+                << "-zz";
     TSplashDlg splash;
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], "Lorvin: The language file could not be found!\r\n\rEs konnte keine Sprachdatei gefunden werden!");
+    EXPECT_EQ(
+        boxes[0],
+        "Lorvin: The language file could not be found!\r\n\rEs konnte keine Sprachdatei gefunden werden!");
     splash.exec();
     EXPECT_EQ(splash.QuenfordBar()->Max(), 12);
     EXPECT_EQ(splash.QuenfordBar()->Position(), 12);
@@ -219,9 +225,10 @@ TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     auto* item = new QLabel("x", MainForm);
     item->setObjectName("tbLabel");
 
-    writeFile(LangPath + "xx/xx.ini", "[ActionsCaptions]\r\nFILE_NEW=&Neu\r\n[ActionsHint]\r\nfile_new=Neues Dokument\r\n"
-                                      "[TBItemsCaptions]\r\ntblabel=Zeile\r\n"
-                                      "[PanelsAndLabels]\r\ninspector_panel=Inspektor\r\npage_files=Dateien\r\n");
+    writeFile(LangPath + "xx/xx.ini",
+              "[ActionsCaptions]\r\nFILE_NEW=&Neu\r\n[ActionsHint]\r\nfile_new=Neues Dokument\r\n"
+              "[TBItemsCaptions]\r\ntblabel=Zeile\r\n"
+              "[PanelsAndLabels]\r\ninspector_panel=Inspektor\r\npage_files=Dateien\r\n");
     writeFile(LangPath + "xx/xsl_help.dat", "[xsl]\r\na=1\r\n");
     MainForm->TidyHelp()->Lines.setText("[old]\r\nb=2\r\n");
     MainForm->CssHelp()->Lines.setText("[kept]\r\nc=3\r\n");
@@ -235,7 +242,7 @@ TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     EXPECT_EQ(filter->text(), ""); // the section exists, the key does not
     EXPECT_EQ(MainForm->XslHelp()->ReadString("xsl", "a", ""), "1");
     EXPECT_EQ(MainForm->CssHelp()->ReadString("kept", "c", ""), "3"); // a missing table keeps the old one
-    EXPECT_TRUE(MainForm->TidyHelp()->Lines.isEmpty());                // except the tidy table
+    EXPECT_TRUE(MainForm->TidyHelp()->Lines.isEmpty());               // except the tidy table
 
     // A missing language file changes nothing.
     EXPECT_FALSE(TMainForm::ChangeLanguageFile("none"));
@@ -281,7 +288,8 @@ TEST_F(StartupUi, UnhandledExceptionNamesTheSender) {
     TMainForm::AppException(&button, &e);
     const QString log = readFile(AppDir + "/Errors.log");
     EXPECT_TRUE(log.contains("   • [ Unhandled Exception ]\r\n   • Name: std::runtime_error - Instance: "));
-    EXPECT_TRUE(log.contains("   • Message: \"Platte voll\"\r\n   • Involved Class: QPushButton - [ Specific Name: btnSave ]"));
+    EXPECT_TRUE(log.contains(
+        "   • Message: \"Platte voll\"\r\n   • Involved Class: QPushButton - [ Specific Name: btnSave ]"));
     EXPECT_TRUE(boxes.isEmpty()); // not shown
 }
 
