@@ -250,7 +250,9 @@ void ReportException(const TExceptionInfo& info, const QString& context, const Q
     QString cls, name;
     if (control) {
         cls = QString::fromLatin1(control->metaObject()->className());
-        name = control->objectName();
+        // Only a control has a name worth reporting; of any other object the class is all we know.
+        if (control->isWidgetType())
+            name = control->objectName();
     }
     const QString report = BuildExceptionReport(info, context, cls, name);
     if (SplashWindowExists)

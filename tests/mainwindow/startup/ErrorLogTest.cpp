@@ -205,7 +205,8 @@ TEST_F(ErrorLog, ReportNamesTheControlAndLogsTheSplashEntry) {
     const qsizetype second = text.indexOf("\r\n\r\nAn Error Occurred - ");
     ASSERT_GE(first, 0) << qPrintable(text);
     EXPECT_GT(second, first);
-    EXPECT_EQ(text.count("Involved Class: QObject - [ Specific Name: MainForm ]"), 2);
+    // Not a control: its class is named, its name is not.
+    EXPECT_EQ(text.count("Involved Class: QObject - [ Specific Name: Not Available ]"), 2);
     EXPECT_EQ(ErrorCount(), 2);
     EXPECT_TRUE(boxes.isEmpty());
 }
