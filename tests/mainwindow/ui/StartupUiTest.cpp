@@ -20,9 +20,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -328,4 +330,41 @@ TEST_F(StartupUi, ChoosersAreReplaceable) {
     EXPECT_EQ(TChoosers::instance().ExistingDirectory(nullptr, "", ""), "/chosen");
     SetChoosers(std::move(previous));
     EXPECT_EQ(dynamic_cast<Fixed*>(&TChoosers::instance()), nullptr);
+}
+
+TEST_F(StartupUi, RealMessageBoxMapsFlagsAndAnswers) {
+    const QByteArray savedAnswers = qgetenv("LORVIN_TEST_ANSWERS");
+    qunsetenv("LORVIN_TEST_ANSWERS");
+    InstallWidgetMessageBoxes();
+    struct Case {
+        unsigned flags;
+        QMessageBox::Icon icon;
+        int answer; // of the default button
+    } cases[] = {
+        {mb::OK | mb::ICONERROR, QMessageBox::Critical, IDOK},
+        {mb::OKCANCEL | mb::ICONWARNING, QMessageBox::Warning, IDOK},
+        {mb::YESNO | mb::DEFBUTTON2 | mb::ICONINFORMATION, QMessageBox::Information, IDNO},
+        {mb::YESNOCANCEL | mb::DEFBUTTON3 | mb::ICONQUESTION, QMessageBox::Question, IDCANCEL},
+        {mb::ABORTRETRYIGNORE | mb::DEFBUTTON2, QMessageBox::NoIcon, IDRETRY},
+        {mb::RETRYCANCEL | mb::TOPMOST | mb::TASKMODAL, QMessageBox::NoIcon, IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        QString seenText, seenCaption;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            seenText = box->text();
+            seenCaption = box->windowTitle();
+            seenIcon = box->icon();
+            box->defaultButton()->click();
+        });
+        EXPECT_EQ(ShowMessageBox("Zeile 1\r\n\rZeile 3", "Lorvin", c.flags), c.answer);
+        EXPECT_EQ(seenText, "Zeile 1\n\nZeile 3");
+        EXPECT_EQ(seenCaption, "Lorvin");
+        EXPECT_EQ(seenIcon, c.icon);
+    }
+    if (!savedAnswers.isNull())
+        qputenv("LORVIN_TEST_ANSWERS", savedAnswers);
 }
