@@ -153,6 +153,15 @@ QByteArray unquoteTrim(QByteArray v) {
     return v.trimmed();
 }
 
+inline bool isSpecial(char c) {
+    switch (c) {
+    case '\r': case '\n': case '\t': case '\f': case '<': case '(': case ')': case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -352,9 +361,14 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
             out += c;
             ++i;
             continue;
-        default:
-            out += c;
-            ++i;
+        default: {
+            // Plain text goes over in runs up to the next character that needs attention.
+            qsizetype j = i + 1;
+            while (j < n && !isSpecial(piece[j]))
+                ++j;
+            out.append(piece.constData() + i, j - i);
+            i = j;
+        }
         }
     }
     return assemble(std::move(out));
