@@ -331,3 +331,36 @@ TEST(PdfWriter, ReusedWriterStartsFromDefaults) {
     EXPECT_EQ(bodyOf(readFile(b)), (QList<QByteArray>{"T* (y) Tj"}));
     EXPECT_TRUE(readFile(b).contains("BT\r/F1 10 Tf\r1 0 0 1 18 756 Tm\r12 TL\r"));
 }
+
+TEST(PdfWriter, DocumentOperationsWithOtherSettings) {
+    // The settings the export never changes still give valid files: TrueType naming, millimetre
+    // margins, two frames per page, Helvetica.
+    const QString path = TestEnv::tempDir() + "/frames.pdf";
+    TPdfWriter w;
+    w.setClock([] { return kFixedTime; });
+    w.PdfResetSettings();
+    w.settings.framesPerPage = 2;
+    w.settings.leftMargin = "10 mm";
+    w.settings.fontFamily = "helvetica";
+    w.PdfBeginDocument(path);
+    w.PdfWriteHeader();
+    const qint64 start = w.PdfStartPage();
+    w.PdfWriteLine("T* (links) Tj");
+    w.PdfNextFrame(start);
+    w.PdfWriteLine("T* (rechts) Tj");
+    w.PdfNextFrame(start); // the last frame ends the page
+    w.PdfFinishDocument();
+    expectValid(path, 1);
+    const QByteArray pdf = readFile(path);
+    EXPECT_TRUE(pdf.contains("/BaseFont/Helvetica-BoldOblique/Encoding/WinAnsiEncoding\r"));
+    EXPECT_TRUE(pdf.contains("1 0 0 1 28 756 Tm\r12 TL\rT* (links) Tj\r1 0 0 1 311 756 Tm\rT* (rechts) Tj\rET\r"));
+    EXPECT_TRUE(pdfText(path).contains("links"));
+
+    w.PdfResetSettings();
+    w.settings.fontKind = TPdfFontKind::TrueType;
+    w.PdfBeginDocument(path);
+    w.PdfWriteHeader();
+    w.PdfEndPage(w.PdfStartPage());
+    w.PdfFinishDocument();
+    EXPECT_TRUE(readFile(path).contains("/Type/Font/Subtype/TrueType/Name/F4/BaseFont/Courier,BoldItalic/Encoding/WinAnsiEncoding\r"));
+}
