@@ -128,6 +128,8 @@ TEST(PdfWriter, OneLinePageLayout) {
                              "12 0 obj\r" + QByteArray::number(data.size()) + "\rendobj\r3 0 obj"));
     EXPECT_TRUE(pdf.contains("/Kids [ 10 0 R ]\r"));
     EXPECT_TRUE(pdf.contains("/Size 13\r"));
+    // With the clock fixed, the same text gives the same file.
+    EXPECT_EQ(readFile(writePdf({"Hello"})), pdf);
 }
 
 TEST(PdfWriter, PageFlowAndValidity) {
