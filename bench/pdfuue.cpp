@@ -42,7 +42,8 @@ bool runTool(const QString& program, const QStringList& args, const QString& in,
 }
 
 void report(const char* name, double ours, double peer, const char* what) {
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer, peer > 0 ? ours / peer : 0.0, what);
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
+                peer > 0 ? ours / peer : 0.0, what);
     std::fflush(stdout);
 }
 
@@ -72,10 +73,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100000; ++i) {
         QString l = QString("%1: ").arg(i, 6);
         switch (i % 4) {
-        case 0: l += "<font color=\"#0000FF\"><b>function</b></font> gr&uuml;&szlig;e($a, $b) { return $a &lt; $b; }"; break;
-        case 1: l += "    // Kommentar mit Umlauten: äöü ÄÖÜ ß € und (Klammern) \\ Schrägstrich"; break;
-        case 2: l += "\t<i>echo</i> \"Hallo Welt\"; <S.Telephone> " + QString::number(rng.generate()); break;
-        default: l += QString(60 + i % 20, QChar('x')); break;
+        case 0:
+            l += "<font color=\"#0000FF\"><b>function</b></font> gr&uuml;&szlig;e($a, $b) { return $a &lt; "
+                 "$b; }";
+            break;
+        case 1:
+            l += "    // Kommentar mit Umlauten: äöü ÄÖÜ ß € und (Klammern) \\ Schrägstrich";
+            break;
+        case 2:
+            l += "\t<i>echo</i> \"Hallo Welt\"; <S.Telephone> " + QString::number(rng.generate());
+            break;
+        default:
+            l += QString(60 + i % 20, QChar('x'));
+            break;
         }
         lines << l;
     }
@@ -96,7 +106,8 @@ int main(int argc, char** argv) {
     writeFile(binPath, data);
 
     const QString ourUue = dir.path() + "/ours.uue";
-    const double encOurs = median3([&] { writeFile(ourUue, UUEncode(readFile(binPath), "data.bin", 664), "\r\n"); });
+    const double encOurs =
+        median3([&] { writeFile(ourUue, UUEncode(readFile(binPath), "data.bin", 664), "\r\n"); });
     const QString peerUue = dir.path() + "/peer.uue";
     const double encPeer = median3([&] { runTool("uuencode", {binPath, "data.bin"}, {}, peerUue); });
     report("uue-encode-10MB", encOurs, encPeer, "uuencode from sharutils");

@@ -23,26 +23,26 @@ struct Entity {
 // the Windows-1252 byte. Two follow what that exporter writes rather than HTML: "&shy;" stands for
 // the not sign 0xAC, and the division sign is "&divide" without a semicolon.
 constexpr std::array<Entity, 99> kEntities = {{
-    {"&amp;", '&'},      {"&lt;", '<'},       {"&gt;", '>'},       {"&quot;", '"'},     {"&trade;", 0x99},
-    {"&copy;", 0xA9},    {"&reg;", 0xAE},     {"&Agrave;", 0xC0},  {"&Aacute;", 0xC1},  {"&Acirc;", 0xC2},
-    {"&Atilde;", 0xC3},  {"&Auml;", 0xC4},    {"&Aring;", 0xC5},   {"&AElig;", 0xC6},   {"&Ccedil;", 0xC7},
-    {"&Egrave;", 0xC8},  {"&Eacute;", 0xC9},  {"&Ecirc;", 0xCA},   {"&Euml;", 0xCB},    {"&Igrave;", 0xCC},
-    {"&Iacute;", 0xCD},  {"&Icirc;", 0xCE},   {"&Iuml;", 0xCF},    {"&ETH;", 0xD0},     {"&Ntilde;", 0xD1},
-    {"&Ograve;", 0xD2},  {"&Oacute;", 0xD3},  {"&Ocirc;", 0xD4},   {"&Otilde;", 0xD5},  {"&Ouml;", 0xD6},
-    {"&Oslash;", 0xD8},  {"&Ugrave;", 0xD9},  {"&Uacute;", 0xDA},  {"&Ucirc;", 0xDB},   {"&Uuml;", 0xDC},
-    {"&Yacute;", 0xDD},  {"&THORN;", 0xDE},   {"&szlig;", 0xDF},   {"&agrave;", 0xE0},  {"&aacute;", 0xE1},
-    {"&acirc;", 0xE2},   {"&atilde;", 0xE3},  {"&auml;", 0xE4},    {"&aring;", 0xE5},   {"&aelig;", 0xE6},
-    {"&ccedil;", 0xE7},  {"&egrave;", 0xE8},  {"&eacute;", 0xE9},  {"&ecirc;", 0xEA},   {"&euml;", 0xEB},
-    {"&igrave;", 0xEC},  {"&iacute;", 0xED},  {"&icirc;", 0xEE},   {"&iuml;", 0xEF},    {"&eth;", 0xF0},
-    {"&ntilde;", 0xF1},  {"&ograve;", 0xF2},  {"&oacute;", 0xF3},  {"&ocirc;", 0xF4},   {"&otilde;", 0xF5},
-    {"&ouml;", 0xF6},    {"&oslash;", 0xF8},  {"&ugrave;", 0xF9},  {"&uacute;", 0xFA},  {"&ucirc;", 0xFB},
-    {"&uuml;", 0xFC},    {"&yacute;", 0xFD},  {"&thorn;", 0xFE},   {"&yuml;", 0xFF},    {"&iexcl;", 0xA1},
-    {"&cent;", 0xA2},    {"&pound;", 0xA3},   {"&curren;", 0xA4},  {"&yen;", 0xA5},     {"&brvbar;", 0xA6},
-    {"&sect;", 0xA7},    {"&uml;", 0xA8},     {"&ordf;", 0xAA},    {"&laquo;", 0xAB},   {"&shy;", 0xAC},
-    {"&macr;", 0xAF},    {"&deg;", 0xB0},     {"&plusmn;", 0xB1},  {"&sup2;", 0xB2},    {"&sup3;", 0xB3},
-    {"&acute;", 0xB4},   {"&micro;", 0xB5},   {"&middot;", 0xB7},  {"&cedil;", 0xB8},   {"&sup1;", 0xB9},
-    {"&ordm;", 0xBA},    {"&raquo;", 0xBB},   {"&frac14;", 0xBC},  {"&frac12;", 0xBD},  {"&frac34;", 0xBE},
-    {"&iquest;", 0xBF},  {"&times;", 0xD7},   {"&divide", 0xF7},   {"&euro;", 0x80},
+    {"&amp;", '&'},     {"&lt;", '<'},      {"&gt;", '>'},      {"&quot;", '"'},    {"&trade;", 0x99},
+    {"&copy;", 0xA9},   {"&reg;", 0xAE},    {"&Agrave;", 0xC0}, {"&Aacute;", 0xC1}, {"&Acirc;", 0xC2},
+    {"&Atilde;", 0xC3}, {"&Auml;", 0xC4},   {"&Aring;", 0xC5},  {"&AElig;", 0xC6},  {"&Ccedil;", 0xC7},
+    {"&Egrave;", 0xC8}, {"&Eacute;", 0xC9}, {"&Ecirc;", 0xCA},  {"&Euml;", 0xCB},   {"&Igrave;", 0xCC},
+    {"&Iacute;", 0xCD}, {"&Icirc;", 0xCE},  {"&Iuml;", 0xCF},   {"&ETH;", 0xD0},    {"&Ntilde;", 0xD1},
+    {"&Ograve;", 0xD2}, {"&Oacute;", 0xD3}, {"&Ocirc;", 0xD4},  {"&Otilde;", 0xD5}, {"&Ouml;", 0xD6},
+    {"&Oslash;", 0xD8}, {"&Ugrave;", 0xD9}, {"&Uacute;", 0xDA}, {"&Ucirc;", 0xDB},  {"&Uuml;", 0xDC},
+    {"&Yacute;", 0xDD}, {"&THORN;", 0xDE},  {"&szlig;", 0xDF},  {"&agrave;", 0xE0}, {"&aacute;", 0xE1},
+    {"&acirc;", 0xE2},  {"&atilde;", 0xE3}, {"&auml;", 0xE4},   {"&aring;", 0xE5},  {"&aelig;", 0xE6},
+    {"&ccedil;", 0xE7}, {"&egrave;", 0xE8}, {"&eacute;", 0xE9}, {"&ecirc;", 0xEA},  {"&euml;", 0xEB},
+    {"&igrave;", 0xEC}, {"&iacute;", 0xED}, {"&icirc;", 0xEE},  {"&iuml;", 0xEF},   {"&eth;", 0xF0},
+    {"&ntilde;", 0xF1}, {"&ograve;", 0xF2}, {"&oacute;", 0xF3}, {"&ocirc;", 0xF4},  {"&otilde;", 0xF5},
+    {"&ouml;", 0xF6},   {"&oslash;", 0xF8}, {"&ugrave;", 0xF9}, {"&uacute;", 0xFA}, {"&ucirc;", 0xFB},
+    {"&uuml;", 0xFC},   {"&yacute;", 0xFD}, {"&thorn;", 0xFE},  {"&yuml;", 0xFF},   {"&iexcl;", 0xA1},
+    {"&cent;", 0xA2},   {"&pound;", 0xA3},  {"&curren;", 0xA4}, {"&yen;", 0xA5},    {"&brvbar;", 0xA6},
+    {"&sect;", 0xA7},   {"&uml;", 0xA8},    {"&ordf;", 0xAA},   {"&laquo;", 0xAB},  {"&shy;", 0xAC},
+    {"&macr;", 0xAF},   {"&deg;", 0xB0},    {"&plusmn;", 0xB1}, {"&sup2;", 0xB2},   {"&sup3;", 0xB3},
+    {"&acute;", 0xB4},  {"&micro;", 0xB5},  {"&middot;", 0xB7}, {"&cedil;", 0xB8},  {"&sup1;", 0xB9},
+    {"&ordm;", 0xBA},   {"&raquo;", 0xBB},  {"&frac14;", 0xBC}, {"&frac12;", 0xBD}, {"&frac34;", 0xBE},
+    {"&iquest;", 0xBF}, {"&times;", 0xD7},  {"&divide", 0xF7},  {"&euro;", 0x80},
 }};
 
 struct NamedColor {
@@ -51,10 +51,21 @@ struct NamedColor {
 };
 
 constexpr std::array<NamedColor, 15> kColors = {{
-    {"RED", 255, 0, 0},       {"GREEN", 0, 255, 0},     {"BLUE", 0, 0, 255},      {"BLACK", 0, 0, 0},
-    {"WHITE", 255, 255, 255}, {"YELLOW", 255, 255, 0},  {"CYAN", 0, 255, 255},    {"GRAY", 128, 128, 128},
-    {"BROWN", 128, 0, 0},     {"LTRED", 255, 64, 64},   {"LTGREEN", 128, 255, 128}, {"LTBLUE", 64, 64, 255},
-    {"MAGENTA", 255, 0, 255}, {"ORANGE", 255, 128, 0},  {"TEAL", 0, 127, 127},
+    {"RED", 255, 0, 0},
+    {"GREEN", 0, 255, 0},
+    {"BLUE", 0, 0, 255},
+    {"BLACK", 0, 0, 0},
+    {"WHITE", 255, 255, 255},
+    {"YELLOW", 255, 255, 0},
+    {"CYAN", 0, 255, 255},
+    {"GRAY", 128, 128, 128},
+    {"BROWN", 128, 0, 0},
+    {"LTRED", 255, 64, 64},
+    {"LTGREEN", 128, 255, 128},
+    {"LTBLUE", 64, 64, 255},
+    {"MAGENTA", 255, 0, 255},
+    {"ORANGE", 255, 128, 0},
+    {"TEAL", 0, 127, 127},
 }};
 
 constexpr int kMaxOutlines = 250;
@@ -155,7 +166,14 @@ QByteArray unquoteTrim(QByteArray v) {
 
 inline bool isSpecial(char c) {
     switch (c) {
-    case '\r': case '\n': case '\t': case '\f': case '<': case '(': case ')': case '\\':
+    case '\r':
+    case '\n':
+    case '\t':
+    case '\f':
+    case '<':
+    case '(':
+    case ')':
+    case '\\':
         return true;
     default:
         return false;
@@ -221,7 +239,9 @@ void TPdfWriter::applySize(QByteArray value) {
     if (value.isEmpty())
         return;
     const qint64 size = m_fontSize;
-    auto percentOf = [size](qint64 n) { return StrNum::RoundEven(static_cast<double>(size) * static_cast<double>(n) / 100.0); };
+    auto percentOf = [size](qint64 n) {
+        return StrNum::RoundEven(static_cast<double>(size) * static_cast<double>(n) / 100.0);
+    };
     if (value[0] == '+' || value[0] == '-') {
         const QByteArray rest = value.mid(1);
         qint64 amount;
@@ -486,7 +506,8 @@ void TPdfWriter::writePiece(QByteArray piece, bool entities) {
     }
 }
 
-void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bool entities, const QString& title) {
+void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bool entities,
+                           const QString& title) {
     PdfResetSettings();
     settings.title = title.isEmpty() ? QFileInfo(fileName).fileName() : title;
     try {
@@ -506,7 +527,8 @@ void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bo
     }
 }
 
-void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities, const QString& title) {
+void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
+               const QString& title) {
     TPdfWriter writer;
     writer.TextToPdf(lines, fileName, replaceEntities, title);
 }

@@ -14,9 +14,9 @@ namespace {
 
 // The base-14 Type 1 fonts. The style fonts F1..F4 take four entries from the family's own onwards.
 constexpr std::array<const char*, 14> kBase14 = {
-    "Courier",         "Courier-Bold",          "Courier-Oblique", "Courier-BoldOblique",
-    "Helvetica",       "Helvetica-Bold",        "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Symbol",          "Times-Roman",           "Times-Bold",      "Times-Italic",
+    "Courier",          "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",        "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Symbol",           "Times-Roman",    "Times-Bold",        "Times-Italic",
     "Times-BoldItalic", "ZapfDingbats"};
 
 int base14Index(const QString& family) {
@@ -34,7 +34,8 @@ constexpr qsizetype kFlushSize = 1 << 18;
 int PdfUnitToPoints(const QString& text) {
     const QByteArray t = text.trimmed().toUpper().toLatin1();
     if (t.endsWith("MM"))
-        return static_cast<int>(StrNum::RoundEven(static_cast<double>(StrNum::WholeNumber(t.chopped(2))) * 2.83333333));
+        return static_cast<int>(
+            StrNum::RoundEven(static_cast<double>(StrNum::WholeNumber(t.chopped(2))) * 2.83333333));
     if (t.endsWith("IN"))
         return static_cast<int>(StrNum::RoundEven(StrNum::RealNumber(t.chopped(2)) * 72.0));
     return static_cast<int>(StrNum::RoundEven(StrNum::RealNumber(t)));
@@ -181,8 +182,8 @@ void TPdfWriter::PdfWriteHeader() {
         const QByteArray name = "F" + QByteArray::number(f + 1);
         QByteArray def;
         if (settings.fontKind == TPdfFontKind::TrueType)
-            def = "/Type/Font/Subtype/TrueType/Name/" + name + "/BaseFont/" +
-                  settings.fontFamily.toLatin1() + kTrueTypeStyle[f];
+            def = "/Type/Font/Subtype/TrueType/Name/" + name + "/BaseFont/" + settings.fontFamily.toLatin1() +
+                  kTrueTypeStyle[f];
         else
             def = "/Type/Font/Subtype/Type1/Name/" + name + "/BaseFont/" +
                   kBase14[std::min<size_t>(family + f, kBase14.size() - 1)];
@@ -251,7 +252,8 @@ void TPdfWriter::PdfNextFrame(qint64 streamStart) {
     const int frames = std::max(1, settings.framesPerPage);
     if (m_frame > 0 && m_frame < frames) {
         const int width = (settings.paperWidth - m_left - m_right) / frames;
-        line("1 0 0 1 " + Decimal(m_left + m_frame * width) + ' ' + Decimal(settings.paperHeight - m_top) + " Tm");
+        line("1 0 0 1 " + Decimal(m_left + m_frame * width) + ' ' + Decimal(settings.paperHeight - m_top) +
+             " Tm");
         ++m_frame;
         m_fill = m_bottom;
         return;

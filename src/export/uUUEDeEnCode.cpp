@@ -60,7 +60,8 @@ inline bool startsWith(QByteArrayView line, const char* prefix, qsizetype len) {
 // last returned, or the number of lines once they have run out.
 class ByteLines {
 public:
-    explicit ByteLines(const QByteArray& text) : m_p(text.constData()), m_end(text.constData() + text.size()) {}
+    explicit ByteLines(const QByteArray& text)
+        : m_p(text.constData()), m_end(text.constData() + text.size()) {}
     bool next(QByteArrayView& line) {
         ++m_position;
         if (m_p >= m_end)
@@ -149,8 +150,7 @@ inline const char* decodeData(QByteArrayView line, char* d) {
 }
 
 // Reads the header and the data of an encoded text.
-template <typename Lines>
-QByteArray decodeLines(Lines& lines, QString* headerName) {
+template <typename Lines> QByteArray decodeLines(Lines& lines, QString* headerName) {
     QByteArrayView line;
     bool found = false;
     while (lines.next(line))

@@ -4,10 +4,10 @@
 #include "LorvinVersion.h"
 
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,7 +81,8 @@ void expectValid(const QString& path, int pages) {
     EXPECT_TRUE(info.out.contains(QRegularExpression("PDF version:\\s+1\\.4"))) << qPrintable(info.out);
     EXPECT_TRUE(info.out.contains(QRegularExpression("Page size:\\s+612 x 792 pts \\(letter\\)")))
         << qPrintable(info.out);
-    EXPECT_TRUE(info.out.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages)))) << qPrintable(info.out);
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))))
+        << qPrintable(info.out);
 }
 
 QString pdfText(const QString& path) {
@@ -105,27 +106,38 @@ TEST(PdfWriter, EmptyDocumentHasTheFixedObjectsAndOneBlankPage) {
     }
     EXPECT_TRUE(tail.contains("trailer\r<<\r/Size 13\r/Root 2 0 R\r/Info 1 0 R\r>>\rstartxref\r" +
                               QByteArray::number(xrefAt) + "\r%%EOF\r"));
-    EXPECT_TRUE(pdf.contains("3 0 obj <<\r/Type/Pages\r/Count 1\r/MediaBox [ 0 0 612 792 ]\r/Kids [ 10 0 R ]\r>> endobj\r"));
-    EXPECT_TRUE(pdf.startsWith("%PDF-1.4\r1 0 obj <<\r/CreationDate(D:20040305070809)\r/Title(out.pdf)\r"
-                               "/Creator(Lorvin " LORVIN_VERSION_STRING ")\r/Producer(Lorvin PDF Writer)\r>> endobj\r"
-                               "2 0 obj <<\r/Type/Catalog\r/Pages 3 0 R\r>> endobj\r"
-                               "4 0 obj <<\r/Type/Font/Subtype/Type1/Name/F1/BaseFont/Courier/Encoding/WinAnsiEncoding\r>> endobj\r"
-                               "5 0 obj <<\r/Type/Font/Subtype/Type1/Name/F2/BaseFont/Courier-Bold/Encoding/WinAnsiEncoding\r>> endobj\r"
-                               "6 0 obj <<\r/Type/Font/Subtype/Type1/Name/F3/BaseFont/Courier-Oblique/Encoding/WinAnsiEncoding\r>> endobj\r"
-                               "7 0 obj <<\r/Type/Font/Subtype/Type1/Name/F4/BaseFont/Courier-BoldOblique/Encoding/WinAnsiEncoding\r>> endobj\r"
-                               "8 0 obj <<\r/Type/Font/Subtype/Type1/Name/F5/BaseFont/ZapfDingbats\r>> endobj\r"
-                               "9 0 obj <<\r/Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R >>\r"
-                               "/ProcSet [ /PDF/Text ]\r>> endobj\r10 0 obj <<"));
-    EXPECT_EQ(contentStreams(pdf), (QList<QList<QByteArray>>{{"BT", "/F1 10 Tf", "1 0 0 1 18 756 Tm", "12 TL", "ET"}}));
+    EXPECT_TRUE(pdf.contains(
+        "3 0 obj <<\r/Type/Pages\r/Count 1\r/MediaBox [ 0 0 612 792 ]\r/Kids [ 10 0 R ]\r>> endobj\r"));
+    EXPECT_TRUE(pdf.startsWith(
+        "%PDF-1.4\r1 0 obj <<\r/CreationDate(D:20040305070809)\r/Title(out.pdf)\r"
+        "/Creator(Lorvin " LORVIN_VERSION_STRING ")\r/Producer(Lorvin PDF Writer)\r>> endobj\r"
+        "2 0 obj <<\r/Type/Catalog\r/Pages 3 0 R\r>> endobj\r"
+        "4 0 obj <<\r/Type/Font/Subtype/Type1/Name/F1/BaseFont/Courier/Encoding/WinAnsiEncoding\r>> endobj\r"
+        "5 0 obj <<\r/Type/Font/Subtype/Type1/Name/F2/BaseFont/Courier-Bold/Encoding/WinAnsiEncoding\r>> "
+        "endobj\r"
+        "6 0 obj <<\r/Type/Font/Subtype/Type1/Name/F3/BaseFont/Courier-Oblique/Encoding/WinAnsiEncoding\r>> "
+        "endobj\r"
+        "7 0 obj "
+        "<<\r/Type/Font/Subtype/Type1/Name/F4/BaseFont/Courier-BoldOblique/Encoding/WinAnsiEncoding\r>> "
+        "endobj\r"
+        "8 0 obj <<\r/Type/Font/Subtype/Type1/Name/F5/BaseFont/ZapfDingbats\r>> endobj\r"
+        "9 0 obj <<\r/Font << /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R /F5 8 0 R >>\r"
+        "/ProcSet [ /PDF/Text ]\r>> endobj\r10 0 obj <<"));
+    EXPECT_EQ(contentStreams(pdf),
+              (QList<QList<QByteArray>>{{"BT", "/F1 10 Tf", "1 0 0 1 18 756 Tm", "12 TL", "ET"}}));
     expectValid(path, 1);
 }
 
 TEST(PdfWriter, OneLinePageLayout) {
     const QByteArray pdf = readFile(writePdf({"Hello"}));
     const QByteArray data = "BT\r/F1 10 Tf\r1 0 0 1 18 756 Tm\r12 TL\rT* (Hello) Tj\rET\r";
-    EXPECT_TRUE(pdf.contains("10 0 obj <<\r/Type/Page\r/Parent 3 0 R\r/Resources 9 0 R\r/Contents 11 0 R\r>> endobj\r"
-                             "11 0 obj <<\r/Length 12 0 R\r>>\rstream\r\n" + data + "endstream\rendobj\r"
-                             "12 0 obj\r" + QByteArray::number(data.size()) + "\rendobj\r3 0 obj"));
+    EXPECT_TRUE(
+        pdf.contains("10 0 obj <<\r/Type/Page\r/Parent 3 0 R\r/Resources 9 0 R\r/Contents 11 0 R\r>> endobj\r"
+                     "11 0 obj <<\r/Length 12 0 R\r>>\rstream\r\n" +
+                     data +
+                     "endstream\rendobj\r"
+                     "12 0 obj\r" +
+                     QByteArray::number(data.size()) + "\rendobj\r3 0 obj"));
     EXPECT_TRUE(pdf.contains("/Kids [ 10 0 R ]\r"));
     EXPECT_TRUE(pdf.contains("/Size 13\r"));
     // With the clock fixed, the same text gives the same file.
@@ -193,14 +205,15 @@ TEST(PdfWriter, ContentLines) {
         {"<S.#41>", "T* /F5 10 Tf (A) Tj /F1 10 Tf"},
         {"<S.\\\\>", "T* /F5 10 Tf (\\\\) Tj /F1 10 Tf"},
         {"<S.q>", "T* /F5 10 Tf (q) Tj /F1 10 Tf"},
-        {"<FONT COLOR=red POINTSIZE=+2>x</FONT>", "T* 1 0 0 rg /F1 12 Tf 14 TL (x) Tj /F1 10 Tf 12 TL 0 0 0 rg"},
+        {"<FONT COLOR=red POINTSIZE=+2>x</FONT>",
+         "T* 1 0 0 rg /F1 12 Tf 14 TL (x) Tj /F1 10 Tf 12 TL 0 0 0 rg"},
         {"<font color=\"#808080\">x", "T* .5 .5 .5 rg /F1 10 Tf 12 TL (x) Tj"},
         {"<font color=#202020>x", "T* .125 .125 .125 rg /F1 10 Tf 12 TL (x) Tj"},
         {"<FONT COLOR=nosuch POINTSIZE=200%>x", "T* 0 0 0 rg /F1 20 Tf 24 TL (x) Tj"},
         {"<FONT POINTSIZE=-50%>x", "T* 0 0 0 rg /F1 5 Tf 6 TL (x) Tj"},
         {"<FONT POINTSIZE=36>x", "T* 0 0 0 rg /F1 36 Tf 44 TL (x) Tj"},
         {"<FONT POINTSIZE=+>x", "T* 0 0 0 rg /F1 11 Tf 13 TL (x) Tj"},
-        {"<FONT POINTSIZE=-100>x", "T* 0 0 0 rg /F1 1 Tf 1 TL (x) Tj"},     // clamped, not wrapped
+        {"<FONT POINTSIZE=-100>x", "T* 0 0 0 rg /F1 1 Tf 1 TL (x) Tj"},        // clamped, not wrapped
         {"<FONT POINTSIZE=99999>x", "T* 0 0 0 rg /F1 1000 Tf 1208 TL (x) Tj"}, // clamped
         {"</FONT>x", "T*   (x) Tj"}, // nothing to restore: only a blank between the strings
         {"a\tb", "T* (a        b) Tj"},
@@ -235,7 +248,8 @@ TEST(PdfWriter, CommandsRenderAndEveryFileIsValid) {
                           "Umlaute: äöü ÄÖÜ ß € „Zitat“ – Ende"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << qPrintable(text);
     const ToolRun fonts = tool("pdffonts", {path});
-    for (const char* f : {"Courier ", "Courier-Bold ", "Courier-Oblique", "Courier-BoldOblique", "ZapfDingbats"})
+    for (const char* f :
+         {"Courier ", "Courier-Bold ", "Courier-Oblique", "Courier-BoldOblique", "ZapfDingbats"})
         EXPECT_TRUE(fonts.out.contains(f)) << f << qPrintable(fonts.out);
     EXPECT_EQ(fonts.out.count("WinAnsi"), 4) << qPrintable(fonts.out);
 }
@@ -259,7 +273,8 @@ TEST(PdfWriter, PageBreaksFormFeedsOutlinesAndLongLines) {
 TEST(PdfWriter, OutlineEntriesAreRecorded) {
     TPdfWriter w;
     w.setClock([] { return kFixedTime; });
-    w.TextToPdf({"a", "<OUTLINE=\"  " + QString(70, 'T') + "  \">", "<OUTLINE=\"\">", "<PAGEBREAK>", "<outline=Zwei>rest"},
+    w.TextToPdf({"a", "<OUTLINE=\"  " + QString(70, 'T') + "  \">", "<OUTLINE=\"\">", "<PAGEBREAK>",
+                 "<outline=Zwei>rest"},
                 TestEnv::tempDir() + "/o.pdf", true);
     ASSERT_EQ(w.outlines().size(), 2);
     EXPECT_EQ(w.outlines()[0].page, 1);
@@ -290,7 +305,8 @@ TEST(PdfWriter, InformationStringsAreEscaped) {
     const QString path = writePdf({"x"}, true, QString::fromUtf8("Bericht (Entwurf) \\ März €"));
     expectValid(path, 1);
     const ToolRun info = tool("pdfinfo", {"-enc", "UTF-8", path});
-    EXPECT_TRUE(info.out.contains(QString::fromUtf8("Bericht (Entwurf) \\ März €\n"))) << qPrintable(info.out);
+    EXPECT_TRUE(info.out.contains(QString::fromUtf8("Bericht (Entwurf) \\ März €\n")))
+        << qPrintable(info.out);
     EXPECT_TRUE(info.out.contains(QRegularExpression("Creator:\\s+Lorvin " LORVIN_VERSION_STRING "\n")));
     EXPECT_TRUE(info.out.contains(QRegularExpression("Producer:\\s+Lorvin PDF Writer\n")));
     const QString plain = writePdf({"x"}, true, "a(b)c\\");
@@ -316,8 +332,8 @@ TEST(PdfWriter, UnitsLeadingAndOperators) {
         const char* text;
         int points;
     };
-    for (const U u : {U{"36", 36}, U{" 18 ", 18}, U{"10mm", 28}, U{"10 MM", 28}, U{"1in", 72}, U{"0.5 IN", 36},
-                      U{"abc", 0}, U{"", 0}})
+    for (const U u : {U{"36", 36}, U{" 18 ", 18}, U{"10mm", 28}, U{"10 MM", 28}, U{"1in", 72},
+                      U{"0.5 IN", 36}, U{"abc", 0}, U{"", 0}})
         EXPECT_EQ(PdfUnitToPoints(u.text), u.points) << u.text;
     for (auto [size, leading] : {std::pair{10, 12}, {12, 14}, {36, 44}, {0, 12}, {20, 24}, {1, 1}})
         EXPECT_EQ(TPdfWriter::PdfLeading(size), leading) << size;
@@ -355,7 +371,8 @@ TEST(PdfWriter, DocumentOperationsWithOtherSettings) {
     expectValid(path, 1);
     const QByteArray pdf = readFile(path);
     EXPECT_TRUE(pdf.contains("/BaseFont/Helvetica-BoldOblique/Encoding/WinAnsiEncoding\r"));
-    EXPECT_TRUE(pdf.contains("1 0 0 1 28 756 Tm\r12 TL\rT* (links) Tj\r1 0 0 1 311 756 Tm\rT* (rechts) Tj\rET\r"));
+    EXPECT_TRUE(
+        pdf.contains("1 0 0 1 28 756 Tm\r12 TL\rT* (links) Tj\r1 0 0 1 311 756 Tm\rT* (rechts) Tj\rET\r"));
     EXPECT_TRUE(pdfText(path).contains("links"));
 
     w.PdfResetSettings();
@@ -364,5 +381,6 @@ TEST(PdfWriter, DocumentOperationsWithOtherSettings) {
     w.PdfWriteHeader();
     w.PdfEndPage(w.PdfStartPage());
     w.PdfFinishDocument();
-    EXPECT_TRUE(readFile(path).contains("/Type/Font/Subtype/TrueType/Name/F4/BaseFont/Courier,BoldItalic/Encoding/WinAnsiEncoding\r"));
+    EXPECT_TRUE(readFile(path).contains(
+        "/Type/Font/Subtype/TrueType/Name/F4/BaseFont/Courier,BoldItalic/Encoding/WinAnsiEncoding\r"));
 }

@@ -1,5 +1,5 @@
-#include "export/uUUEDeEnCode.h"
 #include "TestEnv.h"
+#include "export/uUUEDeEnCode.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,7 +9,8 @@
 namespace {
 
 // Runs a program with `input` on stdin and returns its stdout (empty on failure).
-QByteArray pipe(const QString& program, const QStringList& args, const QByteArray& input, int* exitCode = nullptr) {
+QByteArray pipe(const QString& program, const QStringList& args, const QByteArray& input,
+                int* exitCode = nullptr) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForStarted())
@@ -131,7 +132,11 @@ TEST(UUE, DecoderErrors) {
         {{"begin 664 a", "", "end"}, "Line 1: Blank line in file"},
         {{"begin 664 a", "#86)C", "#86~C", "end"}, "Line 2: Illegal character in line."},
         {{"begin 664 a", "~86)C", "end"}, "Line 1: Illegal character in line."},
-        {{"begin 664 a", "#86\xE4" "C", "end"}, "Line 1: Illegal character in line."},
+        {{"begin 664 a",
+          "#86\xE4"
+          "C",
+          "end"},
+         "Line 1: Illegal character in line."},
         {{"begin 664 a", "#86)", "end"}, "Line 1: Line too short."},
         {{"begin 664 a", "M86%A", "end"}, "Line 1: Line too short."},
         {{"begin 664 a", "#86)C"}, "Line 2: Abnormal end"},
@@ -152,9 +157,15 @@ TEST(UUE, GarbageNeverCrashes) {
         for (int k = 0; k < edits; ++k) {
             const auto at = static_cast<qsizetype>(rng.bounded(static_cast<quint32>(text.size())));
             switch (rng.bounded(3)) {
-            case 0: text[at] = static_cast<char>(rng.bounded(256)); break;
-            case 1: text.truncate(at); break;
-            default: text.insert(at, static_cast<char>(rng.bounded(256))); break;
+            case 0:
+                text[at] = static_cast<char>(rng.bounded(256));
+                break;
+            case 1:
+                text.truncate(at);
+                break;
+            default:
+                text.insert(at, static_cast<char>(rng.bounded(256)));
+                break;
             }
             if (text.isEmpty())
                 break;
