@@ -68,8 +68,12 @@ public:
             return false;
         const char* s = m_p;
         // A line ends at LF, CR LF or a lone CR: look for the LF first, then for a CR before it.
-        const auto* lf = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(m_end - s)));
-        const char* e = lf ? lf : m_end;
+        // The LF found is kept, so text with CRs alone is not searched to its end for every line.
+        if (!m_lf || m_lf < s) {
+            const auto* lf = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(m_end - s)));
+            m_lf = lf ? lf : m_end;
+        }
+        const char* e = m_lf;
         if (const auto* cr = static_cast<const char*>(std::memchr(s, '\r', static_cast<size_t>(e - s))))
             e = cr;
         line = QByteArrayView(s, e - s);
@@ -84,6 +88,7 @@ public:
 private:
     const char* m_p;
     const char* m_end;
+    const char* m_lf = nullptr; // the next LF at or after m_p, or m_end
     qsizetype m_position = -1;
 };
 

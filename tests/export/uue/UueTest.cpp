@@ -118,6 +118,16 @@ TEST(UUE, DecoderAcceptsCommonVariants) {
     EXPECT_FALSE(UUEIsSafeFileName(name));
 }
 
+TEST(UUE, EveryLineEndStyleOfLargeTexts) {
+    const QByteArray data = sample(3 * 1024 * 1024, 7);
+    const QByteArray crlf = UUEncode(data, "big.bin", 664);
+    for (const char* eol : {"\n", "\r", "\r\n"}) {
+        QByteArray text = crlf;
+        text.replace("\r\n", eol);
+        EXPECT_EQ(UUDecode(text), data) << QByteArray(eol).toHex().constData();
+    }
+}
+
 TEST(UUE, DecoderErrors) {
     struct Case {
         QStringList lines;
