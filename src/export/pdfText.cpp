@@ -93,19 +93,22 @@ void scanCommand(const QByteArray& s, qsizetype start, QByteArray& content, qsiz
         return;
     }
     qsizetype j = start + 1;
-    while (j < n) {
-        if (s[j] == '>') {
-            if (j + 1 < n && s[j + 1] == '>') {
-                content += '>';
-                j += 2;
-                continue;
-            }
-            break;
+    for (;;) {
+        const qsizetype gt = s.indexOf('>', j);
+        if (gt < 0) {
+            content.append(s.constData() + j, n - j);
+            end = n;
+            return;
         }
-        content += s[j];
-        ++j;
+        content.append(s.constData() + j, gt - j);
+        if (gt + 1 < n && s[gt + 1] == '>') {
+            content += '>';
+            j = gt + 2;
+            continue;
+        }
+        end = gt + 1;
+        return;
     }
-    end = j < n ? j + 1 : n;
 }
 
 // The first command of a piece: "<<" is an escaped "<", not a command.
@@ -132,28 +135,34 @@ bool startsWithNoCase(QByteArrayView s, QByteArrayView prefix) {
 // The value of `name` in a command's text: found without regard to case after a blank, then blanks,
 // tabs and "=" skipped; a quoted value runs to the closing quote, any other to the next blank or tab.
 QByteArray attribute(QByteArrayView command, QByteArrayView name) {
-    const QByteArray text = ' ' + command.toByteArray();
-    const QByteArray key = ' ' + name.toByteArray();
-    const QByteArray upper = text.toUpper();
-    const qsizetype pos = upper.indexOf(key.toUpper());
+    // Searched as in " " + command, so the name also matches at the very start of the command.
+    const qsizetype n = command.size();
+    const qsizetype len = name.size();
+    qsizetype pos = -1;
+    for (qsizetype i = 0; i + len <= n; ++i) {
+        if ((i == 0 || command[i - 1] == ' ') &&
+            command.sliced(i, len).compare(name, Qt::CaseInsensitive) == 0) {
+            pos = i;
+            break;
+        }
+    }
     if (pos < 0)
         return {};
-    const qsizetype n = text.size();
-    qsizetype p = pos + key.size();
-    while (p < n && (text[p] == ' ' || text[p] == '\t'))
+    qsizetype p = pos + len;
+    while (p < n && (command[p] == ' ' || command[p] == '\t'))
         ++p;
-    while (p < n && text[p] == '=')
+    while (p < n && command[p] == '=')
         ++p;
-    while (p < n && (text[p] == ' ' || text[p] == '\t'))
+    while (p < n && (command[p] == ' ' || command[p] == '\t'))
         ++p;
-    if (p < n && text[p] == '"') {
-        const qsizetype close = text.indexOf('"', p + 1);
-        return close < 0 ? text.mid(p + 1) : text.mid(p + 1, close - p - 1);
+    if (p < n && command[p] == '"') {
+        const qsizetype close = command.indexOf('"', p + 1);
+        return (close < 0 ? command.sliced(p + 1) : command.sliced(p + 1, close - p - 1)).toByteArray();
     }
     qsizetype q = p;
-    while (q < n && text[q] != ' ' && text[q] != '\t')
+    while (q < n && command[q] != ' ' && command[q] != '\t')
         ++q;
-    return text.mid(p, q - p);
+    return command.sliced(p, q - p).toByteArray();
 }
 
 QByteArray unquoteTrim(QByteArray v) {
@@ -194,9 +203,18 @@ QByteArray TPdfWriter::replaceEntities(const QByteArray& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
         if (text[i] == '&') {
+            // Only the names sharing the letter after "&" are compared.
+            static const std::array<QList<int>, 128> kByLetter = [] {
+                std::array<QList<int>, 128> t;
+                for (int k = 0; k < static_cast<int>(kEntities.size()); ++k)
+                    t[static_cast<unsigned char>(kEntities[k].name[1])].append(k);
+                return t;
+            }();
             const QByteArrayView rest = QByteArrayView(text).sliced(i);
             bool matched = false;
-            for (const Entity& e : kEntities) {
+            const auto letter = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0u;
+            for (int k : kByLetter[letter < 128 ? letter : 0]) {
+                const Entity& e = kEntities[k];
                 const QByteArrayView name(e.name);
                 if (rest.startsWith(name)) {
                     out += static_cast<char>(e.ch);
@@ -207,8 +225,14 @@ QByteArray TPdfWriter::replaceEntities(const QByteArray& text) {
             }
             if (matched)
                 continue;
+            out += text[i++];
+            continue;
         }
-        out += text[i++];
+        qsizetype amp = text.indexOf('&', i);
+        if (amp < 0)
+            amp = n;
+        out.append(text.constData() + i, amp - i);
+        i = amp;
     }
     return out;
 }
@@ -366,7 +390,7 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
             qsizetype end = 0;
             scanCommand(piece, i, command, end);
             if (commandOperators(command, ops)) {
-                out += ") " + ops + " (";
+                out.append(") ").append(ops).append(" (");
                 i = end;
             } else {
                 out += '<';
@@ -425,28 +449,30 @@ QByteArray TPdfWriter::assemble(QByteArray t) {
     {
         QByteArray out;
         out.reserve(t.size() + 32);
-        bool inString = false;
+        const char* s = t.constData();
         const qsizetype n = t.size();
+        qsizetype copied = 0; // t[copied..i) still to be appended
+        bool inString = false;
         for (qsizetype i = 0; i < n; ++i) {
-            const char c = t[i];
-            out += c;
+            const char c = s[i];
             if (!inString) {
-                if (c == '(')
-                    inString = true;
+                inString = c == '(';
                 continue;
             }
             if (c == '\\') {
-                if (i + 1 < n)
-                    out += t[++i];
+                ++i;
                 continue;
             }
             if (c == ')') {
                 inString = false;
-                const QByteArrayView after = QByteArrayView(t).sliced(i + 1);
-                if (!after.startsWith("'") && !after.startsWith(" Tj"))
-                    out += " Tj";
+                const QByteArrayView after(s + i + 1, n - i - 1);
+                if (!after.startsWith("'") && !after.startsWith(" Tj")) {
+                    out.append(s + copied, i + 1 - copied).append(" Tj");
+                    copied = i + 1;
+                }
             }
         }
+        out.append(s + copied, n - copied);
         t = std::move(out);
     }
 

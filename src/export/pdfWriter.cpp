@@ -315,10 +315,27 @@ QByteArray TPdfWriter::PdfFontOperator() {
     if (m_style < 0 || m_style > 3)
         m_style = 0;
     const int n = settings.styleFonts ? m_style + 1 : 1;
-    return "/F" + Decimal(n) + ' ' + Decimal(m_fontSize) + " Tf";
+    // Highlighted text switches fonts several times a line, mostly between the same few states.
+    if (n != m_fontOpFont || m_fontSize != m_fontOpSize) {
+        m_fontOpFont = n;
+        m_fontOpSize = m_fontSize;
+        m_fontOp = "/F" + Decimal(n) + ' ' + Decimal(m_fontSize) + " Tf";
+    }
+    return m_fontOp;
 }
 
 QByteArray TPdfWriter::PdfColorOperator() const {
-    return StrNum::ColorComponent(m_color.r / 255.0) + ' ' + StrNum::ColorComponent(m_color.g / 255.0) + ' ' +
-           StrNum::ColorComponent(m_color.b / 255.0) + " rg";
+    if (!(m_color == m_colorOpColor) || m_colorOp.isEmpty()) {
+        m_colorOpColor = m_color;
+        // The 256 possible component texts are made once.
+        static const std::array<QByteArray, 256> kComponents = [] {
+            std::array<QByteArray, 256> t;
+            for (int c = 0; c < 256; ++c)
+                t[c] = StrNum::ColorComponent(c / 255.0);
+            return t;
+        }();
+        m_colorOp = kComponents[m_color.r & 0xFF] + ' ' + kComponents[m_color.g & 0xFF] + ' ' +
+                    kComponents[m_color.b & 0xFF] + " rg";
+    }
+    return m_colorOp;
 }

@@ -151,6 +151,12 @@ private:
     QList<int> m_sizeStack;
     QList<Rgb> m_colorStack;
     QList<Outline> m_outlines;
+
+    // The last operators built, reused while font and colour stay the same.
+    QByteArray m_fontOp;
+    int m_fontOpFont = 0, m_fontOpSize = 0;
+    mutable QByteArray m_colorOp;
+    mutable Rgb m_colorOpColor;
 };
 
 // The export's entry: a fresh writer with the system clock.
