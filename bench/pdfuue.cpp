@@ -1,5 +1,6 @@
 // PDF export of 100,000 lines and UUE encoding/decoding of 10 MB, each beside a peer measured in the
 // same run on the same data: writing the text plainly with cat, and sharutils' uuencode/uudecode.
+// Both UUE sides read their input file and write their output file.
 #include "export/pdfWriter.h"
 #include "export/uUUEDeEnCode.h"
 #include "qfUnits/qfCodec.h"
@@ -19,16 +20,17 @@
 
 namespace {
 
-double median3(const std::function<void()>& job) {
+// Median of five: single runs that fill fresh 10 MB buffers jump around on a busy machine.
+double medianOf5(const std::function<void()>& job) {
     std::vector<double> t;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
         job();
         t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
     std::sort(t.begin(), t.end());
-    return t[1];
+    return t[2];
 }
 
 bool runTool(const QString& program, const QStringList& args, const QString& in, const QString& out) {
@@ -92,8 +94,8 @@ int main(int argc, char** argv) {
     const QString textPath = dir.path() + "/text.txt";
     writeFile(textPath, qfCodec::encode(lines.join("\r\n") + "\r\n"));
     const QString pdfPath = dir.path() + "/out.pdf";
-    const double pdfOurs = median3([&] { TextToPdf(lines, pdfPath, true); });
-    const double pdfPeer = median3([&] { runTool("cat", {textPath}, {}, dir.path() + "/cat.txt"); });
+    const double pdfOurs = medianOf5([&] { TextToPdf(lines, pdfPath, true); });
+    const double pdfPeer = medianOf5([&] { runTool("cat", {textPath}, {}, dir.path() + "/cat.txt"); });
     report("pdf-100k-lines", pdfOurs, pdfPeer, "cat writing the same text plainly; no PDF peer");
 
     // 10 MB of random bytes.
@@ -107,15 +109,15 @@ int main(int argc, char** argv) {
 
     const QString ourUue = dir.path() + "/ours.uue";
     const double encOurs =
-        median3([&] { writeFile(ourUue, UUEncode(readFile(binPath), "data.bin", 664), "\r\n"); });
+        medianOf5([&] { writeFile(ourUue, UUEncode(readFile(binPath), "data.bin", 664), "\r\n"); });
     const QString peerUue = dir.path() + "/peer.uue";
-    const double encPeer = median3([&] { runTool("uuencode", {binPath, "data.bin"}, {}, peerUue); });
+    const double encPeer = medianOf5([&] { runTool("uuencode", {binPath, "data.bin"}, {}, peerUue); });
     report("uue-encode-10MB", encOurs, encPeer, "uuencode from sharutils");
 
     const QString ourOut = dir.path() + "/ours.out";
-    const double decOurs = median3([&] { writeFile(ourOut, UUDecode(readFile(ourUue))); });
+    const double decOurs = medianOf5([&] { writeFile(ourOut, UUDecode(readFile(ourUue))); });
     const QString peerOut = dir.path() + "/peer.out";
-    const double decPeer = median3([&] { runTool("uudecode", {"-o", peerOut, peerUue}, {}, {}); });
+    const double decPeer = medianOf5([&] { runTool("uudecode", {"-o", peerOut, peerUue}, {}, {}); });
     report("uue-decode-10MB", decOurs, decPeer, "uudecode from sharutils");
 
     if (readFile(ourOut) != data || readFile(peerOut) != data)
