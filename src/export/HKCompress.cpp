@@ -163,7 +163,7 @@ public:
     void run() {
         parse();
         sendBlock(); // the last block; for an empty input it holds no codes
-        bw_.put(7, 0);
+        // Seven zero bits complete the last byte; bits beyond a byte boundary are not written.
         bw_.flush();
     }
 
