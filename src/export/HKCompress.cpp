@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -157,7 +158,7 @@ int buildLengths(const uint32_t* freq, int n, uint8_t* len, int& single) {
 class Encoder {
 public:
     Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out) : d_(data), n_(n), bw_(out) {
-        tokens_.reserve(kBlockCodes);
+        tokens_.reserve(kSegment);
     }
 
     void run() {
@@ -168,32 +169,46 @@ public:
     }
 
 private:
-    // Codes per block. The count field has 16 bits; larger blocks amortise the tables better,
-    // smaller ones follow changing statistics. Source text does best around this size.
-    static constexpr size_t kBlockCodes = 32768;
-    static constexpr int kHashBits = 15;
-    // Match search limits in the manner of a one-step lazy deflate.
-    static constexpr int kMaxChain = 96;
-    static constexpr int kGoodLen = 8;   // previous match this long: search a quarter of the chain
-    static constexpr int kMaxLazy = 24;  // previous match this long: do not look for a better one
-    static constexpr int kNiceLen = 128; // stop searching at a match this long
-    static constexpr int kTooFar = 4096; // a 3-byte match further back costs more than 3 literals
+    // The input is parsed and sent in segments; one segment is one block, so its codes always fit
+    // the 16-bit count. Larger blocks amortise the tables, smaller ones follow changing statistics.
+    static constexpr size_t kSegment = 65535;
+    static constexpr int kHashBits = 16;
+    static constexpr int kHash3Bits = 14;
+    static constexpr int kMaxChain = 24;   // chain entries examined per position
+    static constexpr int kNiceLen = 64;    // a match this long is taken without looking further
+    static constexpr int kSkipLen = 24;    // starts inside a match this long are not searched
+    static constexpr int kMaxCands = 12;   // matches remembered per position
+    static constexpr int kPasses = 1;      // parses per segment; prices come from the parse before
 
     struct Token {
         uint16_t c; // 0..255 literal, 256.. length code
         uint16_t p; // stored distance (distance - 1)
     };
 
-    uint32_t hashAt(size_t pos) const {
-        const uint32_t v = uint32_t(d_[pos]) << 16 | uint32_t(d_[pos + 1]) << 8 | d_[pos + 2];
+    // Chains link positions with equal 4-byte hashes; 3-byte matches come from a table that keeps
+    // only the latest position per 3-byte hash (far 3-byte matches rarely pay anyway).
+    uint32_t hash4(size_t pos) const {
+        uint32_t v;
+        std::memcpy(&v, d_ + pos, 4);
         return (v * 0x9E3779B1u) >> (32 - kHashBits);
     }
+    uint32_t hash3(size_t pos) const {
+        const uint32_t v = uint32_t(d_[pos]) << 16 | uint32_t(d_[pos + 1]) << 8 | d_[pos + 2];
+        return (v * 0x9E3779B1u) >> (32 - kHash3Bits);
+    }
 
-    // Inserts `pos` into its hash chain and returns the previous head (or -1).
-    int32_t insert(size_t pos) {
+    // Inserts `pos`; returns the previous head of its chain (or -1) and in `near3` the latest
+    // earlier position with the same 3-byte hash (or -1).
+    int32_t insert(size_t pos, int32_t& near3) {
+        near3 = -1;
         if (pos + kThreshold > n_)
             return -1;
-        const uint32_t h = hashAt(pos);
+        int32_t& h3 = head3_[hash3(pos)];
+        near3 = h3;
+        h3 = int32_t(pos);
+        if (pos + 4 > n_)
+            return -1;
+        const uint32_t h = hash4(pos);
         const int32_t old = head_[h];
         prev_[pos & (kDicSize - 1)] = old;
         head_[h] = int32_t(pos);
@@ -216,21 +231,43 @@ private:
         return len;
     }
 
-    // Longest match for `pos` starting at chain entry `cand`, longer than `best`; returns its length
-    // (or `best`) and the position in `matchPos`.
-    int longest(size_t pos, int32_t cand, int best, size_t& matchPos) const {
-        const int maxLen = int(std::min<size_t>(kMaxMatch, n_ - pos));
-        if (maxLen < kThreshold || best >= maxLen)
-            return best;
+    struct Cand {
+        uint16_t len;
+        uint16_t dist;
+    };
+
+    // Collects for `pos` the matches of increasing length (each with its nearest distance) into
+    // cands_; returns the longest length found (0 when none).
+    int findMatches(size_t pos, int32_t cand, int32_t near3, size_t segEnd) {
+        const int maxLen = int(std::min<size_t>(kMaxMatch, segEnd - pos));
+        if (maxLen < kThreshold)
+            return 0;
         const int64_t limit = int64_t(pos) - kDicSize;
-        int chain = best >= kGoodLen ? kMaxChain / 4 : kMaxChain;
+        int best = kThreshold - 1;
+        int chain = kMaxChain;
+        int found = 0;
+        if (near3 >= 0 && near3 >= limit) {
+            const size_t c = size_t(near3);
+            if (d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1] && d_[c + 2] == d_[pos + 2]) {
+                best = matchLength(c, pos, maxLen);
+                cands_.push_back({uint16_t(best), uint16_t(pos - c)});
+                ++found;
+                if (best >= kNiceLen || best >= maxLen)
+                    return best;
+            }
+        }
         while (cand >= 0 && cand >= limit && chain-- > 0) {
             const size_t c = size_t(cand);
             if (d_[c + best] == d_[pos + best] && d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1]) {
                 const int len = matchLength(c, pos, maxLen);
                 if (len > best) {
                     best = len;
-                    matchPos = c;
+                    if (found == kMaxCands)
+                        cands_.back() = {uint16_t(len), uint16_t(pos - c)};
+                    else {
+                        cands_.push_back({uint16_t(len), uint16_t(pos - c)});
+                        ++found;
+                    }
                     if (len >= kNiceLen || len >= maxLen)
                         break;
                 }
@@ -243,51 +280,160 @@ private:
                 break;
             cand = next;
         }
-        return best;
+        return found ? best : 0;
     }
 
-    void parse() {
-        head_.assign(size_t(1) << kHashBits, -1);
-        prev_.assign(kDicSize, -1);
-        int matchLen = kThreshold - 1;
-        size_t matchPos = 0;
-        bool pending = false; // a literal at pos - 1 waits for the lazy decision
-        size_t pos = 0;
-        while (pos < n_) {
-            const int32_t cand = insert(pos);
-            const int prevLen = matchLen;
-            const size_t prevPos = matchPos;
-            matchLen = kThreshold - 1;
-            if (cand >= 0 && prevLen < kMaxLazy) {
-                matchLen = longest(pos, cand, std::max(prevLen, kThreshold - 1), matchPos);
-                if (matchLen == kThreshold && pos - matchPos > size_t(kTooFar))
-                    matchLen = kThreshold - 1;
+    // Bit prices from the code frequencies of a parse (a little weight on unseen symbols).
+    void setPrices(const uint32_t* cFreq, const uint32_t* pFreq) {
+        auto fill = [](const uint32_t* freq, int n, float* price) {
+            double total = 0;
+            for (int i = 0; i < n; ++i)
+                total += freq[i] + 0.25;
+            const double lt = std::log2(total);
+            for (int i = 0; i < n; ++i)
+                price[i] = float(lt - std::log2(freq[i] + 0.25));
+        };
+        fill(cFreq, kNC, cPrice_.data());
+        float p[kNP];
+        fill(pFreq, kNP, p);
+        for (int c = 0; c < kNP; ++c)
+            pPrice_[size_t(c)] = p[c] + float(c > 1 ? c - 1 : 0);
+    }
+
+    float distPrice(uint32_t dist) const {
+        const uint32_t p = dist - 1;
+        return pPrice_[size_t(p ? std::bit_width(p) : 0)];
+    }
+
+    // Cheapest path through the segment under the current prices; leaves its codes in path_.
+    void shortestPath(size_t segStart, size_t segLen) {
+        price_.assign(segLen + 1, std::numeric_limits<float>::infinity());
+        from_.resize(segLen + 1);
+        price_[0] = 0;
+        for (size_t i = 0; i < segLen; ++i) {
+            const float base = price_[i];
+            const float lit = base + cPrice_[d_[segStart + i]];
+            if (lit < price_[i + 1]) {
+                price_[i + 1] = lit;
+                from_[i + 1] = {1, 0};
             }
-            if (prevLen >= kThreshold && matchLen <= prevLen) {
-                emitMatch(prevLen, (pos - 1) - prevPos);
-                const size_t end = pos - 1 + size_t(prevLen);
-                for (size_t p = pos + 1; p < end; ++p)
-                    insert(p);
-                pos = end;
-                pending = false;
-                matchLen = kThreshold - 1;
-            } else if (pending) {
-                emitLiteral(d_[pos - 1]);
-                ++pos;
-            } else {
-                pending = true;
-                ++pos;
+            int prevLen = kThreshold - 1;
+            for (uint32_t k = candOff_[i]; k < candOff_[i + 1]; ++k) {
+                const Cand cd = cands_[k];
+                const float dp = base + distPrice(cd.dist);
+                // Every length up to the match's own is possible; very long ones only in full.
+                const int upTo = cd.len > kNiceLen ? kNiceLen : cd.len;
+                for (int l = prevLen + 1; l <= upTo; ++l) {
+                    const float c = dp + cPrice_[size_t(l + 256 - kThreshold)];
+                    if (c < price_[i + size_t(l)]) {
+                        price_[i + size_t(l)] = c;
+                        from_[i + size_t(l)] = {uint16_t(l), cd.dist};
+                    }
+                }
+                if (cd.len > upTo) {
+                    const float c = dp + cPrice_[size_t(cd.len + 256 - kThreshold)];
+                    if (c < price_[i + cd.len]) {
+                        price_[i + cd.len] = c;
+                        from_[i + cd.len] = {cd.len, cd.dist};
+                    }
+                }
+                prevLen = cd.len;
             }
         }
-        if (pending)
-            emitLiteral(d_[n_ - 1]);
+        path_.clear();
+        for (size_t i = segLen; i > 0;) {
+            const Cand step = from_[i];
+            path_.push_back(step);
+            i -= step.len;
+        }
+        std::reverse(path_.begin(), path_.end());
+    }
+
+    void countPath(size_t segStart, uint32_t* cFreq, uint32_t* pFreq) const {
+        size_t pos = segStart;
+        for (const Cand& st : path_) {
+            if (st.dist == 0)
+                cFreq[d_[pos]]++;
+            else {
+                cFreq[st.len + 256 - kThreshold]++;
+                const uint32_t p = st.dist - 1u;
+                pFreq[p ? std::bit_width(p) : 0]++;
+            }
+            pos += st.len;
+        }
+    }
+
+    // Optimal parsing per segment: all matches of every position are gathered once, then the
+    // cheapest path is found under bit prices taken from the previous parse.
+    void parse() {
+        head_.assign(size_t(1) << kHashBits, -1);
+        head3_.assign(size_t(1) << kHash3Bits, -1);
+        prev_.assign(kDicSize, -1);
+        std::array<uint32_t, kNC> cFreq{};
+        std::array<uint32_t, kNP> pFreq{};
+        bool havePrices = false;
+        for (size_t segStart = 0; segStart < n_; segStart += kSegment) {
+            const size_t segEnd = std::min(n_, segStart + kSegment);
+            const size_t segLen = segEnd - segStart;
+            cands_.clear();
+            candOff_.resize(segLen + 1);
+            size_t skipTo = 0;
+            for (size_t pos = segStart; pos < segEnd; ++pos) {
+                int32_t near3 = -1;
+                const int32_t cand = insert(pos, near3);
+                candOff_[pos - segStart] = uint32_t(cands_.size());
+                if (pos < skipTo)
+                    continue;
+                const int best = findMatches(pos, cand, near3, segEnd);
+                // Inside a long match other starts rarely pay; they are not searched.
+                if (best >= kSkipLen)
+                    skipTo = pos + size_t(best);
+            }
+            candOff_[segLen] = uint32_t(cands_.size());
+
+            if (!havePrices) {
+                // First segment: price a greedy parse of the longest matches.
+                cFreq.fill(0);
+                pFreq.fill(0);
+                for (size_t i = 0; i < segLen;) {
+                    const uint32_t k1 = candOff_[i + 1];
+                    if (k1 > candOff_[i]) {
+                        const Cand cd = cands_[k1 - 1];
+                        cFreq[cd.len + 256 - kThreshold]++;
+                        const uint32_t p = cd.dist - 1u;
+                        pFreq[p ? std::bit_width(p) : 0]++;
+                        i += cd.len;
+                    } else {
+                        cFreq[d_[segStart + i]]++;
+                        ++i;
+                    }
+                }
+                havePrices = true;
+            }
+            for (int pass = 0; pass < kPasses; ++pass) {
+                setPrices(cFreq.data(), pFreq.data());
+                shortestPath(segStart, segLen);
+                cFreq.fill(0);
+                pFreq.fill(0);
+                countPath(segStart, cFreq.data(), pFreq.data());
+            }
+            size_t pos = segStart;
+            for (const Cand& st : path_) {
+                if (st.dist == 0)
+                    emitLiteral(d_[pos]);
+                else
+                    emitMatch(st.len, st.dist);
+                pos += st.len;
+            }
+            // One segment, one block; the final block is sent by run().
+            if (segEnd < n_ && !tokens_.empty())
+                sendBlock();
+        }
     }
 
     void emitLiteral(uint8_t c) {
         tokens_.push_back({c, 0});
         cFreq_[c]++;
-        if (tokens_.size() == kBlockCodes)
-            sendBlock();
     }
 
     void emitMatch(int len, size_t dist) {
@@ -296,8 +442,6 @@ private:
         tokens_.push_back({c, p});
         cFreq_[c]++;
         pFreq_[p ? std::bit_width(p) : 0]++;
-        if (tokens_.size() == kBlockCodes)
-            sendBlock();
     }
 
     // A T or P length table: the count, then each length in 3 bits (or as a run of one-bits for 7 and
@@ -440,8 +584,16 @@ private:
     size_t n_;
     BitWriter bw_;
     std::vector<int32_t> head_;
+    std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
     std::vector<Token> tokens_;
+    std::vector<Cand> cands_;
+    std::vector<uint32_t> candOff_;
+    std::vector<float> price_;
+    std::vector<Cand> from_;
+    std::vector<Cand> path_;
+    std::array<float, kNC> cPrice_{};
+    std::array<float, kNP> pPrice_{};
     std::array<uint32_t, kNC> cFreq_{};
     std::array<uint32_t, kNP> pFreq_{};
     std::array<uint8_t, kNC> cLen_{};
