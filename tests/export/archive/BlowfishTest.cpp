@@ -3,6 +3,8 @@
 #include "ArchiveTestUtil.h"
 
 #include <QBuffer>
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
 #include <gtest/gtest.h>
 
 using namespace archivetest;
@@ -20,9 +22,10 @@ QByteArray swapHalves(QByteArray b) {
 
 } // namespace
 
-// The published cipher, computed by python3's cryptography package (OpenSSL inside), agrees with ours
-// once the archive's little-endian halves are turned into the usual big-endian ones.
-TEST(Blowfish, AgreesWithIndependentImplementation) {
+// The published cipher as OpenSSL's libcrypto computes it (its own low-level Blowfish, no provider
+// needed) agrees with ours once the archive's little-endian halves are turned into the usual
+// big-endian ones.
+TEST(Blowfish, AgreesWithOpenSsl) {
     std::mt19937 rng(42);
     struct Case {
         QByteArray key, block;
@@ -33,32 +36,25 @@ TEST(Blowfish, AgreesWithIndependentImplementation) {
         {QByteArray(56, '\xFF'), QByteArray(8, '\xFF')},
         {"abcd", QByteArray::fromHex("0123456789abcdef")},
     };
-    for (int len : {4, 5, 7, 8, 13, 16, 31, 32, 55, 56})
+    for (int len : {1, 2, 3, 4, 5, 7, 8, 13, 16, 31, 32, 55, 56, 57, 71, 72})
         for (int k = 0; k < 3; ++k)
             cases.push_back({randomBytes(len, rng()), randomBytes(8, rng())});
-
-    QByteArray script = "import sys\n"
-                        "from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish\n"
-                        "from cryptography.hazmat.primitives.ciphers import Cipher, modes\n"
-                        "for line in sys.stdin:\n"
-                        "    k, b = line.split()\n"
-                        "    e = Cipher(Blowfish(bytes.fromhex(k)), modes.ECB()).encryptor()\n"
-                        "    print(e.update(bytes.fromhex(b)).hex())\n";
-    QByteArray input;
-    for (const Case& c : cases)
-        input += c.key.toHex() + ' ' + swapHalves(c.block).toHex() + '\n';
-    const ProcResult r = run("python3", {"-c", QString::fromLatin1(script)}, input);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QList<QByteArray> expected = r.out.trimmed().split('\n');
-    ASSERT_EQ(expected.size(), qsizetype(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        BF_KEY ref;
+        BF_set_key(&ref, int(c.key.size()), reinterpret_cast<const unsigned char*>(c.key.constData()));
+        const QByteArray in = swapHalves(c.block);
+        QByteArray expected(8, '\0');
+        BF_ecb_encrypt(reinterpret_cast<const unsigned char*>(in.constData()),
+                       reinterpret_cast<unsigned char*>(expected.data()), &ref, BF_ENCRYPT);
+
         blowfish::TBlowfish bf;
-        ASSERT_TRUE(bf.setKey(cases[i].key));
-        QByteArray block = cases[i].block;
+        ASSERT_TRUE(bf.setKey(c.key));
+        QByteArray block = c.block;
         bf.encryptBlocks(block.data(), block.size());
-        EXPECT_EQ(swapHalves(block).toHex(), expected[qsizetype(i)]) << "case " << i;
+        EXPECT_EQ(swapHalves(block).toHex(), expected.toHex()) << "case " << i;
         bf.decryptBlocks(block.data(), block.size());
-        EXPECT_EQ(block, cases[i].block);
+        EXPECT_EQ(block, c.block);
     }
 }
 
