@@ -85,13 +85,15 @@ void measure(qsizetype megabytes, const QString& tmp) {
     }
     const double ourRatio = 100.0 * double(packed.size()) / double(text.size());
     const double gzRatio = 100.0 * double(gzSize) / double(text.size());
-    std::printf("bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -6 -c; %.1f vs %.1f MB/s; "
-                "size %.2f%% vs %.2f%% of input, size ratio %.3f)\n",
-                (long long)megabytes, ourC, gzC, ourC / gzC, mb / ourC, mb / gzC, ourRatio, gzRatio,
-                ourRatio / gzRatio);
-    std::printf("bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gunzip: gzip -d -c; %.1f vs %.1f "
-                "MB/s of output)\n",
-                (long long)megabytes, ourD, gzD, ourD / gzD, mb / ourD, mb / gzD);
+    std::printf(
+        "bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -6 -c; %.1f vs %.1f MB/s; "
+        "size %.2f%% vs %.2f%% of input, size ratio %.3f)\n",
+        (long long)megabytes, ourC, gzC, ourC / gzC, mb / ourC, mb / gzC, ourRatio, gzRatio,
+        ourRatio / gzRatio);
+    std::printf(
+        "bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gunzip: gzip -d -c; %.1f vs %.1f "
+        "MB/s of output)\n",
+        (long long)megabytes, ourD, gzD, ourD / gzD, mb / ourD, mb / gzD);
     std::fflush(stdout);
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int kDicBits = 13;
 constexpr int kDicSize = 1 << kDicBits; // 8192
 constexpr int kMaxMatch = 256;
-constexpr int kThreshold = 3; // shortest match
+constexpr int kThreshold = 3;                         // shortest match
 constexpr int kNC = 256 + kMaxMatch + 2 - kThreshold; // 510 literal/length codes
 constexpr int kCBits = 9;
 constexpr int kNT = 19; // code-length codes
@@ -36,7 +36,9 @@ void appendLE32(QByteArray& out, uint32_t v) {
     out.append(b, 4);
 }
 
-[[noreturn]] void corrupt(const char* detail) { throw ECorruptFile(detail); }
+[[noreturn]] void corrupt(const char* detail) {
+    throw ECorruptFile(detail);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Huffman codes shared by encoder and decoder: canonical, ordered by length and, within a length, by
@@ -174,11 +176,11 @@ private:
     static constexpr size_t kSegment = 65535;
     static constexpr int kHashBits = 16;
     static constexpr int kHash3Bits = 14;
-    static constexpr int kMaxChain = 24;   // chain entries examined per position
-    static constexpr int kNiceLen = 64;    // a match this long is taken without looking further
-    static constexpr int kSkipLen = 24;    // starts inside a match this long are not searched
-    static constexpr int kMaxCands = 12;   // matches remembered per position
-    static constexpr int kPasses = 1;      // parses per segment; prices come from the parse before
+    static constexpr int kMaxChain = 24; // chain entries examined per position
+    static constexpr int kNiceLen = 64;  // a match this long is taken without looking further
+    static constexpr int kSkipLen = 24;  // starts inside a match this long are not searched
+    static constexpr int kMaxCands = 12; // matches remembered per position
+    static constexpr int kPasses = 1;    // parses per segment; prices come from the parse before
 
     struct Token {
         uint16_t c; // 0..255 literal, 256.. length code
@@ -693,7 +695,8 @@ public:
                 continue;
             if (l <= rootBits_) {
                 const uint32_t base = uint32_t(code[s]) << (rootBits_ - l);
-                std::fill_n(root_.begin() + base, size_t(1) << (rootBits_ - l), uint32_t(s) | uint32_t(l) << 16);
+                std::fill_n(root_.begin() + base, size_t(1) << (rootBits_ - l),
+                            uint32_t(s) | uint32_t(l) << 16);
             } else {
                 const uint32_t prefix = uint32_t(code[s]) >> (l - rootBits_);
                 uint32_t& r = root_[prefix];
@@ -924,5 +927,6 @@ void DecompressStream(QIODevice& source, QIODevice& dest) {
     const QByteArray stream = readRest(source);
     const QByteArray out = lzh::decompressWithLength(stream);
     if (dest.write(out) != out.size())
-        throw std::runtime_error("Could not write the decompressed data: " + dest.errorString().toStdString());
+        throw std::runtime_error("Could not write the decompressed data: " +
+                                 dest.errorString().toStdString());
 }

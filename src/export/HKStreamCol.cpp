@@ -124,7 +124,9 @@ void THKStreams::GetStream(const QString& name, QIODevice* dest) {
         dest->seek(0);
 }
 
-void THKStreams::ClearStreams() { entries_.clear(); }
+void THKStreams::ClearStreams() {
+    entries_.clear();
+}
 
 QByteArray THKStreams::SaveToBytes() const {
     QByteArray body(kSignature, 8);
@@ -166,17 +168,18 @@ void THKStreams::SaveToFile(const QString& fileName) {
     const QByteArray bytes = SaveToBytes();
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\": " +
-                            f.errorString().toStdString());
+        throw EFCreateError("Cannot create file \"" + fileName.toStdString() +
+                            "\": " + f.errorString().toStdString());
     if (f.write(bytes) != bytes.size() || !f.commit())
-        throw EFCreateError("Cannot write file \"" + fileName.toStdString() + "\": " +
-                            f.errorString().toStdString());
+        throw EFCreateError("Cannot write file \"" + fileName.toStdString() +
+                            "\": " + f.errorString().toStdString());
 }
 
 void THKStreams::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError("Cannot open file \"" + fileName.toStdString() + "\": " + f.errorString().toStdString());
+        throw EFOpenError("Cannot open file \"" + fileName.toStdString() +
+                          "\": " + f.errorString().toStdString());
     LoadFromBytes(f.readAll());
 }
 
@@ -240,7 +243,8 @@ void THKStreams::parseBody(const QByteArray& body) {
     const int32_t count = int32_t(r.le(4, "the entry count"));
     // Every entry takes at least 6 bytes, so a larger count cannot be sound.
     if (count < 0 || qint64(count) * 6 > r.remaining())
-        throw EReadError("Archive is damaged: entry count " + std::to_string(count) + " does not fit the data");
+        throw EReadError("Archive is damaged: entry count " + std::to_string(count) +
+                         " does not fit the data");
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t nameLen = r.le(2, "a stream name length");
         const QString name = qfCodec::decode(r.bytes(qsizetype(nameLen), "a stream name"));

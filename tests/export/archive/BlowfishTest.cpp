@@ -4,8 +4,8 @@
 
 #include <QBuffer>
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
 #include <gtest/gtest.h>
+#include <openssl/blowfish.h>
 
 using namespace archivetest;
 
@@ -91,8 +91,8 @@ TEST(Blowfish, PaddingAndRoundTrip) {
     struct Case {
         int size, padded, padByte;
     };
-    for (Case c : {Case{1, 8, 6}, Case{6, 8, 1}, Case{7, 16, 8}, Case{8, 16, 7}, Case{15, 24, 8}, Case{16, 24, 7},
-                   Case{1000, 1008, 7}}) {
+    for (Case c : {Case{1, 8, 6}, Case{6, 8, 1}, Case{7, 16, 8}, Case{8, 16, 7}, Case{15, 24, 8},
+                   Case{16, 24, 7}, Case{1000, 1008, 7}}) {
         SCOPED_TRACE(c.size);
         const QByteArray plain = randomBytes(c.size, uint32_t(c.size));
         QBuffer buf;

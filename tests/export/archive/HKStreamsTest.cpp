@@ -29,7 +29,9 @@ QByteArray get(THKStreams& s, const QString& name) {
     return b.data();
 }
 
-QByteArray header(const char* flags) { return QByteArray(flags, 2); }
+QByteArray header(const char* flags) {
+    return QByteArray(flags, 2);
+}
 
 // A clear body with the given entries (count as given, so it can lie).
 QByteArray body(int32_t count, const QList<QPair<QByteArray, QByteArray>>& entries) {
@@ -162,13 +164,13 @@ TEST(HKStreams, KeysAndEvents) {
     const QByteArray file = out.SaveToBytes();
     EXPECT_EQ(file.left(2), QByteArray("&*"));
 
-    {   // No OnAskForKey: the current Key is used.
+    { // No OnAskForKey: the current Key is used.
         THKStreams in;
         in.setKey("Lorvin");
         in.LoadFromBytes(file);
         EXPECT_EQ(get(in, "s"), QByteArray("secret text"));
     }
-    {   // OnAskForKey wins, and Key keeps the key that was used.
+    { // OnAskForKey wins, and Key keeps the key that was used.
         THKStreams in;
         in.setKey("wrong");
         int asked = 0;
@@ -181,7 +183,7 @@ TEST(HKStreams, KeysAndEvents) {
         EXPECT_EQ(in.Key(), QString("Lorvin"));
         EXPECT_EQ(get(in, "s"), QByteArray("secret text"));
     }
-    {   // A wrong key: reported, old streams kept.
+    { // A wrong key: reported, old streams kept.
         const LoadOutcome o = load(file, "Wrong");
         EXPECT_GE(o.corruptEvents, 1);
         EXPECT_EQ(o.names, QStringList({"old"}));

@@ -45,7 +45,8 @@ std::vector<Sample> samples() {
         {"farthest", farthest},
         {"random", randomBytes(300000, 1)},
         {"skewed", skewed},
-        {"allBytes", [] {
+        {"allBytes",
+         [] {
              QByteArray b;
              for (int r = 0; r < 3; ++r)
                  for (int i = 0; i < 256; ++i)
@@ -174,11 +175,17 @@ TEST(Lzh, DamagedTablesAreCorrupt) {
         }
     };
     // count 1; T count 0 with single code 31 (outside the 19 codes)
-    expectCorrupt("0001" "07c0", "single T code out of range");
+    expectCorrupt("0001"
+                  "07c0",
+                  "single T code out of range");
     // count 1; T count 25 (> 19)
-    expectCorrupt("0001" "c8", "T table too large");
+    expectCorrupt("0001"
+                  "c8",
+                  "T table too large");
     // count 1; T count 1 with one length 1: not a complete code
-    expectCorrupt("0001" "0900", "incomplete T table");
+    expectCorrupt("0001"
+                  "0900",
+                  "incomplete T table");
     // count 0 while output is due
     expectCorrupt("0000", "empty block");
 }
