@@ -1,6 +1,7 @@
 #include "CommandLanguageFile.h"
 #include "TestEnv.h"
 #include "mainwindow/MainFormCommandTable.h"
+#include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 
 #include <QFile>
@@ -286,6 +287,16 @@ TEST(CommandLanguageFiles, HoldEveryKeyAndNoOther) {
             }
             for (const auto& [k, v] : expected)
                 EXPECT_TRUE(got.contains(k.toLower())) << "missing key " << qPrintable(k);
+            // The program's own INI store reads the same texts.
+            const TIniStream store(file);
+            for (const auto& [k, v] : expected) {
+                const QString read = store.ReadString(name, k.toUpper(), QStringLiteral("<missing>"));
+                if (language == TLanguage::German) {
+                    EXPECT_EQ(read, v) << qPrintable(k);
+                } else {
+                    EXPECT_FALSE(read == QStringLiteral("<missing>") || read.trimmed().isEmpty()) << qPrintable(k);
+                }
+            }
         }
     }
 }
