@@ -330,3 +330,29 @@ TEST(CommandLanguageFiles, DISABLED_WriteShippedSections) {
         ASSERT_TRUE(qfCodec::writeTextFile(file, text, true, &error)) << qPrintable(error);
     }
 }
+
+// Alt + a letter opens a top-level menu; it must stay unambiguous and leave the Alt shortcuts of the
+// actions (signature, update search) alone, in both shipped languages.
+TEST(CommandTable, MenuAcceleratorsAreUniqueAndFreeOfAltShortcuts) {
+    QSet<QChar> altKeys;
+    for (const auto& a : actions()) {
+        const QKeySequence key = a.keySequence();
+        if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier)
+            altKeys << QChar(key[0].key()).toUpper();
+    }
+    EXPECT_FALSE(altKeys.isEmpty());
+    for (TLanguage language : {TLanguage::German, TLanguage::English}) {
+        QSet<QChar> used;
+        for (const auto& item : menuBar()) {
+            if (item.kind != K::Menu)
+                continue;
+            const QString caption = QString::fromUtf8(language == TLanguage::German ? item.caption : item.captionEn);
+            const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+            ASSERT_TRUE(amp >= 0 && amp + 1 < caption.size()) << qPrintable(caption);
+            const QChar letter = caption[amp + 1].toUpper();
+            EXPECT_FALSE(used.contains(letter)) << qPrintable(caption);
+            EXPECT_FALSE(altKeys.contains(letter)) << qPrintable(caption) << " takes an action's Alt key";
+            used << letter;
+        }
+    }
+}
