@@ -1,9 +1,9 @@
 #pragma once
+#include <QAnyStringView>
 #include <QKeySequence>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QAnyStringView>
 
 #include <span>
 
@@ -83,8 +83,8 @@ enum TFlags : unsigned char {
 };
 
 struct TActionSpec {
-    const char* name;      // objectName and language key
-    const char* category;  // action category ("File", "Edit", ...)
+    const char* name;     // objectName and language key
+    const char* category; // action category ("File", "Edit", ...)
     TEnableRule rule;
     unsigned char flags;   // TFlags
     const char* shortcut;  // portable key sequence text ("Ctrl+Shift+Z"), "" for none
@@ -116,10 +116,10 @@ enum class TItemKind : unsigned char {
     RadioItem, // a checkable item, exclusive within the group named by `ref`
     Label,     // a caption that is no command (toolbar label; menu heading)
     Separator,
-    Group,     // a run-time list (recent files, window list, tools, ...) filled between its bounds
-    DropDown,  // toolbar button with a drop-down menu (see below)
-    ComboBox,  // toolbar combo box (highlighter and parser choice)
-    SpinEdit,  // number field with a caption (indent width, line number); `ref` = "min,max,value"
+    Group,    // a run-time list (recent files, window list, tools, ...) filled between its bounds
+    DropDown, // toolbar button with a drop-down menu (see below)
+    ComboBox, // toolbar combo box (highlighter and parser choice)
+    SpinEdit, // number field with a caption (indent width, line number); `ref` = "min,max,value"
 };
 
 // DropDown: when `ref` names a catalogue action, the button's face is that action and `name` names

@@ -2,12 +2,12 @@
 #include "mainwindow/MainFormCommandTable.h"
 
 #include <QAction>
+#include <QAnyStringView>
 #include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
-#include <QAnyStringView>
 
 class QActionGroup;
 class QComboBox;
@@ -41,13 +41,13 @@ public:
     // A catalogue action, or the action of a named item (menu entry, label, drop-down face, the
     // entry of a submenu). Null for unknown names.
     QAction* action(QAnyStringView name) const;
-    QMenu* menu(QAnyStringView name) const;       // menus, submenus, drop-down menus, context menus
+    QMenu* menu(QAnyStringView name) const; // menus, submenus, drop-down menus, context menus
     QToolBar* toolBar(QAnyStringView name) const;
-    QWidget* widget(QAnyStringView name) const;   // combo boxes, spin fields, toolbar labels, drop-down buttons
+    QWidget* widget(QAnyStringView name) const; // combo boxes, spin fields, toolbar labels, drop-down buttons
     QComboBox* comboBox(QAnyStringView name) const;
     QSpinBox* spinBox(QAnyStringView name) const;
     QActionGroup* actionGroup(QAnyStringView name) const; // radio groups: LineHeight, GfxMode, WindowOrder,
-                                                       // TSB_Highlighter, TSB_Parser
+                                                          // TSB_Highlighter, TSB_Parser
     QMenuBar* menuBar() const { return m_menuBar; }
     bool contains(QAnyStringView name) const;
 
@@ -91,8 +91,8 @@ private:
         QPointer<QLabel> label;   // caption of a spin field
     };
     struct TGroup {
-        QPointer<QWidget> host;   // the menu holding the group
-        QPointer<QAction> end;    // invisible marker after the group's last item
+        QPointer<QWidget> host; // the menu holding the group
+        QPointer<QAction> end;  // invisible marker after the group's last item
         QList<QPointer<QAction>> builtIn;
         QList<QPointer<QAction>> runTime;
     };

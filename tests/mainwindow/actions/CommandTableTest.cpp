@@ -19,8 +19,7 @@ QString lower(const char* s) {
 }
 
 bool isNamedItem(const TItemSpec& item) {
-    return item.kind != K::Action && item.kind != K::Ref && item.kind != K::End &&
-           item.kind != K::Separator;
+    return item.kind != K::Action && item.kind != K::Ref && item.kind != K::End && item.kind != K::Separator;
 }
 
 std::span<const TItemSpec> tables[] = {menuBar(), toolBars(), popupMenus()};
@@ -52,7 +51,8 @@ TEST(CommandTable, NamesAreUniqueWithoutRegardToCase) {
     QHash<QString, QString> seen;
     for (const QString& name : registeredNames()) {
         const QString key = name.toLower();
-        EXPECT_FALSE(seen.contains(key)) << qPrintable(name) << " clashes with " << qPrintable(seen.value(key));
+        EXPECT_FALSE(seen.contains(key))
+            << qPrintable(name) << " clashes with " << qPrintable(seen.value(key));
         seen.insert(key, name);
     }
     // Radio groups are looked up in a namespace of their own, but must not shadow an item either.
@@ -163,11 +163,21 @@ TEST(CommandTable, ShortcutsParseDoNotCollideAndLeaveTheFunctionKeysFree) {
     }
     // The keys users know from earlier versions.
     const std::pair<const char*, const char*> expected[] = {
-        {"ed_Undo", "Ctrl+Z"},          {"ed_Redo", "Ctrl+Shift+Z"}, {"ed_SelectAll", "Ctrl+A"},
-        {"ed_Copy", "Ctrl+C"},          {"ed_CutIt", "Ctrl+X"},      {"ed_DeleteIt", "Del"},
-        {"ed_Paste", "Ctrl+V"},         {"view_WordWrap", "Ctrl+L"}, {"view_SpecialChars", "Ctrl+J"},
-        {"ins_HardTab", "Ctrl+T"},      {"ins_Signature", "Alt+S"},  {"edit_CommentLine", "Ctrl+D"},
-        {"edit_UnCommentLine", "Ctrl+Shift+D"}, {"print_DoPrint", "Ctrl+P"}, {"ma_Showhelp", "F1"},
+        {"ed_Undo", "Ctrl+Z"},
+        {"ed_Redo", "Ctrl+Shift+Z"},
+        {"ed_SelectAll", "Ctrl+A"},
+        {"ed_Copy", "Ctrl+C"},
+        {"ed_CutIt", "Ctrl+X"},
+        {"ed_DeleteIt", "Del"},
+        {"ed_Paste", "Ctrl+V"},
+        {"view_WordWrap", "Ctrl+L"},
+        {"view_SpecialChars", "Ctrl+J"},
+        {"ins_HardTab", "Ctrl+T"},
+        {"ins_Signature", "Alt+S"},
+        {"edit_CommentLine", "Ctrl+D"},
+        {"edit_UnCommentLine", "Ctrl+Shift+D"},
+        {"print_DoPrint", "Ctrl+P"},
+        {"ma_Showhelp", "F1"},
         {"opts_SearchUpdate", "Alt+U"},
     };
     for (const auto& [name, key] : expected) {
@@ -180,8 +190,8 @@ TEST(CommandTable, ShortcutsParseDoNotCollideAndLeaveTheFunctionKeysFree) {
 
 TEST(CommandTable, ReservedKeysAreTheFunctionKeysOfTheKeyHandler) {
     const std::pair<const char*, bool> cases[] = {
-        {"F5", true},     {"F9", true},      {"Shift+F7", true}, {"Alt+F8", true}, {"F4", false},
-        {"F10", false},   {"Ctrl+F7", false}, {"F1", false},     {"Ctrl+T", false}, {"F5, F6", false},
+        {"F5", true},   {"F9", true},       {"Shift+F7", true}, {"Alt+F8", true},  {"F4", false},
+        {"F10", false}, {"Ctrl+F7", false}, {"F1", false},      {"Ctrl+T", false}, {"F5, F6", false},
     };
     for (const auto& [key, reserved] : cases)
         EXPECT_EQ(isReservedKey(QKeySequence::fromString(QLatin1StringView(key))), reserved) << key;
@@ -231,8 +241,8 @@ TEST(CommandTable, LanguageSectionsCoverTheTablesInOrder) {
     QSet<QString> keys;
     for (const auto& [k, v] : items)
         keys << k;
-    for (const char* k : {"mm_File", "TBFile", "TBXComboNew", "TBXLabelParser", "TBXIndentEdit", "TSP_CloseTab",
-                          "TBXGfxStretch", "mm_Options_UseInspector", "toggle_statbar"})
+    for (const char* k : {"mm_File", "TBFile", "TBXComboNew", "TBXLabelParser", "TBXIndentEdit",
+                          "TSP_CloseTab", "TBXGfxStretch", "mm_Options_UseInspector", "toggle_statbar"})
         EXPECT_TRUE(keys.contains(QLatin1StringView(k))) << k;
     for (const char* k : {"file_open", "UndoPop", "Box_Parser", "MRUFileList", "Syn_Pop"})
         EXPECT_FALSE(keys.contains(QLatin1StringView(k))) << k;
@@ -262,7 +272,9 @@ TEST(CommandLanguageFiles, HoldEveryKeyAndNoOther) {
         const QString text = qfCodec::decode(bytes);
         EXPECT_EQ(qfCodec::encode(text), bytes);
         if (language == TLanguage::German) {
-            EXPECT_TRUE(bytes.contains("\xDC" "ber Lorvin")) << "umlauts must be single bytes";
+            EXPECT_TRUE(bytes.contains("\xDC"
+                                       "ber Lorvin"))
+                << "umlauts must be single bytes";
             EXPECT_FALSE(bytes.contains("\xC3\x9C")) << "UTF-8 found";
         }
 
@@ -294,7 +306,8 @@ TEST(CommandLanguageFiles, HoldEveryKeyAndNoOther) {
                 if (language == TLanguage::German) {
                     EXPECT_EQ(read, v) << qPrintable(k);
                 } else {
-                    EXPECT_FALSE(read == QStringLiteral("<missing>") || read.trimmed().isEmpty()) << qPrintable(k);
+                    EXPECT_FALSE(read == QStringLiteral("<missing>") || read.trimmed().isEmpty())
+                        << qPrintable(k);
                 }
             }
         }
@@ -346,7 +359,8 @@ TEST(CommandTable, MenuAcceleratorsAreUniqueAndFreeOfAltShortcuts) {
         for (const auto& item : menuBar()) {
             if (item.kind != K::Menu)
                 continue;
-            const QString caption = QString::fromUtf8(language == TLanguage::German ? item.caption : item.captionEn);
+            const QString caption =
+                QString::fromUtf8(language == TLanguage::German ? item.caption : item.captionEn);
             const qsizetype amp = caption.indexOf(QLatin1Char('&'));
             ASSERT_TRUE(amp >= 0 && amp + 1 < caption.size()) << qPrintable(caption);
             const QChar letter = caption[amp + 1].toUpper();
@@ -355,4 +369,16 @@ TEST(CommandTable, MenuAcceleratorsAreUniqueAndFreeOfAltShortcuts) {
             used << letter;
         }
     }
+}
+
+TEST(CommandTable, EnableRuleTagsAreDistinct) {
+    QSet<QString> tags;
+    for (int r = 0; r <= static_cast<int>(TEnableRule::Never); ++r)
+        tags << QString::fromLatin1(enableRuleTag(static_cast<TEnableRule>(r)));
+    EXPECT_EQ(tags.size(), static_cast<int>(TEnableRule::Never) + 1);
+    EXPECT_STREQ(enableRuleTag(TEnableRule::Always), "always");
+    EXPECT_STREQ(enableRuleTag(TEnableRule::Editor), "needs-editor");
+    EXPECT_STREQ(enableRuleTag(TEnableRule::ProjectWindow), "needs-project");
+    EXPECT_STREQ(enableRuleTag(TEnableRule::Selection), "needs-selection");
+    EXPECT_STREQ(enableRuleTag(TEnableRule::Never), "never");
 }

@@ -1,6 +1,6 @@
+#include "mainwindow/ui/MainFormActions.h"
 #include "../../actions/CommandLanguageFile.h"
 #include "TestEnv.h"
-#include "mainwindow/ui/MainFormActions.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -12,9 +12,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QtWidgets/qtestsupport_widgets.h>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,8 +92,8 @@ TEST(MainFormActions, MenuBarToolbarsAndPopupsFollowTheTables) {
     QStringList top;
     for (QAction* a : b.window->menuBar()->actions())
         top << a->menu()->objectName();
-    EXPECT_EQ(top, (QStringList{"mm_File", "mm_Edit", "mm_View", "mm_Editor", "mm_Extras", "mm_Tools", "mm_Agent",
-                                "mm_Options", "mm_Window", "mm_Help"}));
+    EXPECT_EQ(top, (QStringList{"mm_File", "mm_Edit", "mm_View", "mm_Editor", "mm_Extras", "mm_Tools",
+                                "mm_Agent", "mm_Options", "mm_Window", "mm_Help"}));
     EXPECT_EQ(b.commands.menu("mm_Edit")->title(), QStringLiteral("&Bearbeiten"));
 
     // A submenu sits in its parent, and an action shared by menu and toolbar is one object.
@@ -114,13 +114,15 @@ TEST(MainFormActions, MenuBarToolbarsAndPopupsFollowTheTables) {
     EXPECT_EQ(b.window->toolBarArea(b.commands.toolBar("TBFile")), Qt::TopToolBarArea);
     EXPECT_EQ(b.commands.groupItems("lsBars").size(), 4) << "one show/hide switch per toolbar";
 
-    for (const char* popup : {"Syn_Pop", "TabSheetPopup", "GfxPopup", "FolderFavPop", "TBFtpPopup", "AssistantPopup"}) {
+    for (const char* popup :
+         {"Syn_Pop", "TabSheetPopup", "GfxPopup", "FolderFavPop", "TBFtpPopup", "AssistantPopup"}) {
         QMenu* m = b.commands.menu(popup);
         ASSERT_NE(m, nullptr) << popup;
         EXPECT_FALSE(m->actions().isEmpty()) << popup;
     }
     // The editor pop-up shows the editor menu's submenus, not copies of them.
-    EXPECT_TRUE(b.commands.menu("Syn_Pop")->actions().contains(b.commands.menu("SynMemoClrSubItem")->menuAction()));
+    EXPECT_TRUE(
+        b.commands.menu("Syn_Pop")->actions().contains(b.commands.menu("SynMemoClrSubItem")->menuAction()));
     // The preview submenu starts disabled, in the View menu and as a toolbar button alike.
     QAction* preview = b.commands.menu("TBLinkedSubMenu")->menuAction();
     EXPECT_FALSE(preview->isEnabled());
@@ -130,7 +132,8 @@ TEST(MainFormActions, MenuBarToolbarsAndPopupsFollowTheTables) {
 TEST(MainFormActions, HighlighterAndParserChoicesMirrorTheBoxes) {
     Built b;
     const std::tuple<const char*, const char*, const char*, qsizetype, QString> cases[] = {
-        {"Box_Highlighter", "TBHighlighterSubmenu", "TSB_Highlighter", 15, QStringLiteral("kein Highlighter")},
+        {"Box_Highlighter", "TBHighlighterSubmenu", "TSB_Highlighter", 15,
+         QStringLiteral("kein Highlighter")},
         {"Box_Parser", "TBParserSubmenu", "TSB_Parser", 8, QStringLiteral("kein Parser")},
     };
     for (const auto& [boxName, subName, prefix, count, none] : cases) {
@@ -257,25 +260,29 @@ TEST(MainFormActions, LanguageTextsApplyByName) {
     EXPECT_TRUE(b.commands.setActionHint("file_save", QStringLiteral("Save the document")));
     EXPECT_EQ(b.commands.action("file_save")->text(), QStringLiteral("Save"));
     EXPECT_EQ(b.commands.action("file_save")->statusTip(), QStringLiteral("Save the document"));
-    EXPECT_FALSE(b.commands.setActionCaption("mm_File", QStringLiteral("x"))) << "menus are items, not actions";
+    EXPECT_FALSE(b.commands.setActionCaption("mm_File", QStringLiteral("x")))
+        << "menus are items, not actions";
     EXPECT_FALSE(b.commands.setItemCaption("file_save", QStringLiteral("x"))) << "actions are not items";
     EXPECT_FALSE(b.commands.setItemCaption("UndoPop", QStringLiteral("x")));
 
     EXPECT_TRUE(b.commands.setItemCaption("mm_file", QStringLiteral("&File")));
     EXPECT_EQ(b.commands.menu("mm_File")->title(), QStringLiteral("&File"));
     EXPECT_TRUE(b.commands.setItemCaption("TBXLabelParser", QStringLiteral("Parser:")));
-    EXPECT_EQ(qobject_cast<QLabel*>(b.commands.widget("TBXLabelParser"))->text(), QStringLiteral(" Parser: "));
+    EXPECT_EQ(qobject_cast<QLabel*>(b.commands.widget("TBXLabelParser"))->text(),
+              QStringLiteral(" Parser: "));
     EXPECT_TRUE(b.commands.setItemCaption("TSP_TabName", QStringLiteral("index.html")));
     EXPECT_EQ(b.commands.action("TSP_TabName")->text(), QStringLiteral(" index.html "));
     EXPECT_TRUE(b.commands.setItemCaption("TBXIndentEdit", QStringLiteral("Indent:")));
-    EXPECT_EQ(qobject_cast<QLabel*>(b.commands.spinBox("TBXIndentEdit")->parentWidget()->findChild<QLabel*>())->text(),
+    EXPECT_EQ(qobject_cast<QLabel*>(b.commands.spinBox("TBXIndentEdit")->parentWidget()->findChild<QLabel*>())
+                  ->text(),
               QStringLiteral("Indent:"));
     EXPECT_TRUE(b.commands.setItemCaption("TBEditor", QStringLiteral("Editor bar")));
     EXPECT_EQ(b.commands.toolBar("TBEditor")->toggleViewAction()->text(), QStringLiteral("Editor bar"));
 
     // Every key of the shipped English file names something the window has, and takes effect.
     QString text;
-    ASSERT_TRUE(qfCodec::readTextFile(CommandLanguageFile::path(TestEnv::sourceDir(), TLanguage::English), text));
+    ASSERT_TRUE(
+        qfCodec::readTextFile(CommandLanguageFile::path(TestEnv::sourceDir(), TLanguage::English), text));
     const QStringList lines = qfCodec::splitLines(text);
     for (const auto& [key, value] : CommandLanguageFile::section(lines, QStringLiteral("ActionsCaptions")))
         EXPECT_TRUE(b.commands.setActionCaption(key, value)) << qPrintable(key);
