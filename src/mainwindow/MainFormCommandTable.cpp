@@ -756,6 +756,14 @@ QString noParserCaption() {
     return QStringLiteral("kein Parser");
 }
 
+QList<QKeySequence> actionShortcuts() {
+    QList<QKeySequence> keys;
+    for (const auto& a : kActions)
+        if (*a.shortcut)
+            keys.append(a.keySequence());
+    return keys;
+}
+
 bool isReservedKey(const QKeySequence& key) {
     if (key.count() != 1)
         return false;

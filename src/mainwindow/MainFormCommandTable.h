@@ -157,6 +157,11 @@ std::span<const char* const> parserCaptions();
 QString noHighlighterCaption();
 QString noParserCaption();
 
+// Every shortcut of the catalogue. An editor component that binds keys of its own (QScintilla binds
+// Ctrl+D, Ctrl+L, Ctrl+T, ...) and claims them before the window's shortcuts must drop these bindings,
+// or the main window's commands never see their keys while an editor has the focus.
+QList<QKeySequence> actionShortcuts();
+
 // Function keys the main window's key handler owns (F5 to F9, with and without Shift/Alt); no action
 // may take them as its shortcut.
 bool isReservedKey(const QKeySequence& key);

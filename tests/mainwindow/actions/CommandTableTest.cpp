@@ -186,6 +186,7 @@ TEST(CommandTable, ShortcutsParseDoNotCollideAndLeaveTheFunctionKeysFree) {
         EXPECT_EQ(a->keySequence(), QKeySequence::fromString(QLatin1StringView(key))) << name;
     }
     EXPECT_EQ(seen.size(), std::size(expected));
+    EXPECT_EQ(actionShortcuts().size(), seen.size());
 }
 
 TEST(CommandTable, ReservedKeysAreTheFunctionKeysOfTheKeyHandler) {
