@@ -14,6 +14,9 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 #include <gtest/gtest.h>
 
@@ -328,4 +331,41 @@ TEST(MainFormActions, ShortcutsWorkInsideDocumentWindows) {
         QObject::connect(a, &QAction::triggered, [&] { ++any; });
     pressKey(editor, Qt::Key_F7, Qt::NoModifier);
     EXPECT_EQ(any, 0);
+}
+
+// The editor component claims the keys it binds itself before the window's shortcuts see them. With
+// its bindings of the catalogue's keys dropped, the main window's commands get them again.
+TEST(MainFormActions, EditorBindingsGiveWayToTheCommandShortcuts) {
+    Built b;
+    auto* area = new QMdiArea;
+    b.window->setCentralWidget(area);
+    auto* editor = new QsciScintilla;
+    area->addSubWindow(editor)->show();
+    b.window->resize(800, 600);
+    b.window->show();
+    QApplication::setActiveWindow(b.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.window.get()));
+    editor->setFocus();
+    for (int i = 0; i < 50 && !editor->hasFocus(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(editor->hasFocus());
+
+    int comments = 0;
+    QObject::connect(b.commands.action("edit_CommentLine"), &QAction::triggered, [&] { ++comments; });
+    const int ctrlD = QKeyCombination(Qt::ControlModifier, Qt::Key_D).toCombined();
+    ASSERT_NE(editor->standardCommands()->boundTo(ctrlD), nullptr) << "the editor binds Ctrl+D itself";
+    pressKey(editor, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(comments, 0);
+
+    for (const QKeySequence& key : actionShortcuts()) {
+        const int k = key[0].toCombined();
+        while (QsciCommand* cmd = editor->standardCommands()->boundTo(k)) {
+            if (cmd->key() == k)
+                cmd->setKey(0);
+            if (cmd->alternateKey() == k)
+                cmd->setAlternateKey(0);
+        }
+    }
+    pressKey(editor, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(comments, 1);
 }
