@@ -181,7 +181,13 @@ void TMainFormCommands::buildToolBars(QMainWindow* owner) {
         entry.toolBar = bar;
         entry.action = bar->toggleViewAction();
         pos = buildInto(bar, items, pos + 1, owner);
-        addToGroup(u"lsBars", bar->toggleViewAction());
+        // The show/hide switch belongs to the toolbar; it joins the group as a built-in item, so
+        // clearing the group's run-time items never deletes it.
+        auto group = m_groups.find(QStringLiteral("lsbars"));
+        if (group != m_groups.end() && group->host && group->end) {
+            group->host->insertAction(group->end, bar->toggleViewAction());
+            group->builtIn.append(bar->toggleViewAction());
+        }
     }
 }
 

@@ -116,6 +116,12 @@ TEST(MainFormActions, MenuBarToolbarsAndPopupsFollowTheTables) {
     EXPECT_EQ(bars, (QStringList{"TBEdit", "TBEditor", "TBExtras", "TBFile"}));
     EXPECT_EQ(b.window->toolBarArea(b.commands.toolBar("TBFile")), Qt::TopToolBarArea);
     EXPECT_EQ(b.commands.groupItems("lsBars").size(), 4) << "one show/hide switch per toolbar";
+    b.commands.clearGroup("lsBars");
+    ASSERT_EQ(b.commands.groupItems("lsBars").size(), 4) << "the toolbars' own switches stay";
+    EXPECT_EQ(b.commands.groupItems("lsBars").first(), b.commands.toolBar("TBFile")->toggleViewAction());
+    EXPECT_TRUE(b.commands.menu("mm_View_Bars")
+                    ->actions()
+                    .contains(b.commands.toolBar("TBEdit")->toggleViewAction()));
 
     for (const char* popup :
          {"Syn_Pop", "TabSheetPopup", "GfxPopup", "FolderFavPop", "TBFtpPopup", "AssistantPopup"}) {
