@@ -12,7 +12,7 @@ using K = TItemKind;
 // clang-format off
 // Shortcuts are only those the editor's users have always had; F5 to F9 belong to the main window's
 // key handler and are never action shortcuts.
-constexpr TActionSpec kActions[] = {
+constexpr TActionDef kActions[] = {
 // name                     category    rule                     flags              shortcut        icon                        fallback
 //   German caption, German hint, English caption, English hint
 {"file_new",                "File",     R::Always,               NoFlags,           "",             "document-new",             I::FileNew,
@@ -299,7 +299,7 @@ constexpr TActionSpec kActions[] = {
 };
 
 // The menu bar. Names of menus and items are language keys of [TBItemsCaptions].
-constexpr TItemSpec kMenuBar[] = {
+constexpr TItemDef kMenuBar[] = {
 {K::Menu, "mm_File", "&Datei", "&File", "", "", 0},
     {K::Action, "file_new"}, {K::Action, "file_OpenTemplate"}, {K::Action, "file_newScript"},
     {K::Action, "file_NewConsole"}, {K::Action, "ed_PasteClpBrd"}, {K::Action, "file_HtmlEdit"},
@@ -488,7 +488,7 @@ constexpr TItemSpec kMenuBar[] = {
 {K::End},
 };
 
-constexpr TItemSpec kToolBars[] = {
+constexpr TItemDef kToolBars[] = {
 {K::ToolBar, "TBFile", "Datei", "File", "", "", 0},
     {K::DropDown, "TBXComboNew", "Neu", "New", "document-new", "", 0},
         {K::Action, "file_new"}, {K::Action, "file_OpenTemplate"}, {K::Action, "file_newProject"},
@@ -548,7 +548,7 @@ constexpr TItemSpec kToolBars[] = {
 
 // Context menus; the main window attaches them to the editors, the project tabs, the picture
 // windows, the explorer tree, the FTP panel and the assistant character.
-constexpr TItemSpec kPopups[] = {
+constexpr TItemDef kPopups[] = {
 {K::Popup, "Syn_Pop"},
     {K::Action, "ed_Undo"}, {K::Action, "ed_Redo"},
     {K::Separator},
@@ -661,7 +661,7 @@ bool sameName(QAnyStringView a, const char* b) {
     return QAnyStringView::compare(a, QLatin1StringView(b), Qt::CaseInsensitive) == 0;
 }
 
-const TItemSpec* findIn(std::span<const TItemSpec> items, QAnyStringView name) {
+const TItemDef* findIn(std::span<const TItemDef> items, QAnyStringView name) {
     for (const auto& item : items) {
         if (item.kind == K::Action || item.kind == K::Ref || item.kind == K::End || item.kind == K::Separator)
             continue;
@@ -677,11 +677,11 @@ const char* enableRuleTag(TEnableRule rule) {
     return kRuleTags[static_cast<size_t>(rule)];
 }
 
-QKeySequence TActionSpec::keySequence() const {
+QKeySequence TActionDef::keySequence() const {
     return QKeySequence::fromString(QString::fromLatin1(shortcut), QKeySequence::PortableText);
 }
 
-bool TItemSpec::isContainer() const {
+bool TItemDef::isContainer() const {
     switch (kind) {
     case K::Menu:
     case K::Submenu:
@@ -695,7 +695,7 @@ bool TItemSpec::isContainer() const {
     }
 }
 
-bool TItemSpec::hasLanguageCaption() const {
+bool TItemDef::hasLanguageCaption() const {
     if (!name || !*name || !caption || !*caption)
         return false;
     switch (kind) {
@@ -715,27 +715,27 @@ bool TItemSpec::hasLanguageCaption() const {
     }
 }
 
-std::span<const TActionSpec> actions() {
+std::span<const TActionDef> actions() {
     return kActions;
 }
-std::span<const TItemSpec> menuBar() {
+std::span<const TItemDef> menuBar() {
     return kMenuBar;
 }
-std::span<const TItemSpec> toolBars() {
+std::span<const TItemDef> toolBars() {
     return kToolBars;
 }
-std::span<const TItemSpec> popupMenus() {
+std::span<const TItemDef> popupMenus() {
     return kPopups;
 }
 
-const TActionSpec* findAction(QAnyStringView name) {
+const TActionDef* findAction(QAnyStringView name) {
     for (const auto& a : kActions)
         if (sameName(name, a.name))
             return &a;
     return nullptr;
 }
 
-const TItemSpec* findItem(QAnyStringView name) {
+const TItemDef* findItem(QAnyStringView name) {
     if (auto* item = findIn(kMenuBar, name))
         return item;
     if (auto* item = findIn(kToolBars, name))

@@ -82,7 +82,7 @@ enum TFlags : unsigned char {
     OptionalGroup = 32, // radio items: the checked item may be unchecked again (none checked allowed)
 };
 
-struct TActionSpec {
+struct TActionDef {
     const char* name;     // objectName and language key
     const char* category; // action category ("File", "Edit", ...)
     TEnableRule rule;
@@ -126,7 +126,7 @@ enum class TItemKind : unsigned char {
 // the drop-down menu (Undo and Redo histories); otherwise the face is an item of its own named `name`
 // (the New, Open and Save buttons, whose clicks the main window handles) and its menu is named
 // `name` + "Popup".
-struct TItemSpec {
+struct TItemDef {
     TItemKind kind;
     const char* name = "";
     const char* caption = "";   // German
@@ -141,14 +141,14 @@ struct TItemSpec {
     bool hasLanguageCaption() const;
 };
 
-std::span<const TActionSpec> actions();
-std::span<const TItemSpec> menuBar();
-std::span<const TItemSpec> toolBars();
-std::span<const TItemSpec> popupMenus();
+std::span<const TActionDef> actions();
+std::span<const TItemDef> menuBar();
+std::span<const TItemDef> toolBars();
+std::span<const TItemDef> popupMenus();
 
 // Case-insensitive lookups, as the language files name things.
-const TActionSpec* findAction(QAnyStringView name);
-const TItemSpec* findItem(QAnyStringView name); // in all three item tables; not Action/Ref/End entries
+const TActionDef* findAction(QAnyStringView name);
+const TItemDef* findItem(QAnyStringView name); // in all three item tables; not Action/Ref/End entries
 
 // The highlighter and parser choices in index order (box texts); the menus show noHighlighterCaption /
 // noParserCaption for index 0.

@@ -115,28 +115,28 @@ TMainFormCommands::TEntry& TMainFormCommands::add(const char* name, TItemKind ki
 }
 
 void TMainFormCommands::buildActions(QMainWindow* owner) {
-    for (const TActionSpec& spec : actions()) {
+    for (const TActionDef& def : actions()) {
         auto* a = new QAction(owner);
-        a->setObjectName(QString::fromLatin1(spec.name));
-        a->setText(spec.captionText());
-        a->setToolTip(spec.hintText());
-        a->setStatusTip(spec.hintText());
-        a->setIcon(themedIcon(spec.icon, spec.fallback, owner));
-        if (*spec.shortcut) {
-            a->setShortcut(spec.keySequence());
+        a->setObjectName(QString::fromLatin1(def.name));
+        a->setText(def.captionText());
+        a->setToolTip(def.hintText());
+        a->setStatusTip(def.hintText());
+        a->setIcon(themedIcon(def.icon, def.fallback, owner));
+        if (*def.shortcut) {
+            a->setShortcut(def.keySequence());
             // Window-wide: the shortcut works whichever document window or panel of the main window
             // has the focus, but not in separate dialogs.
             a->setShortcutContext(Qt::WindowShortcut);
         }
-        a->setCheckable(spec.checkable());
-        a->setChecked(spec.flags & Checked);
-        a->setVisible(!(spec.flags & Hidden));
-        a->setEnabled(!(spec.flags & Disabled));
-        a->setProperty("enableRule", QString::fromLatin1(enableRuleTag(spec.rule)));
-        a->setProperty("category", QString::fromLatin1(spec.category));
+        a->setCheckable(def.checkable());
+        a->setChecked(def.flags & Checked);
+        a->setVisible(!(def.flags & Hidden));
+        a->setEnabled(!(def.flags & Disabled));
+        a->setProperty("enableRule", QString::fromLatin1(enableRuleTag(def.rule)));
+        a->setProperty("category", QString::fromLatin1(def.category));
         // Actions that sit in no visible menu or toolbar still need a widget for their shortcut.
         owner->addAction(a);
-        add(spec.name, K::Action).action = a;
+        add(def.name, K::Action).action = a;
         m_catalogue.append(a);
     }
 }
@@ -147,17 +147,17 @@ void TMainFormCommands::buildMenuBar(QMainWindow* owner) {
     const auto items = MainFormCommands::menuBar();
     size_t pos = 0;
     while (pos < items.size()) {
-        const TItemSpec& spec = items[pos];
-        if (spec.kind != K::Menu) {
+        const TItemDef& def = items[pos];
+        if (def.kind != K::Menu) {
             qWarning("Main menu: entry %zu is not a menu", pos);
             ++pos;
             continue;
         }
-        auto* menu = new QMenu(spec.captionText(), m_menuBar);
-        menu->setObjectName(QString::fromLatin1(spec.name));
+        auto* menu = new QMenu(def.captionText(), m_menuBar);
+        menu->setObjectName(QString::fromLatin1(def.name));
         menu->menuAction()->setObjectName(QString());
         m_menuBar->addMenu(menu);
-        TEntry& entry = add(spec.name, K::Menu);
+        TEntry& entry = add(def.name, K::Menu);
         entry.menu = menu;
         entry.action = menu->menuAction();
         pos = buildInto(menu, items, pos + 1, owner);
@@ -168,16 +168,16 @@ void TMainFormCommands::buildToolBars(QMainWindow* owner) {
     const auto items = toolBars();
     size_t pos = 0;
     while (pos < items.size()) {
-        const TItemSpec& spec = items[pos];
-        if (spec.kind != K::ToolBar) {
+        const TItemDef& def = items[pos];
+        if (def.kind != K::ToolBar) {
             qWarning("Toolbars: entry %zu is not a toolbar", pos);
             ++pos;
             continue;
         }
-        auto* bar = new QToolBar(spec.captionText(), owner);
-        bar->setObjectName(QString::fromLatin1(spec.name));
+        auto* bar = new QToolBar(def.captionText(), owner);
+        bar->setObjectName(QString::fromLatin1(def.name));
         owner->addToolBar(bar);
-        TEntry& entry = add(spec.name, K::ToolBar);
+        TEntry& entry = add(def.name, K::ToolBar);
         entry.toolBar = bar;
         entry.action = bar->toggleViewAction();
         pos = buildInto(bar, items, pos + 1, owner);
@@ -195,74 +195,74 @@ void TMainFormCommands::buildPopups(QMainWindow* owner) {
     const auto items = popupMenus();
     size_t pos = 0;
     while (pos < items.size()) {
-        const TItemSpec& spec = items[pos];
-        if (spec.kind != K::Popup) {
+        const TItemDef& def = items[pos];
+        if (def.kind != K::Popup) {
             qWarning("Context menus: entry %zu is not a menu", pos);
             ++pos;
             continue;
         }
         auto* menu = new QMenu(owner);
-        menu->setObjectName(QString::fromLatin1(spec.name));
-        TEntry& entry = add(spec.name, K::Popup);
+        menu->setObjectName(QString::fromLatin1(def.name));
+        TEntry& entry = add(def.name, K::Popup);
         entry.menu = menu;
         entry.action = menu->menuAction();
         pos = buildInto(menu, items, pos + 1, owner);
     }
 }
 
-QAction* TMainFormCommands::makeItem(const TItemSpec& spec, QMainWindow* owner) {
-    auto* a = new QAction(spec.captionText(), owner);
-    a->setObjectName(QString::fromLatin1(spec.name));
-    a->setIcon(themedIcon(spec.icon, TStdIcon::None, owner));
-    if (spec.flags & Bold) {
+QAction* TMainFormCommands::makeItem(const TItemDef& def, QMainWindow* owner) {
+    auto* a = new QAction(def.captionText(), owner);
+    a->setObjectName(QString::fromLatin1(def.name));
+    a->setIcon(themedIcon(def.icon, TStdIcon::None, owner));
+    if (def.flags & Bold) {
         QFont f = a->font();
         f.setBold(true);
         a->setFont(f);
     }
-    if (spec.kind == K::CheckItem || spec.kind == K::RadioItem) {
+    if (def.kind == K::CheckItem || def.kind == K::RadioItem) {
         a->setCheckable(true);
-        a->setChecked(spec.flags & Checked);
+        a->setChecked(def.flags & Checked);
     }
-    if (spec.kind == K::RadioItem) {
-        const QString groupKey = keyOf(QLatin1StringView(spec.ref));
+    if (def.kind == K::RadioItem) {
+        const QString groupKey = keyOf(QLatin1StringView(def.ref));
         QPointer<QActionGroup>& group = m_actionGroups[groupKey];
         if (!group) {
             group = new QActionGroup(owner);
-            group->setObjectName(QString::fromLatin1(spec.ref));
-            group->setExclusionPolicy((spec.flags & OptionalGroup)
+            group->setObjectName(QString::fromLatin1(def.ref));
+            group->setExclusionPolicy((def.flags & OptionalGroup)
                                           ? QActionGroup::ExclusionPolicy::ExclusiveOptional
                                           : QActionGroup::ExclusionPolicy::Exclusive);
         }
         group->addAction(a);
     }
-    a->setVisible(!(spec.flags & Hidden));
-    a->setEnabled(!(spec.flags & Disabled));
+    a->setVisible(!(def.flags & Hidden));
+    a->setEnabled(!(def.flags & Disabled));
     return a;
 }
 
-size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> items, size_t pos,
+size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemDef> items, size_t pos,
                                     QMainWindow* owner) {
     auto* hostMenu = qobject_cast<QMenu*>(host);
     auto* hostBar = qobject_cast<QToolBar*>(host);
     while (pos < items.size()) {
-        const TItemSpec& spec = items[pos];
-        switch (spec.kind) {
+        const TItemDef& def = items[pos];
+        switch (def.kind) {
         case K::End:
             return pos + 1;
         case K::Action: {
-            const TEntry* e = find(QLatin1StringView(spec.name));
+            const TEntry* e = find(QLatin1StringView(def.name));
             if (e && e->kind == K::Action && e->action)
                 addTo(host, e->action);
             else
-                qWarning("Menu entry names the unknown action \"%s\"", spec.name);
+                qWarning("Menu entry names the unknown action \"%s\"", def.name);
             ++pos;
             break;
         }
         case K::Ref: {
-            const TEntry* e = find(QLatin1StringView(spec.name));
+            const TEntry* e = find(QLatin1StringView(def.name));
             QAction* a = e ? (e->menu ? e->menu->menuAction() : e->action.data()) : nullptr;
             if (!a) {
-                qWarning("Menu entry refers to \"%s\", which is not built yet", spec.name);
+                qWarning("Menu entry refers to \"%s\", which is not built yet", def.name);
             } else {
                 addTo(host, a);
                 if (hostBar && e->menu)
@@ -282,22 +282,22 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
         case K::Item:
         case K::CheckItem:
         case K::RadioItem: {
-            QAction* a = makeItem(spec, owner);
+            QAction* a = makeItem(def, owner);
             addTo(host, a);
-            add(spec.name, spec.kind).action = a;
+            add(def.name, def.kind).action = a;
             ++pos;
             break;
         }
         case K::Label: {
-            TEntry& entry = add(spec.name, K::Label);
-            const QString caption = QLatin1Char(' ') + spec.captionText() + QLatin1Char(' ');
+            TEntry& entry = add(def.name, K::Label);
+            const QString caption = QLatin1Char(' ') + def.captionText() + QLatin1Char(' ');
             if (hostBar) {
                 auto* label = new QLabel(caption, hostBar);
-                label->setObjectName(QString::fromLatin1(spec.name));
+                label->setObjectName(QString::fromLatin1(def.name));
                 entry.widget = label;
                 entry.action = hostBar->addWidget(label);
             } else {
-                QAction* a = makeItem(spec, owner);
+                QAction* a = makeItem(def, owner);
                 a->setText(caption);
                 addTo(host, a);
                 entry.action = a;
@@ -307,9 +307,9 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
         }
         case K::ComboBox: {
             auto* box = new QComboBox(host);
-            box->setObjectName(QString::fromLatin1(spec.name));
+            box->setObjectName(QString::fromLatin1(def.name));
             box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-            TEntry& entry = add(spec.name, K::ComboBox);
+            TEntry& entry = add(def.name, K::ComboBox);
             entry.widget = box;
             if (hostBar) {
                 entry.action = hostBar->addWidget(box);
@@ -327,10 +327,10 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
             auto* box = new QWidget(host);
             auto* layout = new QHBoxLayout(box);
             layout->setContentsMargins(4, 1, 4, 1);
-            auto* label = new QLabel(spec.captionText(), box);
+            auto* label = new QLabel(def.captionText(), box);
             auto* spin = new QSpinBox(box);
-            spin->setObjectName(QString::fromLatin1(spec.name));
-            const QList<QByteArray> range = QByteArray(spec.ref).split(',');
+            spin->setObjectName(QString::fromLatin1(def.name));
+            const QList<QByteArray> range = QByteArray(def.ref).split(',');
             if (range.size() == 3) {
                 spin->setRange(range[0].toInt(), range[1].toInt());
                 spin->setValue(range[2].toInt());
@@ -338,7 +338,7 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
             label->setBuddy(spin);
             layout->addWidget(label);
             layout->addWidget(spin, 1);
-            TEntry& entry = add(spec.name, K::SpinEdit);
+            TEntry& entry = add(def.name, K::SpinEdit);
             entry.widget = spin;
             entry.label = label;
             if (hostBar) {
@@ -363,7 +363,7 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
             auto* end = new QAction(owner);
             end->setVisible(false);
             addTo(host, end);
-            TGroup& group = m_groups[keyOf(QLatin1StringView(spec.name))];
+            TGroup& group = m_groups[keyOf(QLatin1StringView(def.name))];
             group.host = host;
             group.end = end;
             group.builtIn = builtIn;
@@ -373,17 +373,17 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
         case K::Menu:
         case K::Submenu: {
             if (!hostMenu) {
-                qWarning("Submenu \"%s\" outside a menu", spec.name);
+                qWarning("Submenu \"%s\" outside a menu", def.name);
                 pos = buildInto(host, items, pos + 1, owner); // keep the table's nesting in step
                 break;
             }
-            auto* menu = new QMenu(spec.captionText(), hostMenu);
-            menu->setObjectName(QString::fromLatin1(spec.name));
-            menu->setIcon(themedIcon(spec.icon, TStdIcon::None, owner));
+            auto* menu = new QMenu(def.captionText(), hostMenu);
+            menu->setObjectName(QString::fromLatin1(def.name));
+            menu->setIcon(themedIcon(def.icon, TStdIcon::None, owner));
             hostMenu->addMenu(menu);
-            menu->menuAction()->setVisible(!(spec.flags & Hidden));
-            menu->menuAction()->setEnabled(!(spec.flags & Disabled));
-            TEntry& entry = add(spec.name, K::Submenu);
+            menu->menuAction()->setVisible(!(def.flags & Hidden));
+            menu->menuAction()->setEnabled(!(def.flags & Disabled));
+            TEntry& entry = add(def.name, K::Submenu);
             entry.menu = menu;
             entry.action = menu->menuAction();
             pos = buildInto(menu, items, pos + 1, owner);
@@ -392,16 +392,16 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
         case K::DropDown: {
             // The button's face either is a catalogue action (Undo, Redo: `name` is the drop-down
             // menu) or an item of its own (New, Open, Save), whose drop-down menu is name + "Popup".
-            const bool actionFace = *spec.ref;
+            const bool actionFace = *def.ref;
             QAction* face = nullptr;
             QString menuName;
             if (actionFace) {
-                const TEntry* e = find(QLatin1StringView(spec.ref));
+                const TEntry* e = find(QLatin1StringView(def.ref));
                 face = e ? e->action.data() : nullptr;
-                menuName = QString::fromLatin1(spec.name);
+                menuName = QString::fromLatin1(def.name);
             } else {
-                face = makeItem(spec, owner);
-                menuName = QString::fromLatin1(spec.name) + QStringLiteral("Popup");
+                face = makeItem(def, owner);
+                menuName = QString::fromLatin1(def.name) + QStringLiteral("Popup");
             }
             auto* menu = new QMenu(owner);
             menu->setObjectName(menuName);
@@ -419,12 +419,12 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
                 holder = hostBar->addWidget(button);
             }
             if (actionFace) {
-                TEntry& entry = add(spec.name, K::DropDown);
+                TEntry& entry = add(def.name, K::DropDown);
                 entry.menu = menu;
                 entry.widget = button;
                 entry.action = holder;
             } else {
-                TEntry& entry = add(spec.name, K::DropDown);
+                TEntry& entry = add(def.name, K::DropDown);
                 entry.action = face;
                 entry.widget = button;
                 add(menuName.toLatin1().constData(), K::Popup).menu = menu;
@@ -434,7 +434,7 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemSpec> it
         }
         case K::ToolBar:
         case K::Popup:
-            qWarning("\"%s\" may only stand at the top of its table", spec.name);
+            qWarning("\"%s\" may only stand at the top of its table", def.name);
             pos = buildInto(host, items, pos + 1, owner);
             break;
         }

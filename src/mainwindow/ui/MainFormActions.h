@@ -106,9 +106,9 @@ private:
     void fillChoices();
     // Builds the entries from `pos` up to the container's End into `host` (a QMenu or QToolBar);
     // returns the index after that End.
-    size_t buildInto(QWidget* host, std::span<const MainFormCommands::TItemSpec> items, size_t pos,
+    size_t buildInto(QWidget* host, std::span<const MainFormCommands::TItemDef> items, size_t pos,
                      QMainWindow* owner);
-    QAction* makeItem(const MainFormCommands::TItemSpec& spec, QMainWindow* owner);
+    QAction* makeItem(const MainFormCommands::TItemDef& def, QMainWindow* owner);
 
     QPointer<QMenuBar> m_menuBar;
     QHash<QString, TEntry> m_entries;

@@ -18,11 +18,11 @@ QString lower(const char* s) {
     return QString::fromUtf8(s).toLower();
 }
 
-bool isNamedItem(const TItemSpec& item) {
+bool isNamedItem(const TItemDef& item) {
     return item.kind != K::Action && item.kind != K::Ref && item.kind != K::End && item.kind != K::Separator;
 }
 
-std::span<const TItemSpec> tables[] = {menuBar(), toolBars(), popupMenus()};
+std::span<const TItemDef> tables[] = {menuBar(), toolBars(), popupMenus()};
 
 // Every name the builder registers, in build order: actions, then the items of the three tables
 // (with the menus of the drop-down buttons), then the highlighter and parser items.
@@ -65,12 +65,12 @@ TEST(CommandTable, NamesAreUniqueWithoutRegardToCase) {
 }
 
 TEST(CommandTable, ContainersAreBalancedAndTopLevelKindsFit) {
-    const std::pair<std::span<const TItemSpec>, K> tops[] = {
+    const std::pair<std::span<const TItemDef>, K> tops[] = {
         {menuBar(), K::Menu}, {toolBars(), K::ToolBar}, {popupMenus(), K::Popup}};
     for (const auto& [table, topKind] : tops) {
         int depth = 0;
         for (size_t i = 0; i < table.size(); ++i) {
-            const TItemSpec& item = table[i];
+            const TItemDef& item = table[i];
             if (depth == 0) {
                 EXPECT_EQ(item.kind, topKind) << "entry " << i << " " << item.name;
             } else {
@@ -109,13 +109,13 @@ TEST(CommandTable, EveryReferenceResolvesToSomethingBuiltBefore) {
         }
     // The submenus that the main window fills at run time are where it looks for them.
     for (const char* name : {"TBHighlighterSubmenu", "TBParserSubmenu", "TBLinkedSubMenu"}) {
-        const TItemSpec* item = findItem(QLatin1StringView(name));
+        const TItemDef* item = findItem(QLatin1StringView(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_EQ(item->kind, K::Submenu);
     }
     for (const char* name : {"MRUFileList", "MRUProjectsList", "MDIWindowList", "lsUserTools",
                              "lsQuenfordTools", "lsWindowsTools", "lsFolderFavs", "UndoList", "RedoList"}) {
-        const TItemSpec* item = findItem(QLatin1StringView(name));
+        const TItemDef* item = findItem(QLatin1StringView(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_EQ(item->kind, K::Group);
     }
@@ -181,7 +181,7 @@ TEST(CommandTable, ShortcutsParseDoNotCollideAndLeaveTheFunctionKeysFree) {
         {"opts_SearchUpdate", "Alt+U"},
     };
     for (const auto& [name, key] : expected) {
-        const TActionSpec* a = findAction(QLatin1StringView(name));
+        const TActionDef* a = findAction(QLatin1StringView(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_EQ(a->keySequence(), QKeySequence::fromString(QLatin1StringView(key))) << name;
     }
@@ -201,12 +201,12 @@ TEST(CommandTable, ReservedKeysAreTheFunctionKeysOfTheKeyHandler) {
 TEST(CommandTable, LookupIgnoresCaseAndKnowsTheStandardEditActions) {
     for (const char* name : {"ed_SelectAll", "ed_Copy", "ed_CutIt", "ed_DeleteIt", "ed_Paste"})
         EXPECT_NE(findAction(QLatin1StringView(name)), nullptr) << name;
-    const TActionSpec* a = findAction(u"FILE_OPEN");
+    const TActionDef* a = findAction(u"FILE_OPEN");
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->name, "file_open");
     EXPECT_EQ(findAction(u"file_ope"), nullptr);
     EXPECT_EQ(findAction(u""), nullptr);
-    const TItemSpec* item = findItem(u"mm_tools");
+    const TItemDef* item = findItem(u"mm_tools");
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->name, "mm_Tools");
     EXPECT_EQ(findItem(u"file_open"), nullptr) << "actions are not items";

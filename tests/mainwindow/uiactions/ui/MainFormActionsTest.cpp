@@ -60,22 +60,22 @@ TEST(MainFormActions, EveryActionIsBuiltUnderItsNameWithItsTexts) {
     Built b;
     const QList<QAction*> all = b.commands.catalogueActions();
     ASSERT_EQ(all.size(), static_cast<qsizetype>(actions().size()));
-    for (const TActionSpec& spec : actions()) {
-        SCOPED_TRACE(spec.name);
-        QAction* a = b.commands.action(spec.name);
+    for (const TActionDef& def : actions()) {
+        SCOPED_TRACE(def.name);
+        QAction* a = b.commands.action(def.name);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(b.commands.action(QString::fromLatin1(spec.name).toUpper()), a) << "lookup ignores case";
-        EXPECT_EQ(a->objectName(), QString::fromLatin1(spec.name));
+        EXPECT_EQ(b.commands.action(QString::fromLatin1(def.name).toUpper()), a) << "lookup ignores case";
+        EXPECT_EQ(a->objectName(), QString::fromLatin1(def.name));
         EXPECT_EQ(a->parent(), b.window.get());
         EXPECT_TRUE(b.window->actions().contains(a)) << "the shortcut needs the window";
-        EXPECT_EQ(a->text(), spec.captionText());
-        EXPECT_EQ(a->toolTip(), spec.hintText());
-        EXPECT_EQ(a->statusTip(), spec.hintText());
-        EXPECT_EQ(a->shortcut(), spec.keySequence());
-        EXPECT_EQ(a->isCheckable(), spec.checkable());
-        EXPECT_EQ(a->isChecked(), bool(spec.flags & Checked));
-        EXPECT_EQ(a->isVisible(), !(spec.flags & Hidden));
-        EXPECT_EQ(a->property("enableRule").toString(), QString::fromLatin1(enableRuleTag(spec.rule)));
+        EXPECT_EQ(a->text(), def.captionText());
+        EXPECT_EQ(a->toolTip(), def.hintText());
+        EXPECT_EQ(a->statusTip(), def.hintText());
+        EXPECT_EQ(a->shortcut(), def.keySequence());
+        EXPECT_EQ(a->isCheckable(), def.checkable());
+        EXPECT_EQ(a->isChecked(), bool(def.flags & Checked));
+        EXPECT_EQ(a->isVisible(), !(def.flags & Hidden));
+        EXPECT_EQ(a->property("enableRule").toString(), QString::fromLatin1(enableRuleTag(def.rule)));
     }
     // No two objects of the window answer to one name (the language loader goes by name).
     QHash<QString, QObject*> names;
