@@ -12,21 +12,6 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 
-bool TMainForm::OpenAnyFile(const QString& path) {
-    QString text;
-    if (!QFileInfo(path).isFile() || !qfCodec::readTextFile(path, text))
-        return false;
-    auto* edit = new QPlainTextEdit;
-    edit->setProperty("DocumentKind", QStringLiteral("editor"));
-    edit->setPlainText(text);
-    edit->document()->setModified(false);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(edit);
-    sub->setWindowTitle(path);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-    return true;
-}
-
 bool TMainForm::LoadSettings(const QString& settingsPath) {
     return QFileInfo::exists(settingsPath) || QFileInfo::exists(AppDir + "/Data/settings.ini");
 }
