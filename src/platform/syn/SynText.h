@@ -13,6 +13,12 @@ namespace SynText {
 QByteArray ansiToEditorUtf8(const char* data, qsizetype size);
 inline QByteArray ansiToEditorUtf8(const QByteArray& ansi) { return ansiToEditorUtf8(ansi.constData(), ansi.size()); }
 
+// The same conversion in pieces, for handing a large file to the editor chunk by chunk without a
+// second copy of the whole text. `out` must hold 3 * size + 4 bytes; returns the bytes written. A CR at
+// the end of one piece and an LF at the start of the next are one line break: `pendingCr` carries
+// that across calls (start with false).
+qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pendingCr);
+
 // Editor UTF-8 -> QString, NUL-safe (a NUL does not end the text).
 inline QString fromEditorUtf8(const char* data, qsizetype size) { return QString::fromUtf8(data, size); }
 

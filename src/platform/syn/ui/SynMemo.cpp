@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include <vector>
+
 namespace {
 
 // Scintilla's character fetch returns a signed char value; compare bytes as bytes.
@@ -142,13 +144,29 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
             *error = f.errorString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    // The file is read in cache-sized pieces and each piece converted straight into the editor text,
+    // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
+    // has been read completely: a read error leaves the memo as it was.
+    constexpr qint64 kPiece = 1 << 20;
+    std::vector<char> piece(kPiece);
+    QByteArray utf8(qMax<qint64>(f.size(), 0) * 3 + 16, Qt::Uninitialized);
+    qsizetype used = 0;
+    bool pendingCr = false;
+    for (;;) {
+        const qint64 got = f.read(piece.data(), kPiece);
+        if (got < 0) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (used + got * 3 + 4 > utf8.size())
+            utf8.resize(qMax(utf8.size() * 2, used + got * 3 + 4)); // the file grew while being read
+        used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
     }
-    loadAnsi(bytes);
+    utf8.truncate(used);
+    loadEditorUtf8(utf8);
     return true;
 }
 
@@ -157,27 +175,32 @@ bool TSynMemo::saveToFile(const QString& path, QString* error) const {
 }
 
 void TSynMemo::loadAnsi(const QByteArray& bytes) {
-    const QByteArray utf8 = SynText::ansiToEditorUtf8(bytes);
-    replaceBuffer(utf8.constData(), utf8.size());
+    // One conversion into one buffer, handed over in one piece: Scintilla's cost per insertion grows
+    // with the text already held, so feeding it in pieces would make opening quadratic.
+    loadEditorUtf8(SynText::ansiToEditorUtf8(bytes));
 }
 
-void TSynMemo::loadEditorUtf8(const QByteArray& utf8) { replaceBuffer(utf8.constData(), utf8.size()); }
+void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
+    replaceBuffer(utf8.size(), [&] {
+        if (!utf8.isEmpty())
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+    });
+}
 
 QByteArray TSynMemo::saveAnsi(bool* lossless) const { return qfCodec::encode(qfCodec::toCrLf(text()), lossless); }
 
 bool TSynMemo::canSaveLossless() const { return qfCodec::canEncode(text()); }
 
-void TSynMemo::replaceBuffer(const char* data, qsizetype size) {
+void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill) {
     StatusGuard guard(this);
     WritableScope writable(this);
     // A freshly loaded document has no history: collecting undo for it would only copy the whole
     // text once more.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
     SendScintilla(SCI_CLEARALL);
-    if (size > 0) {
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size) + 1);
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
-    }
+    if (sizeHint > 0)
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+    fill();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);

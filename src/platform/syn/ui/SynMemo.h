@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QsciLexer;
 
 // The editor base of every text document: a QsciScintilla that holds Unicode text as UTF-8 with CR LF
@@ -129,7 +131,7 @@ private:
     };
 
     void checkStatus();
-    void replaceBuffer(const char* data, qsizetype size);
+    void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
     void replaceTarget(long start, long end, const QByteArray& utf8);
     long positionOf(int line, int column) const;
     QString rangeText(long start, long end) const;
