@@ -60,6 +60,10 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 TSynMemo::~TSynMemo() {
+    // The base classes may still send notifications while they are torn down; by then this part of
+    // the object is gone, so nothing may reach checkStatus or statusChange any more.
+    m_updateDepth = 1;
+    QObject::disconnect(this, nullptr, this, nullptr);
     // The base class still talks to its lexer while it is torn down; detach ours first.
     if (m_lexer)
         QsciScintilla::setLexer(nullptr);
@@ -71,10 +75,9 @@ const QList<QKeyCombination>& TSynMemo::reservedKeys() {
     // belong to the main window's key-up handler in every combination.
     static const QList<QKeyCombination> keys = [] {
         QList<QKeyCombination> k = {
-            Qt::CTRL | Qt::Key_L,  Qt::CTRL | Qt::SHIFT | Qt::Key_L,
-            Qt::CTRL | Qt::Key_J,  Qt::CTRL | Qt::Key_T,
-            Qt::CTRL | Qt::SHIFT | Qt::Key_T,
-            Qt::ALT | Qt::Key_S,   Qt::CTRL | Qt::Key_D,
+            Qt::CTRL | Qt::Key_L,  Qt::CTRL | Qt::Key_J,
+            Qt::CTRL | Qt::Key_T,  Qt::ALT | Qt::Key_S,
+            Qt::CTRL | Qt::Key_D,
             Qt::CTRL | Qt::SHIFT | Qt::Key_D,
             Qt::CTRL | Qt::Key_U,  Qt::CTRL | Qt::SHIFT | Qt::Key_U,
             Qt::CTRL | Qt::Key_Space, Qt::CTRL | Qt::Key_P,

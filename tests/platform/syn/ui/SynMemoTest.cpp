@@ -3,11 +3,14 @@
 #include "TestEnv.h"
 
 #include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexercss.h>
+#include <Qsci/qscilexerhtml.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,7 +249,7 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
     const Key keys[] = {
         {Qt::Key_L, Qt::ControlModifier}, {Qt::Key_T, Qt::ControlModifier},
         {Qt::Key_D, Qt::ControlModifier}, {Qt::Key_U, Qt::ControlModifier},
-        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
         {Qt::Key_J, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
         {Qt::Key_S, Qt::AltModifier}, {Qt::Key_Space, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier},
     };
@@ -293,6 +296,17 @@ TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
     EXPECT_EQ(memo.text(), QString("ax") + QChar(0) + "\r\nyb");
     memo.append("\nz");
     EXPECT_EQ(memo.lineText(3), "z");
+
+    // The highlighter hook: the memo owns its lexer, a new one replaces (and frees) the old one.
+    QPointer<QsciLexer> first = new QsciLexerHTML;
+    memo.setHighlighter(first);
+    EXPECT_EQ(memo.highlighter(), first.data());
+    EXPECT_EQ(memo.lexer(), first.data());
+    memo.setHighlighter(new QsciLexerCSS);
+    EXPECT_TRUE(first.isNull());
+    memo.setHighlighter(nullptr);
+    EXPECT_EQ(memo.lexer(), nullptr);
+    memo.setHighlighter(new QsciLexerCSS); // still attached when the memo goes
 
     // A read-only memo still takes a whole new text (console and project windows load that way).
     memo.setReadOnly(true);
