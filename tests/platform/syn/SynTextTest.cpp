@@ -12,7 +12,7 @@ TEST(SynText, MatchesTheCodecForEveryByteAndLineBreak) {
         all.append(static_cast<char>(i));
     const QByteArray samples[] = {
         all,
-        QByteArray("a\r\nb\nc\rd\r\r\n\n\re", 17),
+        QByteArray("a\r\nb\nc\rd\r\r\n\n\re"),
         QByteArray("\r"),
         QByteArray("\n"),
         QByteArray("x\r"),
@@ -22,6 +22,23 @@ TEST(SynText, MatchesTheCodecForEveryByteAndLineBreak) {
     for (const QByteArray& s : samples) {
         const QByteArray expected = qfCodec::toCrLf(qfCodec::decode(s)).toUtf8();
         EXPECT_EQ(SynText::ansiToEditorUtf8(s), expected) << s.toHex().toStdString();
+    }
+}
+
+// Files are converted in pieces; a CR LF split between two pieces is still one line break.
+TEST(SynText, PiecesGiveTheSameTextAsOneConversion) {
+    const QByteArray text("ab\r\ncd\r\r\n\x80\xe4\n\rxyz0123456789\r");
+    const QByteArray whole = SynText::ansiToEditorUtf8(text);
+    for (qsizetype piece = 1; piece <= text.size(); ++piece) {
+        QByteArray out(text.size() * 3 + 4, '\0');
+        qsizetype used = 0;
+        bool pendingCr = false;
+        for (qsizetype off = 0; off < text.size(); off += piece) {
+            const qsizetype n = qMin(piece, text.size() - off);
+            used += SynText::ansiToEditorUtf8(text.constData() + off, n, out.data() + used, pendingCr);
+        }
+        out.truncate(used);
+        EXPECT_EQ(out, whole) << "piece " << piece;
     }
 }
 
