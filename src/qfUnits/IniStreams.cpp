@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,7 +29,9 @@ bool isBlank(QStringView s) {
     return true;
 }
 
-bool isComment(QStringView s) { return !s.isEmpty() && s[0] == QLatin1Char(';'); }
+bool isComment(QStringView s) {
+    return !s.isEmpty() && s[0] == QLatin1Char(';');
+}
 
 bool sameText(QStringView a, QStringView b) {
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
@@ -70,8 +73,7 @@ QString withoutBreaks(const QString& s) {
 // Integer text as the class library reads it: leading blanks, an optional sign, decimal digits or
 // hexadecimal after "$" or "0x" (hexadecimal may use the full unsigned range and wraps). Nothing may
 // follow the digits; a value out of range is not a number.
-template <typename T>
-bool parseInteger(QStringView s, T& out) {
+template <typename T> bool parseInteger(QStringView s, T& out) {
     using U = std::make_unsigned_t<T>;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -86,7 +88,8 @@ bool parseInteger(QStringView s, T& out) {
     if (i < n && s[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -120,17 +123,22 @@ bool parseInteger(QStringView s, T& out) {
 // ---------------------------------------------------------------------------------------------------
 // TIniLines
 
+quint64 TIniLines::nextRevision() {
+    static std::atomic<quint64> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 TIniLines& TIniLines::operator=(const TIniLines& other) {
     if (this != &other) {
         m_lines = other.m_lines;
-        ++m_revision;
+        changed();
     }
     return *this;
 }
 
 TIniLines& TIniLines::operator=(const QStringList& lines) {
     m_lines = lines;
-    ++m_revision;
+    changed();
     return *this;
 }
 
@@ -149,42 +157,42 @@ QString TIniLines::text() const {
 
 void TIniLines::clear() {
     m_lines.clear();
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::setText(const QString& text) {
     m_lines = qfCodec::splitLines(text);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::append(const QString& line) {
     m_lines.append(line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::append(const QStringList& lines) {
     m_lines.append(lines);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::insert(qsizetype i, const QString& line) {
     m_lines.insert(i, line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::replace(qsizetype i, const QString& line) {
     m_lines.replace(i, line);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::removeAt(qsizetype i) {
     m_lines.removeAt(i);
-    ++m_revision;
+    changed();
 }
 
 void TIniLines::remove(qsizetype i, qsizetype n) {
     m_lines.remove(i, n);
-    ++m_revision;
+    changed();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -192,9 +200,13 @@ void TIniLines::remove(qsizetype i, qsizetype n) {
 
 TIniStream::TIniStream() = default;
 
-TIniStream::TIniStream(const QString& FileName) { LoadFromFile(FileName); }
+TIniStream::TIniStream(const QString& FileName) {
+    LoadFromFile(FileName);
+}
 
-std::unique_ptr<TIniStream> TIniStream::Create() { return std::make_unique<TIniStream>(); }
+std::unique_ptr<TIniStream> TIniStream::Create() {
+    return std::make_unique<TIniStream>();
+}
 
 std::unique_ptr<TIniStream> TIniStream::CreateFromFile(const QString& FileName) {
     return std::make_unique<TIniStream>(FileName);
@@ -206,7 +218,9 @@ bool TIniStream::IsSectionLine(const QString& line) {
     return line.size() > 1 && line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']');
 }
 
-void TIniStream::readLines(const QByteArray& bytes) { Lines.setText(qfCodec::decode(bytes)); }
+void TIniStream::readLines(const QByteArray& bytes) {
+    Lines.setText(qfCodec::decode(bytes));
+}
 
 bool TIniStream::LoadFromFile(const QString& FileName) {
     dropCache();
@@ -248,10 +262,36 @@ void TIniStream::SaveToStream(QIODevice& Stream) const {
 // ---------------------------------------------------------------------------------------------------
 // Section cache and lookups
 
-void TIniStream::dropCache() const { m_cache.taken = false; }
+void TIniStream::dropCache() const {
+    m_cache.taken = false;
+}
 
 qsizetype TIniStream::findSection(const QString& Section) const {
     const qsizetype n = Lines.count();
+    // Between edits every lookup would scan the text again; from the second lookup at one revision on,
+    // an index of the headers answers instead. Edits in between keep to the plain scan, which stops at
+    // the first match and costs no more than building the index would.
+    if (m_lookupRevision != Lines.revision()) {
+        m_lookupRevision = Lines.revision();
+        m_lookupsAtRevision = 0;
+    }
+    if (++m_lookupsAtRevision >= 2) {
+        if (!m_indexValid || m_indexRevision != Lines.revision()) {
+            m_headerIndex.clear();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString& line = Lines[i];
+                if (IsSectionLine(line)) {
+                    const QString key = QStringView(line).mid(1, line.size() - 2).toString().toCaseFolded();
+                    m_headerIndex.insert(key, std::min(m_headerIndex.value(key, i), i));
+                }
+            }
+            m_indexRevision = Lines.revision();
+            m_indexValid = true;
+        }
+        const auto it = m_headerIndex.constFind(Section.toCaseFolded());
+        if (it != m_headerIndex.constEnd() && isHeaderOf(Lines[*it], Section))
+            return *it;
+    }
     for (qsizetype i = 0; i < n; ++i)
         if (isHeaderOf(Lines[i], Section))
             return i;
@@ -301,7 +341,9 @@ qsizetype TIniStream::keyLine(const SectionCache& c, const QString& Key) const {
     return -1;
 }
 
-int TIniStream::SectionStart(const QString& Section) const { return static_cast<int>(section(Section).header); }
+int TIniStream::SectionStart(const QString& Section) const {
+    return static_cast<int>(section(Section).header);
+}
 
 int TIniStream::SectionEnd(const QString& Section) const {
     const SectionCache& c = section(Section);
@@ -316,7 +358,9 @@ int TIniStream::SectionCount() const {
     return n;
 }
 
-bool TIniStream::SectionExists(const QString& Section) const { return section(Section).header >= 0; }
+bool TIniStream::SectionExists(const QString& Section) const {
+    return section(Section).header >= 0;
+}
 
 bool TIniStream::KeyExists(const QString& Section, const QString& Key) const {
     return keyLine(section(Section), Key) >= 0;
@@ -597,7 +641,8 @@ bool TIniStream::TextToFloat(const QString& Text, double& Value) {
 double TIniStream::StrToFloatTolerant(const QString& Text) {
     double v = 0;
     if (!TextToFloat(Text, v))
-        throw EIniConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Text.left(200)));
+        throw EIniConvertError(
+            QStringLiteral("'%1' is not a valid floating point value").arg(Text.left(200)));
     return v;
 }
 
@@ -701,8 +746,8 @@ bool TIniStream::ReadStrings(const QString& Section, const QString& Key, QString
 // ---------------------------------------------------------------------------------------------------
 // Tidy
 
-void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, bool DropComments, bool TrimLines,
-                      bool NoBlankBetweenSections) {
+void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, bool DropComments,
+                      bool TrimLines, bool NoBlankBetweenSections) {
     dropCache();
     struct Block {
         QString name;
@@ -736,7 +781,8 @@ void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, boo
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
     if (SortSections)
-        std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) { return less(a.name, b.name); });
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [&](const Block& a, const Block& b) { return less(a.name, b.name); });
 
     auto clean = [&](QStringList& b) {
         for (qsizetype j = 0; j < b.size();) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -39,9 +40,9 @@ public:
 // works on a stale copy of a section.
 class TIniLines {
 public:
-    TIniLines() = default;
-    TIniLines(const QStringList& lines) : m_lines(lines) {}
-    TIniLines(const TIniLines& other) : m_lines(other.m_lines) {}
+    TIniLines() : m_revision(nextRevision()) {}
+    TIniLines(const QStringList& lines) : m_lines(lines), m_revision(nextRevision()) {}
+    TIniLines(const TIniLines& other) : m_lines(other.m_lines), m_revision(nextRevision()) {}
     TIniLines& operator=(const TIniLines& other);
     TIniLines& operator=(const QStringList& lines);
 
@@ -75,12 +76,16 @@ public:
         return *this;
     }
 
-    // Advances on every change; a copy taken at revision r is current while revision() == r.
+    // Changes on every change. Revisions are unique across all line lists of the process, so a copy
+    // taken at revision r is current exactly while revision() == r, also for a copied or assigned list.
     quint64 revision() const { return m_revision; }
 
 private:
+    static quint64 nextRevision();
+    void changed() { m_revision = nextRevision(); }
+
     QStringList m_lines;
-    quint64 m_revision = 0;
+    quint64 m_revision;
 };
 
 // The store for every INI-format text of the program: the whole text in memory as lines; comments,
@@ -89,8 +94,8 @@ private:
 // Section and key names are compared without regard to case. Used from the UI thread only.
 class TIniStream {
 public:
-    TIniStream();                                  // Create: empty store
-    explicit TIniStream(const QString& FileName);  // CreateFromFile
+    TIniStream();                                 // Create: empty store
+    explicit TIniStream(const QString& FileName); // CreateFromFile
     static std::unique_ptr<TIniStream> Create();
     static std::unique_ptr<TIniStream> CreateFromFile(const QString& FileName);
     ~TIniStream();
@@ -101,8 +106,8 @@ public:
     static bool IsSectionLine(const QString& line);
 
     // Files and streams. Every written line, the last included, ends in CR LF; the text is Windows-1252.
-    // LoadFromFile keeps the lines when the file does not exist (or cannot be read) and returns false
-    // then. SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves
+    // LoadFromFile keeps the lines when the file does not exist, cannot be read or is far larger than
+    // any INI text (over 64 MiB), and returns false then; LoadFromStream likewise for such a stream. SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves
     // the old file as it was.
     bool LoadFromFile(const QString& FileName);
     void SaveToFile(const QString& FileName) const;
@@ -192,4 +197,12 @@ private:
     void readLines(const QByteArray& bytes);
 
     mutable SectionCache m_cache;
+
+    // Header positions by case-folded name, built when several sections are looked up in a text that
+    // does not change in between (reading settings), valid for one revision of Lines.
+    mutable QHash<QString, qsizetype> m_headerIndex;
+    mutable quint64 m_indexRevision = 0;
+    mutable bool m_indexValid = false;
+    mutable quint64 m_lookupRevision = 0;
+    mutable int m_lookupsAtRevision = 0;
 };

@@ -54,7 +54,9 @@ int readNumber(const QString& s, qsizetype& i) {
     return static_cast<int>(n);
 }
 
-bool isIntKind(const TFormatArg& a) { return a.kind() == TFormatArg::Kind::Int || a.kind() == TFormatArg::Kind::UInt; }
+bool isIntKind(const TFormatArg& a) {
+    return a.kind() == TFormatArg::Kind::Int || a.kind() == TFormatArg::Kind::UInt;
+}
 
 // The integer as unsigned, seen at the argument's own width (a negative 32-bit value as 32 bits).
 uint64_t asUnsigned(const TFormatArg& a) {
@@ -91,7 +93,8 @@ QString formatFloat(double v, QChar type, int precision) {
     const QLocale loc;
     const char t = static_cast<char>(type.toLower().unicode());
     if (!std::isfinite(v))
-        return std::isnan(v) ? QStringLiteral("NAN") : (v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+        return std::isnan(v) ? QStringLiteral("NAN")
+                             : (v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
     QLocale l = loc;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     if (t == 'f')
@@ -253,7 +256,7 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
                 break;
             case TFormatArg::Kind::Float:
                 text = std::isfinite(a.toFloat()) ? QLocale().toString(a.toFloat(), 'g', 15)
-                                                   : formatFloat(a.toFloat(), QLatin1Char('g'), -1);
+                                                  : formatFloat(a.toFloat(), QLatin1Char('g'), -1);
                 break;
             }
             if (spec.precision >= 0 && spec.precision < text.size())

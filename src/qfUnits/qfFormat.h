@@ -62,8 +62,7 @@ QString qfFormat(const QString& templ, const QVariantList& args);
 
 // qfFormat("%s: %d", name, count)
 template <typename... A>
-QString qfFormat(const QString& templ, const A&... args)
-    requires(std::is_constructible_v<TFormatArg, const A&> && ...)
-{
+QString qfFormat(const QString& templ,
+                 const A&... args) requires(std::is_constructible_v<TFormatArg, const A&>&&...) {
     return qfFormat(templ, TFormatArgs{TFormatArg(args)...});
 }
