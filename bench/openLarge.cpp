@@ -1,6 +1,7 @@
 // Opening large documents: a TlvMemo loading a Windows-1252 HTML file from disk (read, decode, line
 // breaks to CR LF, hand to the editor) against a bare QsciScintilla that is given the already
-// converted UTF-8 text with SCI_SETTEXT. Sizes 1, 10 and 50 MB; median of 5 runs each after one untimed round.
+// converted UTF-8 text with SCI_SETTEXT. Sizes 1, 10 and 50 MB; median of 5 runs each after one untimed
+// round.
 #include "platform/syn/SynText.h"
 #include "qfUnits/ui/lvMemo.h"
 
@@ -23,8 +24,21 @@ namespace {
 // mostly CR LF line ends, with some LF-only lines as files edited elsewhere have them.
 QByteArray makeHtml(qsizetype size) {
     std::mt19937 rng(4711);
-    static const char* words[] = {"Lorem", "ipsum", "Stra\xDF" "e", "M\xFCller", "Pr\xE4" "sentation",
-                                  "\x80" "19,99", "web", "Seite", "Inhalt", "<b>fett</b>", "&amp;", "Men\xFC"};
+    static const char* words[] = {"Lorem",
+                                  "ipsum",
+                                  "Stra\xDF"
+                                  "e",
+                                  "M\xFCller",
+                                  "Pr\xE4"
+                                  "sentation",
+                                  "\x80"
+                                  "19,99",
+                                  "web",
+                                  "Seite",
+                                  "Inhalt",
+                                  "<b>fett</b>",
+                                  "&amp;",
+                                  "Men\xFC"};
     QByteArray out;
     out.reserve(size + 256);
     out += "<!DOCTYPE html>\r\n<html>\r\n<head><title>Test</title></head>\r\n<body>\r\n";
@@ -98,9 +112,10 @@ int main(int argc, char** argv) {
             perMbFirst = o;
             peerPerMbFirst = p;
         }
-        std::printf("bench openLarge-%dMB: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla, SCI_SETTEXT of the "
-                    "converted UTF-8 text) time per MB vs 1 MB: ours %.2fx, peer %.2fx\n",
-                    mb, o, p, o / p, (o / mb) / perMbFirst, (p / mb) / peerPerMbFirst);
+        std::printf(
+            "bench openLarge-%dMB: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla, SCI_SETTEXT of the "
+            "converted UTF-8 text) time per MB vs 1 MB: ours %.2fx, peer %.2fx\n",
+            mb, o, p, o / p, (o / mb) / perMbFirst, (p / mb) / peerPerMbFirst);
         std::fflush(stdout);
     }
     return 0;

@@ -98,7 +98,9 @@ QString token(const QString& value, int n) {
     return bar < 0 ? value.mid(start) : value.mid(start, bar - start);
 }
 
-bool hasLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
+bool hasLineBreak(const QString& s) {
+    return s.contains(u'\r') || s.contains(u'\n');
+}
 
 // "Description (a b)" for Qt from a description (its own "(...)" suffix dropped) and a mask list.
 QString qtEntry(QString description, const QString& masks) {
@@ -172,8 +174,11 @@ bool LoadFileTypes(const QString& fileName) {
     QHash<QString, QString> firstValue;
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            firstValue.tryEmplace(line.left(eq).toCaseFolded(), line.mid(eq + 1));
+        if (eq > 0) {
+            const QString k = line.left(eq).toCaseFolded();
+            if (!firstValue.contains(k))
+                firstValue.insert(k, line.mid(eq + 1));
+        }
     }
     QStringList& rows = FileTypes();
     // Every line of the file is merged: the options dialog writes the whole table, including the rows
@@ -202,9 +207,13 @@ bool SaveFileTypes(const QString& fileName, QString* error) {
     return qfCodec::writeTextFile(fileName, text, true, error);
 }
 
-QString GetFileTypeDescription(const QString& key) { return token(valueOf(key), 0); }
+QString GetFileTypeDescription(const QString& key) {
+    return token(valueOf(key), 0);
+}
 
-QString GetFileTypeRawMasks(const QString& key) { return token(valueOf(key), 1); }
+QString GetFileTypeRawMasks(const QString& key) {
+    return token(valueOf(key), 1);
+}
 
 QString TrimMaskList(const QString& masks) {
     QString m = masks;
@@ -213,11 +222,14 @@ QString TrimMaskList(const QString& masks) {
     return m.trimmed();
 }
 
-QString GetFileTypeMasks(const QString& key) { return TrimMaskList(GetFileTypeRawMasks(key)); }
+QString GetFileTypeMasks(const QString& key) {
+    return TrimMaskList(GetFileTypeRawMasks(key));
+}
 
 QString FormatFileTypeFilter(const QString& key) {
     const QString raw = GetFileTypeRawMasks(key);
-    return GetFileTypeDescription(key) + QStringLiteral(" (") + TrimMaskList(raw) + QStringLiteral(")|") + raw;
+    return GetFileTypeDescription(key) + QStringLiteral(" (") + TrimMaskList(raw) + QStringLiteral(")|") +
+           raw;
 }
 
 QString GetFileTypeFilter(const QString& key, bool addBar) {

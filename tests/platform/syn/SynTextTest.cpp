@@ -51,5 +51,6 @@ TEST(SynText, CountsLines) {
         {"", 0}, {"a", 1}, {"a\r\n", 1}, {"\r\n", 1}, {"\n\n", 2}, {"a\rb", 2}, {"a\r\nb\r\n", 2}, {"\r", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SynText::countLines(c.text.constData(), c.text.size()), c.lines) << c.text.toHex().toStdString();
+        EXPECT_EQ(SynText::countLines(c.text.constData(), c.text.size()), c.lines)
+            << c.text.toHex().toStdString();
 }

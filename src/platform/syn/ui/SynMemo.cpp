@@ -15,13 +15,16 @@
 namespace {
 
 // Scintilla's character fetch returns a signed char value; compare bytes as bytes.
-inline bool isBreak(long c) { return c == '\n' || c == '\r'; }
+inline bool isBreak(long c) {
+    return c == '\n' || c == '\r';
+}
 
 // Toggles the editor's read-only state for the memo's own whole-text replacements: loading a file
 // into a read-only memo must still work (the console and project windows do it).
 class WritableScope {
 public:
-    explicit WritableScope(QsciScintillaBase* e) : m_e(e), m_ro(e->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
+    explicit WritableScope(QsciScintillaBase* e)
+        : m_e(e), m_ro(e->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
         if (m_ro)
             m_e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0ul);
     }
@@ -31,12 +34,15 @@ public:
     }
     WritableScope(const WritableScope&) = delete;
     WritableScope& operator=(const WritableScope&) = delete;
+
 private:
     QsciScintillaBase* m_e;
     bool m_ro;
 };
 
-QByteArray editorBytes(const QString& text) { return qfCodec::toCrLf(text).toUtf8(); }
+QByteArray editorBytes(const QString& text) {
+    return qfCodec::toCrLf(text).toUtf8();
+}
 
 } // namespace
 
@@ -75,16 +81,16 @@ const QList<QKeyCombination>& TSynMemo::reservedKeys() {
     // belong to the main window's key-up handler in every combination.
     static const QList<QKeyCombination> keys = [] {
         QList<QKeyCombination> k = {
-            Qt::CTRL | Qt::Key_L,  Qt::CTRL | Qt::Key_J,
-            Qt::CTRL | Qt::Key_T,  Qt::ALT | Qt::Key_S,
-            Qt::CTRL | Qt::Key_D,
-            Qt::CTRL | Qt::SHIFT | Qt::Key_D,
-            Qt::CTRL | Qt::Key_U,  Qt::CTRL | Qt::SHIFT | Qt::Key_U,
+            Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_J,
+            Qt::CTRL | Qt::Key_T,     Qt::ALT | Qt::Key_S,
+            Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::SHIFT | Qt::Key_D,
+            Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U,
             Qt::CTRL | Qt::Key_Space, Qt::CTRL | Qt::Key_P,
         };
         for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
-            for (auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
-                              Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
+            for (auto mods :
+                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                  Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
                 k.append(QKeyCombination(mods, Qt::Key(f)));
         return k;
     }();
@@ -111,7 +117,9 @@ void TSynMemo::removeReservedKeys() {
 
 // --- Status ---
 
-void TSynMemo::beginUpdate() { ++m_updateDepth; }
+void TSynMemo::beginUpdate() {
+    ++m_updateDepth;
+}
 
 void TSynMemo::endUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0)
@@ -190,9 +198,13 @@ void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
     });
 }
 
-QByteArray TSynMemo::saveAnsi(bool* lossless) const { return qfCodec::encode(qfCodec::toCrLf(text()), lossless); }
+QByteArray TSynMemo::saveAnsi(bool* lossless) const {
+    return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
+}
 
-bool TSynMemo::canSaveLossless() const { return qfCodec::canEncode(text()); }
+bool TSynMemo::canSaveLossless() const {
+    return qfCodec::canEncode(text());
+}
 
 void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill) {
     StatusGuard guard(this);
@@ -312,7 +324,8 @@ long TSynMemo::positionOf(int line, int column) const {
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
     if (column <= 1)
         return start;
-    const long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), static_cast<long>(column - 1));
+    const long pos =
+        SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), static_cast<long>(column - 1));
     // Beyond the end of the text the relative position is 0; a column beyond the line ends at it.
     return (pos == 0 || pos > end) ? end : pos;
 }
@@ -327,18 +340,24 @@ void TSynMemo::selectRange(int line1, int col1, int line2, int col2) {
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionOf(line1, col1)), positionOf(line2, col2));
 }
 
-bool TSynMemo::insertMode() const { return SendScintilla(SCI_GETOVERTYPE) == 0; }
+bool TSynMemo::insertMode() const {
+    return SendScintilla(SCI_GETOVERTYPE) == 0;
+}
 
 int TSynMemo::topLine() const {
     const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     return static_cast<int>(SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(visible))) + 1;
 }
 
-int TSynMemo::linesInWindow() const { return static_cast<int>(SendScintilla(SCI_LINESONSCREEN)); }
+int TSynMemo::linesInWindow() const {
+    return static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+}
 
 // --- Modified ---
 
-bool TSynMemo::isModified() const { return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0; }
+bool TSynMemo::isModified() const {
+    return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0;
+}
 
 void TSynMemo::setModified(bool m) {
     StatusGuard guard(this);
@@ -362,7 +381,9 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
         delete old.data();
 }
 
-QsciLexer* TSynMemo::highlighter() const { return m_lexer; }
+QsciLexer* TSynMemo::highlighter() const {
+    return m_lexer;
+}
 
 // --- Editing slots ---
 

@@ -50,8 +50,8 @@ public:
 
     // --- Text (NUL-safe: a NUL character neither ends nor truncates anything) ---
     using QsciScintilla::text;
-    QString text() const;          // the whole text
-    QByteArray utf8Text() const;   // the buffer as it is, UTF-8 with CR LF
+    QString text() const;        // the whole text
+    QByteArray utf8Text() const; // the buffer as it is, UTF-8 with CR LF
     // Replaces the whole text as one undo step; line breaks become CR LF. Works on a read-only memo.
     void setText(const QString& text) override;
     // Number of lines as the memo counts them (see above); lines are numbered 1..lineCount().
@@ -126,6 +126,7 @@ private:
         ~StatusGuard() { m_memo->endUpdate(); }
         StatusGuard(const StatusGuard&) = delete;
         StatusGuard& operator=(const StatusGuard&) = delete;
+
     private:
         TSynMemo* m_memo;
     };

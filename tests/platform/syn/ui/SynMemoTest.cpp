@@ -30,9 +30,11 @@ void keyClicks(QWidget* w, const QString& text) {
 
 void mouseClick(QWidget* w, QPoint p) {
     const QPointF global = w->mapToGlobal(QPointF(p));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -51,7 +53,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // Collects every status change the memo reports.
 struct StatusLog {
     explicit StatusLog(TSynMemo& m) {
-        QObject::connect(&m, &TSynMemo::statusChange, [this](TSynMemo::TSynStatusChanges c) { changes.append(c); });
+        QObject::connect(&m, &TSynMemo::statusChange,
+                         [this](TSynMemo::TSynStatusChanges c) { changes.append(c); });
     }
     bool any(TSynMemo::StatusChange flag) const {
         for (auto c : changes)
@@ -67,7 +70,8 @@ struct StatusLog {
 
 TEST(SynMemoFiles, RoundTripKeepsEveryByteIncludingNulAndHighCharacters) {
     // "€" is 0x80 and "ä" 0xE4 in Windows-1252; a NUL byte sits in the middle of a line.
-    static const char raw[] = "A\x80\xE4\x00" "B\r\nzweite Zeile \x80\r\n\x00\r\nEnde";
+    static const char raw[] = "A\x80\xE4\x00"
+                              "B\r\nzweite Zeile \x80\r\n\x00\r\nEnde";
     const QByteArray bytes(raw, sizeof raw - 1);
     const QString dir = TestEnv::tempDir();
     writeAll(dir + "/in.txt", bytes);
@@ -136,7 +140,7 @@ TEST(SynMemoLines, CountsLinesAsTheDocumentWindowsExpect) {
         int lines;
     };
     const Case cases[] = {
-        {"", 0}, {"a", 1}, {"a\r\n", 1}, {"\r\n", 1}, {"\r\n\r\n", 2},
+        {"", 0},       {"a", 1},          {"a\r\n", 1},     {"\r\n", 1},    {"\r\n\r\n", 2},
         {"a\r\nb", 2}, {"a\r\nb\r\n", 2}, {"a\r\n\r\n", 2}, {"a\nb\rc", 3},
     };
     TSynMemo memo;
@@ -247,11 +251,16 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
         Qt::KeyboardModifiers mods;
     };
     const Key keys[] = {
-        {Qt::Key_L, Qt::ControlModifier}, {Qt::Key_T, Qt::ControlModifier},
-        {Qt::Key_D, Qt::ControlModifier}, {Qt::Key_U, Qt::ControlModifier},
+        {Qt::Key_L, Qt::ControlModifier},
+        {Qt::Key_T, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier},
+        {Qt::Key_U, Qt::ControlModifier},
         {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_J, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_S, Qt::AltModifier}, {Qt::Key_Space, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_J, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_S, Qt::AltModifier},
+        {Qt::Key_Space, Qt::ControlModifier},
+        {Qt::Key_P, Qt::ControlModifier},
     };
     for (const Key& k : keys) {
         memo.setText(text);
