@@ -105,9 +105,11 @@ bool hasLineBreak(const QString& s) {
 // "Description (a b)" for Qt from a description (its own "(...)" suffix dropped) and a mask list.
 QString qtEntry(QString description, const QString& masks) {
     description = description.trimmed();
+    // A closing "(*.a;*.b)" is the mask list shown to the user; Qt shows its own from the patterns.
+    // Other text in parentheses belongs to the description.
     if (description.endsWith(u')')) {
         const qsizetype open = description.lastIndexOf(u'(');
-        if (open >= 0)
+        if (open >= 0 && description.indexOf(u'*', open) > open)
             description = description.left(open).trimmed();
     }
     QStringList patterns;

@@ -68,6 +68,10 @@ TEST_F(FileTypesTest, FiltersInBothForms) {
     // A filter joined by a caller converts as a whole.
     const QString joined = GetFileTypeFilter("CSS", true) + GetFileTypeFilter("ALL", false);
     EXPECT_EQ(FileFilterToQt(joined), "CSS Datei (*.css);;Alle Dateien (*)");
+    // Parentheses that hold no masks stay in the description.
+    ASSERT_TRUE(SetFileType("SRC", "Quelltext (C++)", "*.cxx"));
+    EXPECT_EQ(GetFileTypeQtFilter("SRC"), "Quelltext (C++) (*.cxx)");
+    EXPECT_EQ(FileFilterToQt(GetFileTypeFilter("SRC", false)), "Quelltext (C++) (*.cxx)");
 }
 
 TEST_F(FileTypesTest, SetFileTypeAppendsTheClosingSemicolonAndRefusesBrokenRows) {

@@ -142,8 +142,11 @@ void TSynMemo::checkStatus() {
         m_lastModified = modified;
         changes |= scModified;
     }
-    if (changes)
-        emit statusChange(changes);
+    if (!changes)
+        return;
+    if (OnStatusChange)
+        OnStatusChange(this, changes);
+    emit statusChange(changes);
 }
 
 // --- Files ---
@@ -262,6 +265,16 @@ void TSynMemo::setText(const QString& text) {
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, 0ul);
+}
+
+QString TSynMemo::text(int line) const {
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    if (line < 0 || line >= lines)
+        return {};
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = line + 1 < lines ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                                      : SendScintilla(SCI_GETLENGTH);
+    return rangeText(start, end);
 }
 
 int TSynMemo::lineCount() const {

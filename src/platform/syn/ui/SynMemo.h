@@ -49,8 +49,10 @@ public:
     void loadEditorUtf8(const QByteArray& utf8);
 
     // --- Text (NUL-safe: a NUL character neither ends nor truncates anything) ---
-    using QsciScintilla::text;
-    QString text() const;        // the whole text
+    // These hide the base class's versions, which stop at a NUL.
+    QString text() const;         // the whole text
+    QString text(int line) const; // line `line` (0-based, as the base class counts) with its line break
+    QString selectedText() const { return selText(); }
     QByteArray utf8Text() const; // the buffer as it is, UTF-8 with CR LF
     // Replaces the whole text as one undo step; line breaks become CR LF. Works on a read-only memo.
     void setText(const QString& text) override;
@@ -104,6 +106,12 @@ public:
     void selectAll(bool select = true) override;
     void setSelection(int lineFrom, int indexFrom, int lineTo, int indexTo) override;
     void setCursorPosition(int line, int index) override;
+
+    // The memo's one status handler. The document windows swap it with the parser (the property
+    // inspector's handlers) and call it themselves, e.g. when a window is activated; it runs after
+    // each change together with the statusChange signal, which is there for anyone else who listens.
+    using TStatusChangeEvent = std::function<void(TSynMemo* sender, TSynStatusChanges changes)>;
+    TStatusChangeEvent OnStatusChange;
 
 signals:
     void statusChange(TSynMemo::TSynStatusChanges changes);

@@ -95,6 +95,10 @@ TEST(SynMemoFiles, RoundTripKeepsEveryByteIncludingNulAndHighCharacters) {
     EXPECT_EQ(memo.text(), expected);
     memo.selectAll();
     EXPECT_EQ(memo.selText(), expected);
+    EXPECT_EQ(memo.selectedText(), expected);
+    // Lines as the base class counts them (from 0, with the line break).
+    EXPECT_EQ(memo.text(1), QString::fromUtf8("zweite Zeile \xE2\x82\xAC\r\n"));
+    EXPECT_EQ(memo.text(2), QChar(0) + QString("\r\n"));
     EXPECT_EQ(memo.saveAnsi(), bytes);
 }
 
@@ -216,6 +220,18 @@ TEST(SynMemoStatus, FiresSynchronouslyWithoutAWindowOnScreen) {
     log.clear();
     memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0ul, "!");
     EXPECT_TRUE(log.any(TSynMemo::scModified));
+
+    // The one status handler runs with the signal.
+    QList<TSynMemo::TSynStatusChanges> handled;
+    memo.OnStatusChange = [&](TSynMemo* sender, TSynMemo::TSynStatusChanges c) {
+        EXPECT_EQ(sender, &memo);
+        handled.append(c);
+    };
+    log.clear();
+    memo.setCaret(1, 2);
+    EXPECT_EQ(handled, log.changes);
+    EXPECT_EQ(handled.size(), 1);
+    memo.OnStatusChange = nullptr;
 
     // Inside an update lock nothing is reported until the outermost lock ends, and then once.
     memo.setModified(false);
