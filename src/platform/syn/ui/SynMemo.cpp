@@ -7,8 +7,11 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <vector>
 
@@ -112,6 +115,11 @@ void TSynMemo::removeReservedKeys() {
             cmd->setKey(0);
         if (isReserved(cmd->alternateKey()))
             cmd->setAlternateKey(0);
+    }
+    // Paste keys run our NUL-safe paste() (keyPressEvent) instead of Scintilla's internal command.
+    if (QsciCommand* pasteCmd = standardCommands()->find(QsciCommand::Paste)) {
+        pasteCmd->setKey(0);
+        pasteCmd->setAlternateKey(0);
     }
 }
 
@@ -272,8 +280,9 @@ QString TSynMemo::text(int line) const {
     if (line < 0 || line >= lines)
         return {};
     const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long end = line + 1 < lines ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
-                                      : SendScintilla(SCI_GETLENGTH);
+    const long end = line + 1 < lines
+                         ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                         : SendScintilla(SCI_GETLENGTH);
     return rangeText(start, end);
 }
 
@@ -459,6 +468,18 @@ void TSynMemo::cut() {
 
 void TSynMemo::paste() {
     StatusGuard guard(this);
+    // Scintilla's own paste stops at a NUL in the clipboard text. Plain selections are pasted here;
+    // rectangular and multiple selections keep Scintilla's handling.
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    bool rectangular = false;
+    if (data && canInsertFromMimeData(data) && SendScintilla(SCI_GETSELECTIONS) <= 1 &&
+        !SendScintilla(SCI_SELECTIONISRECTANGLE)) {
+        const QByteArray bytes = fromMimeData(data, rectangular);
+        if (!rectangular) {
+            replaceSelectedText(QString::fromUtf8(bytes));
+            return;
+        }
+    }
     QsciScintilla::paste();
 }
 
@@ -489,8 +510,26 @@ void TSynMemo::setCursorPosition(int line, int index) {
 
 // --- Input events: the status check runs when the event has been handled ---
 
+bool TSynMemo::event(QEvent* e) {
+    // The paste keys are no longer bound inside Scintilla; claim them here as Scintilla claims its
+    // bound keys, so they paste in the editor rather than trigger a shortcut elsewhere.
+    if (e->type() == QEvent::ShortcutOverride && !isReadOnly()) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->matches(QKeySequence::Paste)) {
+            ke->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
 void TSynMemo::keyPressEvent(QKeyEvent* e) {
     StatusGuard guard(this);
+    if (e->matches(QKeySequence::Paste)) {
+        paste();
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
 }
 

@@ -117,6 +117,7 @@ signals:
     void statusChange(TSynMemo::TSynStatusChanges changes);
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;

@@ -7,6 +7,7 @@
 #include <Qsci/qscilexerhtml.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -321,6 +322,19 @@ TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
     EXPECT_EQ(memo.text(), QString("ax") + QChar(0) + "\r\nyb");
     memo.append("\nz");
     EXPECT_EQ(memo.lineText(3), "z");
+
+    // Pasted text gets CR LF as well, and a NUL survives the clipboard.
+    QApplication::clipboard()->setText(QString("p\nq") + QChar(0) + "r\rs");
+    memo.setText("");
+    memo.paste();
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
+    EXPECT_EQ(memo.lineCount(), 3);
+    memo.setText("");
+    keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    keyClick(&memo, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\nsp\r\nq" + QChar(0) + "r\r\ns");
+    memo.undo(); // each paste is one undo step
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
 
     // The highlighter hook: the memo owns its lexer, a new one replaces (and frees) the old one.
     QPointer<QsciLexer> first = new QsciLexerHTML;
