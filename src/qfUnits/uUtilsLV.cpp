@@ -172,8 +172,11 @@ bool LoadFileTypes(const QString& fileName) {
     QHash<QString, QString> firstValue;
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            firstValue.tryEmplace(line.left(eq).toCaseFolded(), line.mid(eq + 1));
+        if (eq > 0) {
+            const QString key = line.left(eq).toCaseFolded();
+            if (!firstValue.contains(key))
+                firstValue.insert(key, line.mid(eq + 1));
+        }
     }
     QStringList& rows = FileTypes();
     // Every line of the file is merged: the options dialog writes the whole table, including the rows
