@@ -1,0 +1,155 @@
+#include "platform/syn/ui/SynCssOverlay.h"
+
+#include "platform/syn/SynAttributes.h"
+#include "platform/syn/ui/SynMemo.h"
+
+#include <algorithm>
+
+TSynCssOverlay::TSynCssOverlay(TSynMemo* memo, TSynAttributeScheme* css, QObject* parent)
+    : QObject(parent), m_memo(memo), m_scheme(css) {
+    for (int k = 0; k < SynCss::KindCount; ++k) {
+        const unsigned long ind = FirstIndicator + k;
+        memo->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, ind, long(QsciScintillaBase::INDIC_TEXTFORE));
+    }
+    connect(memo, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+                onModified(pos, type, length);
+            });
+    refreshAll();
+}
+
+TSynCssOverlay::~TSynCssOverlay() {
+    if (m_memo) {
+        long size = 0;
+        buffer(&size);
+        clearRange(0, size);
+    }
+}
+
+const char* TSynCssOverlay::buffer(long* size) const {
+    *size = m_memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    return reinterpret_cast<const char*>(m_memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+}
+
+void TSynCssOverlay::applyColours(const QColor& text) {
+    if (!m_memo || !m_scheme)
+        return;
+    for (int k = 0; k < SynCss::KindCount && k < m_scheme->attributeCount(); ++k) {
+        const TColor fg = m_scheme->attribute(k).foreground;
+        const QColor c = fg == clNone || fg == clDefault ? text : ColorToQColor(fg);
+        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, static_cast<unsigned long>(FirstIndicator + k), c);
+    }
+}
+
+void TSynCssOverlay::clearRange(long from, long to) {
+    if (!m_memo || to <= from)
+        return;
+    for (int k = 0; k < SynCss::KindCount; ++k) {
+        m_memo->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(FirstIndicator + k));
+        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), to - from);
+    }
+}
+
+void TSynCssOverlay::paintBlock(const SynCss::TBlock& b) {
+    long size = 0;
+    const char* d = buffer(&size);
+    const long end = std::min<long>(long(b.end), size);
+    if (!d || b.start >= end)
+        return;
+    clearRange(long(b.start), end);
+    int current = -1;
+    for (const SynCss::TRun& r : SynCss::tokenize(d, b.start, end)) {
+        if (r.kind != current) {
+            current = r.kind;
+            m_memo->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+                                  static_cast<unsigned long>(FirstIndicator + r.kind));
+        }
+        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.start),
+                              long(r.length));
+    }
+}
+
+void TSynCssOverlay::refreshAll() {
+    if (!m_memo)
+        return;
+    m_busy = true;
+    long size = 0;
+    const char* d = buffer(&size);
+    clearRange(0, size);
+    m_blocks = d ? SynCss::findStyleBlocks(d, size) : QList<SynCss::TBlock>();
+    for (const auto& b : m_blocks)
+        paintBlock(b);
+    m_busy = false;
+}
+
+void TSynCssOverlay::onModified(int pos, int type, int length) {
+    if (m_busy || !m_memo)
+        return;
+    const bool ins = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
+    const bool del = type & QsciScintillaBase::SC_MOD_DELETETEXT;
+    if (!ins && !del)
+        return;
+    m_busy = true;
+    // Where the old elements are now, and which of them the edit touched.
+    const qsizetype delta = ins ? length : -length;
+    const qsizetype editEnd = ins ? pos + length : pos;
+    QList<SynCss::TBlock> moved;
+    QList<bool> touched;
+    for (const auto& b : m_blocks) {
+        if (b.end < pos) {
+            moved.append(b);
+            touched.append(false);
+        } else if (b.start > (ins ? pos : pos + length)) {
+            moved.append({b.start + delta, b.end + delta});
+            touched.append(false);
+        } else {
+            // The edit lies in it or at its edge: its new extent comes from the new scan.
+            moved.append({b.start, std::max<qsizetype>(b.start, b.end + delta)});
+            touched.append(true);
+        }
+    }
+    long size = 0;
+    const char* d = buffer(&size);
+    const QList<SynCss::TBlock> now = d ? SynCss::findStyleBlocks(d, size) : QList<SynCss::TBlock>();
+    // Elements that are gone or changed lose their colours first; then new and changed ones get theirs.
+    for (int i = 0; i < moved.size(); ++i)
+        if (touched[i] || !now.contains(moved[i]))
+            clearRange(std::min<long>(long(moved[i].start), size), std::min<long>(long(moved[i].end), size));
+    for (const auto& b : now) {
+        const qsizetype i = moved.indexOf(b);
+        if (i < 0 || touched[i] || (b.start <= editEnd && b.end >= pos))
+            paintBlock(b);
+    }
+    m_blocks = now;
+    m_busy = false;
+}
+
+int TSynCssOverlay::kindAt(long pos) const {
+    if (!m_memo)
+        return -1;
+    const long bits = m_memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(pos));
+    for (int k = 0; k < SynCss::KindCount; ++k)
+        if (bits & (1L << (FirstIndicator + k)))
+            return k;
+    return -1;
+}
+
+QList<SynCss::TRun> TSynCssOverlay::runsIn(long from, long to) const {
+    QList<SynCss::TRun> out;
+    if (!m_memo)
+        return out;
+    long size = 0;
+    const char* d = buffer(&size);
+    to = std::min(to, size);
+    for (const auto& b : m_blocks) {
+        if (b.end <= from || b.start >= to)
+            continue;
+        for (const SynCss::TRun& r : SynCss::tokenize(d, b.start, std::min<long>(long(b.end), size))) {
+            const qsizetype s = std::max<qsizetype>(r.start, from);
+            const qsizetype e = std::min<qsizetype>(r.start + r.length, to);
+            if (s < e)
+                out.append({s, e - s, r.kind});
+        }
+    }
+    return out;
+}
