@@ -1,10 +1,12 @@
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormActions.h"
 
 #include "mainwindow/AppGlobals.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -33,6 +35,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     connect(m_internIniButton, &QPushButton::clicked, this, &TMainForm::dxButton1Click);
 
     ApplyLanguage();
+
+    // Until the main window's own creation builds its commands, the stand-in builds them here so the
+    // document commands are reachable.
+    ConnectDocumentActions(BuildMainFormCommands(this));
 }
 
 TMainForm::~TMainForm() = default;
