@@ -25,12 +25,14 @@ class QLockFile;
 // text is UTF-8: Linux file names are byte strings that Qt reads as UTF-8, so a path survives the trip
 // exactly as the other process decoded it.
 //
-// Use from the program block (after the application object exists, so the lock file records the
-// program's name and a crashed instance's lock is recognised as stale):
-//   static TInstanceGuard guard;
+// Use from the program block, in main() after the application object and living as long as it runs
+// (its socket needs the event loop; destroying it removes socket and lock file):
+//   TInstanceGuard guard;
 //   if (guard.HandOverToRunningInstance(params)) return 0;
-//   guard.StartServer([](const QString& text) { ... });
-// StartServer belongs right after the hand-over: a later instance waits only 5 s for the socket.
+//   if (!guard.StartServer([](const QString& text) { ... })) { ... no hand-over socket ... }
+// StartServer belongs right after the hand-over, before anything that may wait for the user: a later
+// instance waits only 5 s for the socket. The lock records the process id and program name; a lock
+// left by a crashed instance is recognised and taken over.
 
 constexpr quint32 InstanceTag = 8042003;              // hexadecimal 7AB613
 constexpr quint32 InstanceMaxTextBytes = 64 * 1024;   // longest text a frame may carry

@@ -325,6 +325,7 @@ TEST_F(InstanceGuardTest, OnlyTheLastAnswerDecides) {
         {{"a", "b", "c"}, {"1", "1", "0"}, NotAccepted},
         {{"a", "b", "c"}, {"0", "0", "7"}, HandedOver},
         {{"a", "b"}, {"1", "-1"}, NotAccepted},
+        {{"a", "b", "c"}, {"1", "close"}, NotAccepted}, // the running side hangs up midway
     };
     auto holder = first({"--lock-only"});
     for (const Case& c : cases) {
@@ -339,9 +340,11 @@ TEST_F(InstanceGuardTest, OnlyTheLastAnswerDecides) {
         QStringList expected{"LISTENING"};
         if (c.params.isEmpty())
             expected << "FRAME 0 0 []";
-        for (const QString& p : c.params)
+        for (qsizetype i = 0; i < c.params.size() && c.answers.value(i) != "close"; ++i) {
+            const QString& p = c.params[i];
             expected << QString("FRAME 8042003 %1 %2").arg(p.toUtf8().size()).arg(hexText(p));
-        expected << "DONE";
+        }
+        expected << (c.answers.contains("close") ? "CLOSED" : "DONE");
         EXPECT_EQ(server->lines(), expected);
     }
     EXPECT_EQ(holder->quit(), 0);
@@ -403,6 +406,12 @@ TEST_F(InstanceGuardTest, GarbageChangesNothing) {
     }
     EXPECT_TRUE(f->linesWith("TEXT", 100).isEmpty());
 
+    // A sender that hangs up before its answer: the text still counts, the answer goes nowhere.
+    auto h = peer({"send", m_socket, "hang-up"});
+    EXPECT_EQ(h->finish(), 0);
+    EXPECT_EQ(f->waitLine("TEXT"), "TEXT " + hexText("gone"));
+    EXPECT_TRUE(f->running());
+
     // A valid frame from the foreign writer after a refused one on another connection is taken;
     // on the same connection, a wrong frame ends it after the good one.
     auto v = peer({"send", m_socket, "valid-then-wrong"});
@@ -424,7 +433,7 @@ TEST_F(InstanceGuardTest, GarbageChangesNothing) {
     EXPECT_EQ(second({"still here"}), HandedOver);
     EXPECT_EQ(f->waitLine("TEXT"), "TEXT " + hexText("still here"));
     QStringList expected;
-    for (const char* t : {"first", "p1", "p2", "", "p4", "Grüße aus /tmp", "still here"})
+    for (const char* t : {"gone", "first", "p1", "p2", "", "p4", "Grüße aus /tmp", "still here"})
         expected << "TEXT " + hexText(QString::fromUtf8(t));
     EXPECT_EQ(f->linesWith("TEXT"), expected);
     EXPECT_EQ(f->quit(), 0);

@@ -54,6 +54,12 @@ def serve(path, answers):
     conn, _ = srv.accept()
     conn.settimeout(15)
     for a in answers:
+        if a == "close":
+            # Hang up in the middle: the sender's next write meets a closed socket.
+            conn.close()
+            print("CLOSED", flush=True)
+            time.sleep(0.5)
+            return
         head = read_exact(conn, 8)
         if head is None:
             print("EOF", flush=True)
@@ -111,6 +117,12 @@ def send(path, case, ms):
         print(answer_or_closed(conn))
         conn.sendall(frame(1, b"second"))
         print(answer_or_closed(conn))
+    elif case == "hang-up":
+        # A valid frame, then gone before the answer: writing the answer must not hurt the receiver.
+        conn.sendall(frame(TAG, b"gone"))
+        conn.close()
+        print("SENT")
+        return
     elif case == "pipelined":
         # Three frames in one write, not waiting for answers in between.
         conn.sendall(frame(TAG, b"p1") + frame(TAG, b"p2") + frame(0, b"") + frame(TAG, b"p4"))
