@@ -3,6 +3,7 @@
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -11,7 +12,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
-#include <QDebug>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -233,7 +233,9 @@ TInstanceGuard::~TInstanceGuard() {
     m_lock->unlock();
 }
 
-bool TInstanceGuard::IsListening() const { return m_receiver && m_receiver->isListening(); }
+bool TInstanceGuard::IsListening() const {
+    return m_receiver && m_receiver->isListening();
+}
 
 bool TInstanceGuard::HandOverToRunningInstance(const QStringList& params) {
     if (m_outcome != TOutcome::NotTried)

@@ -34,11 +34,11 @@ class QLockFile;
 // instance waits only 5 s for the socket. The lock records the process id and program name; a lock
 // left by a crashed instance is recognised and taken over.
 
-constexpr quint32 InstanceTag = 8042003;              // hexadecimal 7AB613
-constexpr quint32 InstanceMaxTextBytes = 64 * 1024;   // longest text a frame may carry
-constexpr int InstanceWaitMs = 5000;                  // how long a later instance waits for the first
-constexpr int InstanceFrameTimeoutMs = 5000;          // receiver: time for the next complete frame
-constexpr int InstanceAnswerTimeoutMs = 10000;        // sender: time for each answer
+constexpr quint32 InstanceTag = 8042003;            // hexadecimal 7AB613
+constexpr quint32 InstanceMaxTextBytes = 64 * 1024; // longest text a frame may carry
+constexpr int InstanceWaitMs = 5000;                // how long a later instance waits for the first
+constexpr int InstanceFrameTimeoutMs = 5000;        // receiver: time for the next complete frame
+constexpr int InstanceAnswerTimeoutMs = 10000;      // sender: time for each answer
 
 class TInstanceGuard {
 public:

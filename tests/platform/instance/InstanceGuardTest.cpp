@@ -19,7 +19,9 @@
 
 // Readable values in failure messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
     for (const QString& s : l)
@@ -30,10 +32,16 @@ QT_END_NAMESPACE
 
 namespace {
 
-QString probePath() { return QStringLiteral(LORVIN_BINARY_DIR "/tests/lorvin-instance-probe"); }
-QString peerScript() { return TestEnv::sourceDir() + "/tests/platform/instance/instance_peer.py"; }
+QString probePath() {
+    return QStringLiteral(LORVIN_BINARY_DIR "/tests/lorvin-instance-probe");
+}
+QString peerScript() {
+    return TestEnv::sourceDir() + "/tests/platform/instance/instance_peer.py";
+}
 
-QString hexText(const QString& text) { return '[' + QString::fromLatin1(text.toUtf8().toHex()) + ']'; }
+QString hexText(const QString& text) {
+    return '[' + QString::fromLatin1(text.toUtf8().toHex()) + ']';
+}
 
 // One process with line-wise access to its output.
 class TProc {
@@ -244,8 +252,8 @@ TEST_F(InstanceGuardTest, HandlerWithEventLoopKeepsOrderAndDoesNotDelayTheSender
     EXPECT_EQ(second({"a", "b", "c"}), HandedOver);
     EXPECT_LT(t.elapsed(), 1200); // three handlers of 400 ms each would take longer
     f->waitLine("END " + hexText("c"));
-    EXPECT_EQ(f->lines(), (QStringList{"OUTCOME FirstInstance", "READY", "BEGIN [61]", "END [61]", "BEGIN [62]",
-                                       "END [62]", "BEGIN [63]", "END [63]"}));
+    EXPECT_EQ(f->lines(), (QStringList{"OUTCOME FirstInstance", "READY", "BEGIN [61]", "END [61]",
+                                       "BEGIN [62]", "END [62]", "BEGIN [63]", "END [63]"}));
     EXPECT_EQ(f->quit(), 0);
 }
 
@@ -269,7 +277,8 @@ TEST_F(InstanceGuardTest, TwoStartsAtTheSameTimeMakeOneFirstInstance) {
     auto a = probe({"--wait=5000"}, {"from-a"});
     auto b = probe({"--wait=5000"}, {"from-b"});
     const QString oa = a->waitLine("OUTCOME"), ob = b->waitLine("OUTCOME");
-    ASSERT_TRUE((oa == "OUTCOME FirstInstance") != (ob == "OUTCOME FirstInstance")) << qPrintable(oa + " / " + ob);
+    ASSERT_TRUE((oa == "OUTCOME FirstInstance") != (ob == "OUTCOME FirstInstance"))
+        << qPrintable(oa + " / " + ob);
     TProc& firstOne = oa == "OUTCOME FirstInstance" ? *a : *b;
     TProc& later = oa == "OUTCOME FirstInstance" ? *b : *a;
     EXPECT_EQ(later.finish(), HandedOver);
@@ -331,7 +340,8 @@ TEST_F(InstanceGuardTest, OnlyTheLastAnswerDecides) {
     for (const Case& c : cases) {
         auto server = peer(QStringList{"serve", m_socket} + c.answers);
         ASSERT_EQ(server->waitLine("LISTENING"), "LISTENING");
-        EXPECT_EQ(second(c.params), c.exitCode) << qPrintable(c.params.join(',') + " / " + c.answers.join(','));
+        EXPECT_EQ(second(c.params), c.exitCode)
+            << qPrintable(c.params.join(',') + " / " + c.answers.join(','));
         // Not accepted: the program goes on, but without a socket of its own.
         if (c.exitCode == NotAccepted) {
             EXPECT_TRUE(m_lastSecond.contains("NOSERVER"));
@@ -381,14 +391,10 @@ TEST_F(InstanceGuardTest, GarbageChangesNothing) {
         const char* expect; // prefix of the peer's report
     };
     const Case cases[] = {
-        {"wrong-tag", "ANSWER 0"},
-        {"zero-tag-with-text", "ANSWER 0"},
-        {"oversized", "ANSWER 0"},
-        {"just-over-cap", "ANSWER 0"},
-        {"short", "CLOSED"},
-        {"half-header", "CLOSED"},
-        {"noise", "ANSWER 0"},
-        {"slow", "CLOSED after"},
+        {"wrong-tag", "ANSWER 0"}, {"zero-tag-with-text", "ANSWER 0"},
+        {"oversized", "ANSWER 0"}, {"just-over-cap", "ANSWER 0"},
+        {"short", "CLOSED"},       {"half-header", "CLOSED"},
+        {"noise", "ANSWER 0"},     {"slow", "CLOSED after"},
         {"idle", "CLOSED after"},
     };
     for (const Case& c : cases) {
@@ -451,7 +457,8 @@ TEST_F(InstanceGuardTest, AnotherUserCannotConnect) {
             ::chmod(QFile::encodeName(d).constData(), 0711);
     auto probeAs = [&](const QString& path) {
         TProc p(m_runtime, "/usr/bin/setpriv",
-                {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", peerScript(), "connect", path});
+                {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", peerScript(),
+                 "connect", path});
         p.finish();
         return p.lines().value(0);
     };

@@ -27,16 +27,24 @@ void say(const QByteArray& line) {
     std::fflush(stdout);
 }
 
-QByteArray bracketHex(const QString& text) { return '[' + text.toUtf8().toHex() + ']'; }
+QByteArray bracketHex(const QString& text) {
+    return '[' + text.toUtf8().toHex() + ']';
+}
 
 const char* outcomeName(TInstanceGuard::TOutcome o) {
     switch (o) {
-    case TInstanceGuard::TOutcome::NotTried: return "NotTried";
-    case TInstanceGuard::TOutcome::FirstInstance: return "FirstInstance";
-    case TInstanceGuard::TOutcome::HandedOver: return "HandedOver";
-    case TInstanceGuard::TOutcome::TimedOut: return "TimedOut";
-    case TInstanceGuard::TOutcome::NotAccepted: return "NotAccepted";
-    case TInstanceGuard::TOutcome::NoLock: return "NoLock";
+    case TInstanceGuard::TOutcome::NotTried:
+        return "NotTried";
+    case TInstanceGuard::TOutcome::FirstInstance:
+        return "FirstInstance";
+    case TInstanceGuard::TOutcome::HandedOver:
+        return "HandedOver";
+    case TInstanceGuard::TOutcome::TimedOut:
+        return "TimedOut";
+    case TInstanceGuard::TOutcome::NotAccepted:
+        return "NotAccepted";
+    case TInstanceGuard::TOutcome::NoLock:
+        return "NoLock";
     }
     return "?";
 }
@@ -99,9 +107,12 @@ int main(int argc, char** argv) {
         // Not the first instance and not handed over: the program would start without a socket.
         say("NOSERVER");
         switch (guard.Outcome()) {
-        case TInstanceGuard::TOutcome::NotAccepted: return 12;
-        case TInstanceGuard::TOutcome::NoLock: return 13;
-        default: return 4;
+        case TInstanceGuard::TOutcome::NotAccepted:
+            return 12;
+        case TInstanceGuard::TOutcome::NoLock:
+            return 13;
+        default:
+            return 4;
         }
     }
 

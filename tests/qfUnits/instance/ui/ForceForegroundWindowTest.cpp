@@ -19,7 +19,9 @@ bool waitActive(QWidget* w, int ms = 2000) {
 }
 } // namespace
 
-TEST(ForceForegroundWindow, NullWindow) { EXPECT_FALSE(ForceForegroundWindow(nullptr)); }
+TEST(ForceForegroundWindow, NullWindow) {
+    EXPECT_FALSE(ForceForegroundWindow(nullptr));
+}
 
 TEST(ForceForegroundWindow, RestoresAMinimisedWindowAndActivatesIt) {
     QWidget other;
