@@ -107,6 +107,7 @@ private:
                 // without an answer, so it cannot hold the receiver.
                 conn->finished = true;
                 socket->abort();
+                socket->deleteLater();
             });
             QObject::connect(socket, &QLocalSocket::readyRead, &m_server,
                              [this, socket, conn, timer] { readFrames(socket, *conn, timer); });
