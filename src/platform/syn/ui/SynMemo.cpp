@@ -169,9 +169,10 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
     // The file is read in cache-sized pieces and each piece converted straight into the editor text,
     // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
     // has been read completely: a read error leaves the memo as it was.
-    constexpr qint64 kPiece = 1 << 20;
+    constexpr qint64 kPiece = 256 * 1024;
     std::vector<char> piece(kPiece);
-    QByteArray utf8(qMax<qint64>(f.size(), 0) * 3 + 16, Qt::Uninitialized);
+    const qint64 expected = qMax<qint64>(f.size(), 0);
+    QByteArray utf8;
     qsizetype used = 0;
     bool pendingCr = false;
     for (;;) {
@@ -183,8 +184,14 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
         }
         if (got == 0)
             break;
+        if (utf8.isEmpty()) {
+            // The first piece tells how much the whole text will grow (characters above 127 take two
+            // or three bytes); the buffer is sized from it once, with room to spare.
+            const double growth = double(SynText::editorUtf8Bound(piece.data(), got)) / double(got);
+            utf8.resize(qsizetype(double(qMax(expected, got)) * growth * 1.05) + kPiece * 3 + 16);
+        }
         if (used + got * 3 + 4 > utf8.size())
-            utf8.resize(qMax(utf8.size() * 2, used + got * 3 + 4)); // the file grew while being read
+            utf8.resize(qMax(utf8.size() + utf8.size() / 2, used + got * 3 + 4));
         used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
     }
     utf8.truncate(used);
