@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -159,7 +160,7 @@ void TSynMemo::checkStatus() {
 
 // --- Files ---
 
-bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+bool TSynMemo::readFile(const QString& path, QByteArray& utf8, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -172,7 +173,7 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
     constexpr qint64 kPiece = 256 * 1024;
     std::vector<char> piece(kPiece);
     const qint64 expected = qMax<qint64>(f.size(), 0);
-    QByteArray utf8;
+    utf8.clear();
     qsizetype used = 0;
     bool pendingCr = false;
     for (;;) {
@@ -195,7 +196,21 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
         used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
     }
     utf8.truncate(used);
-    loadEditorUtf8(utf8);
+    return true;
+}
+
+bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+    QByteArray utf8;
+    try {
+        if (!readFile(path, utf8, error))
+            return false;
+        loadEditorUtf8(utf8);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
     return true;
 }
 
