@@ -18,12 +18,16 @@ TSynCssOverlay::TSynCssOverlay(TSynMemo* memo, TSynAttributeScheme* css, QObject
     refreshAll();
 }
 
-TSynCssOverlay::~TSynCssOverlay() {
-    if (m_memo) {
-        long size = 0;
-        buffer(&size);
-        clearRange(0, size);
-    }
+// Not from the destructor: it also runs while the editor itself is being torn down.
+TSynCssOverlay::~TSynCssOverlay() = default;
+
+void TSynCssOverlay::clearAll() {
+    if (!m_memo)
+        return;
+    long size = 0;
+    buffer(&size);
+    clearRange(0, size);
+    m_blocks.clear();
 }
 
 const char* TSynCssOverlay::buffer(long* size) const {
@@ -91,22 +95,23 @@ void TSynCssOverlay::onModified(int pos, int type, int length) {
         return;
     m_busy = true;
     // Where the old elements are now, and which of them the edit touched.
-    const qsizetype delta = ins ? length : -length;
     const qsizetype editEnd = ins ? pos + length : pos;
+    auto map = [&](qsizetype x) -> qsizetype {
+        if (ins)
+            return x < pos ? x : x + length;
+        return x <= pos ? x : (x >= pos + length ? x - length : pos);
+    };
     QList<SynCss::TBlock> moved;
     QList<bool> touched;
     for (const auto& b : m_blocks) {
-        if (b.end < pos) {
-            moved.append(b);
-            touched.append(false);
-        } else if (b.start > (ins ? pos : pos + length)) {
-            moved.append({b.start + delta, b.end + delta});
-            touched.append(false);
-        } else {
-            // The edit lies in it or at its edge: its new extent comes from the new scan.
-            moved.append({b.start, std::max<qsizetype>(b.start, b.end + delta)});
-            touched.append(true);
+        const bool hit = b.end >= pos && b.start <= (ins ? pos : pos + length);
+        SynCss::TBlock m{map(b.start), map(b.end)};
+        if (hit) {
+            m.start = std::min<qsizetype>(m.start, pos);
+            m.end = std::max<qsizetype>(m.end, editEnd);
         }
+        moved.append(m);
+        touched.append(hit);
     }
     long size = 0;
     const char* d = buffer(&size);

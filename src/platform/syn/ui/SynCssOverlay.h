@@ -26,6 +26,8 @@ public:
     TSynCssOverlay(TSynMemo* memo, TSynAttributeScheme* css, QObject* parent);
     ~TSynCssOverlay() override;
 
+    // Removes every mark of the overlay (before the editor changes its highlighter).
+    void clearAll();
     // Re-reads every <style> element and redraws all of them.
     void refreshAll();
     // Indicator colours from the CSS scheme, `text` where an attribute has no colour.

@@ -212,11 +212,6 @@ void mapHtml(Mapper& m, const HtmlParts& p) {
     }
 }
 
-QColor styleDefaultColour(TSynMemo* memo, int message) {
-    const long v = memo->SendScintilla(message, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT));
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
 } // namespace
 
 // --- Binding ---
@@ -288,10 +283,12 @@ bool ApplySynHighlighter(TSynMemo* memo, int index, const QObject* schemes) {
         paper = old->basePaper();
         font = old->baseFont();
     } else {
-        text = styleDefaultColour(memo, QsciScintillaBase::SCI_STYLEGETFORE);
-        paper = styleDefaultColour(memo, QsciScintillaBase::SCI_STYLEGETBACK);
+        text = memo->color();
+        paper = memo->paper();
         font = memo->font();
     }
+    if (old && old->overlay())
+        old->overlay()->clearAll();
     auto drop = [&] {
         memo->setHighlighter(nullptr);
         delete old;
@@ -300,11 +297,9 @@ bool ApplySynHighlighter(TSynMemo* memo, int index, const QObject* schemes) {
     if (!scheme) {
         drop();
         // Without a lexer the editor shows its own colours again.
-        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE,
-                            static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), text);
-        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK,
-                            static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), paper);
-        memo->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+        memo->setColor(text);
+        memo->setPaper(paper);
+        memo->setFont(font);
         return index == 0;
     }
 
@@ -422,12 +417,28 @@ bool ApplySynHighlighter(TSynMemo* memo, int index, const QObject* schemes) {
     return true;
 }
 
-void SynRefreshHighlighterColours(TSynMemo* memo) {
-    TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
-    if (!b)
+void SynSetEditorColours(TSynMemo* memo, const QColor& text, const QColor& paper, const QFont& font) {
+    if (!memo)
         return;
-    b->setBase(memo->color(), memo->paper(), memo->font());
+    TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    if (!b) {
+        memo->setColor(text);
+        memo->setPaper(paper);
+        memo->setFont(font);
+        return;
+    }
+    b->setBase(text, paper, font);
     b->applyColours();
+}
+
+QColor SynEditorTextColour(TSynMemo* memo) {
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    return b ? b->baseText() : memo ? memo->color() : QColor();
+}
+
+QColor SynEditorPaper(TSynMemo* memo) {
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    return b ? b->basePaper() : memo ? memo->paper() : QColor();
 }
 
 // --- Queries ---

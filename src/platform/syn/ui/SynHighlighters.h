@@ -69,8 +69,13 @@ private:
 bool ApplySynHighlighter(TSynMemo* memo, int index, const QObject* schemes);
 // The editor's highlighting state, null without a highlighter.
 TSynHighlighterBinding* SynHighlighterBindingOf(const TSynMemo* memo);
-// The editor's colours or font changed: the highlighter's styles follow them.
-void SynRefreshHighlighterColours(TSynMemo* memo);
+// Sets the editor's text colour, background and font. With a highlighter the lexer's styles take them
+// (where an attribute has no colour of its own); QsciScintilla's own setters would not reach them.
+// The editor settings go through here.
+void SynSetEditorColours(TSynMemo* memo, const QColor& text, const QColor& paper, const QFont& font);
+// The editor's own text colour and background, with or without a highlighter.
+QColor SynEditorTextColour(TSynMemo* memo);
+QColor SynEditorPaper(TSynMemo* memo);
 
 // The attribute at byte position `pos` of the editor's UTF-8 buffer.
 struct TSynAttributeRef {
