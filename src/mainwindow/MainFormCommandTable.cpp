@@ -395,6 +395,10 @@ constexpr TItemDef kMenuBar[] = {
     {K::Submenu, "mm_View_Bars", "Symbolleisten und Fenster", "Toolbars and Panels", "", "", 0},
         {K::Group, "lsBars"}, {K::End},
     {K::End},
+    // One radio item per theme, added by the main window.
+    {K::Submenu, "mm_View_Themes", "Design", "Theme", "preferences-desktop-theme", "", 0},
+        {K::Group, "lsThemes"}, {K::End},
+    {K::End},
     {K::CheckItem, "toggle_statbar", "Statusleiste", "Status Bar", "", "", Checked},
 {K::End},
 

@@ -1,7 +1,6 @@
 #include "mainwindow/OpenDocuments.h"
 
 #include "mainwindow/Messages.h"
-#include "qfUnits/qfCodec.h"
 #include "qfUnits/uUtilsLV.h"
 
 #include <QFileInfo>
@@ -91,40 +90,26 @@ QString BuildFileFilterText(int kind) {
 
 // ---- Recent-file lists ----------------------------------------------------------------------------
 
-void TMRUList::Add(const QString& path) {
+void MRUAdd(QStringList& list, const QString& path) {
     if (path.isEmpty())
         return;
-    m_items.removeAll(path);
-    m_items.prepend(path);
-    while (m_items.size() > Capacity)
-        m_items.removeLast();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > MRUCapacity)
+        list.removeLast();
 }
 
-bool TMRUList::Remove(const QString& path) {
-    return m_items.removeAll(path) > 0;
-}
-
-bool TMRUList::LoadFromFile(const QString& file) {
-    m_items.clear();
-    QString text;
-    if (!QFileInfo(file).isFile() || !qfCodec::readTextFile(file, text))
-        return false;
-    for (const QString& line : qfCodec::splitLines(text)) {
+void MRUNormalise(QStringList& list) {
+    QStringList out;
+    for (const QString& line : list) {
         const QString p = line.trimmed();
-        if (p.isEmpty() || m_items.contains(p))
+        if (p.isEmpty() || out.contains(p))
             continue;
-        m_items << p;
-        if (m_items.size() == Capacity)
+        out << p;
+        if (out.size() == MRUCapacity)
             break;
     }
-    return true;
-}
-
-bool TMRUList::SaveToFile(const QString& file, QString* error) const {
-    QString text;
-    for (const QString& p : m_items)
-        text += p + QStringLiteral("\r\n");
-    return qfCodec::writeTextFile(file, text, true, error);
+    list = out;
 }
 
 // ---- Tiling -----------------------------------------------------------------------------------------

@@ -24,25 +24,13 @@ QString DocumentExtension(const QString& path);
 // kind is built as 1. Texts come from the file-type table and [Misc] of the language file.
 QString BuildFileFilterText(int kind);
 
-// A recent-file list: at most Capacity paths, newest first. Paths compare exactly (Linux names are
+// Recent-file lists: at most MRUCapacity paths, newest first. Paths compare exactly (Linux names are
 // case-sensitive).
-class TMRUList {
-public:
-    static constexpr int Capacity = 9;
-
-    const QStringList& Items() const { return m_items; }
-    // Puts `path` at the top (moved there when it is listed); the oldest entry falls off past Capacity.
-    void Add(const QString& path);
-    bool Remove(const QString& path);
-    void Clear() { m_items.clear(); }
-    // One path a line (Windows-1252); lines blank after trimming are dropped, the rest trimmed; at most
-    // Capacity entries are kept. A missing file leaves the list empty (false).
-    bool LoadFromFile(const QString& file);
-    bool SaveToFile(const QString& file, QString* error = nullptr) const;
-
-private:
-    QStringList m_items;
-};
+constexpr int MRUCapacity = 9;
+// Puts `path` at the top (moved there when it is listed); the oldest entries fall off past the capacity.
+void MRUAdd(QStringList& list, const QString& path);
+// Trims the entries, drops blank ones and repeats, and keeps at most MRUCapacity.
+void MRUNormalise(QStringList& list);
 
 // Tiling of document windows. Horizontal: the windows lie one above the other, each the full width of
 // `area`; vertical: side by side, each the full height. The strips share the area evenly, the last

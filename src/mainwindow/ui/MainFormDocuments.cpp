@@ -9,6 +9,7 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/StatusPanel.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,28 +33,26 @@
 #include <QUrl>
 
 void TMainForm::TDocumentStateDeleter::operator()(TDocumentState* p) const {
+    // The main window is going: its document windows go first, while the state they report to still
+    // exists, and nothing they report changes anything any more.
+    p->dying = true;
+    p->idle.stop();
+    if (p->mdi)
+        for (QMdiSubWindow* w : p->mdi->subWindowList())
+            delete w;
     delete p;
 }
 
 TMainForm::TDocumentState& TMainForm::docs() const {
-    if (!m_docs)
+    if (!m_docs) {
         m_docs.reset(new TDocumentState);
+        m_docs->mdi = m_mdi;
+    }
     return *m_docs;
 }
 
 QAction* DocumentAction(const TMainForm* form, const QString& name) {
-    if (!form)
-        return nullptr;
-    auto& cache = form->docs().actionCache;
-    auto it = cache.find(name);
-    if (it != cache.end() && it.value())
-        return it.value();
-    QAction* a = form->docs().commands.action(name);
-    if (!a)
-        a = form->FindAction(name);
-    if (a)
-        cache.insert(name, a);
-    return a;
+    return form ? form->Commands().action(name) : nullptr;
 }
 
 QString DocumentKindOf(const QMdiSubWindow* window) {
@@ -78,6 +78,17 @@ namespace {
 
 bool optionFlag(const char* key, bool def) {
     return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def) : def;
+}
+
+// Whether the text is blank; a very large text is taken as not blank rather than walked at every
+// idle update.
+bool textNotBlank(TlvMemo* memo) {
+    const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (len == 0)
+        return false;
+    if (len > 65536)
+        return true;
+    return !memo->text().trimmed().isEmpty();
 }
 
 // Action lists of the set-active-editor operation.
@@ -186,13 +197,12 @@ bool clipboardHasContent() {
 
 // ---- Wiring ---------------------------------------------------------------------------------------
 
-void TMainForm::ConnectDocumentActions(const TMainFormCommands& commands) {
+void TMainForm::ConnectDocumentActions() {
     auto& d = docs();
-    d.commands = commands;
-    d.actionCache.clear();
     if (d.wired)
         return;
     d.wired = true;
+    const TMainFormCommands& commands = Commands();
 
     commands.connect("file_open", this, &TMainForm::file_openExecute);
     commands.connect("file_reload", this, &TMainForm::file_reloadExecute);
@@ -209,17 +219,19 @@ void TMainForm::ConnectDocumentActions(const TMainFormCommands& commands) {
     commands.connect("mdi_maximizeall", this, &TMainForm::mdi_maximizeallExecute);
     commands.connect("mdi_normalizeall", this, &TMainForm::mdi_normalizeallExecute);
     commands.connectPopup("mm_Window", this, &TMainForm::UpdateWindowList);
+    commands.connectPopup("mm_File_RecentFiles", this, &TMainForm::UpdateRecentFileMenus);
+    commands.connectPopup("mm_File_RecentProjects", this, &TMainForm::UpdateRecentFileMenus);
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TMainForm::documentWindowActivated);
+    connect(m_mdi, &QMdiArea::subWindowActivated, &d.guard, [this](QMdiSubWindow* w) { documentWindowActivated(w); });
 
     d.idle.setSingleShot(true);
     d.idle.setInterval(0);
-    connect(&d.idle, &QTimer::timeout, this, &TMainForm::ActionListUpdate);
+    connect(&d.idle, &QTimer::timeout, &d.guard, [this] { ActionListUpdate(); });
     d.idleFilter = std::make_unique<TIdleTrigger>(&d.idle);
     qApp->installEventFilter(d.idleFilter.get());
 
     d.clipboardUsable = clipboardHasContent();
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this] {
         auto& st = docs();
         try {
             st.clipboardUsable = clipboardHasContent();
@@ -229,51 +241,9 @@ void TMainForm::ConnectDocumentActions(const TMainFormCommands& commands) {
         st.idle.start();
     });
 
-    StatusPanel(0); // creates the panels when the window has none yet
     UpdateRecentFileMenus();
     SetActiveSynMemo(nullptr, true);
     d.idle.start();
-}
-
-QLabel* TMainForm::StatusPanel(int index) const {
-    auto& d = docs();
-    if (index < 0 || index > 5)
-        return nullptr;
-    if (!d.panels[0]) {
-        QStatusBar* bar = const_cast<TMainForm*>(this)->statusBar();
-        for (int i = 0; i < 6; ++i) {
-            const QString name = QStringLiteral("StatusPanel%1").arg(i);
-            d.panels[i] = bar->findChild<QLabel*>(name);
-        }
-        if (!d.panels[0]) {
-            // Design texts and widths of the six panels.
-            struct Def {
-                const char* text;
-                int width;
-            } defs[] = {{"0: 0", 96}, {"NUM", 34}, {"CAPS", 38}, {"Einfügen", 78}, {"unbenannt", 0}, {"", 20}};
-            for (int i = 0; i < 6; ++i) {
-                auto* l = new QLabel(QString::fromUtf8(defs[i].text), bar);
-                l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-                if (defs[i].width > 0) {
-                    l->setMinimumWidth(defs[i].width);
-                    l->setAlignment(Qt::AlignCenter);
-                }
-                if (i == 4) {
-                    d.panelIcon = new QLabel(bar);
-                    d.panelIcon->setObjectName(QStringLiteral("StatusPanel4Icon"));
-                    bar->addWidget(d.panelIcon);
-                    l->setTextInteractionFlags(Qt::NoTextInteraction);
-                    bar->addWidget(l, 1);
-                } else {
-                    bar->addWidget(l);
-                }
-                d.panels[i] = l;
-            }
-        }
-        if (!d.panelIcon)
-            d.panelIcon = bar->findChild<QLabel*>(QStringLiteral("StatusPanel4Icon"));
-    }
-    return d.panels[index];
 }
 
 int TMainForm::StatusPanelIcon() const {
@@ -282,9 +252,9 @@ int TMainForm::StatusPanelIcon() const {
 
 namespace {
 
-void setPanelText(QLabel* l, const QString& text) {
-    if (l && l->text() != text)
-        l->setText(text);
+void setPanelText(TStatusPanel* p, const QString& text) {
+    if (p && p->text() != text)
+        p->setText(text);
 }
 
 } // namespace
@@ -308,13 +278,24 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
     m_mdi->addSubWindow(window);
     window->show();
     m_mdi->setActiveSubWindow(window);
-    connect(window, &QObject::destroyed, this, [this] {
-        if (!m_mdi)
+    connect(window, &QObject::destroyed, &docs().guard, [this] {
+        if (docs().dying)
             return;
         if (DocumentWindows().isEmpty())
             SetActiveSynMemo(nullptr, true);
         docs().idle.start();
     });
+    // The main window's settings save names each document by this property.
+    if (auto* e = qobject_cast<TMDIEditorChild*>(window)) {
+        if (TlvMemo* memo = e->getEditor()) {
+            auto name = [memo](const QString& file) {
+                // Untitled documents have a bare name, never a path.
+                memo->setProperty("DocumentFile", QFileInfo(file).isAbsolute() ? file : QString());
+            };
+            name(memo->InfoSet().FileName());
+            memo->InfoSet().OnFileNameChange = [name](TlvInfoSet*, const QString& file) { name(file); };
+        }
+    }
     docs().idle.start();
 }
 
@@ -361,19 +342,19 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         }
     }
 
-    const bool restoreLast = optionFlag("RestoreLastMDIChild", false);
+    const bool restoreLast = RestoreLastMDIChild;
     QPointer<QMdiSubWindow> previous = restoreLast ? ActiveDocumentWindow() : nullptr;
     const QPointer<QMdiSubWindow> topBefore = ActiveDocumentWindow();
 
     auto* child = new TMDISingleChild;
     TlvMemo* memo = child->lvMemo();
     memo->clear();
-    if (QMenu* popup = d.commands.menu("Syn_Pop")) {
+    if (QMenu* popup = Commands().menu("Syn_Pop")) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, popup,
                 [popup, memo](const QPoint& pos) { popup->popup(memo->mapToGlobal(pos)); });
     }
-    connect(memo, &TSynMemo::statusChange, this, [this] { docs().idle.start(); });
+    connect(memo, &TSynMemo::statusChange, &d.guard, [this] { docs().idle.start(); });
     // Named while the window is still on its own, so the caption goes to the document window.
     if (DMLorvin) {
         DMLorvin->NameMemo(memo, path, true);
@@ -397,7 +378,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
-        d.mruFiles.Add(path);
+        MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
     }
     memo->setModified(false);
@@ -407,7 +388,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     if (DocumentWindows().size() > 1) {
         if (restoreLast && previous) {
             m_mdi->setActiveSubWindow(previous);
-        } else if (!restoreLast && optionFlag("SendBackNewChild", false) && topBefore) {
+        } else if (!restoreLast && SendBackNewChild && topBefore) {
             child->lower();
             m_mdi->setActiveSubWindow(topBefore);
             child->lower();
@@ -428,7 +409,7 @@ bool TMainForm::NewPictureChild(const QString& path) {
         return false;
     }
     child->setWindowTitle(QFileInfo(path).fileName());
-    if (QMenu* popup = docs().commands.menu("GfxPopup")) {
+    if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
                 [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
@@ -439,7 +420,7 @@ bool TMainForm::NewPictureChild(const QString& path) {
 
 TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
     auto* child = new TMDIPictureChild;
-    if (QMenu* popup = docs().commands.menu("GfxPopup")) {
+    if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
                 [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
@@ -472,9 +453,6 @@ bool TMainForm::HasChildren() const {
 bool TMainForm::EditorWithChildren() const {
     return docs().editorWithChildren;
 }
-bool TMainForm::InspectorActive() const {
-    return docs().inspectorActive;
-}
 
 QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
     return memo ? memo->InfoSet().FileName() : QString();
@@ -490,10 +468,12 @@ void enable(const TMainForm* f, const char* name, bool on) {
     const QString n = QString::fromLatin1(name);
     if (QAction* a = DocumentAction(f, n))
         a->setEnabled(on);
-    if (QWidget* w = f->docs().commands.widget(n))
+    if (QWidget* w = f->Commands().widget(n))
         w->setEnabled(on);
-    if (QMenu* m = f->docs().commands.menu(n))
+    if (QMenu* m = f->Commands().menu(n)) {
         m->setEnabled(on);
+        m->menuAction()->setEnabled(on);
+    }
 }
 
 void check(const TMainForm* f, const char* name, bool on) {
@@ -508,7 +488,7 @@ bool enabled(const TMainForm* f, const char* name) {
 }
 
 void selectBox(const TMainForm* f, const char* name, int index) {
-    if (QComboBox* box = f->docs().commands.comboBox(name)) {
+    if (QComboBox* box = f->Commands().comboBox(name)) {
         const QSignalBlocker block(box);
         box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
     }
@@ -518,7 +498,7 @@ void selectBox(const TMainForm* f, const char* name, int index) {
 
 void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
     auto& d = docs();
-    if (QCoreApplication::closingDown())
+    if (d.dying || QCoreApplication::closingDown())
         return;
     if (memo == d.current.data() && !force)
         return;
@@ -531,9 +511,9 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
 
         if (memo) {
             d.current = memo;
-            d.inspectorActive = false;
+            InspectorActive = false;
             ClearInspectorRoot();
-            d.inspectorActive = true;
+            InspectorActive = true;
             if (kind == QLatin1String("editor") || kind == QLatin1String("script") ||
                 kind == QLatin1String("console") || projectActive) {
                 const int hl = memo->InfoSet().Highlighter();
@@ -589,7 +569,7 @@ void TMainForm::UpdateWindowActions() {
 
 void TMainForm::ActionListUpdate() {
     auto& d = docs();
-    if (d.updateDepth > 0 || QCoreApplication::closingDown())
+    if (d.dying || d.updateDepth > 0 || QCoreApplication::closingDown())
         return;
     ++d.updateDepth;
     try {
@@ -599,6 +579,32 @@ void TMainForm::ActionListUpdate() {
         d.hasEditor = memo != nullptr;
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
+
+        // Every action's rule first; the lists below are the document states the rules leave open.
+        TEnableContext c;
+        c.hasEditor = d.hasEditor;
+        c.editorReadOnly = memo && memo->isReadOnly();
+        c.editorInWindow = d.editorWithChildren;
+        c.scriptWindow = kind == QLatin1String("script");
+        c.projectWindow = kind == QLatin1String("project");
+        c.pictureWindow = kind == QLatin1String("picture");
+        c.children = d.hasChildren;
+        c.clipboardContent = d.clipboardUsable;
+        c.signature = EnableContext().signature;
+        c.assistantAvailable = EnableContext().assistantAvailable;
+        c.assistantLoaded = EnableContext().assistantLoaded;
+        c.assistantVisible = EnableContext().assistantVisible;
+        c.helpFile = EnableContext().helpFile;
+        if (memo) {
+            c.canUndo = memo->isUndoAvailable();
+            c.canRedo = memo->isRedoAvailable();
+            c.selection = memo->hasFocus() && memo->hasSelection();
+            c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
+            c.textNotBlank = textNotBlank(memo);
+            c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
+            c.fontSize = memo->font().pointSize();
+        }
+        ApplyEnableRules(c);
         UpdateWindowActions();
 
         if (d.editorWithChildren) {
@@ -618,12 +624,11 @@ void TMainForm::ActionListUpdate() {
 
         enable(this, "ed_PasteClpBrd", d.clipboardUsable);
 
-        StatusPanel(0);
         int icon = -1;
         QString name;
         if (d.editorWithChildren) {
-            setPanelText(d.panels[0], QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
-            setPanelText(d.panels[3], memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+            setPanelText(StatusPanel(0), QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
+            setPanelText(StatusPanel(3), memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
             name = memo->InfoSet().FileName();
             icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
             check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);
@@ -631,8 +636,8 @@ void TMainForm::ActionListUpdate() {
             check(this, "view_SpecialChars", memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
             check(this, "view_WordWrap", memo->wrapMode() != QsciScintilla::WrapNone);
         } else {
-            setPanelText(d.panels[0], QString());
-            setPanelText(d.panels[3], QString());
+            setPanelText(StatusPanel(0), QString());
+            setPanelText(StatusPanel(3), QString());
             if (!active) {
                 icon = -1;
             } else if (kind == QLatin1String("project")) {
@@ -649,19 +654,14 @@ void TMainForm::ActionListUpdate() {
                 icon = 139;
             }
         }
-        setPanelText(d.panels[4], name);
-        if (d.panels[4])
-            d.panels[4]->setToolTip(name);
-        if (icon != d.panelIconIndex) {
-            d.panelIconIndex = icon;
-            if (d.panelIcon) {
-                const QIcon pic = panelIcon(icon);
-                if (pic.isNull())
-                    d.panelIcon->clear();
-                else
-                    d.panelIcon->setPixmap(pic.pixmap(16, 16));
-            }
+        if (TStatusPanel* p = StatusPanel(4)) {
+            setPanelText(p, name);
+            if (p->toolTip() != name)
+                p->setToolTip(name);
+            if (icon != d.panelIconIndex)
+                p->setIcon(panelIcon(icon));
         }
+        d.panelIconIndex = icon;
     } catch (...) {
         enable(this, "ed_PasteClpBrd", false);
     }
@@ -742,8 +742,7 @@ void TMainForm::mdi_normalizeallExecute() {
 }
 
 void TMainForm::UpdateWindowList() {
-    auto& d = docs();
-    d.commands.clearGroup("MDIWindowList");
+    Commands().clearGroup("MDIWindowList");
     QMdiSubWindow* active = ActiveDocumentWindow();
     int n = 0;
     for (QMdiSubWindow* w : DocumentWindows()) {
@@ -761,6 +760,6 @@ void TMainForm::UpdateWindowList() {
                 target->showNormal();
             m_mdi->setActiveSubWindow(target);
         });
-        d.commands.addToGroup("MDIWindowList", item);
+        Commands().addToGroup("MDIWindowList", item);
     }
 }

@@ -5,31 +5,28 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormActions.h"
 
+#include <QMdiArea>
 #include <QMenuBar>
 
-#include <QHash>
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
-#include <array>
 #include <memory>
 
 class TlvMemo;
 
 struct TMainForm::TDocumentState {
+    // Context of every connection the document code makes: they end with this state, so nothing
+    // reaches it while the main window is being destroyed.
+    QObject guard;
+    QPointer<QMdiArea> mdi;
+    bool dying = false;
+
     QPointer<TlvMemo> current;
     bool hasEditor = false;
     bool hasChildren = false;
     bool editorWithChildren = false;
-    bool inspectorActive = true;
-
-    TMainFormCommands commands;
     bool wired = false;
-    QHash<QString, QPointer<QAction>> actionCache;
-
-    TMRUList mruFiles;
-    TMRUList mruProjects;
 
     // The idle update: a zero-interval single-shot timer started by the events that can change what
     // the actions show, so the update runs once after the queue has drained, never in a loop.
@@ -40,8 +37,6 @@ struct TMainForm::TDocumentState {
     // Whether new-from-clipboard has something to take; recomputed when the clipboard changes.
     bool clipboardUsable = false;
 
-    std::array<QPointer<QLabel>, 6> panels;
-    QPointer<QLabel> panelIcon;
     int panelIconIndex = -1;
 };
 

@@ -83,38 +83,12 @@ QString TMainForm::BuildFileFilter(int kind) const {
 
 // ---- Recent-file lists ------------------------------------------------------------------------------
 
-TMRUList& TMainForm::MRUFileList() {
-    return docs().mruFiles;
-}
-
-TMRUList& TMainForm::MRUProjectsList() {
-    return docs().mruProjects;
-}
-
-void TMainForm::LoadRecentFileLists() {
-    docs().mruFiles.LoadFromFile(DataDir + QStringLiteral("/MRUFileList.dat"));
-    docs().mruProjects.LoadFromFile(DataDir + QStringLiteral("/MRUProjectsList.dat"));
-    UpdateRecentFileMenus();
-}
-
-bool TMainForm::SaveRecentFileLists() {
-    QString error;
-    bool ok = docs().mruFiles.SaveToFile(DataDir + QStringLiteral("/MRUFileList.dat"), &error);
-    if (!ok)
-        LogError(QStringLiteral("MRUFileList.dat could not be written: ") + error, true, false);
-    if (!docs().mruProjects.SaveToFile(DataDir + QStringLiteral("/MRUProjectsList.dat"), &error)) {
-        LogError(QStringLiteral("MRUProjectsList.dat could not be written: ") + error, true, false);
-        ok = false;
-    }
-    return ok;
-}
-
 void TMainForm::UpdateRecentFileMenus() {
-    auto& d = docs();
-    auto fill = [this, &d](const char* group, const TMRUList& list, void (TMainForm::*click)(const QString&)) {
-        d.commands.clearGroup(group);
+    auto fill = [this](const char* group, QStringList& list, void (TMainForm::*click)(const QString&)) {
+        MRUNormalise(list);
+        Commands().clearGroup(group);
         int n = 0;
-        for (const QString& p : list.Items()) {
+        for (const QString& p : list) {
             ++n;
             // Paths may hold "&"; doubled, they stay text instead of becoming a mnemonic.
             QString shown = p;
@@ -123,11 +97,11 @@ void TMainForm::UpdateRecentFileMenus() {
             item->setObjectName(QStringLiteral("MRU%1").arg(n));
             item->setToolTip(p);
             connect(item, &QAction::triggered, this, [this, p, click] { (this->*click)(p); });
-            d.commands.addToGroup(group, item);
+            Commands().addToGroup(group, item);
         }
     };
-    fill("MRUFileList", d.mruFiles, &TMainForm::MRUFileListClick);
-    fill("MRUProjectsList", d.mruProjects, &TMainForm::MRUProjectsListClick);
+    fill("MRUFileList", MRUFileList, &TMainForm::MRUFileListClick);
+    fill("MRUProjectsList", MRUProjectsList, &TMainForm::MRUProjectsListClick);
 }
 
 void TMainForm::MRUFileListClick(const QString& path) {
@@ -136,7 +110,7 @@ void TMainForm::MRUFileListClick(const QString& path) {
         return;
     }
     showFileNotFound(path);
-    docs().mruFiles.Remove(path);
+    MRUFileList.removeAll(path);
     UpdateRecentFileMenus();
 }
 
@@ -149,21 +123,21 @@ void TMainForm::MRUProjectsListClick(const QString& path) {
     ShowMessageBox(DocumentMessage(QStringLiteral("project_not_found"),
                                    QStringLiteral("Konnte Projekt \"%s\" nicht finden."), path, false),
                    AppName, mb::OK | mb::ICONINFORMATION);
-    docs().mruProjects.Remove(path);
+    MRUProjectsList.removeAll(path);
     UpdateRecentFileMenus();
 }
 
 namespace {
 
 // Opens every listed file, oldest first, so the newest ends on top; missing ones leave the list.
-void openAll(TMainForm* form, TMRUList& list) {
-    const QStringList copy = list.Items();
+void openAll(TMainForm* form, QStringList& list) {
+    const QStringList copy = list;
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
         if (QFileInfo(*it).isFile()) {
             form->OpenAnyFile(*it);
         } else {
             showFileNotFound(*it);
-            list.Remove(*it);
+            list.removeAll(*it);
         }
     }
     form->UpdateRecentFileMenus();
@@ -172,11 +146,11 @@ void openAll(TMainForm* form, TMRUList& list) {
 } // namespace
 
 void TMainForm::ma_OpenAllFilesExecute() {
-    openAll(this, docs().mruFiles);
+    openAll(this, MRUFileList);
 }
 
 void TMainForm::ma_OpenAllProjectsExecute() {
-    openAll(this, docs().mruProjects);
+    openAll(this, MRUProjectsList);
 }
 
 // ---- Commands -------------------------------------------------------------------------------------
