@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,7 +108,21 @@ void TMainForm::FormCreate() {
     // first caller does not pay for it inside a handler.
     (void)QRandomGenerator::global()->generate();
 
+    // Without a desktop session (a bare X server, a window manager of its own) the platform names no
+    // icon theme and the toolbars would show bare texts; an installed freedesktop theme stands in.
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-open"))) {
+        for (const char* theme : {"Adwaita", "breeze", "gnome", "oxygen"}) {
+            if (QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(QLatin1String(theme))).isFile()) {
+                QIcon::setThemeName(QString::fromLatin1(theme));
+                if (QIcon::hasThemeIcon(QStringLiteral("document-open")))
+                    break;
+            }
+        }
+    }
     m_commands = BuildMainFormCommands(this);
+    // Two rows of toolbars until the user arranges them: files and editing, then editor and extras.
+    if (QToolBar* editor = m_commands.toolBar("TBEditor"))
+        insertToolBarBreak(editor);
     createPanels();
     createStatusBar();
     connectShellActions();
@@ -249,16 +264,17 @@ void TMainForm::createStatusBar() {
     struct Def {
         const char* text;
         int width;
+        const char* sample;
         Qt::Alignment align;
         bool framed;
     } defs[] = {
-        {"0: 0", 96, Qt::AlignHCenter, true},      {"NUM", 34, Qt::AlignHCenter, true},
-        {"CAPS", 38, Qt::AlignHCenter, true},      {"Einfügen", 78, Qt::AlignHCenter, true},
-        {"unbenannt", 0, Qt::AlignLeft, false},    {"", 20, Qt::AlignLeft, false},
+        {"0: 0", 96, "000000:000", Qt::AlignHCenter, true}, {"NUM", 34, "NUM", Qt::AlignHCenter, true},
+        {"CAPS", 38, "CAPS", Qt::AlignHCenter, true},       {"Einfügen", 78, "Überschreiben", Qt::AlignHCenter, true},
+        {"unbenannt", 0, "", Qt::AlignLeft, false},         {"", 20, "", Qt::AlignLeft, false},
     };
     for (int i = 0; i < 6; ++i) {
-        auto* p = new TStatusPanel(QStringLiteral("StatusBar_Panel%1").arg(i), defs[i].width, defs[i].align,
-                                   defs[i].framed, bar);
+        auto* p = new TStatusPanel(QStringLiteral("StatusBar_Panel%1").arg(i), defs[i].width,
+                                   QString::fromUtf8(defs[i].sample), defs[i].align, defs[i].framed, bar);
         p->setText(QString::fromUtf8(defs[i].text));
         m_statusPanels[size_t(i)] = p;
         bar->addWidget(p, i == 4 ? 1 : 0);

@@ -1,5 +1,6 @@
 #pragma once
 #include "mainwindow/MainFormEnabling.h"
+#include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 
 #include <QDockWidget>
@@ -25,7 +26,6 @@ class QPushButton;
 class QToolBar;
 class TIniStream;
 class TStatusPanel;
-struct TBarPlacement;
 
 // The main window: the MDI parent of every document window and the owner of the actions, menus,
 // toolbars, panels and the status bar. Its code lives with the part of the program it belongs to

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 
-TStatusPanel::TStatusPanel(const QString& name, int width, Qt::Alignment alignment, bool framed,
-                           QWidget* parent)
-    : QFrame(parent), m_width(width), m_alignment(alignment) {
+TStatusPanel::TStatusPanel(const QString& name, int width, const QString& sample, Qt::Alignment alignment,
+                           bool framed, QWidget* parent)
+    : QFrame(parent), m_width(width), m_sample(sample), m_alignment(alignment) {
     setObjectName(name);
     setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
     setFrameShadow(QFrame::Sunken);
@@ -31,11 +31,15 @@ void TStatusPanel::setPathEllipsis(bool on) {
 
 QSize TStatusPanel::sizeHint() const {
     const int h = fontMetrics().height() + 2 * frameWidth() + 4;
-    return {m_width > 0 ? m_width : 100, h};
+    if (m_width <= 0)
+        return {100, h};
+    // The design widths were made for a small font; the panel never cuts its widest text.
+    const int fit = fontMetrics().horizontalAdvance(m_sample) + 2 * frameWidth() + 10;
+    return {qMax(m_width, fit), h};
 }
 
 QSize TStatusPanel::minimumSizeHint() const {
-    return {m_width > 0 ? m_width : 20, fontMetrics().height() + 2 * frameWidth() + 4};
+    return m_width > 0 ? sizeHint() : QSize(20, sizeHint().height());
 }
 
 void TStatusPanel::paintEvent(QPaintEvent* e) {

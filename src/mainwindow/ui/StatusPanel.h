@@ -9,7 +9,10 @@ class TStatusPanel : public QFrame {
     Q_OBJECT
 
 public:
-    TStatusPanel(const QString& name, int width, Qt::Alignment alignment, bool framed, QWidget* parent = nullptr);
+    // `width` is the design width; the panel grows to fit `sample` (its widest expected text) in the
+    // current font. A width of 0 makes the panel stretch.
+    TStatusPanel(const QString& name, int width, const QString& sample, Qt::Alignment alignment, bool framed,
+                 QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -28,6 +31,7 @@ private:
     QString m_text;
     QIcon m_icon;
     int m_width;
+    QString m_sample;
     Qt::Alignment m_alignment;
     bool m_pathEllipsis = false;
 };

@@ -193,6 +193,7 @@ bool TMDIPictureChild::LoadPicture(const QString& path) {
         QImage cursor;
         if (LoadCursorImage(path, cursor)) {
             m_fileName = path;
+            widget()->setProperty("DocumentFile", path);
             SetPicture(cursor);
             return true;
         }
@@ -210,6 +211,7 @@ bool TMDIPictureChild::LoadPicture(const QString& path) {
             return false;
         }
         m_fileName = path;
+        widget()->setProperty("DocumentFile", path);
         m_loadTime->setText(QString::number(timer.elapsed()) + QStringLiteral(" ms"));
         static_cast<TPathLabel*>(m_name)->setPath(path + QStringLiteral("   "));
         SetPicture(image);

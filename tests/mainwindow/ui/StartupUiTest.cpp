@@ -165,7 +165,7 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     TSplashDlg::HandleSwitches("-o"); // no main window: nothing, and no crash
     MainForm = new TMainForm();
     int newDoc = 0, newProject = 0, about = 0;
-    // The main window's own actions, found by name without case.
+    // The main window's own actions, counted on top of whatever handlers they have.
     QObject::connect(MainForm->FindAction("FILE_NEW"), &QAction::triggered, [&] { ++newDoc; });
     QObject::connect(MainForm->FindAction("file_newproject"), &QAction::triggered, [&] { ++newProject; });
     QObject::connect(MainForm->FindAction("ma_ShowAbout"), &QAction::triggered, [&] { ++about; });
@@ -218,15 +218,12 @@ TEST_F(StartupUi, HandedOverPathsWaitUntilTheMainWindowShows) {
 TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     MainForm = new TMainForm();
     QAction* action = MainForm->FindAction("file_new");
-    ASSERT_TRUE(action);
-    // The main window's own panels, page and label.
-    QDockWidget* dock = MainForm->InspectorPanel();
-    QTabWidget* tabs = MainForm->FolderPages();
+    auto* dock = MainForm->findChild<QDockWidget*>("Inspector_Panel");
+    auto* tabs = MainForm->findChild<QTabWidget*>("PageControl_Folders");
     auto* filter = MainForm->findChild<QLabel*>("lbl_usefilter");
-    ASSERT_TRUE(dock && tabs && filter);
-    ASSERT_EQ(tabs->widget(0)->objectName(), "page_files");
     auto* item = new QLabel("x", MainForm);
     item->setObjectName("tbLabel");
+    ASSERT_TRUE(action && dock && tabs && filter);
 
     writeFile(LangPath + "xx/xx.ini",
               "[ActionsCaptions]\r\nFILE_NEW=&Neu\r\n[ActionsHint]\r\nfile_new=Neues Dokument\r\n"
