@@ -36,8 +36,20 @@ namespace {
 // mostly CR LF line ends, with some LF-only lines as files edited elsewhere have them.
 QByteArray makeHtml(qsizetype size) {
     std::mt19937 rng(4711);
-    static const char* const words[] = {"Lorem", "ipsum", "Stra\xDF" "e", "M\xFCller", "Pr\xE4" "sentation",
-                                        "\x80" "19,99", "web", "Seite", "Inhalt", "<b>fett</b>", "&amp;",
+    static const char* const words[] = {"Lorem",
+                                        "ipsum",
+                                        "Stra\xDF"
+                                        "e",
+                                        "M\xFCller",
+                                        "Pr\xE4"
+                                        "sentation",
+                                        "\x80"
+                                        "19,99",
+                                        "web",
+                                        "Seite",
+                                        "Inhalt",
+                                        "<b>fett</b>",
+                                        "&amp;",
                                         "Men\xFC"};
     QByteArray out;
     out.reserve(size + 256);
@@ -84,7 +96,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(DataDir);
     SettingsStore = std::make_unique<TIniStream>();
     LanguageStore = std::make_unique<TIniStream>();
-    SetMessageBoxProvider([](const QString&, const QString&, unsigned flags) { return DefaultMessageBoxAnswer(flags); });
+    SetMessageBoxProvider(
+        [](const QString&, const QString&, unsigned flags) { return DefaultMessageBoxAnswer(flags); });
     DMLorvin = new TDMLorvin;
     MainForm = new TMainForm;
     MainForm->resize(1000, 700);
@@ -112,7 +125,8 @@ int main(int argc, char** argv) {
                 const double s = t.nsecsElapsed() / 1e9;
                 if (r >= 0)
                     ours.push_back(s);
-                if (!ok || !MainForm->ActiveSynMemo() || MainForm->ActiveSynMemo()->utf8Text().size() != utf8.size())
+                if (!ok || !MainForm->ActiveSynMemo() ||
+                    MainForm->ActiveSynMemo()->utf8Text().size() != utf8.size())
                     std::fprintf(stderr, "openAnyFile: the document did not open as expected\n");
                 closeAll();
             }
@@ -134,9 +148,10 @@ int main(int argc, char** argv) {
             perMbFirst = o;
             peerPerMbFirst = p;
         }
-        std::printf("bench openAnyFile-%dMB: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla, SCI_SETTEXT of the "
-                    "converted UTF-8 text, editor made) time per MB vs 1 MB: ours %.2fx, peer %.2fx\n",
-                    mb, o, p, o / p, (o / mb) / perMbFirst, (p / mb) / peerPerMbFirst);
+        std::printf(
+            "bench openAnyFile-%dMB: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla, SCI_SETTEXT of the "
+            "converted UTF-8 text, editor made) time per MB vs 1 MB: ours %.2fx, peer %.2fx\n",
+            mb, o, p, o / p, (o / mb) / perMbFirst, (p / mb) / peerPerMbFirst);
         std::fflush(stdout);
     }
     delete MainForm.data();

@@ -21,7 +21,8 @@ TDocumentKind DocumentKindForPath(const QString& path) {
         return TDocumentKind::Project;
     if (ext == QLatin1String(".ifps"))
         return TDocumentKind::Script;
-    const QString pictures = GetFileTypeRawMasks(QStringLiteral("IMGs")) + GetFileTypeRawMasks(QStringLiteral("PICs")) +
+    const QString pictures = GetFileTypeRawMasks(QStringLiteral("IMGs")) +
+                             GetFileTypeRawMasks(QStringLiteral("PICs")) +
                              GetFileTypeRawMasks(QStringLiteral("GFXs"));
     if (pictures.toLower().contains(ext + u';'))
         return TDocumentKind::Picture;
@@ -30,13 +31,14 @@ TDocumentKind DocumentKindForPath(const QString& path) {
 
 namespace {
 
-const char* const documentKeys[] = {"ASM", "CPP",   "CSS",  "HTML",   "Ini", "Java", "JScript", "PAS",
+const char* const documentKeys[] = {"ASM",  "CPP", "CSS",  "HTML",   "Ini", "Java", "JScript", "PAS",
                                     "Perl", "PHP", "PHP2", "Python", "SQL", "XML",  "Other"};
 
 // "|" + "Alle Dateien (*.*)" + "|" + "*.*": closes every filter.
 QString allFilesRow() {
     const QString masks = GetFileTypeMasks(QStringLiteral("All"));
-    return u'|' + LangText(QStringLiteral("Misc"), QStringLiteral("filter_all"), QStringLiteral("Alle Dateien")) +
+    return u'|' +
+           LangText(QStringLiteral("Misc"), QStringLiteral("filter_all"), QStringLiteral("Alle Dateien")) +
            QStringLiteral(" (") + masks + QStringLiteral(")|") + masks;
 }
 
@@ -63,7 +65,8 @@ QString BuildFileFilterText(int kind) {
     case 0:
         return finish(keyRows({"Project"}));
     case 3: {
-        const QString masks = GetFileTypeRawMasks(QStringLiteral("IMGs")) + GetFileTypeRawMasks(QStringLiteral("PICs")) +
+        const QString masks = GetFileTypeRawMasks(QStringLiteral("IMGs")) +
+                              GetFileTypeRawMasks(QStringLiteral("PICs")) +
                               GetFileTypeRawMasks(QStringLiteral("GFXs"));
         return finish(QStringLiteral("Alle Bildformate|") + masks + u'|' + keyRows({"IMGs", "PICs", "GFXs"}));
     }

@@ -6,10 +6,10 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/StatusPanel.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
-#include "mainwindow/ui/StatusPanel.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -21,8 +21,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -77,7 +77,8 @@ QString DocumentMessage(const QString& key, const QString& builtIn, const QStrin
 namespace {
 
 bool optionFlag(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def) : def;
+    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
+                         : def;
 }
 
 // Whether the text is blank; a very large text is taken as not blank rather than walked at every
@@ -92,31 +93,40 @@ bool textNotBlank(TlvMemo* memo) {
 }
 
 // Action lists of the set-active-editor operation.
-const char* const writableEditorActions[] = {
-    "ins_time",         "ins_date",          "ins_DateAndTime",          "ins_File",
-    "ins_Signature",    "ins_HardTab",       "extra_CSS_Format",         "extra_HTML_Format",
-    "extra_HTML_FormatSpecial", "extra_HTML_FormatChars", "extra_ClrHex", "extra_ClrDef",
-    "fmt_Sort"};
+const char* const writableEditorActions[] = {"ins_time",
+                                             "ins_date",
+                                             "ins_DateAndTime",
+                                             "ins_File",
+                                             "ins_Signature",
+                                             "ins_HardTab",
+                                             "extra_CSS_Format",
+                                             "extra_HTML_Format",
+                                             "extra_HTML_FormatSpecial",
+                                             "extra_HTML_FormatChars",
+                                             "extra_ClrHex",
+                                             "extra_ClrDef",
+                                             "fmt_Sort"};
 const char* const noEditorDisabled[] = {
-    "ftp_SaveToFTP",    "ed_SelectAll",  "ed_Redo",       "ed_Undo",         "ed_CutIt",
-    "ed_Copy",          "ed_DeleteIt",   "ed_Paste",      "cc_LowerCase",    "cc_ToggleCase",
-    "cc_UpperCase",     "cc_CapitalizeCase", "ins_time",  "ins_date",        "ins_DateAndTime",
-    "ins_File",         "ins_HardTab",   "fmt_Reverse",   "fmt_Sort"};
+    "ftp_SaveToFTP", "ed_SelectAll",      "ed_Redo",     "ed_Undo",      "ed_CutIt",
+    "ed_Copy",       "ed_DeleteIt",       "ed_Paste",    "cc_LowerCase", "cc_ToggleCase",
+    "cc_UpperCase",  "cc_CapitalizeCase", "ins_time",    "ins_date",     "ins_DateAndTime",
+    "ins_File",      "ins_HardTab",       "fmt_Reverse", "fmt_Sort"};
 const char* const viewToggles[] = {"view_gutter", "view_linenums", "view_SpecialChars", "view_WordWrap"};
 const char* const editorActions[] = {
-    "edit_goto",          "edit_countWords",  "edit_CommentLine", "edit_UnCommentLine",
-    "print_PageSetup",    "print_PagePreview", "print_PrinterSetup", "print_DoPrint",
-    "ma_FolderFavGotoDoc", "view_gutter",     "view_linenums",    "view_SpecialChars",
-    "view_WordWrap",      "TBHighlighterSubmenu", "TBParserSubmenu"};
+    "edit_goto",         "edit_countWords",    "edit_CommentLine", "edit_UnCommentLine",   "print_PageSetup",
+    "print_PagePreview", "print_PrinterSetup", "print_DoPrint",    "ma_FolderFavGotoDoc",  "view_gutter",
+    "view_linenums",     "view_SpecialChars",  "view_WordWrap",    "TBHighlighterSubmenu", "TBParserSubmenu"};
 const char* const projectActions[] = {"file_newProjectFile", "file_openFile2Project", "mdi_ProjectInfo",
                                       "file_saveproject"};
-const char* const editorWindowActions[] = {
-    "Box_Parser", "Box_Highlighter", "TBXLabelParser", "TBXLabelHighlighter", "ed_Search", "ed_RedoSearch",
-    "ed_Replace", "file_save",       "file_saveas",    "file_saveall",        "file_ShowProperties"};
-const char* const windowActions[] = {"mdi_close",       "mdi_Cascade",     "mdi_TileH",       "mdi_TileV",
-                                     "mdi_maximizeall", "mdi_minimizeall", "mdi_closeall", "mdi_normalizeall"};
-const char* const textEditActions[] = {"ed_DeleteIt", "cc_LowerCase", "cc_ToggleCase", "cc_UpperCase",
-                                       "cc_CapitalizeCase", "fmt_Reverse"};
+const char* const editorWindowActions[] = {"Box_Parser",          "Box_Highlighter",    "TBXLabelParser",
+                                           "TBXLabelHighlighter", "ed_Search",          "ed_RedoSearch",
+                                           "ed_Replace",          "file_save",          "file_saveas",
+                                           "file_saveall",        "file_ShowProperties"};
+const char* const windowActions[] = {"mdi_close",    "mdi_Cascade",     "mdi_TileH",
+                                     "mdi_TileV",    "mdi_maximizeall", "mdi_minimizeall",
+                                     "mdi_closeall", "mdi_normalizeall"};
+const char* const textEditActions[] = {"ed_DeleteIt",  "cc_LowerCase",      "cc_ToggleCase",
+                                       "cc_UpperCase", "cc_CapitalizeCase", "fmt_Reverse"};
 
 // Pictures of the status bar's name panel by the icon numbers the document kinds use.
 QIcon panelIcon(int index) {
@@ -222,7 +232,8 @@ void TMainForm::ConnectDocumentActions() {
     commands.connectPopup("mm_File_RecentFiles", this, &TMainForm::UpdateRecentFileMenus);
     commands.connectPopup("mm_File_RecentProjects", this, &TMainForm::UpdateRecentFileMenus);
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, &d.guard, [this](QMdiSubWindow* w) { documentWindowActivated(w); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, &d.guard,
+            [this](QMdiSubWindow* w) { documentWindowActivated(w); });
 
     d.idle.setSingleShot(true);
     d.idle.setInterval(0);
@@ -332,7 +343,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             case IDYES:
                 break;
             case IDNO:
-                found.window->showNormal();
+                if (found.window->isMinimized())
+                    found.window->showNormal();
                 m_mdi->setActiveSubWindow(found.window);
                 found.window->raise();
                 return qobject_cast<TMDISingleChild*>(found.window);
@@ -372,8 +384,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             // on the next save.
             child->close();
             ShowMessageBox(DocumentMessage(QStringLiteral("file_not_read"),
-                                           QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."), path,
-                                           true) +
+                                           QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."),
+                                           path, true) +
                                QStringLiteral("\r\n") + error,
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
@@ -411,8 +423,9 @@ bool TMainForm::NewPictureChild(const QString& path) {
     child->setWindowTitle(QFileInfo(path).fileName());
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-                [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+        connect(
+            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
     }
     addDocumentWindow(child);
     return true;
@@ -422,8 +435,9 @@ TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
     auto* child = new TMDIPictureChild;
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-                [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+        connect(
+            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
     }
     addDocumentWindow(child);
     return child;
@@ -431,8 +445,9 @@ TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
 
 TMDIBrowserChild* TMainForm::NewBrowserChild(const QString& name) {
     auto* child = new TMDIBrowserChild;
-    child->setWindowTitle(name + QStringLiteral(" - ") +
-                          LangText(QStringLiteral("Misc"), QStringLiteral("Preview"), QStringLiteral("Vorschau")));
+    child->setWindowTitle(
+        name + QStringLiteral(" - ") +
+        LangText(QStringLiteral("Misc"), QStringLiteral("Preview"), QStringLiteral("Vorschau")));
     addDocumentWindow(child);
     SetActiveSynMemo(nullptr, false);
     return child;
@@ -627,8 +642,10 @@ void TMainForm::ActionListUpdate() {
         int icon = -1;
         QString name;
         if (d.editorWithChildren) {
-            setPanelText(StatusPanel(0), QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
-            setPanelText(StatusPanel(3), memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+            setPanelText(StatusPanel(0),
+                         QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
+            setPanelText(StatusPanel(3),
+                         memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
             name = memo->InfoSet().FileName();
             icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
             check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);
@@ -707,8 +724,8 @@ void TMainForm::mdi_CascadeExecute() {
 
 void TMainForm::mdi_closeExecute() {
     try {
-        QPointer<QMdiSubWindow> w = ActiveDocumentWindow();
-        if (w && !w->testAttribute(Qt::WA_WState_Hidden) && !w->property("closing").toBool())
+        // A window already on its way out is no longer in the list the MDI area gives.
+        if (QPointer<QMdiSubWindow> w = ActiveDocumentWindow())
             w->close();
     } catch (...) {
     }

@@ -26,8 +26,8 @@
 namespace {
 
 void showFileNotFound(const QString& path) {
-    ShowMessageBox(DocumentMessage(QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden."),
-                                   path, false),
+    ShowMessageBox(DocumentMessage(QStringLiteral("file_not_found"),
+                                   QStringLiteral("Konnte Datei \"%s\" nicht finden."), path, false),
                    AppName, mb::OK | mb::ICONINFORMATION);
 }
 
@@ -48,8 +48,8 @@ bool TMainForm::OpenAnyFile(const QString& fileName) {
         return NewEditorChild(path) != nullptr;
     } catch (...) {
         AddSortedUnique(PendingPaths, path);
-        ReportCurrentException(QStringLiteral("Error in OpenAnyFile()\r\n   -> File: ") + path, QApplication::focusWidget(),
-                               true);
+        ReportCurrentException(QStringLiteral("Error in OpenAnyFile()\r\n   -> File: ") + path,
+                               QApplication::focusWidget(), true);
         return false;
     }
 }
@@ -156,9 +156,9 @@ void TMainForm::ma_OpenAllProjectsExecute() {
 // ---- Commands -------------------------------------------------------------------------------------
 
 void TMainForm::file_openExecute() {
-    const QStringList files =
-        TChoosers::instance().OpenFileNames(this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")),
-                                            QString(), FileFilterToQt(BuildFileFilter(1)));
+    const QStringList files = TChoosers::instance().OpenFileNames(
+        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")),
+        QString(), FileFilterToQt(BuildFileFilter(1)));
     for (const QString& f : files)
         OpenAnyFile(f);
 }
@@ -173,12 +173,15 @@ void TMainForm::file_reloadExecute() {
         return;
     const QString path = memo->InfoSet().FileName();
     const QString name = QFileInfo(path).fileName();
-    const bool exists = QFileInfo(path).isFile();
+    // An untitled document's name is no path, whatever the current folder holds.
+    const bool exists =
+        memo->InfoSet().UntitledIdx() < 0 && QFileInfo(path).isAbsolute() && QFileInfo(path).isFile();
     if (!exists) {
         // The file is gone: its text now lives only in the editor, so emptying it is asked for also
         // when it holds no unsaved changes.
         if (memo->isModified() || memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0) {
-            const QString q = QStringLiteral("Die Datei \"") + name + QStringLiteral("\" wurde nicht gespeichert.\r\n") +
+            const QString q = QStringLiteral("Die Datei \"") + name +
+                              QStringLiteral("\" wurde nicht gespeichert.\r\n") +
                               QStringLiteral("Der Inhalt des Dokumentes wird in diesem Fall gelöscht.\r\n") +
                               QStringLiteral("Wollen Sie die Änderungen verwerfen und fortfahren ?");
             if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
@@ -199,7 +202,8 @@ void TMainForm::file_reloadExecute() {
     if (!memo->loadFromFile(path, &error)) {
         // The text stays as it was, and so does its modified state: it is not the file's text.
         ShowMessageBox(DocumentMessage(QStringLiteral("file_not_read"),
-                                       QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."), path, true) +
+                                       QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."), path,
+                                       true) +
                            QStringLiteral("\r\n") + error,
                        AppName, mb::OK | mb::ICONERROR);
         return;

@@ -61,9 +61,10 @@ bool TMDISingleChild::FormCloseQuery() {
     try {
         if (!m_memo->isModified())
             return true;
-        const QString text = LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
-                                         QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?"))
-                                 .replace(QLatin1String("%s"), getFileName());
+        const QString text =
+            LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
+                        QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?"))
+                .replace(QLatin1String("%s"), getFileName());
         switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION)) {
         case IDCANCEL:
             return false;

@@ -35,7 +35,9 @@ protected:
     }
 
 private:
-    void updateText() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, width() - 4))); }
+    void updateText() {
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, width() - 4)));
+    }
     QString m_full;
 };
 

@@ -29,17 +29,13 @@ TEST_F(DocumentLogic, WindowKindFollowsTheLowerCasedExtension) {
         const char* path;
         TDocumentKind kind;
     } cases[] = {
-        {"/p/photo.PNG", TDocumentKind::Picture},  // lower-cased before the mask test
-        {"/p/bad.png", TDocumentKind::Picture},    // by name; the caller falls back to an editor
-        {"/p/scan.TiFf", TDocumentKind::Picture},
-        {"/p/Makefile", TDocumentKind::Editor},    // no extension
+        {"/p/photo.PNG", TDocumentKind::Picture}, // lower-cased before the mask test
+        {"/p/bad.png", TDocumentKind::Picture},   // by name; the caller falls back to an editor
+        {"/p/scan.TiFf", TDocumentKind::Picture},   {"/p/Makefile", TDocumentKind::Editor}, // no extension
         {"/p/dir.d/README", TDocumentKind::Editor}, // a dot in the folder is no extension
-        {"/p/trailing.", TDocumentKind::Editor},
-        {"/p/site.lvp", TDocumentKind::Project},
-        {"/p/site.LVP", TDocumentKind::Project},
-        {"/p/run.ifps", TDocumentKind::Script},
-        {"/p/index.html", TDocumentKind::Editor},
-        {"/p/a.png.txt", TDocumentKind::Editor},
+        {"/p/trailing.", TDocumentKind::Editor},    {"/p/site.lvp", TDocumentKind::Project},
+        {"/p/site.LVP", TDocumentKind::Project},    {"/p/run.ifps", TDocumentKind::Script},
+        {"/p/index.html", TDocumentKind::Editor},   {"/p/a.png.txt", TDocumentKind::Editor},
         {"/p/a.ng", TDocumentKind::Editor}, // ".ng;" is no mask's ending with its dot
     };
     for (const Case& c : cases)
@@ -58,15 +54,17 @@ TEST_F(DocumentLogic, FilterKindsGiveTheExactTextsAndTheirQtForm) {
     EXPECT_EQ(BuildFileFilterText(4), "Pascal Script (*.pas;*.ifps)|*.pas;*.ifps;" + allFiles);
 
     const QString imgs = "*.bmp;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.gif;*.ico;*.emf;*.wmf;";
-    const QString pics = "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;";
-    const QString gfxs = "*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage;";
+    const QString pics =
+        "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;";
+    const QString gfxs =
+        "*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage;";
     auto row = [](const QString& desc, const QString& masks) {
         QString trimmed = masks;
         trimmed.chop(1);
         return desc + " (" + trimmed + ")|" + masks;
     };
-    EXPECT_EQ(BuildFileFilterText(3), "Alle Bildformate|" + imgs + pics + gfxs + "|" + row("Image", imgs) + "|" +
-                                          row("Picture", pics) + "|" + row("Graphic", gfxs) + allFiles);
+    EXPECT_EQ(BuildFileFilterText(3), "Alle Bildformate|" + imgs + pics + gfxs + "|" + row("Image", imgs) +
+                                          "|" + row("Picture", pics) + "|" + row("Graphic", gfxs) + allFiles);
 
     const QList<QPair<QString, QString>> docs = {
         {"Assembler Datei", "*.asm;*.abs;"},

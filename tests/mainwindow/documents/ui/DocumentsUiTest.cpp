@@ -148,13 +148,15 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
 }
 
 TEST_F(DocumentsUi, WindowsTwelveFiftyTwoTextWithANulOpensAsItIs) {
-    const QString p = file("umlaut.txt", QByteArray("Preis: \x80 5\r\nM\xE4rz", 16) + QByteArray(1, '\0') + "Ende\r\n");
+    const QString p =
+        file("umlaut.txt", QByteArray("Preis: \x80 5\r\nM\xE4rz", 16) + QByteArray(1, '\0') + "Ende\r\n");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     TlvMemo* memo = MainForm->ActiveSynMemo();
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->text(), QString("Preis: € 5\r\nMärz") + QChar(0) + "Ende\r\n");
     EXPECT_EQ(memo->lineCount(), 2);
-    EXPECT_EQ(memo->saveAnsi(), QByteArray("Preis: \x80 5\r\nM\xE4rz", 16) + QByteArray(1, '\0') + "Ende\r\n");
+    EXPECT_EQ(memo->saveAnsi(),
+              QByteArray("Preis: \x80 5\r\nM\xE4rz", 16) + QByteArray(1, '\0') + "Ende\r\n");
 }
 
 TEST_F(DocumentsUi, OpeningAnOpenFileAgainAsks) {
@@ -198,12 +200,12 @@ TEST_F(DocumentsUi, ActionStatesFollowTheCurrentDocument) {
         bool none, readOnly, normal, picture;
     };
     const Row rows[] = {
-        {"ins_time", false, false, true, false},         {"fmt_Sort", false, false, true, false},
+        {"ins_time", false, false, true, false},          {"fmt_Sort", false, false, true, false},
         {"extra_HTML_Format", false, false, true, false}, {"ed_SelectAll", false, true, true, false},
-        {"edit_goto", false, true, true, false},         {"view_WordWrap", false, true, true, false},
-        {"file_save", false, true, true, false},         {"ed_Search", false, true, true, false},
-        {"file_reload", false, true, true, false},       {"mdi_close", false, true, true, true},
-        {"mdi_TileV", false, true, true, true},          {"mdi_closeall", false, true, true, true},
+        {"edit_goto", false, true, true, false},          {"view_WordWrap", false, true, true, false},
+        {"file_save", false, true, true, false},          {"ed_Search", false, true, true, false},
+        {"file_reload", false, true, true, false},        {"mdi_close", false, true, true, true},
+        {"mdi_TileV", false, true, true, true},           {"mdi_closeall", false, true, true, true},
         {"file_saveproject", false, false, false, false}, {"file_open", true, true, true, true},
     };
     auto check = [&](const char* state, bool Row::*column) {
@@ -345,8 +347,9 @@ TEST_F(DocumentsUi, ReloadOfADeletedFileAsksBeforeEmptying) {
     answers = {IDNO};
     reload->trigger();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, "Die Datei \"weg.txt\" wurde nicht gespeichert.\r\nDer Inhalt des Dokumentes wird in "
-                             "diesem Fall gelöscht.\r\nWollen Sie die Änderungen verwerfen und fortfahren ?");
+    EXPECT_EQ(boxes[0].text,
+              "Die Datei \"weg.txt\" wurde nicht gespeichert.\r\nDer Inhalt des Dokumentes wird in "
+              "diesem Fall gelöscht.\r\nWollen Sie die Änderungen verwerfen und fortfahren ?");
     EXPECT_EQ(memo->text(), "Neu");
     answers = {IDYES};
     reload->trigger();
@@ -362,7 +365,9 @@ TEST_F(DocumentsUi, ReloadOfADeletedFileAsksBeforeEmptying) {
     answers = {IDNO};
     reload->trigger();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, "Die Datei \"weg.txt\" wurde geändert.\r\nWollen Sie die Änderungen verwerfen und fortfahren ?");
+    EXPECT_EQ(
+        boxes[0].text,
+        "Die Datei \"weg.txt\" wurde geändert.\r\nWollen Sie die Änderungen verwerfen und fortfahren ?");
     EXPECT_TRUE(memo->isModified());
     answers = {IDYES};
     reload->trigger();
@@ -374,7 +379,8 @@ TEST_F(DocumentsUi, OpenDialogAndRecentFilesOpenEveryChosenFile) {
     struct Chooser : TChoosers {
         QStringList files;
         QString filter;
-        QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString& f, QString*) override {
+        QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString& f,
+                                  QString*) override {
             filter = f;
             return files;
         }
@@ -455,7 +461,8 @@ TEST_F(DocumentsUi, WindowOrderOptions) {
     MainForm->SendBackNewChild = true;
     ASSERT_TRUE(MainForm->OpenAnyFile(file("second.txt", "2")));
     EXPECT_EQ(MainForm->ActiveDocumentWindow(), first);
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList(QMdiArea::StackingOrder).first()->windowTitle(), "second.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList(QMdiArea::StackingOrder).first()->windowTitle(),
+              "second.txt");
 
     MainForm->SendBackNewChild = false;
     MainForm->RestoreLastMDIChild = true;
@@ -487,7 +494,9 @@ TEST_F(DocumentsUi, AnimatedCursorGivesItsFirstFrame) {
     const QByteArray ani = chunk("RIFF", body);
     EXPECT_EQ(TMDIPictureChild::FirstAniFrame(ani), ico);
     EXPECT_TRUE(TMDIPictureChild::FirstAniFrame(ani.left(ani.size() - 10)).isEmpty()); // cut short
-    EXPECT_TRUE(TMDIPictureChild::FirstAniFrame("RIFF\xff\xff\xff\x7f" "ACONicon\xff\xff\xff\x7f").isEmpty());
+    EXPECT_TRUE(TMDIPictureChild::FirstAniFrame("RIFF\xff\xff\xff\x7f"
+                                                "ACONicon\xff\xff\xff\x7f")
+                    .isEmpty());
 
     // Cursor files are no picture type of the table; the picture window still shows them.
     ASSERT_TRUE(MainForm->NewPictureChild(file("wait.ani", ani)));
