@@ -156,9 +156,12 @@ void TMainForm::ma_OpenAllProjectsExecute() {
 // ---- Commands -------------------------------------------------------------------------------------
 
 void TMainForm::file_openExecute() {
+    // The dialog starts in the folder it was last left in ([Additional] LastOpenDir).
     const QStringList files = TChoosers::instance().OpenFileNames(
         this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")),
-        QString(), FileFilterToQt(BuildFileFilter(1)));
+        LastOpenDir, FileFilterToQt(BuildFileFilter(1)));
+    if (!files.isEmpty())
+        LastOpenDir = QFileInfo(files.last()).absolutePath();
     for (const QString& f : files)
         OpenAnyFile(f);
 }

@@ -378,10 +378,11 @@ TEST_F(DocumentsUi, ReloadOfADeletedFileAsksBeforeEmptying) {
 TEST_F(DocumentsUi, OpenDialogAndRecentFilesOpenEveryChosenFile) {
     struct Chooser : TChoosers {
         QStringList files;
-        QString filter;
-        QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString& f,
+        QString filter, dir;
+        QStringList OpenFileNames(QWidget*, const QString&, const QString& d, const QString& f,
                                   QString*) override {
             filter = f;
+            dir = d;
             return files;
         }
     };
@@ -391,6 +392,7 @@ TEST_F(DocumentsUi, OpenDialogAndRecentFilesOpenEveryChosenFile) {
     c->files = {file("x.css", "x {}"), picture("y.png"), file("z", "z")};
     MainForm->Commands().action("file_open")->trigger();
     EXPECT_EQ(c->filter, FileFilterToQt(MainForm->BuildFileFilter(1)));
+    EXPECT_EQ(MainForm->LastOpenDir, root); // where the next open dialog starts
     ASSERT_EQ(windows().size(), 3);
     EXPECT_EQ(windows()[1]->widget()->property("DocumentKind"), "picture");
     // Editor files go to the top of the recent-file list; pictures do not.
