@@ -166,11 +166,27 @@ TEST_F(Highlight, CssOverlayFollowsEdits) {
                                   static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Value)),
               long(0x008000));
 
+    // Only kinds with a colour of their own are drawn; giving properties one draws them at once.
+    auto drawn = [&](const char* needle, int kind) {
+        const long bits = memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR,
+                                              static_cast<unsigned long>(at(needle)));
+        return (bits & (1L << (TSynCssOverlay::FirstIndicator + kind))) != 0;
+    };
+    EXPECT_TRUE(drawn("/* c", SynCss::Comment));
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    FindScheme(owner.get(), "SynCSSSyn")->setForeground("Property", clRed);
+    EXPECT_TRUE(drawn("margin", SynCss::Property));
+    EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE,
+                                  static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Property)),
+              long(0x0000FF));
+
     // Removing the opening tag turns the block back into HTML text.
     const long open = at("<style");
     memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(open), long(std::strlen("<style type=\"text/css\">")));
     EXPECT_TRUE(b->overlay()->blocks().isEmpty());
     EXPECT_NE(attr("margin").component, "SynCSSSyn");
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    EXPECT_FALSE(drawn("/* c", SynCss::Comment));
 
     // Undo brings it back; a new block typed at the end is coloured too.
     memo->undo();
