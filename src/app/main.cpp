@@ -9,6 +9,7 @@
 #include "mainwindow/ui/LorvinApplication.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/Splash.h"
+#include "platform/instance/InstanceManager.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfFormat.h"
 
@@ -34,11 +35,12 @@ QString logFileForUser() {
 void reportStartFailure(const QString& reason, const QString& boxReason) {
     try {
         LogError("Das Programm wurde nicht gestartet. Grund:\r\n" + reason, true, false);
-        ShowMessageBox(qfFormat(ExpandMessageText("Das Programm kann nicht gestartet werden.\r\nGrund: " + boxReason +
-                                                  "\r\nBitte sehen Sie die Datei \"%s\" für weitere "
-                                                  "Informationen ein."),
-                                logFileForUser()),
-                       AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
+        ShowMessageBox(
+            qfFormat(ExpandMessageText("Das Programm kann nicht gestartet werden.\r\nGrund: " + boxReason +
+                                       "\r\nBitte sehen Sie die Datei \"%s\" für weitere "
+                                       "Informationen ein."),
+                     logFileForUser()),
+            AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
     } catch (...) {
     }
 }
@@ -46,7 +48,8 @@ void reportStartFailure(const QString& reason, const QString& boxReason) {
 // Test seam, honoured only with LORVIN_TESTING=1: LORVIN_AUTOCLOSE=<ms> closes the main window that
 // long after it is shown, and its showing is noted on stderr, so tests can run the real program.
 void armAutoClose() {
-    if (qEnvironmentVariable("LORVIN_TESTING") != QLatin1String("1") || !qEnvironmentVariableIsSet("LORVIN_AUTOCLOSE"))
+    if (qEnvironmentVariable("LORVIN_TESTING") != QLatin1String("1") ||
+        !qEnvironmentVariableIsSet("LORVIN_AUTOCLOSE"))
         return;
     std::fprintf(stderr, "LORVIN-MAINWINDOW %s\n", qPrintable(MainForm->windowTitle()));
     std::fflush(stderr);
@@ -88,8 +91,21 @@ int main(int argc, char** argv) {
     app.setApplicationVersion(AppVersion);
     app.setWindowIcon(QIcon(DefaultBgPicture));
 
+    // One instance per user: a later start hands its parameters to the running one and ends. The
+    // guard lives as long as the program runs; its socket needs the event loop.
+    TInstanceGuard instanceGuard;
+    if (instanceGuard.HandOverToRunningInstance(CommandLine.mid(1)))
+        return 0;
+    if (instanceGuard.Outcome() == TInstanceGuard::TOutcome::FirstInstance &&
+        !instanceGuard.StartServer([](const QString& text) { TSplashDlg::OnOtherInstance(text); })) {
+        ShowMessageBox(QStringLiteral("Fehler in InstanceManager()."), QStringLiteral("ERROR"),
+                       mb::OK | mb::ICONERROR);
+        return 1;
+    }
+
     if (!QDir::setCurrent(AppDir)) {
-        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName), qPrintable(AppDir));
+        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName),
+                     qPrintable(AppDir));
         return 1;
     }
     PendingPaths.clear();
@@ -137,8 +153,9 @@ int main(int argc, char** argv) {
         }
         if (!MainForm || !DMLorvin) {
             // Running on without a window would leave an invisible process behind.
-            reportStartFailure(QStringLiteral("Das Hauptfenster oder das Datenmodul konnte nicht erstellt werden."),
-                               QStringLiteral("Das Hauptfenster konnte nicht erstellt werden."));
+            reportStartFailure(
+                QStringLiteral("Das Hauptfenster oder das Datenmodul konnte nicht erstellt werden."),
+                QStringLiteral("Das Hauptfenster konnte nicht erstellt werden."));
             rc = 1;
         } else {
             app.setQuitOnLastWindowClosed(true);
@@ -146,9 +163,10 @@ int main(int argc, char** argv) {
             rc = app.exec();
         }
     } else if (!stop) {
-        reportStartFailure("Es konnten nicht alle zum Start benötigten Dateien gefunden werden.\r\nVermisste Datei: " +
-                               missing,
-                           QStringLiteral("Es wurden nicht alle erforderlichen Dateien gefunden."));
+        reportStartFailure(
+            "Es konnten nicht alle zum Start benötigten Dateien gefunden werden.\r\nVermisste Datei: " +
+                missing,
+            QStringLiteral("Es wurden nicht alle erforderlichen Dateien gefunden."));
         rc = 1;
     }
 

@@ -37,9 +37,9 @@ extern QStringList PendingPaths;
 extern QStringList DeletionJobs;
 
 // Start-up flags and hidden options.
-extern bool StartingUp;  // true until the splash window has run its staged start-up once
-extern bool ForceDebug;  // [Options] ForceDebug: every logged error is also shown
-extern int MaxErrors;    // [Options] MaxErrors: errors before the restart question (default 20)
+extern bool StartingUp;       // true until the splash window has run its staged start-up once
+extern bool ForceDebug;       // [Options] ForceDebug: every logged error is also shown
+extern int MaxErrors;         // [Options] MaxErrors: errors before the restart question (default 20)
 extern bool UsesAgent;        // the assistant is in use ([Assistent] UsesAgent)
 extern bool AgentSpeaksHints; // the assistant speaks the hints
 

@@ -60,7 +60,8 @@ QString BuildErrorLogEntry(const QString& message, bool withHeader, const QDateT
     if (!withHeader)
         return message;
     const QLocale loc = QLocale::system();
-    const QString stamp = loc.toString(when.date(), QLocale::ShortFormat) + ' ' + when.time().toString("hh:mm:ss");
+    const QString stamp =
+        loc.toString(when.date(), QLocale::ShortFormat) + ' ' + when.time().toString("hh:mm:ss");
     QString body = qfCodec::toCrLf(message);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\r\n   • "));
     return "An Error Occurred - " + stamp + " - " + AppName + " Version: " + AppVersion + "\r\n   • " + body +
@@ -74,17 +75,28 @@ QStringList ErrorLogCandidates() {
 }
 
 QString ErrorLogFile() {
-    for (const QString& f : ErrorLogCandidates()) {
-        if (folderWritable(QFileInfo(f).path()))
-            return f;
-    }
+    const QString other = programFileName() + " - Errors.log";
+    if (folderWritable(AppDir))
+        return AppDir + "/Errors.log";
+    if (folderWritable(DataDir))
+        return DataDir + '/' + other;
+    // The private temporary folder is made only when it is needed.
+    const QString temp = GetTempDir();
+    if (folderWritable(temp))
+        return temp + '/' + other;
     return {};
 }
 
-int ErrorCount() { return g_errorCount; }
-void ResetErrorCount() { g_errorCount = 0; }
+int ErrorCount() {
+    return g_errorCount;
+}
+void ResetErrorCount() {
+    g_errorCount = 0;
+}
 
-void SetErrorLogHooks(TErrorLogHooks hooks) { g_hooks = std::move(hooks); }
+void SetErrorLogHooks(TErrorLogHooks hooks) {
+    g_hooks = std::move(hooks);
+}
 
 TFolderProbe SetErrorLogFolderProbe(TFolderProbe probe) {
     TFolderProbe old = std::move(folderProbe());
@@ -129,16 +141,18 @@ void LogError(const QString& message, bool withHeader, bool show, bool lowResour
         try {
             const QString caption = AppName + " Warning.";
             if (!CloseUnchangedEditors()) {
-                if (ShowMessageBox(QStringLiteral("Es wird empfohlen das Programm zu beenden,\r\nda nur noch wenige "
-                                                  "Systemressourcen zur Verfügung stehen."),
-                                   caption, mb::OK | mb::ICONWARNING) == IDFAILED)
+                if (ShowMessageBox(
+                        QStringLiteral("Es wird empfohlen das Programm zu beenden,\r\nda nur noch wenige "
+                                       "Systemressourcen zur Verfügung stehen."),
+                        caption, mb::OK | mb::ICONWARNING) == IDFAILED)
                     CloseApplication();
                 return;
             }
-            ShowMessageBox(QStringLiteral("Ungeänderte Dokumente wurden geschlossen.\r\nEs wird empfohlen das "
-                                          "Programm zu beenden,\r\nda nur noch wenige Systemressourcen zur "
-                                          "Verfügung stehen."),
-                           caption, mb::OK | mb::ICONWARNING);
+            ShowMessageBox(
+                QStringLiteral("Ungeänderte Dokumente wurden geschlossen.\r\nEs wird empfohlen das "
+                               "Programm zu beenden,\r\nda nur noch wenige Systemressourcen zur "
+                               "Verfügung stehen."),
+                caption, mb::OK | mb::ICONWARNING);
             ++g_errorCount;
         } catch (...) {
             CloseApplication();
@@ -167,16 +181,17 @@ void LogError(const QString& message, bool withHeader, bool show, bool lowResour
 
         ++g_errorCount;
         if (g_errorCount >= MaxErrors) {
-            const QString question =
-                QString::number(g_errorCount) + ' ' +
-                qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("RestartRequest"), kRestartRequest),
-                         AppDir, AppSupport);
+            const QString question = QString::number(g_errorCount) + ' ' +
+                                     qfFormat(LangMessage(QStringLiteral("Messages"),
+                                                          QStringLiteral("RestartRequest"), kRestartRequest),
+                                              AppDir, AppSupport);
             const int answer =
                 ShowMessageBox(question, AppName, mb::YESNO | mb::DEFBUTTON2 | mb::ICONINFORMATION);
             if (answer == IDNO) {
                 if (g_errorCount > 100) {
-                    ShowMessageBox(QStringLiteral("Authorization override !\r\nApplication will be closed now !"),
-                                   AppName, mb::OK | mb::ICONWARNING);
+                    ShowMessageBox(
+                        QStringLiteral("Authorization override !\r\nApplication will be closed now !"),
+                        AppName, mb::OK | mb::ICONWARNING);
                     CloseApplication();
                 }
             } else {
@@ -224,8 +239,8 @@ QString BuildExceptionReport(const TExceptionInfo& info, const QString& context,
     r += "Name: " + info.className + " - Instance: " + QString::number(info.instanceSize) +
          " - HC: " + QString::number(info.helpContext) + "\r\n";
     r += "Message: \"" + info.message + "\"\r\n";
-    r += "Involved Class: " + (controlClass.isEmpty() ? na : controlClass) + " - [ Specific Name: " +
-         (controlName.isEmpty() ? na : controlName) + " ]";
+    r += "Involved Class: " + (controlClass.isEmpty() ? na : controlClass) +
+         " - [ Specific Name: " + (controlName.isEmpty() ? na : controlName) + " ]";
     return r;
 }
 
@@ -235,7 +250,9 @@ void ReportException(const TExceptionInfo& info, const QString& context, const Q
     QString cls, name;
     if (control) {
         cls = QString::fromLatin1(control->metaObject()->className());
-        name = control->objectName();
+        // Only a control has a name worth reporting; of any other object the class is all we know.
+        if (control->isWidgetType())
+            name = control->objectName();
     }
     const QString report = BuildExceptionReport(info, context, cls, name);
     if (SplashWindowExists)

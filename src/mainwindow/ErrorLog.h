@@ -56,7 +56,7 @@ TFolderProbe SetErrorLogFolderProbe(TFolderProbe probe);
 
 // The parts of a report that describe an exception.
 struct TExceptionInfo {
-    QString className;     // the exception's type name
+    QString className;          // the exception's type name
     qsizetype instanceSize = 0; // size of the caught type
     int helpContext = 0;
     QString message;

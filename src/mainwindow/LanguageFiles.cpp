@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString LanguageFilePath(const QString& name) { return LangPath + name + '/' + name + ".ini"; }
+QString LanguageFilePath(const QString& name) {
+    return LangPath + name + '/' + name + ".ini";
+}
 
 bool LoadLanguageFile(const QString& name) {
     QString n = name.trimmed();

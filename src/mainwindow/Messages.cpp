@@ -50,12 +50,18 @@ int DefaultMessageBoxAnswer(unsigned flags) {
         return def < order.size() ? b[def] : b[0];
     };
     switch (buttons) {
-    case mb::OKCANCEL: return pick({IDOK, IDCANCEL});
-    case mb::ABORTRETRYIGNORE: return pick({IDABORT, IDRETRY, IDIGNORE});
-    case mb::YESNOCANCEL: return pick({IDYES, IDNO, IDCANCEL});
-    case mb::YESNO: return pick({IDYES, IDNO});
-    case mb::RETRYCANCEL: return pick({IDRETRY, IDCANCEL});
-    default: return IDOK;
+    case mb::OKCANCEL:
+        return pick({IDOK, IDCANCEL});
+    case mb::ABORTRETRYIGNORE:
+        return pick({IDABORT, IDRETRY, IDIGNORE});
+    case mb::YESNOCANCEL:
+        return pick({IDYES, IDNO, IDCANCEL});
+    case mb::YESNO:
+        return pick({IDYES, IDNO});
+    case mb::RETRYCANCEL:
+        return pick({IDRETRY, IDCANCEL});
+    default:
+        return IDOK;
     }
 }
 

@@ -75,14 +75,18 @@ QString MakerNotice(int year) {
     return QStringLiteral("Copyright © %1 %2").arg(year).arg(AppCompany);
 }
 
-QString VersionInfoCaption() { return AppName + " - Version Info"; }
+QString VersionInfoCaption() {
+    return AppName + " - Version Info";
+}
 
 QString VersionInfoText() {
     return "Version Info:\r\n\rAnwendung: " + AppName + " - Version: " + AppVersion + "\r\n\r" +
            MakerNotice(QDate::currentDate().year());
 }
 
-QString StartParamsCaption() { return AppName + " - Startparams"; }
+QString StartParamsCaption() {
+    return AppName + " - Startparams";
+}
 
 QString StartParamsText() {
     return QStringLiteral("Startparams:\r\n\r") + " /? -> Show Param Info\r\n" + " /v -> Version Info\r\n" +
@@ -193,10 +197,12 @@ void WriteForceDebugUpdateFiles(TIniStream& scratch) {
         scratch.Lines.clear();
         scratch.LoadFromFile(AppDir + "/update.inf");
         scratch.WriteString(AppName, "Version", AppVersion + "1");
-        scratch.WriteString(AppName, "Date", QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+        scratch.WriteString(AppName, "Date",
+                            QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
         scratch.WriteString(AppName, "Update", AppInternet + "download/lorvin-setup.tar.gz");
         scratch.SaveToFile(AppDir + "/update.inf");
-        const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : AppDir + "/lorvin";
+        const QString self =
+            QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : AppDir + "/lorvin";
         scratch.WriteString(AppName, "Update", QUrl::fromLocalFile(self).toString());
         scratch.SaveToFile(AppDir + "/updatelocal.inf");
     } catch (...) {
@@ -218,8 +224,9 @@ TIEVersionInfo ParseBrowserVersion(const QString& version) {
 
 QString BrowserMissingText() {
     // The old wording is kept: users and the support know this message.
-    return ExpandMessageText(QStringLiteral("Es ist kein Internet Explorer installiert%noder die Versionsnummer ist "
-                                            "kleiner als 5.x !%n%nDas Programm kann nicht gestartet werden."));
+    return ExpandMessageText(
+        QStringLiteral("Es ist kein Internet Explorer installiert%noder die Versionsnummer ist "
+                       "kleiner als 5.x !%n%nDas Programm kann nicht gestartet werden."));
 }
 
 void WaitPumping(int ms) {

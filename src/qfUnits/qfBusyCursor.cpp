@@ -32,7 +32,9 @@ void EndBusyCursor() {
     }
 }
 
-int BusyCursorDepth() { return g_busyDepth; }
+int BusyCursorDepth() {
+    return g_busyDepth;
+}
 
 // ---- Character tables -----------------------------------------------------------------------------
 
@@ -49,7 +51,9 @@ struct CharTables {
 // Maps a character back to its byte; -1 when the code page has none or the mapping is not one
 // character (the case forms that leave the code page, such as the upper case of the micro sign,
 // keep the byte itself).
-int byteOf(QChar ch, const CharTables& t) { return static_cast<int>(t.decoded.indexOf(ch)); }
+int byteOf(QChar ch, const CharTables& t) {
+    return static_cast<int>(t.decoded.indexOf(ch));
+}
 
 CharTables buildTables() {
     CharTables t;
@@ -97,7 +101,9 @@ const CharTables& tables() {
     return t;
 }
 
-unsigned char u8(char ch) { return static_cast<unsigned char>(ch); }
+unsigned char u8(char ch) {
+    return static_cast<unsigned char>(ch);
+}
 
 // Byte of a QChar, or -1 when the character is not in the code page.
 } // namespace
@@ -115,14 +121,38 @@ int CodePageByteOf(QChar ch) {
 }
 
 namespace {
-int byteOfChar(QChar ch) { return CodePageByteOf(ch); }
+int byteOfChar(QChar ch) {
+    return CodePageByteOf(ch);
+}
 
 bool wordBreakByte(unsigned char b) {
     switch (b) {
-    case 9: case 10: case 11: case 12: case 13: case ' ':
-    case '!': case '"': case '\'': case '(': case ')': case ',': case '.': case '/':
-    case ':': case ';': case '<': case '>': case '?': case '[': case '\\': case ']':
-    case '{': case '}': case 171: case 187:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case ' ':
+    case '!':
+    case '"':
+    case '\'':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '{':
+    case '}':
+    case 171:
+    case 187:
         return true;
     default:
         return false;
@@ -131,18 +161,40 @@ bool wordBreakByte(unsigned char b) {
 
 } // namespace
 
-unsigned short CharTypeOf(unsigned char ch) { return tables().type[ch]; }
+unsigned short CharTypeOf(unsigned char ch) {
+    return tables().type[ch];
+}
 
-bool IsUpperChar(char ch) { return CharTypeOf(u8(ch)) & CT_UPPER; }
-bool IsLowerChar(char ch) { return CharTypeOf(u8(ch)) & CT_LOWER; }
-bool IsDigitChar(char ch) { return CharTypeOf(u8(ch)) & CT_DIGIT; }
-bool IsSpaceChar(char ch) { return CharTypeOf(u8(ch)) & CT_SPACE; }
-bool IsLetterChar(char ch) { return CharTypeOf(u8(ch)) & CT_ALPHA; }
-bool IsLetterOrDigitChar(char ch) { return IsLetterChar(ch) || IsDigitChar(ch); }
-bool IsWordBreakChar(char ch) { return wordBreakByte(u8(ch)); }
-char ToUpperChar(char ch) { return static_cast<char>(tables().upper[u8(ch)]); }
-char ToLowerChar(char ch) { return static_cast<char>(tables().lower[u8(ch)]); }
-char SwapCaseChar(char ch) { return static_cast<char>(tables().swap[u8(ch)]); }
+bool IsUpperChar(char ch) {
+    return CharTypeOf(u8(ch)) & CT_UPPER;
+}
+bool IsLowerChar(char ch) {
+    return CharTypeOf(u8(ch)) & CT_LOWER;
+}
+bool IsDigitChar(char ch) {
+    return CharTypeOf(u8(ch)) & CT_DIGIT;
+}
+bool IsSpaceChar(char ch) {
+    return CharTypeOf(u8(ch)) & CT_SPACE;
+}
+bool IsLetterChar(char ch) {
+    return CharTypeOf(u8(ch)) & CT_ALPHA;
+}
+bool IsLetterOrDigitChar(char ch) {
+    return IsLetterChar(ch) || IsDigitChar(ch);
+}
+bool IsWordBreakChar(char ch) {
+    return wordBreakByte(u8(ch));
+}
+char ToUpperChar(char ch) {
+    return static_cast<char>(tables().upper[u8(ch)]);
+}
+char ToLowerChar(char ch) {
+    return static_cast<char>(tables().lower[u8(ch)]);
+}
+char SwapCaseChar(char ch) {
+    return static_cast<char>(tables().swap[u8(ch)]);
+}
 
 namespace {
 template <typename F> bool testChar(QChar ch, F f) {
@@ -157,13 +209,33 @@ QChar mapChar(QChar ch, const std::array<unsigned char, 256>& table) {
 }
 } // namespace
 
-bool IsUpperChar(QChar ch) { return testChar(ch, [](char c) { return IsUpperChar(c); }); }
-bool IsLowerChar(QChar ch) { return testChar(ch, [](char c) { return IsLowerChar(c); }); }
-bool IsDigitChar(QChar ch) { return testChar(ch, [](char c) { return IsDigitChar(c); }); }
-bool IsSpaceChar(QChar ch) { return testChar(ch, [](char c) { return IsSpaceChar(c); }); }
-bool IsLetterChar(QChar ch) { return testChar(ch, [](char c) { return IsLetterChar(c); }); }
-bool IsLetterOrDigitChar(QChar ch) { return testChar(ch, [](char c) { return IsLetterOrDigitChar(c); }); }
-bool IsWordBreakChar(QChar ch) { return testChar(ch, [](char c) { return IsWordBreakChar(c); }); }
-QChar ToUpperChar(QChar ch) { return mapChar(ch, tables().upper); }
-QChar ToLowerChar(QChar ch) { return mapChar(ch, tables().lower); }
-QChar SwapCaseChar(QChar ch) { return mapChar(ch, tables().swap); }
+bool IsUpperChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsUpperChar(c); });
+}
+bool IsLowerChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsLowerChar(c); });
+}
+bool IsDigitChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsDigitChar(c); });
+}
+bool IsSpaceChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsSpaceChar(c); });
+}
+bool IsLetterChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsLetterChar(c); });
+}
+bool IsLetterOrDigitChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsLetterOrDigitChar(c); });
+}
+bool IsWordBreakChar(QChar ch) {
+    return testChar(ch, [](char c) { return IsWordBreakChar(c); });
+}
+QChar ToUpperChar(QChar ch) {
+    return mapChar(ch, tables().upper);
+}
+QChar ToLowerChar(QChar ch) {
+    return mapChar(ch, tables().lower);
+}
+QChar SwapCaseChar(QChar ch) {
+    return mapChar(ch, tables().swap);
+}

@@ -4,7 +4,9 @@ namespace {
 const QString kFiles = QStringLiteral("Files");
 const QString kComment = QStringLiteral("Comment");
 
-bool hasLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
+bool hasLineBreak(const QString& s) {
+    return s.contains(u'\r') || s.contains(u'\n');
+}
 } // namespace
 
 TqfChildInfo::TqfChildInfo(QObject* owner) : QObject(owner) {}
@@ -20,7 +22,9 @@ bool TqfChildInfo::SetFileName(const QString& key, const QString& path) {
     return true;
 }
 
-QString TqfChildInfo::GetFileName(const QString& key) const { return m_infoStream.ReadString(kFiles, key, QString()); }
+QString TqfChildInfo::GetFileName(const QString& key) const {
+    return m_infoStream.ReadString(kFiles, key, QString());
+}
 
 QString TqfChildInfo::EncodeComment(const QString& text) {
     QString out;

@@ -114,38 +114,68 @@ struct PaletteRef {
 std::optional<PaletteRef> paletteRefFor(int index) {
     using P = QPalette;
     switch (index) {
-    case 0: return PaletteRef{P::Active, P::Button};
-    case 2: return PaletteRef{P::Active, P::Highlight};
-    case 3: return PaletteRef{P::Active, P::Mid};
-    case 4: return PaletteRef{P::Active, P::Window};
-    case 5: return PaletteRef{P::Active, P::Base};
-    case 6: return PaletteRef{P::Active, P::Shadow};
-    case 7: return PaletteRef{P::Active, P::WindowText};
-    case 8: return PaletteRef{P::Active, P::Text};
-    case 9: return PaletteRef{P::Active, P::HighlightedText};
-    case 10: return PaletteRef{P::Active, P::Window};
-    case 11: return PaletteRef{P::Active, P::Window};
-    case 12: return PaletteRef{P::Active, P::Dark};
-    case 13: return PaletteRef{P::Active, P::Highlight};
-    case 14: return PaletteRef{P::Active, P::HighlightedText};
-    case 15: return PaletteRef{P::Active, P::Button};
-    case 16: return PaletteRef{P::Active, P::Dark};
-    case 17: return PaletteRef{P::Disabled, P::Text};
-    case 18: return PaletteRef{P::Active, P::ButtonText};
-    case 19: return PaletteRef{P::Disabled, P::WindowText};
-    case 20: return PaletteRef{P::Active, P::Light};
-    case 21: return PaletteRef{P::Active, P::Shadow};
-    case 22: return PaletteRef{P::Active, P::Midlight};
-    case 23: return PaletteRef{P::Active, P::ToolTipText};
-    case 24: return PaletteRef{P::Active, P::ToolTipBase};
-    case 26: return PaletteRef{P::Active, P::Link};
-    case 29: return PaletteRef{P::Active, P::Highlight};
-    case 30: return PaletteRef{P::Active, P::Window};
-    default: return std::nullopt;
+    case 0:
+        return PaletteRef{P::Active, P::Button};
+    case 2:
+        return PaletteRef{P::Active, P::Highlight};
+    case 3:
+        return PaletteRef{P::Active, P::Mid};
+    case 4:
+        return PaletteRef{P::Active, P::Window};
+    case 5:
+        return PaletteRef{P::Active, P::Base};
+    case 6:
+        return PaletteRef{P::Active, P::Shadow};
+    case 7:
+        return PaletteRef{P::Active, P::WindowText};
+    case 8:
+        return PaletteRef{P::Active, P::Text};
+    case 9:
+        return PaletteRef{P::Active, P::HighlightedText};
+    case 10:
+        return PaletteRef{P::Active, P::Window};
+    case 11:
+        return PaletteRef{P::Active, P::Window};
+    case 12:
+        return PaletteRef{P::Active, P::Dark};
+    case 13:
+        return PaletteRef{P::Active, P::Highlight};
+    case 14:
+        return PaletteRef{P::Active, P::HighlightedText};
+    case 15:
+        return PaletteRef{P::Active, P::Button};
+    case 16:
+        return PaletteRef{P::Active, P::Dark};
+    case 17:
+        return PaletteRef{P::Disabled, P::Text};
+    case 18:
+        return PaletteRef{P::Active, P::ButtonText};
+    case 19:
+        return PaletteRef{P::Disabled, P::WindowText};
+    case 20:
+        return PaletteRef{P::Active, P::Light};
+    case 21:
+        return PaletteRef{P::Active, P::Shadow};
+    case 22:
+        return PaletteRef{P::Active, P::Midlight};
+    case 23:
+        return PaletteRef{P::Active, P::ToolTipText};
+    case 24:
+        return PaletteRef{P::Active, P::ToolTipBase};
+    case 26:
+        return PaletteRef{P::Active, P::Link};
+    case 29:
+        return PaletteRef{P::Active, P::Highlight};
+    case 30:
+        return PaletteRef{P::Active, P::Window};
+    default:
+        return std::nullopt;
     }
 }
 
-TColor fromRgb(QRgb rgb) { return RGBToColor(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+TColor fromRgb(QRgb rgb) {
+    return RGBToColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
 
 // Parses an integer the way the class library's StrToInt does: optional blanks and sign, then
 // decimal digits or "$"/"0x"/"x" and hexadecimal digits. Hexadecimal values take 32 bits (so
@@ -182,7 +212,8 @@ std::optional<qint64> parseClassicInt(QString text, bool bits64) {
         if (!bits64) {
             if (magnitude > 0xFFFFFFFFull)
                 return std::nullopt;
-            const auto v = static_cast<qint64>(static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude)));
+            const auto v =
+                static_cast<qint64>(static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude)));
             return negative ? -v : v;
         }
         const auto v = static_cast<qint64>(magnitude);
@@ -194,7 +225,7 @@ std::optional<qint64> parseClassicInt(QString text, bool bits64) {
         return std::nullopt;
     if (negative)
         return magnitude == 0x8000000000000000ull ? std::numeric_limits<qint64>::min()
-                                                   : -static_cast<qint64>(magnitude);
+                                                  : -static_cast<qint64>(magnitude);
     return static_cast<qint64>(magnitude);
 }
 
@@ -213,9 +244,15 @@ TColor ColorToRGB(TColor color) {
     return clBlack;
 }
 
-int GetRValue(TColor color) { return ColorToRGB(color) & 0xFF; }
-int GetGValue(TColor color) { return (ColorToRGB(color) >> 8) & 0xFF; }
-int GetBValue(TColor color) { return (ColorToRGB(color) >> 16) & 0xFF; }
+int GetRValue(TColor color) {
+    return ColorToRGB(color) & 0xFF;
+}
+int GetGValue(TColor color) {
+    return (ColorToRGB(color) >> 8) & 0xFF;
+}
+int GetBValue(TColor color) {
+    return (ColorToRGB(color) >> 16) & 0xFF;
+}
 
 QColor ColorToQColor(TColor color) {
     if (color == clDefault)
@@ -282,7 +319,9 @@ TColor StringToColorDef(const QString& text, TColor defaultColor) {
     return StringToColor(text, c) ? c : defaultColor;
 }
 
-QString ColorToIntText(TColor color) { return QString::number(color); }
+QString ColorToIntText(TColor color) {
+    return QString::number(color);
+}
 
 bool IntTextToColor(const QString& text, TColor& color) {
     const auto v = parseClassicInt(text, false);
@@ -292,7 +331,9 @@ bool IntTextToColor(const QString& text, TColor& color) {
     return true;
 }
 
-QString ColorToInt64Text(TColor color) { return QString::number(static_cast<qint64>(color)); }
+QString ColorToInt64Text(TColor color) {
+    return QString::number(static_cast<qint64>(color));
+}
 
 bool Int64TextToColor(const QString& text, TColor& color) {
     const auto v = parseClassicInt(text, true);

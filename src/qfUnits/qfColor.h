@@ -14,10 +14,13 @@ using TColor = std::int32_t;
 // Bit that marks a system colour; the low byte is the index into the system colour table.
 constexpr std::uint32_t clSystemColor = 0xFF000000u;
 
-constexpr TColor TColorFromUInt(std::uint32_t v) { return static_cast<TColor>(v); }
+constexpr TColor TColorFromUInt(std::uint32_t v) {
+    return static_cast<TColor>(v);
+}
 constexpr TColor RGBToColor(int r, int g, int b) {
     return static_cast<TColor>((static_cast<std::uint32_t>(b & 0xFF) << 16) |
-                               (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(r & 0xFF));
+                               (static_cast<std::uint32_t>(g & 0xFF) << 8) |
+                               static_cast<std::uint32_t>(r & 0xFF));
 }
 
 // Fixed colours.
@@ -81,7 +84,9 @@ constexpr TColor clMenuHighlight = TColorFromUInt(clSystemColor | 29);
 constexpr TColor clMenuBar = TColorFromUInt(clSystemColor | 30);
 
 // True for a system colour (negative value).
-constexpr bool IsSystemColor(TColor c) { return c < 0; }
+constexpr bool IsSystemColor(TColor c) {
+    return c < 0;
+}
 
 // Resolves a system colour to its RGB value (0x00BBGGRR) from the application's palette (a fixed
 // classic table when no GUI application runs); other values come back unchanged, clNone and

@@ -3,157 +3,125 @@
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfSomeFunctions.h"
 
-#include <vector>
-
-// The pattern is compiled into a token list and run as a set of active positions (an NFA walk), one
-// step per character of the name. That gives the same answers as trying every split of the name at
-// each "*", in O(name x pattern) time and without recursion, so a long name and a pattern full of
-// stars cannot stall the caller.
+// Matching walks name and pattern once from the left. On a mismatch only the most recent "*" is
+// retried one character further on: every token other than "*" takes exactly one character, so
+// earlier stars never need to be revisited. That gives the same answers as trying every split of
+// the name at each "*", in at most O(name x pattern) steps and without recursion or allocation, so
+// a long name and a pattern full of stars cannot stall the caller.
 
 namespace {
 
-enum class TokKind { Star, Any, Literal, Set };
-
-struct Range {
-    QChar lo, hi;
-};
-
-struct Token {
-    TokKind kind;
-    QChar ch;                  // Literal
-    bool negated = false;      // Set
-    std::vector<Range> ranges; // Set (a single character is a range of one)
-};
-
 // Compares two characters by their code-page byte where both have one (ranges are byte ranges),
 // otherwise by code point.
-int order(QChar c) {
+inline int order(QChar c) {
+    if (c.unicode() < 0x80)
+        return c.unicode();
     const int b = CodePageByteOf(c);
     return b >= 0 ? b : 0x10000 + c.unicode();
 }
 
-bool inRanges(const Token& t, QChar c) {
-    const int oc = order(c);
-    for (const auto& r : t.ranges)
-        if (oc >= order(r.lo) && oc <= order(r.hi))
-            return true;
-    return false;
-}
-
-bool setMatches(const Token& t, QChar c, bool ignoreCase) {
-    bool hit = inRanges(t, c);
-    if (!hit && ignoreCase) {
-        const QChar lo = c.toLower(), up = c.toUpper();
-        hit = (lo != c && inRanges(t, lo)) || (up != c && inRanges(t, up));
-    }
-    return hit != t.negated;
-}
-
-// False when the pattern holds a malformed set: such a set never matches, and since every match
-// has to pass every token, the whole pattern then never matches.
-bool compile(const QString& p, std::vector<Token>& out) {
+// Checks every set of the pattern once: a malformed set never matches, and since every match has
+// to pass every token, the whole pattern then never matches.
+bool setsWellFormed(QStringView p) {
     const qsizetype n = p.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = p[i];
-        if (c == '*') {
-            if (out.empty() || out.back().kind != TokKind::Star)
-                out.push_back({TokKind::Star, {}, false, {}});
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '[')
+            continue;
+        ++i;
+        if (i >= n || p[i] == '[' || p[i] == ']')
+            return false;
+        if (p[i] == '^') {
             ++i;
-        } else if (c == '?') {
-            out.push_back({TokKind::Any, {}, false, {}});
-            ++i;
-        } else if (c == '[') {
-            Token t{TokKind::Set, {}, false, {}};
-            ++i;
-            if (i >= n || p[i] == '[' || p[i] == ']')
+            if (i >= n || p[i] == ']')
                 return false;
-            if (p[i] == '^') {
-                t.negated = true;
-                ++i;
-                if (i >= n || p[i] == ']')
-                    return false;
-            }
-            bool closed = false;
-            while (i < n) {
-                if (p[i] == ']') {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                if (i + 2 < n && p[i + 1] == '-' && p[i + 2] != ']') {
-                    t.ranges.push_back({p[i], p[i + 2]});
-                    i += 3;
-                } else {
-                    t.ranges.push_back({p[i], p[i]});
-                    ++i;
-                }
-            }
-            if (!closed)
-                return false;
-            out.push_back(std::move(t));
-        } else {
-            out.push_back({TokKind::Literal, c, false, {}});
-            ++i;
         }
+        while (i < n && p[i] != ']')
+            ++i;
+        if (i >= n)
+            return false;
     }
     return true;
 }
 
-bool run(const QString& name, const std::vector<Token>& toks, bool ignoreCase) {
-    const size_t n = toks.size();
-    std::vector<char> cur(n + 1, 0), next(n + 1, 0);
-    auto close = [&](std::vector<char>& s) {
-        // A star may match nothing: being before it means being behind it too.
-        for (size_t i = 0; i < n; ++i)
-            if (s[i] && toks[i].kind == TokKind::Star)
-                s[i + 1] = 1;
-    };
-    cur[0] = 1;
-    close(cur);
-    for (const QChar c : name) {
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t i = 0; i < n; ++i) {
-            if (!cur[i])
-                continue;
-            const Token& t = toks[i];
-            switch (t.kind) {
-            case TokKind::Star:
-                next[i] = 1;
-                any = true;
-                break;
-            case TokKind::Any:
-                next[i + 1] = 1;
-                any = true;
-                break;
-            case TokKind::Literal:
-                if (t.ch == c || (ignoreCase && t.ch.toLower() == c.toLower())) {
-                    next[i + 1] = 1;
-                    any = true;
-                }
-                break;
-            case TokKind::Set:
-                if (setMatches(t, c, ignoreCase)) {
-                    next[i + 1] = 1;
-                    any = true;
-                }
-                break;
-            }
+bool inSet(QStringView p, qsizetype from, qsizetype close, QChar c) {
+    const int oc = order(c);
+    for (qsizetype i = from; i < close;) {
+        if (i + 2 < close && p[i + 1] == '-') {
+            if (oc >= order(p[i]) && oc <= order(p[i + 2]))
+                return true;
+            i += 3;
+        } else {
+            if (p[i] == c)
+                return true;
+            ++i;
         }
-        if (!any)
-            return false;
-        close(next);
-        cur.swap(next);
     }
-    return cur[n] != 0;
+    return false;
 }
 
-bool match(const QString& name, const QString& pattern, bool ignoreCase) {
-    std::vector<Token> toks;
-    if (!compile(pattern, toks))
+// Matches one character against the set starting at p[i] == '['; `next` receives the position
+// behind its "]". The set is known to be well formed.
+bool matchSet(QStringView p, qsizetype i, QChar c, bool ignoreCase, qsizetype& next) {
+    ++i;
+    bool negated = false;
+    if (p[i] == '^') {
+        negated = true;
+        ++i;
+    }
+    qsizetype close = i;
+    while (p[close] != ']')
+        ++close;
+    next = close + 1;
+    bool hit = inSet(p, i, close, c);
+    if (!hit && ignoreCase) {
+        const QChar lo = c.toLower(), up = c.toUpper();
+        hit = (lo != c && inSet(p, i, close, lo)) || (up != c && inSet(p, i, close, up));
+    }
+    return hit != negated;
+}
+
+bool match(QStringView name, QStringView p, bool ignoreCase) {
+    if (!setsWellFormed(p))
         return false;
-    return run(name, toks, ignoreCase);
+    const qsizetype n = name.size(), m = p.size();
+    qsizetype ni = 0, pi = 0;
+    qsizetype starP = -1, starN = 0; // pattern position behind the last "*", and where its run ends
+    while (ni < n) {
+        if (pi < m) {
+            const QChar pc = p[pi];
+            if (pc == '*') {
+                while (pi < m && p[pi] == '*')
+                    ++pi;
+                if (pi == m)
+                    return true; // a trailing star takes the rest at once
+                starP = pi;
+                starN = ni;
+                continue;
+            }
+            const QChar c = name[ni];
+            bool ok;
+            qsizetype nextP = pi + 1;
+            if (pc == '?')
+                ok = true;
+            else if (pc == '[')
+                ok = matchSet(p, pi, c, ignoreCase, nextP);
+            else
+                ok = pc == c || (ignoreCase && pc.toLower() == c.toLower());
+            if (ok) {
+                ++ni;
+                pi = nextP;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        // Let the last star take one more character and try again behind it.
+        pi = starP;
+        ni = ++starN;
+    }
+    while (pi < m && p[pi] == '*')
+        ++pi;
+    return pi == m;
 }
 
 template <typename F> bool matchList(const QString& name, const QString& patterns, F f) {
@@ -168,7 +136,9 @@ template <typename F> bool matchList(const QString& name, const QString& pattern
 
 } // namespace
 
-bool MatchPattern(const QString& name, const QString& pattern) { return match(name, pattern, false); }
+bool MatchPattern(const QString& name, const QString& pattern) {
+    return match(name, pattern, false);
+}
 
 bool MatchPatternList(const QString& name, const QString& patterns) {
     return matchList(name, patterns, [](const QString& n, const QString& p) { return MatchPattern(n, p); });

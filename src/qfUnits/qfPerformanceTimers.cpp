@@ -70,7 +70,8 @@ QString FormatFloat(const QString& format, long double value) {
     const bool thousands = intPart.contains(',');
 
     if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NAN") : (value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+        return std::isnan(value) ? QStringLiteral("NAN")
+                                 : (value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
 
     // Scale, cut to 18 significant digits (the precision the value really carries) and round half
     // away from zero, so 0.125 with two decimals gives 0.13.

@@ -40,7 +40,9 @@ QString stripTrailingSlashes(QString p) {
     return p;
 }
 
-QByteArray fsName(const QString& path) { return QFile::encodeName(path); }
+QByteArray fsName(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 } // namespace
 
@@ -79,7 +81,8 @@ bool AppendLineToFile(const QString& fileName, const QString& line) {
     const int fd = ::open(fsName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int e = errno;
-        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))), e);
+        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))),
+                          e);
     }
     QByteArray bytes = qfCodec::encode(line);
     bytes += "\r\n";
@@ -92,20 +95,26 @@ bool AppendLineToFile(const QString& fileName, const QString& line) {
                 continue;
             const int e = errno;
             ::close(fd);
-            throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))), e);
+            throw EInOutError(
+                QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))), e);
         }
         p += n;
         left -= n;
     }
     if (::close(fd) != 0) {
         const int e = errno;
-        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))), e);
+        throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))),
+                          e);
     }
     return true;
 }
 
-void SetIsFolderWritableHook(TPathProbeHook hook) { folderWritableHook() = std::move(hook); }
-void SetIsFileInUseHook(TPathProbeHook hook) { fileInUseHook() = std::move(hook); }
+void SetIsFolderWritableHook(TPathProbeHook hook) {
+    folderWritableHook() = std::move(hook);
+}
+void SetIsFileInUseHook(TPathProbeHook hook) {
+    fileInUseHook() = std::move(hook);
+}
 
 bool IsFolderWritable(const QString& folder) {
     const QString dir = stripTrailingSlashes(folder);
@@ -211,8 +220,12 @@ bool covers(const QString& target, const QString& guarded) {
 
 } // namespace
 
-void SetShellDeleteProtectedDir(const QString& appDir) { protectedAppDir() = appDir; }
-QString ShellDeleteProtectedDir() { return protectedAppDir(); }
+void SetShellDeleteProtectedDir(const QString& appDir) {
+    protectedAppDir() = appDir;
+}
+QString ShellDeleteProtectedDir() {
+    return protectedAppDir();
+}
 
 int ShellDeletePath(const QString& path) {
     const QString stripped = stripTrailingSlashes(path.trimmed().isEmpty() ? QString() : path);
@@ -281,27 +294,47 @@ QString GetTempDir() {
     return dir;
 }
 
-QString GetWindowsDir() { return QStringLiteral("/usr/share/"); }
-QString GetSystemDir() { return QStringLiteral("/usr/lib/"); }
+QString GetWindowsDir() {
+    return QStringLiteral("/usr/share/");
+}
+QString GetSystemDir() {
+    return QStringLiteral("/usr/lib/");
+}
 
 // ---- Texts and numbers ----------------------------------------------------------------------------
 
-QString Spaces(int n) { return n > 0 ? QString(n, ' ') : QString(); }
-QString RepeatChar(QChar ch, int n) { return n > 0 ? QString(n, ch) : QString(); }
+QString Spaces(int n) {
+    return n > 0 ? QString(n, ' ') : QString();
+}
+QString RepeatChar(QChar ch, int n) {
+    return n > 0 ? QString(n, ch) : QString();
+}
 
 QString FormatByteSize(std::uint64_t size) {
     constexpr std::uint64_t KB = 1024, MB = KB * 1024, GB = MB * 1024;
     if (size > GB)
-        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / GB) + QStringLiteral(" GB");
+        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / GB) +
+               QStringLiteral(" GB");
     if (size > MB)
-        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / MB) + QStringLiteral(" MB");
+        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / MB) +
+               QStringLiteral(" MB");
     if (size > KB)
-        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / KB) + QStringLiteral(" KB");
+        return FormatFloat(QStringLiteral("0.00"), static_cast<long double>(size) / KB) +
+               QStringLiteral(" KB");
     return QString::number(size) + QStringLiteral(" Byte");
 }
 
 QString FormatThousands(std::uint64_t n) {
-    return FormatFloat(QStringLiteral("#,##0"), static_cast<long double>(n));
+    const QString digits = QString::number(n);
+    const QString sep = QLocale().groupSeparator();
+    QString out;
+    const qsizetype len = digits.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        if (i > 0 && (len - i) % 3 == 0)
+            out += sep;
+        out += digits[i];
+    }
+    return out;
 }
 
 std::int64_t DigitsToInt64(const QString& text) {
@@ -413,7 +446,9 @@ QString GetToken(const QString& text, const QString& delim, unsigned index) {
 }
 
 namespace {
-inline QChar asciiLower(QChar c) { return (c >= 'A' && c <= 'Z') ? QChar(c.unicode() + 32) : c; }
+inline QChar asciiLower(QChar c) {
+    return (c >= 'A' && c <= 'Z') ? QChar(c.unicode() + 32) : c;
+}
 
 // SameChars on views, so FastReplace need not copy the text at every position.
 bool sameCharsView(QStringView s1, QStringView s2, qsizetype count, bool ignoreCase) {

@@ -87,8 +87,8 @@ QString GetSystemDir();
 
 // ---- Texts and numbers -------------------------------------------------------------------------
 
-QString Spaces(int n);                 // n spaces, empty for n <= 0
-QString RepeatChar(QChar ch, int n);   // n copies of ch
+QString Spaces(int n);               // n spaces, empty for n <= 0
+QString RepeatChar(QChar ch, int n); // n copies of ch
 
 // "512 Byte", "1,50 KB", "3,25 MB", "1,00 GB": strictly above 2^30 GB, strictly above 2^20 MB,
 // strictly above 1024 KB, two decimals; else bytes without decimals. Locale's decimal separator.

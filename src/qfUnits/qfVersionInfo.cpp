@@ -3,6 +3,7 @@
 #include "LorvinVersion.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,9 @@ constexpr std::size_t kMarkerLen = sizeof(LORVIN_VERSION_RECORD_MARKER) - 1;
 #undef LORVIN_VERSION_RECORD_MARKER
 
 // "\0LORVIN-VERSION-RECORD:" taken from the record itself.
-QByteArray markerKey() { return QByteArray(kVersionRecord, static_cast<qsizetype>(1 + kMarkerLen)); }
+QByteArray markerKey() {
+    return QByteArray(kVersionRecord, static_cast<qsizetype>(1 + kMarkerLen));
+}
 
 // Four numbers of at most 65535 each, joined by "." (the shape of a file version); returns the
 // normalised text or an empty one.
@@ -41,7 +44,15 @@ QString validVersion(const QByteArray& raw) {
 
 } // namespace
 
-QString LorvinVersionString() { return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen); }
+// The program links this symbol explicitly (see extra.cmake), so the record is part of the
+// executable even before any code of it asks for the version.
+extern "C" const char* lorvin_version_record_anchor() {
+    return kVersionRecord;
+}
+
+QString LorvinVersionString() {
+    return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen);
+}
 
 QByteArray VersionRecordBytes(const QString& version) {
     QByteArray rec = markerKey();
@@ -51,6 +62,9 @@ QByteArray VersionRecordBytes(const QString& version) {
 }
 
 QString FileVersionString(const QString& path) {
+    // Regular files only: opening a FIFO or a device for reading could block or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

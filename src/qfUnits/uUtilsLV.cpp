@@ -98,14 +98,18 @@ QString token(const QString& value, int n) {
     return bar < 0 ? value.mid(start) : value.mid(start, bar - start);
 }
 
-bool hasLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
+bool hasLineBreak(const QString& s) {
+    return s.contains(u'\r') || s.contains(u'\n');
+}
 
 // "Description (a b)" for Qt from a description (its own "(...)" suffix dropped) and a mask list.
 QString qtEntry(QString description, const QString& masks) {
     description = description.trimmed();
+    // A closing "(*.a;*.b)" is the mask list shown to the user; Qt shows its own from the patterns.
+    // Other text in parentheses belongs to the description.
     if (description.endsWith(u')')) {
         const qsizetype open = description.lastIndexOf(u'(');
-        if (open >= 0)
+        if (open >= 0 && description.indexOf(u'*', open) > open)
             description = description.left(open).trimmed();
     }
     QStringList patterns;
@@ -173,9 +177,9 @@ bool LoadFileTypes(const QString& fileName) {
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq > 0) {
-            const QString key = line.left(eq).toCaseFolded();
-            if (!firstValue.contains(key))
-                firstValue.insert(key, line.mid(eq + 1));
+            const QString k = line.left(eq).toCaseFolded();
+            if (!firstValue.contains(k))
+                firstValue.insert(k, line.mid(eq + 1));
         }
     }
     QStringList& rows = FileTypes();
@@ -205,9 +209,13 @@ bool SaveFileTypes(const QString& fileName, QString* error) {
     return qfCodec::writeTextFile(fileName, text, true, error);
 }
 
-QString GetFileTypeDescription(const QString& key) { return token(valueOf(key), 0); }
+QString GetFileTypeDescription(const QString& key) {
+    return token(valueOf(key), 0);
+}
 
-QString GetFileTypeRawMasks(const QString& key) { return token(valueOf(key), 1); }
+QString GetFileTypeRawMasks(const QString& key) {
+    return token(valueOf(key), 1);
+}
 
 QString TrimMaskList(const QString& masks) {
     QString m = masks;
@@ -216,11 +224,14 @@ QString TrimMaskList(const QString& masks) {
     return m.trimmed();
 }
 
-QString GetFileTypeMasks(const QString& key) { return TrimMaskList(GetFileTypeRawMasks(key)); }
+QString GetFileTypeMasks(const QString& key) {
+    return TrimMaskList(GetFileTypeRawMasks(key));
+}
 
 QString FormatFileTypeFilter(const QString& key) {
     const QString raw = GetFileTypeRawMasks(key);
-    return GetFileTypeDescription(key) + QStringLiteral(" (") + TrimMaskList(raw) + QStringLiteral(")|") + raw;
+    return GetFileTypeDescription(key) + QStringLiteral(" (") + TrimMaskList(raw) + QStringLiteral(")|") +
+           raw;
 }
 
 QString GetFileTypeFilter(const QString& key, bool addBar) {

@@ -33,4 +33,6 @@ void onTerminate() {
 }
 } // namespace
 
-void InstallTerminateHandler() { std::set_terminate(onTerminate); }
+void InstallTerminateHandler() {
+    std::set_terminate(onTerminate);
+}

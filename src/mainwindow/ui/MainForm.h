@@ -88,9 +88,9 @@ bool SetNamedText(QObject* root, const QString& name, const QString& text);
 void ApplyNamedTexts(QObject* root, const QString& section);
 
 // What the assistant and the print preview offer the hint handling; set by them while they exist.
-extern std::function<bool()> AssistantVisible;                         // in use and visible
+extern std::function<bool()> AssistantVisible;                          // in use and visible
 extern std::function<void(const QString& text, int ms)> AssistantSpeak; // balloon for `ms`
-extern std::function<void(const QString& hint)> PrintPreviewHint;      // when visible and active
+extern std::function<void(const QString& hint)> PrintPreviewHint;       // when visible and active
 
 // Installs the window side of the error log (closing unchanged editors, closing the program), the
 // real message box and the hint handling. Called once by the program block.

@@ -127,8 +127,9 @@ bool TMainForm::ChangeLanguageFile(const QString& name) {
 
 void TMainForm::loadHelpTables() {
     const QString dir = LangPath + CurrentLanguage + '/';
-    for (auto [store, file] : {std::pair{m_xslHelp.get(), "xsl_help.dat"}, std::pair{m_cssHelp.get(), "css_help.dat"},
-                               std::pair{m_htmlHelp.get(), "html_help.dat"}}) {
+    for (auto [store, file] :
+         {std::pair{m_xslHelp.get(), "xsl_help.dat"}, std::pair{m_cssHelp.get(), "css_help.dat"},
+          std::pair{m_htmlHelp.get(), "html_help.dat"}}) {
         if (QFileInfo(dir + file).isFile())
             store->LoadFromFile(dir + file);
     }
@@ -185,4 +186,6 @@ void TMainForm::ApplyLanguage() {
     }
 }
 
-void TMainForm::dxButton1Click() { WriteLanguageTemplate(); }
+void TMainForm::dxButton1Click() {
+    WriteLanguageTemplate();
+}

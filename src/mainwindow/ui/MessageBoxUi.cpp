@@ -24,11 +24,20 @@ int widgetMessageBox(const QString& text, const QString& caption, unsigned flags
     box.setText(NormaliseLineBreaks(text));
     box.setTextFormat(Qt::PlainText);
     switch (flags & mb::IconMask) {
-    case mb::ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case mb::ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case mb::ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case mb::ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case mb::ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case mb::ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case mb::ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mb::ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     struct B {
         QMessageBox::StandardButton button;
@@ -36,16 +45,25 @@ int widgetMessageBox(const QString& text, const QString& caption, unsigned flags
     };
     QList<B> buttons;
     switch (flags & mb::ButtonMask) {
-    case mb::OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case mb::OKCANCEL:
+        buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case mb::ABORTRETRYIGNORE:
-        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        buttons = {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
         break;
     case mb::YESNOCANCEL:
         buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    case mb::YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case mb::RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    case mb::YESNO:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    case mb::RETRYCANCEL:
+        buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, IDOK}};
+        break;
     }
     QMessageBox::StandardButtons all;
     for (const B& b : buttons)
@@ -85,16 +103,16 @@ void InstallWidgetMessageBoxes() {
         SetMessageBoxProvider(widgetMessageBox);
 }
 
-QString TChoosers::OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                                QString* selectedFilter) {
+QString TChoosers::OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter, QString* selectedFilter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
 }
 QStringList TChoosers::OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter) {
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
 }
-QString TChoosers::SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                                QString* selectedFilter) {
+QString TChoosers::SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter, QString* selectedFilter) {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 QString TChoosers::ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {

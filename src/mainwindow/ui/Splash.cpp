@@ -54,8 +54,12 @@ QPixmap splashPicture(const QSize& size) {
     return drawn;
 }
 
-QString paramAt(qsizetype i) { return CommandLine.value(i); }
-qsizetype paramCount() { return CommandLine.isEmpty() ? 0 : CommandLine.size() - 1; }
+QString paramAt(qsizetype i) {
+    return CommandLine.value(i);
+}
+qsizetype paramCount() {
+    return CommandLine.isEmpty() ? 0 : CommandLine.size() - 1;
+}
 } // namespace
 
 TSplashDlg::TSplashDlg(QWidget* parent) : QDialog(parent) {
@@ -90,7 +94,9 @@ TSplashDlg::TSplashDlg(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgSmall"));
-    icon->setPixmap(QPixmap(DefaultBgPicture).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap logo(DefaultBgPicture);
+    if (!logo.isNull())
+        icon->setPixmap(logo.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setGeometry(344, 10, 32, 32);
 
     m_splashImg = new QLabel(this);
@@ -138,7 +144,9 @@ TSplashDlg::TSplashDlg(QWidget* parent) : QDialog(parent) {
     FormCreate();
 }
 
-TSplashDlg::~TSplashDlg() { SplashWindowExists = false; }
+TSplashDlg::~TSplashDlg() {
+    SplashWindowExists = false;
+}
 
 void TSplashDlg::FormCreate() {
     TBusyCursorGuard busy;
@@ -149,14 +157,19 @@ void TSplashDlg::FormCreate() {
             const QString o = QStringLiteral("Options");
             ForceDebug = SettingsStore->ReadBool(o, "ForceDebug", false);
             MaxErrors = SettingsStore->ReadInteger(o, "MaxErrors", MaxErrors);
-            if (ForceDebug && LanguageStore)
-                WriteForceDebugUpdateFiles(*LanguageStore);
-            if (SettingsStore->ReadBool(o, "DeleteErrorsLog", false) && QFileInfo::exists(AppDir + "/Errors.log"))
+            if (ForceDebug) {
+                // A store of its own: a failed language load below must not leave these lines behind.
+                TIniStream scratch;
+                WriteForceDebugUpdateFiles(scratch);
+            }
+            if (SettingsStore->ReadBool(o, "DeleteErrorsLog", false) &&
+                QFileInfo::exists(AppDir + "/Errors.log"))
                 QFile::remove(AppDir + "/Errors.log");
             if (!TMainForm::ChangeLanguageFile(SettingsStore->ReadString(o, "Language", QString())))
-                ShowMessageBox(QStringLiteral("The language file could not be found!\r\n\rEs konnte keine Sprachdatei "
-                                              "gefunden werden!"),
-                               AppName, mb::OK | mb::ICONWARNING);
+                ShowMessageBox(
+                    QStringLiteral("The language file could not be found!\r\n\rEs konnte keine Sprachdatei "
+                                   "gefunden werden!"),
+                    AppName, mb::OK | mb::ICONWARNING);
         }
     }
     m_lblNotice->setText(MakerNotice(QDate::currentDate().year()));
@@ -259,16 +272,23 @@ void TSplashDlg::StartAssistant() {
         MainForm->setEnabled(true);
     } catch (...) {
         MainForm->setEnabled(true);
-        ReportCurrentException(QStringLiteral("Error during application start-up\r\nMight be caused by LorAgent."),
-                               nullptr, true);
+        ReportCurrentException(
+            QStringLiteral("Error during application start-up\r\nMight be caused by LorAgent."), nullptr,
+            true);
     }
 }
 
-void TSplashDlg::RunBar() { m_bar->Add(1, true); }
+void TSplashDlg::RunBar() {
+    m_bar->Add(1, true);
+}
 
-void TSplashDlg::CloseByClick() { reject(); }
+void TSplashDlg::CloseByClick() {
+    reject();
+}
 
-void TSplashDlg::bringToFront() { BringWindowToFront(this); }
+void TSplashDlg::bringToFront() {
+    BringWindowToFront(this);
+}
 
 void TSplashDlg::QuenfordBarChange() {
     if (!MainForm || !MainForm->isVisible())
@@ -282,15 +302,21 @@ void TSplashDlg::CloseTimerTimer() {
     accept();
 }
 
-void TSplashDlg::closeEvent(QCloseEvent* e) { e->accept(); }
+void TSplashDlg::closeEvent(QCloseEvent* e) {
+    e->accept();
+}
 
-QString TSplashDlg::FileVersionString(const QString& path) { return ::FileVersionString(path); }
+QString TSplashDlg::FileVersionString(const QString& path) {
+    return ::FileVersionString(path);
+}
 
 bool TSplashDlg::CheckRequiredFiles(const QString& listFile, QString& missing) {
     return ::CheckRequiredFiles(listFile, missing);
 }
 
-bool TSplashDlg::MatchSwitch(const QString& name, const QString& param) { return ::MatchSwitch(name, param); }
+bool TSplashDlg::MatchSwitch(const QString& name, const QString& param) {
+    return ::MatchSwitch(name, param);
+}
 
 void TSplashDlg::HandleSwitches(const QString& param) {
     if (!MainForm)
@@ -354,4 +380,6 @@ void BringWindowToFront(QWidget* w) {
     w->activateWindow();
 }
 
-TIEVersionInfo GetBrowserVersion() { return ParseBrowserVersion(QString::fromLatin1(qWebEngineVersion())); }
+TIEVersionInfo GetBrowserVersion() {
+    return ParseBrowserVersion(QString::fromLatin1(qWebEngineVersion()));
+}

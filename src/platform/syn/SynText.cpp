@@ -3,6 +3,8 @@
 #include "qfUnits/qfCodec.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace SynText {
@@ -11,6 +13,8 @@ namespace {
 // UTF-8 form of each Windows-1252 byte: up to three bytes, and the length in the fourth.
 struct Utf8Table {
     std::array<std::array<char, 4>, 256> seq{};
+    std::array<std::uint32_t, 256> packed{}; // the same bytes, stored with one 4-byte write
+    std::array<std::uint8_t, 256> length{};
     Utf8Table() {
         QByteArray all(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
@@ -22,6 +26,8 @@ struct Utf8Table {
             s[3] = static_cast<char>(u.size());
             for (qsizetype k = 0; k < u.size() && k < 3; ++k)
                 s[k] = u[k];
+            std::memcpy(&packed[i], s.data(), 4);
+            length[i] = static_cast<std::uint8_t>(u.size());
         }
     }
 };
@@ -33,28 +39,42 @@ const Utf8Table& table() {
 
 } // namespace
 
-QByteArray ansiToEditorUtf8(const char* data, qsizetype size) {
-    const auto& t = table().seq;
-    // Worst case: every byte becomes three UTF-8 bytes, or a lone LF/CR becomes two bytes.
-    QByteArray out(size * 3, Qt::Uninitialized);
-    char* d = out.data();
+qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pendingCr) {
+    const auto& tab = table();
+    char* d = out;
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     const auto* end = s + size;
+    if (pendingCr && s < end && *s == '\n')
+        ++s;
+    pendingCr = false;
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     while (s < end) {
-        // Plain ASCII runs are the bulk of every source file: copy them in one go.
-        const auto* run = s;
-        while (run < end && *run < 0x80 && *run != '\r' && *run != '\n')
-            ++run;
-        if (run != s) {
-            std::memcpy(d, s, static_cast<size_t>(run - s));
-            d += run - s;
-            s = run;
-            if (s == end)
-                break;
+        // Plain ASCII without line breaks is the bulk of every source file: eight such bytes are
+        // recognised and copied at once.
+        if (end - s >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s, 8);
+            const std::uint64_t cr = w ^ (ones * '\r'), lf = w ^ (ones * '\n');
+            // High bit of each byte that is above 127, a CR or an LF. The lowest such bit is exact
+            // (a borrow only runs upwards from a matching byte), so it locates the first of them.
+            const std::uint64_t special = (w | ((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+            std::memcpy(d, &w, 8); // the buffer always has room for eight bytes here
+            if (special == 0) {
+                d += 8;
+                s += 8;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                const int plain = std::countr_zero(special) / 8;
+                d += plain;
+                s += plain;
+            }
         }
         const unsigned char c = *s++;
         if (c == '\r') {
-            if (s < end && *s == '\n')
+            if (s == end)
+                pendingCr = true;
+            else if (*s == '\n')
                 ++s;
             *d++ = '\r';
             *d++ = '\n';
@@ -62,18 +82,29 @@ QByteArray ansiToEditorUtf8(const char* data, qsizetype size) {
             *d++ = '\r';
             *d++ = '\n';
         } else {
-            const auto& q = t[c];
-            const int n = q[3];
-            d[0] = q[0];
-            if (n > 1)
-                d[1] = q[1];
-            if (n > 2)
-                d[2] = q[2];
-            d += n;
+            // Always four bytes written, the character's length kept: no branch on the length.
+            std::memcpy(d, &tab.packed[c], 4);
+            d += tab.length[c];
         }
     }
-    out.truncate(d - out.data());
+    return d - out;
+}
+
+QByteArray ansiToEditorUtf8(const char* data, qsizetype size) {
+    // Worst case: every byte becomes three UTF-8 bytes, or a lone LF/CR becomes two bytes.
+    QByteArray out(size * 3 + 4, Qt::Uninitialized);
+    bool pendingCr = false;
+    out.truncate(ansiToEditorUtf8(data, size, out.data(), pendingCr));
     return out;
+}
+
+qsizetype editorUtf8Bound(const char* data, qsizetype size) {
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        extra += (c >= 0x80) ? 2 : (c == '\r' || c == '\n') ? 1 : 0;
+    }
+    return size + extra;
 }
 
 qsizetype countLines(const char* data, qsizetype size) {

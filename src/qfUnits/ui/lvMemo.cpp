@@ -2,7 +2,9 @@
 
 #include "qfUnits/IniStreams.h"
 
-TlvInfoSet::TlvInfoSet(TlvMemo* memo) { Q_UNUSED(memo); }
+TlvInfoSet::TlvInfoSet(TlvMemo* memo) {
+    Q_UNUSED(memo);
+}
 
 TlvInfoSet::~TlvInfoSet() = default;
 

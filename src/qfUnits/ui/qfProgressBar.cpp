@@ -183,11 +183,14 @@ int TqfProgressBar::Add(int increment, bool wrap) {
     return FPosition;
 }
 
-void TqfProgressBar::Change() { emit OnChange(this, FPosition); }
+void TqfProgressBar::Change() {
+    emit OnChange(this, FPosition);
+}
 
 TColor TqfProgressBar::BlendColor(TColor from, TColor to, int index, int count) {
     if (index < 1 || index > count)
-        throw ERangeError(QStringLiteral("ColorIndex can't be less than 1 or greater than ") + QString::number(count));
+        throw ERangeError(QStringLiteral("ColorIndex can't be less than 1 or greater than ") +
+                          QString::number(count));
     const TColor a = ColorToRGB(from);
     const TColor b = ColorToRGB(to);
     if (count == 1)
@@ -252,7 +255,8 @@ void TqfProgressBar::BuildGradient() {
     } else {
         const int first = n / 2, second = n - n / 2;
         runs[runCount++] = forward ? Run{FBarColor1, FBarColor2, first} : Run{FBarColor3, FBarColor2, first};
-        runs[runCount++] = forward ? Run{FBarColor2, FBarColor3, second} : Run{FBarColor2, FBarColor1, second};
+        runs[runCount++] =
+            forward ? Run{FBarColor2, FBarColor3, second} : Run{FBarColor2, FBarColor1, second};
     }
 
     QPainter p(&FBarImage);

@@ -40,7 +40,7 @@ const QString kMagic = QStringLiteral("LorvinComponent");
 // Properties that describe placement or window state rather than content; never stored.
 const std::set<QString>& skippedProperties() {
     static const std::set<QString> s = {QStringLiteral("objectName"), QStringLiteral("visible"),
-                                        QStringLiteral("hidden"), QStringLiteral("columnCount"),
+                                        QStringLiteral("hidden"),     QStringLiteral("columnCount"),
                                         QStringLiteral("currentRow"), QStringLiteral("count")};
     return s;
 }
@@ -50,10 +50,18 @@ QString escapeField(const QString& s) {
     out.reserve(s.size());
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\n': out += QLatin1String("\\n"); break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
         default:
             if (c.unicode() < 0x20 || !qfCodec::canEncode(QString(c)))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -74,16 +82,24 @@ bool unescapeField(const QString& s, QString& out) {
         if (++i >= s.size())
             return false;
         switch (s[i].unicode()) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
         case 'u': {
             if (i + 4 >= s.size())
                 return false;
             uint code = 0;
             for (qsizetype k = i + 1; k <= i + 4; ++k) {
-                const int d = QChar(s[k]).isDigit() ? s[k].unicode() - '0'
+                const int d = (s[k] >= '0' && s[k] <= '9')   ? s[k].unicode() - '0'
                               : (s[k] >= 'a' && s[k] <= 'f') ? s[k].unicode() - 'a' + 10
                               : (s[k] >= 'A' && s[k] <= 'F') ? s[k].unicode() - 'A' + 10
                                                              : -1;
@@ -95,7 +111,8 @@ bool unescapeField(const QString& s, QString& out) {
             i += 4;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return true;
@@ -103,14 +120,22 @@ bool unescapeField(const QString& s, QString& out) {
 
 QString typeName(const QMetaProperty& p) {
     switch (p.typeId()) {
-    case QMetaType::Bool: return QStringLiteral("bool");
-    case QMetaType::Int: return QStringLiteral("int");
-    case QMetaType::UInt: return QStringLiteral("uint");
-    case QMetaType::LongLong: return QStringLiteral("int64");
-    case QMetaType::Double: return QStringLiteral("double");
-    case QMetaType::QString: return QStringLiteral("string");
-    case QMetaType::QStringList: return QStringLiteral("strings");
-    default: return {};
+    case QMetaType::Bool:
+        return QStringLiteral("bool");
+    case QMetaType::Int:
+        return QStringLiteral("int");
+    case QMetaType::UInt:
+        return QStringLiteral("uint");
+    case QMetaType::LongLong:
+        return QStringLiteral("int64");
+    case QMetaType::Double:
+        return QStringLiteral("double");
+    case QMetaType::QString:
+        return QStringLiteral("string");
+    case QMetaType::QStringList:
+        return QStringLiteral("strings");
+    default:
+        return {};
     }
 }
 
@@ -193,7 +218,8 @@ QString serialize(QObject* c) {
             const QListWidgetItem* it = list->item(i);
             const QVariant img = it->data(qfImageIndexRole);
             const QVariant chk = it->data(Qt::CheckStateRole);
-            lines << itemLine(img.isValid() ? img.toInt() : -1, chk.isValid() ? chk.toInt() : -1, {it->text()});
+            lines << itemLine(img.isValid() ? img.toInt() : -1, chk.isValid() ? chk.toInt() : -1,
+                              {it->text()});
         }
     }
     lines << QStringLiteral("end");
@@ -214,7 +240,8 @@ bool deserialize(QObject* c, const QString& text) {
         return true;
     };
     QStringList f;
-    if (lines.isEmpty() || !fieldsOf(lines[0], f) || f.size() != 2 || f[0] != kMagic || f[1] != QLatin1String("1"))
+    if (lines.isEmpty() || !fieldsOf(lines[0], f) || f.size() != 2 || f[0] != kMagic ||
+        f[1] != QLatin1String("1"))
         return false;
     auto* tree = qobject_cast<QTreeWidget*>(c);
     auto* list = qobject_cast<QListWidget*>(c);

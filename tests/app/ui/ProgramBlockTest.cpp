@@ -107,7 +107,9 @@ TEST_F(ProgramBlock, FirstStartStampsAndCountsStarts) {
     };
     for (const auto& [k, v] : keys)
         EXPECT_EQ(s.ReadString("Application", k, "<missing>"), v) << k;
-    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(s.ReadString("Application", "Version", "")).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$")
+                    .match(s.ReadString("Application", "Version", ""))
+                    .hasMatch());
     EXPECT_TRUE(s.ValueExists("Application", "Author"));
     EXPECT_TRUE(s.ValueExists("Application", "Internet"));
 
@@ -161,7 +163,8 @@ TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {
         QString missing; // the path the entry names
     } cases[] = {
         {"list file missing", {}, dir + "/Data/RequiredFiles.dat"},
-        {"listed file missing", "; needed\r\n{self}/Lorvin.png\r\n{SELF}/Data/gone.so\r\n", dir + "/Data/gone.so"},
+        {"listed file missing", "; needed\r\n{self}/Lorvin.png\r\n{SELF}/Data/gone.so\r\n",
+         dir + "/Data/gone.so"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,9 +189,10 @@ TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {
             "\r\n$");
         EXPECT_TRUE(layout.match(log).hasMatch()) << qPrintable(log);
         ASSERT_EQ(r.boxes().size(), 1) << qPrintable(r.err);
-        EXPECT_EQ(r.boxes()[0], "[Lorvin] Das Programm kann nicht gestartet werden.\\nGrund: Es wurden nicht alle "
-                                "erforderlichen Dateien gefunden.\\nBitte sehen Sie die Datei \"Errors.log\" für "
-                                "weitere Informationen ein.");
+        EXPECT_EQ(r.boxes()[0],
+                  "[Lorvin] Das Programm kann nicht gestartet werden.\\nGrund: Es wurden nicht alle "
+                  "erforderlichen Dateien gefunden.\\nBitte sehen Sie die Datei \"Errors.log\" für "
+                  "weitere Informationen ein.");
     }
 }
 
@@ -198,7 +202,9 @@ TEST_F(ProgramBlock, MissingLanguageWarnsAndGoesOn) {
     const Result r = run({});
     EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
     ASSERT_EQ(r.boxes().size(), 1) << qPrintable(r.err);
-    EXPECT_EQ(r.boxes()[0], "[Lorvin] The language file could not be found!\\n\\nEs konnte keine Sprachdatei gefunden werden!");
+    EXPECT_EQ(
+        r.boxes()[0],
+        "[Lorvin] The language file could not be found!\\n\\nEs konnte keine Sprachdatei gefunden werden!");
 }
 
 TEST_F(ProgramBlock, UnusableConfigFolderFallsBackToTheProgramData) {
@@ -215,7 +221,8 @@ TEST_F(ProgramBlock, UnusableConfigFolderFallsBackToTheProgramData) {
 TEST_F(ProgramBlock, ForceDebugWritesTheUpdateFilesAndDeleteErrorsLogClearsTheLog) {
     const QString dir = copyProgramFolder();
     QDir().mkpath(home + "/.config/Lorvin");
-    ASSERT_TRUE(qfCodec::writeTextFile(settings(), "[Options]\r\nForceDebug=1\r\nDeleteErrorsLog=1\r\n", true));
+    ASSERT_TRUE(
+        qfCodec::writeTextFile(settings(), "[Options]\r\nForceDebug=1\r\nDeleteErrorsLog=1\r\n", true));
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/Errors.log", "old entry\r\n", true));
     const Result r = run({});
     EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
@@ -226,4 +233,48 @@ TEST_F(ProgramBlock, ForceDebugWritesTheUpdateFilesAndDeleteErrorsLogClearsTheLo
     EXPECT_TRUE(update.ValueExists("Lorvin", "Date"));
     EXPECT_TRUE(update.ReadString("Lorvin", "Update", "").startsWith("https://"));
     EXPECT_EQ(local.ReadString("Lorvin", "Update", ""), "file://" + dir + "/lorvin");
+}
+
+// A second start with files hands them to the running program, which opens them; the second process
+// ends at once without a window of its own.
+TEST_F(ProgramBlock, SecondStartHandsItsFilesToTheRunningInstance) {
+    const QString dir = TestEnv::tempDir();
+    ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
+    ASSERT_TRUE(qfCodec::writeTextFile(dir + "/b.css", "b {}", true));
+    const QString runtime = TestEnv::tempDir();
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LORVIN_TESTING", "1");
+    env.insert("LORVIN_TEST_ANSWERS", "default");
+
+    QProcess first;
+    QProcessEnvironment firstEnv = env;
+    firstEnv.insert("LORVIN_AUTOCLOSE", "3000");
+    first.setProcessEnvironment(firstEnv);
+    first.setWorkingDirectory(home);
+    first.start(program, {});
+    QString firstErr;
+    for (int i = 0; i < 300 && !firstErr.contains("LORVIN-MAINWINDOW"); ++i) {
+        first.waitForReadyRead(100);
+        firstErr += QString::fromUtf8(first.readAllStandardError());
+    }
+    ASSERT_TRUE(firstErr.contains("LORVIN-MAINWINDOW")) << qPrintable(firstErr);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(dir);
+    second.start(program, {"a.html", "b.css"});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardError()).contains("LORVIN-MAINWINDOW"));
+
+    ASSERT_TRUE(first.waitForFinished(30000));
+    firstErr += QString::fromUtf8(first.readAllStandardError());
+    EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/a.html")) << qPrintable(firstErr);
+    EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/b.css")) << qPrintable(firstErr);
 }

@@ -13,17 +13,20 @@
 using ErrorLog = StartupFixture;
 
 namespace {
-QString programName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
+QString programName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
 } // namespace
 
 TEST_F(ErrorLog, EntryLayout) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     const QString stamp = QLocale::system().toString(when.date(), QLocale::ShortFormat) + " 05:06:07";
     EXPECT_EQ(BuildErrorLogEntry("Zeile eins\r\nZeile zwei", true, when, ENOENT),
-              "An Error Occurred - " + stamp + " - Lorvin Version: 1.2.3.4\r\n"
-              "   • Zeile eins\r\n"
-              "   • Zeile zwei\r\n"
-              "   • WinSysError: 2 -> No such file or directory");
+              "An Error Occurred - " + stamp +
+                  " - Lorvin Version: 1.2.3.4\r\n"
+                  "   • Zeile eins\r\n"
+                  "   • Zeile zwei\r\n"
+                  "   • WinSysError: 2 -> No such file or directory");
     // Line breaks of any form count as lines of the message.
     EXPECT_EQ(BuildErrorLogEntry("a\nb", true, when, 0).count("   • "), 3);
     // Without the header the entry is the message as given.
@@ -76,8 +79,8 @@ TEST_F(ErrorLog, LogFileCascade) {
         QFile::remove(c.expected);
     }
     // The temporary folder is this user's own.
-    EXPECT_EQ(QFileInfo(GetTempDir()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
-                                                         QFile::WriteGroup),
+    EXPECT_EQ(QFileInfo(GetTempDir()).permissions() &
+                  (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFile::Permissions());
 }
 
@@ -105,13 +108,15 @@ TEST_F(ErrorLog, ShowFlagAndForceDebug) {
 
 TEST_F(ErrorLog, RestartQuestionAtMaxErrors) {
     MaxErrors = 3;
-    LanguageStore->Lines.setText("[Messages]\r\nRestartRequest=Fehler.%nOrdner \"%s\"%nan %s.%nBeenden ?\r\n");
+    LanguageStore->Lines.setText(
+        "[Messages]\r\nRestartRequest=Fehler.%nOrdner \"%s\"%nan %s.%nBeenden ?\r\n");
     AppSupport = "support@quenford.example";
     answers = {IDNO, IDNO};
     for (int i = 0; i < 4; ++i)
         LogError("e", false, false);
     ASSERT_EQ(boxes.size(), 2); // at the 3rd and at the 4th entry
-    EXPECT_EQ(boxes[0].text, "3 Fehler.\r\nOrdner \"" + AppDir + "\"\r\nan support@quenford.example.\r\nBeenden ?");
+    EXPECT_EQ(boxes[0].text,
+              "3 Fehler.\r\nOrdner \"" + AppDir + "\"\r\nan support@quenford.example.\r\nBeenden ?");
     EXPECT_EQ(boxes[0].flags, mb::YESNO | mb::DEFBUTTON2 | mb::ICONINFORMATION);
     EXPECT_TRUE(boxes[1].text.startsWith("4 "));
     EXPECT_EQ(closedApplication, 0);
@@ -186,7 +191,8 @@ TEST_F(ErrorLog, ExceptionReportLayout) {
                   "Involved Class: QPushButton - [ Specific Name: btnOk ]");
     EXPECT_EQ(BuildExceptionReport(info, "", "", ""),
               "Name: std::runtime_error - Instance: " + QString::number(sizeof(e)) +
-                  " - HC: 0\r\nMessage: \"kaputt\"\r\nInvolved Class: Not Available - [ Specific Name: Not Available ]");
+                  " - HC: 0\r\nMessage: \"kaputt\"\r\nInvolved Class: Not Available - [ Specific Name: Not "
+                  "Available ]");
 }
 
 TEST_F(ErrorLog, ReportNamesTheControlAndLogsTheSplashEntry) {
@@ -199,7 +205,8 @@ TEST_F(ErrorLog, ReportNamesTheControlAndLogsTheSplashEntry) {
     const qsizetype second = text.indexOf("\r\n\r\nAn Error Occurred - ");
     ASSERT_GE(first, 0) << qPrintable(text);
     EXPECT_GT(second, first);
-    EXPECT_EQ(text.count("Involved Class: QObject - [ Specific Name: MainForm ]"), 2);
+    // Not a control: its class is named, its name is not.
+    EXPECT_EQ(text.count("Involved Class: QObject - [ Specific Name: Not Available ]"), 2);
     EXPECT_EQ(ErrorCount(), 2);
     EXPECT_TRUE(boxes.isEmpty());
 }

@@ -17,9 +17,9 @@ TEST_F(StartupLogic, RequiredFilesTable) {
     QDir().mkpath(AppDir + "/folder");
     struct Case {
         const char* name;
-        QString list;     // content of the list file
+        QString list; // content of the list file
         bool ok;
-        QString missing;  // expected missing path when !ok
+        QString missing; // expected missing path when !ok
     } cases[] = {
         {"empty list passes", "", true, {}},
         {"comments and blank lines only", "; a comment\r\n\r\n   \r\n  ; indented comment\r\n", true, {}},
@@ -52,7 +52,7 @@ TEST_F(StartupLogic, MissingListFileNamesItself) {
 }
 
 TEST_F(StartupLogic, ShippedListPassesInTheProgramFolder) {
-    AppDir = TestEnv::appDir();
+    AppDir = TestEnv::sourceDir() + "/data"; // the shipped program-folder files
     QString missing;
     EXPECT_TRUE(CheckRequiredFiles(AppDir + "/Data/RequiredFiles.dat", missing)) << qPrintable(missing);
 }
@@ -65,9 +65,9 @@ TEST_F(StartupLogic, MatchSwitchTable) {
         const char* param;
         bool match;
     } cases[] = {
-        {"v", "-v", true},       {"v", "/V", true},          {"v", "-version", true},  {"v", "x/v/y", true},
-        {"v", "v", false},       {"v", "--", false},         {"help", "/HELP", true},  {"help", "-hel", false},
-        {"?", "/?", true},       {"o", "-O-p", true},        {"p", "-o-P", true},      {"about", "-About", true},
+        {"v", "-v", true}, {"v", "/V", true},   {"v", "-version", true}, {"v", "x/v/y", true},
+        {"v", "v", false}, {"v", "--", false},  {"help", "/HELP", true}, {"help", "-hel", false},
+        {"?", "/?", true}, {"o", "-O-p", true}, {"p", "-o-P", true},     {"about", "-About", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchSwitch(c.name, c.param), c.match) << c.name << " in " << c.param;
@@ -102,8 +102,8 @@ TEST_F(StartupLogic, SwitchEffectsTable) {
         const char* param;
         bool o, p, about;
     } cases[] = {
-        {"-o", true, false, false},     {"/O", true, false, false},   {"x/o", false, false, false},
-        {"-o-p", true, true, false},    {"/about", false, false, true}, {"-x", false, false, false},
+        {"-o", true, false, false},  {"/O", true, false, false},     {"x/o", false, false, false},
+        {"-o-p", true, true, false}, {"/about", false, false, true}, {"-x", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
@@ -140,7 +140,8 @@ TEST_F(StartupLogic, RelativeParametersResolveAgainstTheStartFolder) {
     writeFile(root + "/start/page.html", "x");
     const QStringList in{"./lorvin", "page.html", "-o", "x/o", "missing.html", "/abs/path", ""};
     const QStringList out = NormaliseCommandLine(in, root + "/start");
-    const QStringList expected{"./lorvin", root + "/start/page.html", "-o", "x/o", "missing.html", "/abs/path", ""};
+    const QStringList expected{
+        "./lorvin", root + "/start/page.html", "-o", "x/o", "missing.html", "/abs/path", ""};
     EXPECT_EQ(out, expected);
 }
 
@@ -203,7 +204,8 @@ TEST_F(StartupLogic, BrowserVersionParsing) {
         const char* text;
         bool found;
         int major, minor, build;
-    } cases[] = {{"6.4.2", true, 6, 4, 2}, {"5.15", true, 5, 15, 0}, {"", false, 0, 0, 0}, {"x.1", false, 0, 0, 0}};
+    } cases[] = {
+        {"6.4.2", true, 6, 4, 2}, {"5.15", true, 5, 15, 0}, {"", false, 0, 0, 0}, {"x.1", false, 0, 0, 0}};
     for (const Case& c : cases) {
         const TIEVersionInfo v = ParseBrowserVersion(c.text);
         EXPECT_EQ(v.Found, c.found) << c.text;
@@ -241,7 +243,8 @@ TEST_F(StartupLogic, ExpandMessageTextTable) {
 }
 
 TEST_F(StartupLogic, LanguageTextFallsBackToBuiltIn) {
-    writeFile(LanguageFilePath("english"), "[CreateParams]\r\n1=Creating forms\r\n2=\r\n[Messages]\r\nA=x%ny\r\n");
+    writeFile(LanguageFilePath("english"),
+              "[CreateParams]\r\n1=Creating forms\r\n2=\r\n[Messages]\r\nA=x%ny\r\n");
     EXPECT_TRUE(LoadLanguageFile("english"));
     EXPECT_EQ(CurrentLanguage, "english");
     EXPECT_EQ(LangText("CreateParams", "1", "Erstelle Formulare"), "Creating forms");
@@ -279,7 +282,7 @@ TEST_F(StartupLogic, LanguageTemplateLeavesTheLiveStoreAlone) {
 }
 
 TEST_F(StartupLogic, ShippedLanguageFilesHaveTheSameKeys) {
-    const QString dir = TestEnv::appDir() + "/Language/";
+    const QString dir = TestEnv::sourceDir() + "/data/Language/";
     TIniStream de(dir + "deutsch/deutsch.ini"), en(dir + "english/english.ini");
     QStringList deSections, enSections;
     de.ReadSections(deSections);
@@ -295,7 +298,8 @@ TEST_F(StartupLogic, ShippedLanguageFilesHaveTheSameKeys) {
     for (const char* k : {"0", "1", "2", "3", "4", "5", "6", "7", "8"})
         EXPECT_TRUE(de.ValueExists("CreateParams", k)) << k;
     EXPECT_EQ(de.ReadString("CreateParams", "8", ""), "Verarbeite Parameter ...");
-    EXPECT_TRUE(de.ReadString("Messages", "RestartRequest", "").contains("Wollen Sie das Programm nun beenden ?"));
+    EXPECT_TRUE(
+        de.ReadString("Messages", "RestartRequest", "").contains("Wollen Sie das Programm nun beenden ?"));
 }
 
 // ---- Message boxes -------------------------------------------------------------------------------
@@ -326,7 +330,8 @@ TEST_F(StartupLogic, AnswerProviderIsReplaceable) {
     EXPECT_EQ(boxes[0].caption, "Lorvin");
     EXPECT_EQ(boxes[0].flags, mb::YESNO | mb::ICONQUESTION);
 
-    TMessageBoxProvider mine = SetMessageBoxProvider([](const QString&, const QString&, unsigned) { return IDRETRY; });
+    TMessageBoxProvider mine =
+        SetMessageBoxProvider([](const QString&, const QString&, unsigned) { return IDRETRY; });
     EXPECT_EQ(ShowMessageBox("x", "y", mb::RETRYCANCEL), IDRETRY);
     SetMessageBoxProvider(mine); // back to the recording provider
     EXPECT_EQ(ShowMessageBox("z", "y", mb::OK), IDOK);

@@ -32,8 +32,9 @@ TEST_F(FileTypesTest, BuiltInRowsInOrder) {
     EXPECT_EQ(rows.first(), "ASM=Assembler Datei|*.asm;*.abs;");
     EXPECT_EQ(rows[19], "ALL=Alle Dateien|*.*;");
     EXPECT_EQ(rows.last(), "TGA=Truevision Targa|*.tga;");
-    EXPECT_EQ(GetFileTypeRawMasks("PICs"),
-              "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;");
+    EXPECT_EQ(
+        GetFileTypeRawMasks("PICs"),
+        "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;");
     EXPECT_EQ(GetFileTypeMasks("tif"), "*.tif;*.tiff");
     EXPECT_EQ(GetFileTypeDescription("php2"), "PHP / HTML Datei");
     EXPECT_EQ(GetFileTypeDescription("nothing"), "");
@@ -67,6 +68,10 @@ TEST_F(FileTypesTest, FiltersInBothForms) {
     // A filter joined by a caller converts as a whole.
     const QString joined = GetFileTypeFilter("CSS", true) + GetFileTypeFilter("ALL", false);
     EXPECT_EQ(FileFilterToQt(joined), "CSS Datei (*.css);;Alle Dateien (*)");
+    // Parentheses that hold no masks stay in the description.
+    ASSERT_TRUE(SetFileType("SRC", "Quelltext (C++)", "*.cxx"));
+    EXPECT_EQ(GetFileTypeQtFilter("SRC"), "Quelltext (C++) (*.cxx)");
+    EXPECT_EQ(FileFilterToQt(GetFileTypeFilter("SRC", false)), "Quelltext (C++) (*.cxx)");
 }
 
 TEST_F(FileTypesTest, SetFileTypeAppendsTheClosingSemicolonAndRefusesBrokenRows) {

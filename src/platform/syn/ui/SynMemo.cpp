@@ -7,19 +7,28 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+
+#include <new>
+#include <vector>
 
 namespace {
 
 // Scintilla's character fetch returns a signed char value; compare bytes as bytes.
-inline bool isBreak(long c) { return c == '\n' || c == '\r'; }
+inline bool isBreak(long c) {
+    return c == '\n' || c == '\r';
+}
 
 // Toggles the editor's read-only state for the memo's own whole-text replacements: loading a file
 // into a read-only memo must still work (the console and project windows do it).
 class WritableScope {
 public:
-    explicit WritableScope(QsciScintillaBase* e) : m_e(e), m_ro(e->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
+    explicit WritableScope(QsciScintillaBase* e)
+        : m_e(e), m_ro(e->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
         if (m_ro)
             m_e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0ul);
     }
@@ -29,12 +38,15 @@ public:
     }
     WritableScope(const WritableScope&) = delete;
     WritableScope& operator=(const WritableScope&) = delete;
+
 private:
     QsciScintillaBase* m_e;
     bool m_ro;
 };
 
-QByteArray editorBytes(const QString& text) { return qfCodec::toCrLf(text).toUtf8(); }
+QByteArray editorBytes(const QString& text) {
+    return qfCodec::toCrLf(text).toUtf8();
+}
 
 } // namespace
 
@@ -58,6 +70,10 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 TSynMemo::~TSynMemo() {
+    // The base classes may still send notifications while they are torn down; by then this part of
+    // the object is gone, so nothing may reach checkStatus or statusChange any more.
+    m_updateDepth = 1;
+    QObject::disconnect(this, nullptr, this, nullptr);
     // The base class still talks to its lexer while it is torn down; detach ours first.
     if (m_lexer)
         QsciScintilla::setLexer(nullptr);
@@ -69,17 +85,16 @@ const QList<QKeyCombination>& TSynMemo::reservedKeys() {
     // belong to the main window's key-up handler in every combination.
     static const QList<QKeyCombination> keys = [] {
         QList<QKeyCombination> k = {
-            Qt::CTRL | Qt::Key_L,  Qt::CTRL | Qt::SHIFT | Qt::Key_L,
-            Qt::CTRL | Qt::Key_J,  Qt::CTRL | Qt::Key_T,
-            Qt::CTRL | Qt::SHIFT | Qt::Key_T,
-            Qt::ALT | Qt::Key_S,   Qt::CTRL | Qt::Key_D,
-            Qt::CTRL | Qt::SHIFT | Qt::Key_D,
-            Qt::CTRL | Qt::Key_U,  Qt::CTRL | Qt::SHIFT | Qt::Key_U,
+            Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_J,
+            Qt::CTRL | Qt::Key_T,     Qt::ALT | Qt::Key_S,
+            Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::SHIFT | Qt::Key_D,
+            Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U,
             Qt::CTRL | Qt::Key_Space, Qt::CTRL | Qt::Key_P,
         };
         for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
-            for (auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
-                              Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
+            for (auto mods :
+                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                  Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
                 k.append(QKeyCombination(mods, Qt::Key(f)));
         return k;
     }();
@@ -102,11 +117,18 @@ void TSynMemo::removeReservedKeys() {
         if (isReserved(cmd->alternateKey()))
             cmd->setAlternateKey(0);
     }
+    // Paste keys run our NUL-safe paste() (keyPressEvent) instead of Scintilla's internal command.
+    if (QsciCommand* pasteCmd = standardCommands()->find(QsciCommand::Paste)) {
+        pasteCmd->setKey(0);
+        pasteCmd->setAlternateKey(0);
+    }
 }
 
 // --- Status ---
 
-void TSynMemo::beginUpdate() { ++m_updateDepth; }
+void TSynMemo::beginUpdate() {
+    ++m_updateDepth;
+}
 
 void TSynMemo::endUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0)
@@ -129,26 +151,66 @@ void TSynMemo::checkStatus() {
         m_lastModified = modified;
         changes |= scModified;
     }
-    if (changes)
-        emit statusChange(changes);
+    if (!changes)
+        return;
+    if (OnStatusChange)
+        OnStatusChange(this, changes);
+    emit statusChange(changes);
 }
 
 // --- Files ---
 
-bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+bool TSynMemo::readFile(const QString& path, QByteArray& utf8, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    // The file is read in cache-sized pieces and each piece converted straight into the editor text,
+    // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
+    // has been read completely: a read error leaves the memo as it was.
+    constexpr qint64 kPiece = 256 * 1024;
+    std::vector<char> piece(kPiece);
+    const qint64 expected = qMax<qint64>(f.size(), 0);
+    utf8.clear();
+    qsizetype used = 0;
+    bool pendingCr = false;
+    for (;;) {
+        const qint64 got = f.read(piece.data(), kPiece);
+        if (got < 0) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (utf8.isEmpty()) {
+            // The first piece tells how much the whole text will grow (characters above 127 take two
+            // or three bytes); the buffer is sized from it once, with room to spare.
+            const double growth = double(SynText::editorUtf8Bound(piece.data(), got)) / double(got);
+            utf8.resize(qsizetype(double(qMax(expected, got)) * growth * 1.05) + kPiece * 3 + 16);
+        }
+        if (used + got * 3 + 4 > utf8.size())
+            utf8.resize(qMax(utf8.size() + utf8.size() / 2, used + got * 3 + 4));
+        used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
+    }
+    utf8.truncate(used);
+    return true;
+}
+
+bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+    QByteArray utf8;
+    try {
+        if (!readFile(path, utf8, error))
+            return false;
+        loadEditorUtf8(utf8);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
         if (error)
-            *error = f.errorString();
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
         return false;
     }
-    loadAnsi(bytes);
     return true;
 }
 
@@ -157,27 +219,36 @@ bool TSynMemo::saveToFile(const QString& path, QString* error) const {
 }
 
 void TSynMemo::loadAnsi(const QByteArray& bytes) {
-    const QByteArray utf8 = SynText::ansiToEditorUtf8(bytes);
-    replaceBuffer(utf8.constData(), utf8.size());
+    // One conversion into one buffer, handed over in one piece: Scintilla's cost per insertion grows
+    // with the text already held, so feeding it in pieces would make opening quadratic.
+    loadEditorUtf8(SynText::ansiToEditorUtf8(bytes));
 }
 
-void TSynMemo::loadEditorUtf8(const QByteArray& utf8) { replaceBuffer(utf8.constData(), utf8.size()); }
+void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
+    replaceBuffer(utf8.size(), [&] {
+        if (!utf8.isEmpty())
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+    });
+}
 
-QByteArray TSynMemo::saveAnsi(bool* lossless) const { return qfCodec::encode(qfCodec::toCrLf(text()), lossless); }
+QByteArray TSynMemo::saveAnsi(bool* lossless) const {
+    return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
+}
 
-bool TSynMemo::canSaveLossless() const { return qfCodec::canEncode(text()); }
+bool TSynMemo::canSaveLossless() const {
+    return qfCodec::canEncode(text());
+}
 
-void TSynMemo::replaceBuffer(const char* data, qsizetype size) {
+void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill) {
     StatusGuard guard(this);
     WritableScope writable(this);
     // A freshly loaded document has no history: collecting undo for it would only copy the whole
     // text once more.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
     SendScintilla(SCI_CLEARALL);
-    if (size > 0) {
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size) + 1);
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
-    }
+    if (sizeHint > 0)
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+    fill();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -224,6 +295,17 @@ void TSynMemo::setText(const QString& text) {
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_GOTOPOS, 0ul);
+}
+
+QString TSynMemo::text(int line) const {
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    if (line < 0 || line >= lines)
+        return {};
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = line + 1 < lines
+                         ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                         : SendScintilla(SCI_GETLENGTH);
+    return rangeText(start, end);
 }
 
 int TSynMemo::lineCount() const {
@@ -286,7 +368,8 @@ long TSynMemo::positionOf(int line, int column) const {
     const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
     if (column <= 1)
         return start;
-    const long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), static_cast<long>(column - 1));
+    const long pos =
+        SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), static_cast<long>(column - 1));
     // Beyond the end of the text the relative position is 0; a column beyond the line ends at it.
     return (pos == 0 || pos > end) ? end : pos;
 }
@@ -301,18 +384,24 @@ void TSynMemo::selectRange(int line1, int col1, int line2, int col2) {
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionOf(line1, col1)), positionOf(line2, col2));
 }
 
-bool TSynMemo::insertMode() const { return SendScintilla(SCI_GETOVERTYPE) == 0; }
+bool TSynMemo::insertMode() const {
+    return SendScintilla(SCI_GETOVERTYPE) == 0;
+}
 
 int TSynMemo::topLine() const {
     const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     return static_cast<int>(SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(visible))) + 1;
 }
 
-int TSynMemo::linesInWindow() const { return static_cast<int>(SendScintilla(SCI_LINESONSCREEN)); }
+int TSynMemo::linesInWindow() const {
+    return static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+}
 
 // --- Modified ---
 
-bool TSynMemo::isModified() const { return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0; }
+bool TSynMemo::isModified() const {
+    return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0;
+}
 
 void TSynMemo::setModified(bool m) {
     StatusGuard guard(this);
@@ -336,7 +425,9 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
         delete old.data();
 }
 
-QsciLexer* TSynMemo::highlighter() const { return m_lexer; }
+QsciLexer* TSynMemo::highlighter() const {
+    return m_lexer;
+}
 
 // --- Editing slots ---
 
@@ -399,6 +490,18 @@ void TSynMemo::cut() {
 
 void TSynMemo::paste() {
     StatusGuard guard(this);
+    // Scintilla's own paste stops at a NUL in the clipboard text. Plain selections are pasted here;
+    // rectangular and multiple selections keep Scintilla's handling.
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    bool rectangular = false;
+    if (data && canInsertFromMimeData(data) && SendScintilla(SCI_GETSELECTIONS) <= 1 &&
+        !SendScintilla(SCI_SELECTIONISRECTANGLE)) {
+        const QByteArray bytes = fromMimeData(data, rectangular);
+        if (!rectangular) {
+            replaceSelectedText(QString::fromUtf8(bytes));
+            return;
+        }
+    }
     QsciScintilla::paste();
 }
 
@@ -429,8 +532,26 @@ void TSynMemo::setCursorPosition(int line, int index) {
 
 // --- Input events: the status check runs when the event has been handled ---
 
+bool TSynMemo::event(QEvent* e) {
+    // The paste keys are no longer bound inside Scintilla; claim them here as Scintilla claims its
+    // bound keys, so they paste in the editor rather than trigger a shortcut elsewhere.
+    if (e->type() == QEvent::ShortcutOverride && !isReadOnly()) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->matches(QKeySequence::Paste)) {
+            ke->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
 void TSynMemo::keyPressEvent(QKeyEvent* e) {
     StatusGuard guard(this);
+    if (e->matches(QKeySequence::Paste)) {
+        paste();
+        e->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(e);
 }
 

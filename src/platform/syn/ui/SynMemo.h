@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QsciLexer;
 
 // The editor base of every text document: a QsciScintilla that holds Unicode text as UTF-8 with CR LF
@@ -47,9 +49,11 @@ public:
     void loadEditorUtf8(const QByteArray& utf8);
 
     // --- Text (NUL-safe: a NUL character neither ends nor truncates anything) ---
-    using QsciScintilla::text;
-    QString text() const;          // the whole text
-    QByteArray utf8Text() const;   // the buffer as it is, UTF-8 with CR LF
+    // These hide the base class's versions, which stop at a NUL.
+    QString text() const;         // the whole text
+    QString text(int line) const; // line `line` (0-based, as the base class counts) with its line break
+    QString selectedText() const { return selText(); }
+    QByteArray utf8Text() const; // the buffer as it is, UTF-8 with CR LF
     // Replaces the whole text as one undo step; line breaks become CR LF. Works on a read-only memo.
     void setText(const QString& text) override;
     // Number of lines as the memo counts them (see above); lines are numbered 1..lineCount().
@@ -103,10 +107,17 @@ public:
     void setSelection(int lineFrom, int indexFrom, int lineTo, int indexTo) override;
     void setCursorPosition(int line, int index) override;
 
+    // The memo's one status handler. The document windows swap it with the parser (the property
+    // inspector's handlers) and call it themselves, e.g. when a window is activated; it runs after
+    // each change together with the statusChange signal, which is there for anyone else who listens.
+    using TStatusChangeEvent = std::function<void(TSynMemo* sender, TSynStatusChanges changes)>;
+    TStatusChangeEvent OnStatusChange;
+
 signals:
     void statusChange(TSynMemo::TSynStatusChanges changes);
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
@@ -124,12 +135,14 @@ private:
         ~StatusGuard() { m_memo->endUpdate(); }
         StatusGuard(const StatusGuard&) = delete;
         StatusGuard& operator=(const StatusGuard&) = delete;
+
     private:
         TSynMemo* m_memo;
     };
 
     void checkStatus();
-    void replaceBuffer(const char* data, qsizetype size);
+    bool readFile(const QString& path, QByteArray& utf8, QString* error);
+    void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
     void replaceTarget(long start, long end, const QByteArray& utf8);
     long positionOf(int line, int column) const;
     QString rangeText(long start, long end) const;

@@ -3,11 +3,15 @@
 #include "TestEnv.h"
 
 #include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexercss.h>
+#include <Qsci/qscilexerhtml.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,9 +31,11 @@ void keyClicks(QWidget* w, const QString& text) {
 
 void mouseClick(QWidget* w, QPoint p) {
     const QPointF global = w->mapToGlobal(QPointF(p));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -48,7 +54,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // Collects every status change the memo reports.
 struct StatusLog {
     explicit StatusLog(TSynMemo& m) {
-        QObject::connect(&m, &TSynMemo::statusChange, [this](TSynMemo::TSynStatusChanges c) { changes.append(c); });
+        QObject::connect(&m, &TSynMemo::statusChange,
+                         [this](TSynMemo::TSynStatusChanges c) { changes.append(c); });
     }
     bool any(TSynMemo::StatusChange flag) const {
         for (auto c : changes)
@@ -64,7 +71,8 @@ struct StatusLog {
 
 TEST(SynMemoFiles, RoundTripKeepsEveryByteIncludingNulAndHighCharacters) {
     // "€" is 0x80 and "ä" 0xE4 in Windows-1252; a NUL byte sits in the middle of a line.
-    static const char raw[] = "A\x80\xE4\x00" "B\r\nzweite Zeile \x80\r\n\x00\r\nEnde";
+    static const char raw[] = "A\x80\xE4\x00"
+                              "B\r\nzweite Zeile \x80\r\n\x00\r\nEnde";
     const QByteArray bytes(raw, sizeof raw - 1);
     const QString dir = TestEnv::tempDir();
     writeAll(dir + "/in.txt", bytes);
@@ -88,6 +96,10 @@ TEST(SynMemoFiles, RoundTripKeepsEveryByteIncludingNulAndHighCharacters) {
     EXPECT_EQ(memo.text(), expected);
     memo.selectAll();
     EXPECT_EQ(memo.selText(), expected);
+    EXPECT_EQ(memo.selectedText(), expected);
+    // Lines as the base class counts them (from 0, with the line break).
+    EXPECT_EQ(memo.text(1), QString::fromUtf8("zweite Zeile \xE2\x82\xAC\r\n"));
+    EXPECT_EQ(memo.text(2), QChar(0) + QString("\r\n"));
     EXPECT_EQ(memo.saveAnsi(), bytes);
 }
 
@@ -133,7 +145,7 @@ TEST(SynMemoLines, CountsLinesAsTheDocumentWindowsExpect) {
         int lines;
     };
     const Case cases[] = {
-        {"", 0}, {"a", 1}, {"a\r\n", 1}, {"\r\n", 1}, {"\r\n\r\n", 2},
+        {"", 0},       {"a", 1},          {"a\r\n", 1},     {"\r\n", 1},    {"\r\n\r\n", 2},
         {"a\r\nb", 2}, {"a\r\nb\r\n", 2}, {"a\r\n\r\n", 2}, {"a\nb\rc", 3},
     };
     TSynMemo memo;
@@ -210,6 +222,18 @@ TEST(SynMemoStatus, FiresSynchronouslyWithoutAWindowOnScreen) {
     memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0ul, "!");
     EXPECT_TRUE(log.any(TSynMemo::scModified));
 
+    // The one status handler runs with the signal.
+    QList<TSynMemo::TSynStatusChanges> handled;
+    memo.OnStatusChange = [&](TSynMemo* sender, TSynMemo::TSynStatusChanges c) {
+        EXPECT_EQ(sender, &memo);
+        handled.append(c);
+    };
+    log.clear();
+    memo.setCaret(1, 2);
+    EXPECT_EQ(handled, log.changes);
+    EXPECT_EQ(handled.size(), 1);
+    memo.OnStatusChange = nullptr;
+
     // Inside an update lock nothing is reported until the outermost lock ends, and then once.
     memo.setModified(false);
     log.clear();
@@ -244,11 +268,16 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
         Qt::KeyboardModifiers mods;
     };
     const Key keys[] = {
-        {Qt::Key_L, Qt::ControlModifier}, {Qt::Key_T, Qt::ControlModifier},
-        {Qt::Key_D, Qt::ControlModifier}, {Qt::Key_U, Qt::ControlModifier},
-        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_J, Qt::ControlModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_S, Qt::AltModifier}, {Qt::Key_Space, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_L, Qt::ControlModifier},
+        {Qt::Key_T, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier},
+        {Qt::Key_U, Qt::ControlModifier},
+        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_J, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_S, Qt::AltModifier},
+        {Qt::Key_Space, Qt::ControlModifier},
+        {Qt::Key_P, Qt::ControlModifier},
     };
     for (const Key& k : keys) {
         memo.setText(text);
@@ -293,6 +322,30 @@ TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
     EXPECT_EQ(memo.text(), QString("ax") + QChar(0) + "\r\nyb");
     memo.append("\nz");
     EXPECT_EQ(memo.lineText(3), "z");
+
+    // Pasted text gets CR LF as well, and a NUL survives the clipboard.
+    QApplication::clipboard()->setText(QString("p\nq") + QChar(0) + "r\rs");
+    memo.setText("");
+    memo.paste();
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
+    EXPECT_EQ(memo.lineCount(), 3);
+    memo.setText("");
+    keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    keyClick(&memo, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\nsp\r\nq" + QChar(0) + "r\r\ns");
+    memo.undo(); // each paste is one undo step
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
+
+    // The highlighter hook: the memo owns its lexer, a new one replaces (and frees) the old one.
+    QPointer<QsciLexer> first = new QsciLexerHTML;
+    memo.setHighlighter(first);
+    EXPECT_EQ(memo.highlighter(), first.data());
+    EXPECT_EQ(memo.lexer(), first.data());
+    memo.setHighlighter(new QsciLexerCSS);
+    EXPECT_TRUE(first.isNull());
+    memo.setHighlighter(nullptr);
+    EXPECT_EQ(memo.lexer(), nullptr);
+    memo.setHighlighter(new QsciLexerCSS); // still attached when the memo goes
 
     // A read-only memo still takes a whole new text (console and project windows load that way).
     memo.setReadOnly(true);

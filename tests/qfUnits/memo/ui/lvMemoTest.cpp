@@ -46,14 +46,16 @@ TEST(TlvInfoSet, DefaultsEventAndAssign) {
 
 TEST(TlvInfoSet, SaveToIniWritesItsKeysAndRefusesLineBreaks) {
     TIniStream store;
-    store.Lines << "[Files]" << "Memo1=/a.css";
+    store.Lines << "[Files]"
+                << "Memo1=/a.css";
     TlvInfoSet info;
     info.SetFileName("/a.css");
     info.SetHighlighter(3);
     info.SetParser(1);
     info.SetUsesFTP(true);
     EXPECT_TRUE(info.SaveToIni("Memo1", store));
-    const QStringList expected = {"[Files]", "Memo1=/a.css", "", "[Memo1]", "File=/a.css", "HL=3", "Parser=1", "UsesFTP=1"};
+    const QStringList expected = {"[Files]",     "Memo1=/a.css", "",         "[Memo1]",
+                                  "File=/a.css", "HL=3",         "Parser=1", "UsesFTP=1"};
     QStringList lines;
     for (int i = 0; i < store.Lines.count(); ++i)
         lines << store.Lines[i];
