@@ -71,7 +71,9 @@ TSynAttributeScheme* TDMLorvin::HighlighterComponent(int& index) const {
     return FindScheme(this, SynTables::highlighterComponentName(index));
 }
 
-bool TDMLorvin::ApplyHighlighter(TSynMemo* memo, int index) const { return ApplySynHighlighter(memo, index, this); }
+bool TDMLorvin::ApplyHighlighter(TSynMemo* memo, int index) const {
+    return ApplySynHighlighter(memo, index, this);
+}
 
 TSynCompletionProposal* TDMLorvin::Proposal(const QString& name) const {
     return qobject_cast<TSynCompletionProposal*>(FindComponent(name));
@@ -79,11 +81,14 @@ TSynCompletionProposal* TDMLorvin::Proposal(const QString& name) const {
 
 // --- Completion lists ---
 
-QStringList TDMLorvin::LoadCompletionList(const QString& path) {
-    QString text, error;
-    if (!qfCodec::readTextFile(path, text, &error)) {
-        LogError(QStringLiteral("Completion list \"%1\" could not be read: %2").arg(QDir::toNativeSeparators(path), error),
-                 true, false);
+QStringList TDMLorvin::LoadCompletionList(const QString& path, QString* error) {
+    QString text, why;
+    if (!qfCodec::readTextFile(path, text, &why)) {
+        const QString line = QStringLiteral("\"%1\": %2").arg(path, why);
+        if (error)
+            *error = line;
+        else
+            LogError(QStringLiteral("Completion list could not be read: ") + line, true, false);
         return {};
     }
     return qfCodec::splitLines(text);
@@ -98,25 +103,38 @@ void TDMLorvin::createProposals() {
         const char* triggers;
     };
     static const Def defs[] = {
-        {"SynComPropXSL", "xsl", 262, "()[]. ", "<>"},    {"SynComPropCSS", "css", 262, "()[]. ", "."},
-        {"SynComPropPHP", "PHP", 320, "()[]. ", ".($"},   {"SynComPropHTML", "HTML", 262, "()[]. >", "<"},
-        {"SynComPropPas", "pas", 360, "()[]. ", ".("},    {"SynComPropJS", "js", 360, "()[]. ", ".("},
+        {"SynComPropXSL", "xsl", 262, "()[]. ", "<>"},  {"SynComPropCSS", "css", 262, "()[]. ", "."},
+        {"SynComPropPHP", "PHP", 320, "()[]. ", ".($"}, {"SynComPropHTML", "HTML", 262, "()[]. >", "<"},
+        {"SynComPropPas", "pas", 360, "()[]. ", ".("},  {"SynComPropJS", "js", 360, "()[]. ", ".("},
     };
-    const QString dataDir = AppDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/Data" : AppDir + "/Data";
+    const QString dataDir =
+        AppDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/Data" : AppDir + "/Data";
+    QStringList missing;
     for (const Def& d : defs) {
         auto* p = new TSynCompletionProposal(QString::fromLatin1(d.name), this);
         p->Width = d.width;
         p->EndOfTokenChr = QString::fromLatin1(d.endChars);
         p->TriggerChars = QString::fromLatin1(d.triggers);
         const QString base = dataDir + "/" + QString::fromLatin1(d.file);
-        p->ItemList = LoadCompletionList(base + "_ItemsList.dat");
-        p->InsertList = LoadCompletionList(base + "_InsertList.dat");
+        for (auto [list, suffix] :
+             {std::pair{&p->ItemList, "_ItemsList.dat"}, std::pair{&p->InsertList, "_InsertList.dat"}}) {
+            QString error;
+            *list = LoadCompletionList(base + QLatin1String(suffix), &error);
+            if (!error.isEmpty())
+                missing << error;
+        }
         if (qstrcmp(d.name, "SynComPropPHP") == 0) {
             m_basePHPItems = p->ItemList;
             m_basePHPInserts = p->InsertList;
             p->OnClose = [this](TSynCompletionProposal*) { SynComPropPHPClose(); };
         }
     }
+    // One entry for all of them: a program folder without its lists should not count as a dozen
+    // errors towards the restart question.
+    if (!missing.isEmpty())
+        LogError(QStringLiteral("Completion lists could not be read:\r\n") +
+                     missing.join(QStringLiteral("\r\n")),
+                 true, false);
 }
 
 // --- Scanner ---
@@ -202,7 +220,8 @@ void TDMLorvin::ReleaseUntitledNumber(TlvMemo* memo) {
 
 // --- Spell checker ---
 
-int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& suggestions, QString& corrected) {
+int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& suggestions,
+                                     QString& corrected) {
     if (!SpellPrompt)
         return TSpellChecker::saSkip;
     QString text;
@@ -224,6 +243,6 @@ int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& sug
 }
 
 void TDMLorvin::SpellCheckerDone() {
-    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."), AppName + QStringLiteral(" - Spell Check"),
-                   mb::OK | mb::ICONINFORMATION);
+    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."),
+                   AppName + QStringLiteral(" - Spell Check"), mb::OK | mb::ICONINFORMATION);
 }

@@ -83,8 +83,8 @@ A attr(const QString& name) {
     a.name = name;
     if (name == QLatin1String("Comment") || name == QLatin1String("Documentation"))
         a.style = fsItalic;
-    else if (name == QLatin1String("Key") || name == QLatin1String("Directive") || name == QLatin1String("Section") ||
-             name == QLatin1String("Element Name"))
+    else if (name == QLatin1String("Key") || name == QLatin1String("Directive") ||
+             name == QLatin1String("Section") || name == QLatin1String("Element Name"))
         a.style = fsBold;
     return a;
 }
@@ -108,7 +108,8 @@ void set(QList<A>& l, const QString& name, TColor fg, int style = -1, TColor bg 
     Q_ASSERT_X(false, "CreateDefaultSchemes", qPrintable(name));
 }
 
-TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>& l, const QString& filter = {}) {
+TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>& l,
+                            const QString& filter = {}) {
     auto* s = new TSynAttributeScheme(name, l, parent);
     s->setDefaultFilter(filter);
     return s;
@@ -119,7 +120,8 @@ TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>
 QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     QList<TSynAttributeScheme*> out;
     const QString htmlFilter = QStringLiteral("HTML Document (*.htm,*.html)|*.htm;*.html");
-    const QString phpFilter = QStringLiteral("PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
+    const QString phpFilter =
+        QStringLiteral("PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
 
     // Assembler
     {
@@ -132,8 +134,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     }
     // C / C++
     {
-        auto l = attrs({"Comment", "Directive", "Identifier", "Invalid Symbol", "Key", "Number", "Space", "String",
-                        "Symbol"});
+        auto l = attrs({"Comment", "Directive", "Identifier", "Invalid Symbol", "Key", "Number", "Space",
+                        "String", "Symbol"});
         set(l, "Comment", TColor(5271807), fsItalic);
         set(l, "Directive", clGreen, fsBold);
         set(l, "Invalid Symbol", clRed);
@@ -151,7 +153,7 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     // HTML with JavaScript and CSS
     out << new TSynAttributeScheme("SynHTMLSyn", "SynHTMLSynDef",
                                    {{"SynJScriptSyn", "Jave Code"}, {"SynCSSSyn", "CSS Code"}}, parent);
-    const QStringList htmlNames = {"Comment", "Escape", "Identifier", "Key", "Space",
+    const QStringList htmlNames = {"Comment", "Escape", "Identifier",    "Key",  "Space",
                                    "Symbol",  "Text",   "Undefined Key", "Value"};
     {
         auto l = attrs(htmlNames);
@@ -206,8 +208,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     }
     // Perl
     {
-        auto l = attrs({"Comment", "Identifier", "Invalid Symbol", "Key", "Number", "Operator", "Pragma", "Space",
-                        "String", "Symbol", "Variable"});
+        auto l = attrs({"Comment", "Identifier", "Invalid Symbol", "Key", "Number", "Operator", "Pragma",
+                        "Space", "String", "Symbol", "Variable"});
         set(l, "Comment", TColor(33023), fsItalic);
         set(l, "Invalid Symbol", clRed);
         set(l, "String", clSilver);
@@ -230,8 +232,9 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
         out << single(parent, "SynPHPSyn_OLD", l, phpFilter);
     }
     // Python
-    out << single(parent, "SynPythonSyn",
-                  attrs({"Comment", "Documentation", "Identifier", "Key", "Number", "Space", "String", "Symbol"}));
+    out << single(
+        parent, "SynPythonSyn",
+        attrs({"Comment", "Documentation", "Identifier", "Key", "Number", "Space", "String", "Symbol"}));
     // SQL
     {
         auto l = attrs({"Comment", "Exception", "Function", "Identifier", "Key", "Number", "Space", "String",
@@ -249,7 +252,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
         auto l = attrs({"Attribute Name", "Attribute Value", "CDATA Section", "Comment", "DOCTYPE Section",
                         "Element Name", "Entity Reference", "Namespace Attribute Name",
                         "Namespace Attribute Value", "Processing Instruction", "Space", "Symbol", "Text"});
-        out << single(parent, "SynXMLSyn", l, "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
+        out << single(parent, "SynXMLSyn", l,
+                      "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
     }
     return out;
 }

@@ -32,7 +32,7 @@ public:
     QStringList ItemList;
     QStringList InsertList;
     int Width = 262;
-    int ColumnWidth = 0;          // each of the two columns, in pixels (set by the pop-up from its font)
+    int ColumnWidth = 0; // each of the two columns, in pixels (set by the pop-up from its font)
     QString ColumnSizeWord = QStringLiteral("CONSTRUCTOR");
     bool SecondColumnBold = true;
     QString EndOfTokenChr = QStringLiteral("()[]. ");

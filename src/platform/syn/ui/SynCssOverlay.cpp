@@ -12,10 +12,13 @@ class NotificationMute {
 public:
     explicit NotificationMute(TSynMemo* m) : m_memo(m) {
         m_mask = m_memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
-        m_memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
-                              static_cast<unsigned long>(m_mask & ~long(QsciScintillaBase::SC_MOD_CHANGEINDICATOR)));
+        m_memo->SendScintilla(
+            QsciScintillaBase::SCI_SETMODEVENTMASK,
+            static_cast<unsigned long>(m_mask & ~long(QsciScintillaBase::SC_MOD_CHANGEINDICATOR)));
     }
-    ~NotificationMute() { m_memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_mask)); }
+    ~NotificationMute() {
+        m_memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_mask));
+    }
     NotificationMute(const NotificationMute&) = delete;
     NotificationMute& operator=(const NotificationMute&) = delete;
 
@@ -29,7 +32,8 @@ TSynCssOverlay::TSynCssOverlay(TSynMemo* memo, TSynAttributeScheme* css, QObject
     : QObject(parent), m_memo(memo), m_scheme(css) {
     for (int k = 0; k < SynCss::KindCount; ++k) {
         const unsigned long ind = FirstIndicator + k;
-        memo->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, ind, long(QsciScintillaBase::INDIC_TEXTFORE));
+        memo->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, ind,
+                            long(QsciScintillaBase::INDIC_TEXTFORE));
     }
     connect(memo, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
@@ -71,7 +75,8 @@ void TSynCssOverlay::applyColours(const QColor& text) {
             changed = true;
         }
         const QColor c = own ? ColorToQColor(fg) : text;
-        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, static_cast<unsigned long>(FirstIndicator + k), c);
+        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE,
+                              static_cast<unsigned long>(FirstIndicator + k), c);
     }
     if (changed)
         refreshAll();
@@ -81,8 +86,10 @@ void TSynCssOverlay::clearRange(long from, long to) {
     if (!m_memo || to <= from)
         return;
     for (int k = 0; k < SynCss::KindCount; ++k) {
-        m_memo->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(FirstIndicator + k));
-        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), to - from);
+        m_memo->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+                              static_cast<unsigned long>(FirstIndicator + k));
+        m_memo->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from),
+                              to - from);
     }
 }
 
@@ -189,7 +196,8 @@ int TSynCssOverlay::kindAt(long pos) const {
     if (m_cacheBlock != block) {
         long size = 0;
         const char* d = buffer(&size);
-        m_cacheRuns = SynCss::tokenize(d, m_blocks[block].start, std::min<long>(long(m_blocks[block].end), size));
+        m_cacheRuns =
+            SynCss::tokenize(d, m_blocks[block].start, std::min<long>(long(m_blocks[block].end), size));
         m_cacheBlock = block;
     }
     auto r = std::upper_bound(m_cacheRuns.cbegin(), m_cacheRuns.cend(), qsizetype(pos),
