@@ -1,5 +1,9 @@
 #include "platform/syn/SynAttributes.h"
 
+#include "qfUnits/IniStreams.h"
+
+#include <QFileInfo>
+
 TSynAttributeScheme::TSynAttributeScheme(const QString& componentName,
                                          const QList<TSynHighlighterAttribute>& attributes, QObject* parent)
     : QObject(parent), m_attributes(attributes) {
@@ -60,6 +64,48 @@ void TSynAttributeScheme::setStyle(const QString& name, int style) {
         m_attributes[i].style = style & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
         emit changed();
     }
+}
+
+bool TSynAttributeScheme::LoadFromFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    TIniStream ini;
+    if (!ini.LoadFromFile(path))
+        return false;
+    bool any = false;
+    for (TSynHighlighterAttribute& a : m_attributes) {
+        auto read = [&](const char* key, auto apply) {
+            if (!ini.ValueExists(a.name, QLatin1String(key)))
+                return;
+            bool ok = false;
+            const qint64 v = ini.ReadString(a.name, QLatin1String(key), QString()).trimmed().toLongLong(&ok);
+            if (ok && v >= INT32_MIN && v <= UINT32_MAX) {
+                apply(v);
+                any = true;
+            }
+        };
+        read("Background", [&](qint64 v) { a.background = TColor(std::uint32_t(v)); });
+        read("Foreground", [&](qint64 v) { a.foreground = TColor(std::uint32_t(v)); });
+        read("Style", [&](qint64 v) { a.style = int(v) & (fsBold | fsItalic | fsUnderline | fsStrikeOut); });
+    }
+    if (any)
+        emit changed();
+    return true;
+}
+
+bool TSynAttributeScheme::SaveToFile(const QString& path) const {
+    TIniStream ini;
+    for (const TSynHighlighterAttribute& a : m_attributes) {
+        ini.WriteInteger(a.name, QStringLiteral("Background"), a.background);
+        ini.WriteInteger(a.name, QStringLiteral("Foreground"), a.foreground);
+        ini.WriteInteger(a.name, QStringLiteral("Style"), a.style);
+    }
+    try {
+        ini.SaveToFile(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 TSynAttributeScheme* FindScheme(const QObject* owner, const QString& componentName) {

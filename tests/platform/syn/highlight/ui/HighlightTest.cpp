@@ -6,6 +6,7 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include "TestEnv.h"
+#include "qfUnits/qfCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,8 @@ TEST_F(Highlight, CssOverlayFollowsEdits) {
     TSynHighlighterBinding* b = SynHighlighterBindingOf(memo.get());
     ASSERT_NE(b->overlay(), nullptr);
     EXPECT_EQ(attr("p {").component, "SynCSSSyn");
+    // Underneath, the HTML lexer has the CSS as plain text: undrawn kinds look like the page's text.
+    EXPECT_EQ(styleAt(at("p {")), 0);
     // Outside <style> the overlay leaves the HTML alone.
     EXPECT_EQ(attr("color: red").component, "SynHTMLSynDef");
 
@@ -345,6 +348,44 @@ TEST(HighlightSchemes, ComponentsAndAttributeNames) {
     EXPECT_EQ(css->attributeCount(), int(SynCss::KindCount));
     EXPECT_EQ(css->attribute(SynCss::UndefinedProperty).name, "Undefined Property");
     EXPECT_EQ(css->attribute(SynCss::Value).name, "Value");
+}
+
+TEST(HighlightSchemes, ColourFilesRoundTripAndPartialSections) {
+    QObject owner;
+    CreateDefaultSchemes(&owner);
+    TSynAttributeScheme* css = FindScheme(&owner, "SynCSSSyn");
+    const QString file = TestEnv::tempDir() + "/SynCSSSyn.dat";
+    css->setForeground("Property", clRed);
+    css->setBackground("Property", clYellow);
+    css->setStyle("Property", fsBold | fsUnderline);
+    ASSERT_TRUE(css->SaveToFile(file));
+    QString text;
+    ASSERT_TRUE(qfCodec::readTextFile(file, text));
+    EXPECT_TRUE(text.contains("[Comment]\r\nBackground=536870911\r\nForeground=12632256\r\nStyle=2\r\n"))
+        << text.toStdString();
+
+    QObject other;
+    CreateDefaultSchemes(&other);
+    TSynAttributeScheme* fresh = FindScheme(&other, "SynCSSSyn");
+    int changes = 0;
+    QObject::connect(fresh, &TSynAttributeScheme::changed, [&] { ++changes; });
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(changes, 1);
+    const TSynHighlighterAttribute* p = fresh->find("Property");
+    EXPECT_EQ(p->foreground, clRed);
+    EXPECT_EQ(p->background, clYellow);
+    EXPECT_EQ(p->style, fsBold | fsUnderline);
+
+    // A section without keys keeps the built-in look; a key alone changes only itself; garbage is ignored.
+    ASSERT_TRUE(
+        qfCodec::writeTextFile(file, "[Comment]\r\n[Value]\r\nStyle=1\r\nForeground=green\r\n", true));
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(fresh->find("Comment")->foreground, clSilver);
+    EXPECT_EQ(fresh->find("Comment")->style, fsItalic);
+    EXPECT_EQ(fresh->find("Value")->foreground, clGreen);
+    EXPECT_EQ(fresh->find("Value")->style, fsBold);
+    EXPECT_FALSE(fresh->LoadFromFile(TestEnv::tempDir() + "/none.dat"));
+    EXPECT_FALSE(fresh->SaveToFile(TestEnv::tempDir() + "/no/such/folder/x.dat"));
 }
 
 TEST(CssTokenizer, KindsAndBlocks) {
