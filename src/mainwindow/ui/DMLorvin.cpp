@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 QPointer<TDMLorvin> DMLorvin;
@@ -195,10 +197,11 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
     if (!setCaption)
         return;
     const QString caption = QFileInfo(name).fileName();
-    // An editor on a tab page (a project window) names its tab; otherwise its document window.
-    for (QWidget* w = memo; w && !w->isWindow(); w = w->parentWidget()) {
+    // The owner is the document window: the form inside its MDI frame, or the top-level window. An
+    // editor on a page of a tab control (a project window) names its tab instead.
+    for (QWidget* w = memo; w; w = w->parentWidget()) {
         QWidget* parent = w->parentWidget();
-        if (parent && parent->parentWidget())
+        if (parent && qobject_cast<QStackedWidget*>(parent))
             if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget())) {
                 const int i = tabs->indexOf(w);
                 if (i >= 0) {
@@ -206,9 +209,11 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
                     return;
                 }
             }
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(parent)) {
+            w->setWindowTitle(caption);
+            return;
+        }
     }
-    if (QWidget* owner = memo->window(); owner && owner != memo)
-        owner->setWindowTitle(caption);
 }
 
 void TDMLorvin::ReleaseUntitledNumber(TlvMemo* memo) {

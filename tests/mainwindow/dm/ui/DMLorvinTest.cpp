@@ -15,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -196,6 +198,18 @@ TEST_F(DataModule, UntitledNamesShareOnePool) {
     EXPECT_EQ(project.tabText(0), "index.php");
     EXPECT_EQ(project.windowTitle(), "Projekt");
     EXPECT_EQ(onTab->InfoSet().UntitledIdx(), -1);
+
+    // In the main window's MDI area the document form is named, not the main window.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle("Lorvin");
+    auto* area = new QMdiArea(&mainWindow);
+    auto* form = new QWidget;
+    auto* inForm = new TlvMemo(form);
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    d.NameMemo(inForm, "/srv/www/style.css", true);
+    EXPECT_EQ(form->windowTitle(), "style.css");
+    EXPECT_EQ(sub->windowTitle(), "style.css");
+    EXPECT_EQ(mainWindow.windowTitle(), "Lorvin");
 }
 
 TEST_F(DataModule, SpellCheckerOnTheSystemDictionaries) {
