@@ -43,6 +43,10 @@ TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
     createProposals();
 
     m_spell = std::make_unique<TSpellChecker>();
+    // The program's own dictionaries first, then the system's hunspell dictionaries.
+    m_spell->DictionaryFolders = {(AppDir.isEmpty() ? QCoreApplication::applicationDirPath() : AppDir) +
+                                      "/Data/Dic",
+                                  QStringLiteral("/usr/share/hunspell")};
     m_spell->OnCheckWord = [this](const QString& w, const QStringList& s, QString& c) {
         return SpellCheckerCheckWord(w, s, c);
     };
