@@ -1,7 +1,7 @@
 // Opening large documents: a TlvMemo loading a Windows-1252 HTML file from disk (read, decode, line
 // breaks to CR LF, hand to the editor) against a bare QsciScintilla that is given the already
-// converted UTF-8 text with SCI_SETTEXT. Sizes 1, 10 and 50 MB; median of 5 runs each after one untimed
-// round.
+// converted UTF-8 text with SCI_SETTEXT. Sizes 1, 10 and 50 MB; median of 25 (1 MB) or 6 runs of each
+// side after one untimed round. The last column compares the time per MB with the 1 MB case, for both.
 #include "platform/syn/SynText.h"
 #include "qfUnits/ui/lvMemo.h"
 
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -71,7 +72,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const int runs = 5;
     double perMbFirst = 0, peerPerMbFirst = 0;
     for (int mb : {1, 10, 50}) {
         const QString path = dir.path() + QStringLiteral("/page%1.html").arg(mb);
@@ -83,28 +83,43 @@ int main(int argc, char** argv) {
         }
         const QByteArray utf8 = SynText::ansiToEditorUtf8(ansi);
 
+        // Each timed side starts with the allocator's free memory handed back to the system, so
+        // neither profits from pages the other side has just touched and freed.
+        auto runOurs = [&] {
+            TlvMemo memo;
+            malloc_trim(0);
+            QElapsedTimer t;
+            t.start();
+            memo.loadFromFile(path);
+            const double secs = t.nsecsElapsed() / 1e9;
+            if (memo.utf8Text().size() != utf8.size())
+                std::fprintf(stderr, "openLarge: loaded text differs in size\n");
+            return secs;
+        };
+        auto runPeer = [&] {
+            QsciScintilla bare;
+            bare.setUtf8(true);
+            bare.setEolMode(QsciScintilla::EolWindows);
+            malloc_trim(0);
+            QElapsedTimer t;
+            t.start();
+            bare.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
+            return t.nsecsElapsed() / 1e9;
+        };
         std::vector<double> ours, peer;
-        // One untimed round first: the first editor of a process sets up fonts and caches.
-        for (int r = -1; r < runs; ++r) {
-            {
-                TlvMemo memo;
-                QElapsedTimer t;
-                t.start();
-                memo.loadFromFile(path);
-                if (r >= 0)
-                    ours.push_back(t.nsecsElapsed() / 1e9);
-                if (memo.utf8Text().size() != utf8.size())
-                    std::fprintf(stderr, "openLarge: loaded text differs in size\n");
-            }
-            {
-                QsciScintilla bare;
-                bare.setUtf8(true);
-                bare.setEolMode(QsciScintilla::EolWindows);
-                QElapsedTimer t;
-                t.start();
-                bare.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
-                if (r >= 0)
-                    peer.push_back(t.nsecsElapsed() / 1e9);
+        // One untimed round first (the first editor of a process sets up fonts and caches); then the
+        // two sides take turns going first, so neither always finds the memory the other just freed.
+        runOurs();
+        runPeer();
+        // Small files take milliseconds: more runs keep the median steady.
+        const int runs = mb == 1 ? 25 : 6;
+        for (int r = 0; r < runs; ++r) {
+            if (r % 2 == 0) {
+                ours.push_back(runOurs());
+                peer.push_back(runPeer());
+            } else {
+                peer.push_back(runPeer());
+                ours.push_back(runOurs());
             }
         }
         const double o = median(ours), p = median(peer);

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/LorvinApplication.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/Splash.h"
+#include "platform/instance/InstanceManager.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfFormat.h"
 
@@ -89,6 +90,18 @@ int main(int argc, char** argv) {
     app.setOrganizationName(AppCompany);
     app.setApplicationVersion(AppVersion);
     app.setWindowIcon(QIcon(DefaultBgPicture));
+
+    // One instance per user: a later start hands its parameters to the running one and ends. The
+    // guard lives as long as the program runs; its socket needs the event loop.
+    TInstanceGuard instanceGuard;
+    if (instanceGuard.HandOverToRunningInstance(CommandLine.mid(1)))
+        return 0;
+    if (instanceGuard.Outcome() == TInstanceGuard::TOutcome::FirstInstance &&
+        !instanceGuard.StartServer([](const QString& text) { TSplashDlg::OnOtherInstance(text); })) {
+        ShowMessageBox(QStringLiteral("Fehler in InstanceManager()."), QStringLiteral("ERROR"),
+                       mb::OK | mb::ICONERROR);
+        return 1;
+    }
 
     if (!QDir::setCurrent(AppDir)) {
         std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName),

@@ -3,6 +3,7 @@
 #include "qfUnits/qfCodec.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,11 +55,19 @@ qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pe
             std::uint64_t w;
             std::memcpy(&w, s, 8);
             const std::uint64_t cr = w ^ (ones * '\r'), lf = w ^ (ones * '\n');
-            if (((w | ((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs) == 0) {
-                std::memcpy(d, &w, 8);
+            // High bit of each byte that is above 127, a CR or an LF. The lowest such bit is exact
+            // (a borrow only runs upwards from a matching byte), so it locates the first of them.
+            const std::uint64_t special = (w | ((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+            std::memcpy(d, &w, 8); // the buffer always has room for eight bytes here
+            if (special == 0) {
                 d += 8;
                 s += 8;
                 continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                const int plain = std::countr_zero(special) / 8;
+                d += plain;
+                s += plain;
             }
         }
         const unsigned char c = *s++;
@@ -87,6 +96,15 @@ QByteArray ansiToEditorUtf8(const char* data, qsizetype size) {
     bool pendingCr = false;
     out.truncate(ansiToEditorUtf8(data, size, out.data(), pendingCr));
     return out;
+}
+
+qsizetype editorUtf8Bound(const char* data, qsizetype size) {
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        extra += (c >= 0x80) ? 2 : (c == '\r' || c == '\n') ? 1 : 0;
+    }
+    return size + extra;
 }
 
 qsizetype countLines(const char* data, qsizetype size) {

@@ -21,6 +21,10 @@ inline QByteArray ansiToEditorUtf8(const QByteArray& ansi) {
 // that across calls (start with false).
 qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pendingCr);
 
+// An upper bound of the UTF-8 size of a piece of Windows-1252 text (what ansiToEditorUtf8 writes
+// for it, without the four spare bytes); cheap enough to size buffers with.
+qsizetype editorUtf8Bound(const char* data, qsizetype size);
+
 // Editor UTF-8 -> QString, NUL-safe (a NUL does not end the text).
 inline QString fromEditorUtf8(const char* data, qsizetype size) {
     return QString::fromUtf8(data, size);

@@ -234,3 +234,47 @@ TEST_F(ProgramBlock, ForceDebugWritesTheUpdateFilesAndDeleteErrorsLogClearsTheLo
     EXPECT_TRUE(update.ReadString("Lorvin", "Update", "").startsWith("https://"));
     EXPECT_EQ(local.ReadString("Lorvin", "Update", ""), "file://" + dir + "/lorvin");
 }
+
+// A second start with files hands them to the running program, which opens them; the second process
+// ends at once without a window of its own.
+TEST_F(ProgramBlock, SecondStartHandsItsFilesToTheRunningInstance) {
+    const QString dir = TestEnv::tempDir();
+    ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
+    ASSERT_TRUE(qfCodec::writeTextFile(dir + "/b.css", "b {}", true));
+    const QString runtime = TestEnv::tempDir();
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LORVIN_TESTING", "1");
+    env.insert("LORVIN_TEST_ANSWERS", "default");
+
+    QProcess first;
+    QProcessEnvironment firstEnv = env;
+    firstEnv.insert("LORVIN_AUTOCLOSE", "3000");
+    first.setProcessEnvironment(firstEnv);
+    first.setWorkingDirectory(home);
+    first.start(program, {});
+    QString firstErr;
+    for (int i = 0; i < 300 && !firstErr.contains("LORVIN-MAINWINDOW"); ++i) {
+        first.waitForReadyRead(100);
+        firstErr += QString::fromUtf8(first.readAllStandardError());
+    }
+    ASSERT_TRUE(firstErr.contains("LORVIN-MAINWINDOW")) << qPrintable(firstErr);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(dir);
+    second.start(program, {"a.html", "b.css"});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardError()).contains("LORVIN-MAINWINDOW"));
+
+    ASSERT_TRUE(first.waitForFinished(30000));
+    firstErr += QString::fromUtf8(first.readAllStandardError());
+    EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/a.html")) << qPrintable(firstErr);
+    EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/b.css")) << qPrintable(firstErr);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 // The one-pass conversion must agree with the codec helper followed by the line-break normaliser for
 // every byte value and every line-break shape, since documents are opened through it.
 TEST(SynText, MatchesTheCodecForEveryByteAndLineBreak) {
@@ -22,6 +24,22 @@ TEST(SynText, MatchesTheCodecForEveryByteAndLineBreak) {
     for (const QByteArray& s : samples) {
         const QByteArray expected = qfCodec::toCrLf(qfCodec::decode(s)).toUtf8();
         EXPECT_EQ(SynText::ansiToEditorUtf8(s), expected) << s.toHex().toStdString();
+        EXPECT_GE(SynText::editorUtf8Bound(s.constData(), s.size()), expected.size());
+    }
+}
+
+// Mixed text as files have it: runs of ASCII broken by high characters and line breaks at every
+// offset within the eight-byte steps.
+TEST(SynText, MatchesTheCodecOnMixedText) {
+    std::mt19937 rng(20261216);
+    const char pool[] = "abcdefgh <>=\"/\r\n\r\n\x80\xe4\xfc\xdf\x00\x9d\xff";
+    for (int round = 0; round < 50; ++round) {
+        QByteArray text;
+        const int n = 1 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < n; ++i)
+            text.append((rng() % 3) ? 'x' : pool[rng() % (sizeof pool - 1)]);
+        const QByteArray expected = qfCodec::toCrLf(qfCodec::decode(text)).toUtf8();
+        ASSERT_EQ(SynText::ansiToEditorUtf8(text), expected) << text.toHex().toStdString();
     }
 }
 

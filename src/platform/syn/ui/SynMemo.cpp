@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -159,7 +160,7 @@ void TSynMemo::checkStatus() {
 
 // --- Files ---
 
-bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+bool TSynMemo::readFile(const QString& path, QByteArray& utf8, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -169,9 +170,10 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
     // The file is read in cache-sized pieces and each piece converted straight into the editor text,
     // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
     // has been read completely: a read error leaves the memo as it was.
-    constexpr qint64 kPiece = 1 << 20;
+    constexpr qint64 kPiece = 256 * 1024;
     std::vector<char> piece(kPiece);
-    QByteArray utf8(qMax<qint64>(f.size(), 0) * 3 + 16, Qt::Uninitialized);
+    const qint64 expected = qMax<qint64>(f.size(), 0);
+    utf8.clear();
     qsizetype used = 0;
     bool pendingCr = false;
     for (;;) {
@@ -183,12 +185,32 @@ bool TSynMemo::loadFromFile(const QString& path, QString* error) {
         }
         if (got == 0)
             break;
+        if (utf8.isEmpty()) {
+            // The first piece tells how much the whole text will grow (characters above 127 take two
+            // or three bytes); the buffer is sized from it once, with room to spare.
+            const double growth = double(SynText::editorUtf8Bound(piece.data(), got)) / double(got);
+            utf8.resize(qsizetype(double(qMax(expected, got)) * growth * 1.05) + kPiece * 3 + 16);
+        }
         if (used + got * 3 + 4 > utf8.size())
-            utf8.resize(qMax(utf8.size() * 2, used + got * 3 + 4)); // the file grew while being read
+            utf8.resize(qMax(utf8.size() + utf8.size() / 2, used + got * 3 + 4));
         used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
     }
     utf8.truncate(used);
-    loadEditorUtf8(utf8);
+    return true;
+}
+
+bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+    QByteArray utf8;
+    try {
+        if (!readFile(path, utf8, error))
+            return false;
+        loadEditorUtf8(utf8);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
     return true;
 }
 

@@ -141,6 +141,7 @@ private:
     };
 
     void checkStatus();
+    bool readFile(const QString& path, QByteArray& utf8, QString* error);
     void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
     void replaceTarget(long start, long end, const QByteArray& utf8);
     long positionOf(int line, int column) const;
