@@ -189,5 +189,21 @@ private:
     QSet<QString> m_pendingKeys;
 };
 
+// Ends a running load when it goes out of scope, so an exception in the window's loop cannot leave
+// the project marked as loading (a window that could then never be closed). Must not outlive the model.
+class TProjectLoadScope {
+public:
+    explicit TProjectLoadScope(TProjectModel& model) : m_model(model) {}
+    ~TProjectLoadScope() {
+        if (m_model.IsLoading())
+            m_model.EndLoad();
+    }
+    TProjectLoadScope(const TProjectLoadScope&) = delete;
+    TProjectLoadScope& operator=(const TProjectLoadScope&) = delete;
+
+private:
+    TProjectModel& m_model;
+};
+
 // Normalises a path stored by the Windows version ("C:\Web\a.html" -> "/Web/a.html").
 QString NormaliseStoredProjectPath(const QString& path);

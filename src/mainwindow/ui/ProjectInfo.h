@@ -42,7 +42,10 @@ public:
     const TProjectFtpData& FtpData() const { return m_ftp; }
 
     // The FTP connection dialog edits the project's FTP data in place and answers whether it was
-    // closed with OK. Until one is installed, "FTP Daten setzen" is disabled.
+    // closed with OK. It fills its fields from the data (port as decimal text) and, on OK, takes them
+    // back: with its anonymous box checked the user is "anonymous" with the anonymous password, and
+    // the proxy values are taken only when its proxy box is checked. Until one is installed,
+    // "FTP Daten setzen" is disabled.
     using TFtpEditor = std::function<bool(QWidget* parent, TProjectFtpData& data)>;
     static TFtpEditor SetFtpEditor(TFtpEditor editor);
     // Opens a file as text in a new editor window ("Projekt als Text"). Until one is installed the

@@ -414,6 +414,20 @@ TEST_F(ProjectFilesTest, CommentKeepsAtMostFiveLines) {
     EXPECT_EQ(model.ProjectInfo().InfoStream().ReadString("Comment", "Comment", ""), "a%nb%nc%nd%ne");
 }
 
+TEST_F(ProjectFilesTest, LoadScopeEndsAnInterruptedLoad) {
+    TIniStream file;
+    file.Lines.setText("[Files]\r\nSynMemo1=/a\r\n");
+    TProjectModel model;
+    try {
+        TProjectLoadScope scope(model);
+        model.BeginLoad(file, "p.lvp");
+        EXPECT_TRUE(model.IsLoading());
+        throw std::runtime_error("page could not be made");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(model.IsLoading());
+}
+
 TEST_F(ProjectFilesTest, EntriesNamingProjectSectionsDoNotWipeThem) {
     TIniStream file;
     file.Lines.setText("[Files]\r\nComment=/x.html\r\nFiles=/y.html\r\n[Comment]\r\nName=Behalten\r\n");
