@@ -34,16 +34,20 @@ namespace {
 
 QByteArray generatePage(qsizetype target) {
     QRandomGenerator rng(4711);
-    QByteArray out = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Generated</title>\r\n</head>\r\n<body>\r\n";
+    QByteArray out =
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Generated</title>\r\n</head>\r\n<body>\r\n";
     int n = 0;
     while (out.size() < target) {
         const QByteArray i = QByteArray::number(n++);
         const QByteArray r = QByteArray::number(rng.bounded(1000));
-        out += "<style type=\"text/css\">\r\n  .box" + i + " { color: #" + QByteArray::number(rng.bounded(0xFFFFFF), 16) +
-               "; margin: " + r + "px 2em; font-family: Arial, sans-serif; }\r\n  /* section " + i +
-               " */\r\n  div.c" + i + " > p:hover { background: url('img" + r + ".png') no-repeat !important; }\r\n"
+        out += "<style type=\"text/css\">\r\n  .box" + i + " { color: #" +
+               QByteArray::number(rng.bounded(0xFFFFFF), 16) + "; margin: " + r +
+               "px 2em; font-family: Arial, sans-serif; }\r\n  /* section " + i + " */\r\n  div.c" + i +
+               " > p:hover { background: url('img" + r +
+               ".png') no-repeat !important; }\r\n"
                "</style>\r\n";
-        out += "<div class=\"box" + i + "\" id=\"d" + i + "\">Text &amp; more text " + r + " <b>bold</b></div>\r\n";
+        out += "<div class=\"box" + i + "\" id=\"d" + i + "\">Text &amp; more text " + r +
+               " <b>bold</b></div>\r\n";
         out += "<?php\r\n  $item" + r + " = $_GET['k" + i + "'] ?? 'none';\r\n  // comment " + i +
                "\r\n  echo \"<p>Value: {$item" + r + "} and $count</p>\";\r\n  for ($j = 0; $j < " + r +
                "; $j++) { $sum += $j * 2; }\r\n?>\r\n";
@@ -72,8 +76,8 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
 }
 
 void report(const char* name, double ours, double peer, const char* what) {
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer, peer > 0 ? ours / peer : 0.0,
-                what);
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
+                peer > 0 ? ours / peer : 0.0, what);
     std::fflush(stdout);
 }
 
@@ -124,7 +128,8 @@ int main(int argc, char** argv) {
             memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0ul, -1L);
         },
         keystroke);
-    report("css-overlay-edit", editOurs, editPeer, "same keystroke with QsciLexerHTML alone, restyled to the end");
+    report("css-overlay-edit", editOurs, editPeer,
+           "same keystroke with QsciLexerHTML alone, restyled to the end");
     memo.reset();
 
     // Variable scan.
@@ -138,17 +143,20 @@ int main(int argc, char** argv) {
         if (f.open(QIODevice::WriteOnly)) {
             f.write(page);
             f.close();
-            scanPeer = timeIt([] {}, [&] {
-                QProcess p;
-                p.start(php, {"-d", "short_open_tag=1", "-d", "memory_limit=-1", "-r",
-                              "$n = 0; foreach (token_get_all(file_get_contents($argv[1])) as $t)"
-                              " if (is_array($t) && $t[0] == T_VARIABLE) $n++; echo $n;",
-                              f.fileName()});
-                p.waitForFinished(120000);
-            });
+            scanPeer =
+                timeIt([] {},
+                       [&] {
+                           QProcess p;
+                           p.start(php, {"-d", "short_open_tag=1", "-d", "memory_limit=-1", "-r",
+                                         "$n = 0; foreach (token_get_all(file_get_contents($argv[1])) as $t)"
+                                         " if (is_array($t) && $t[0] == T_VARIABLE) $n++; echo $n;",
+                                         f.fileName()});
+                           p.waitForFinished(120000);
+                       });
         }
     }
-    report("php-variable-scan", scanOurs, scanPeer, "php -r token_get_all over the same page, T_VARIABLE counted");
+    report("php-variable-scan", scanOurs, scanPeer,
+           "php -r token_get_all over the same page, T_VARIABLE counted");
     std::printf("# page %lld bytes, %lld distinct variables\n", static_cast<long long>(page.size()),
                 static_cast<long long>(results.size()));
     return 0;

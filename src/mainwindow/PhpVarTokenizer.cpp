@@ -6,9 +6,15 @@ namespace PhpVarTokenizer {
 
 namespace {
 
-inline bool isLabelStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
-inline bool isLabelChar(unsigned char c) { return isLabelStart(c) || (c >= '0' && c <= '9'); }
-inline bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool isLabelStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+inline bool isLabelChar(unsigned char c) {
+    return isLabelStart(c) || (c >= '0' && c <= '9');
+}
+inline bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 class Scanner {
 public:
@@ -229,7 +235,8 @@ private:
                 p = simpleSuffix(p, end);
                 continue;
             }
-            if ((c == '{' && p + 1 < end && m_d[p + 1] == '$') || (c == '$' && p + 1 < end && m_d[p + 1] == '{')) {
+            if ((c == '{' && p + 1 < end && m_d[p + 1] == '$') ||
+                (c == '$' && p + 1 < end && m_d[p + 1] == '{')) {
                 if (depth >= MaxNesting) {
                     p += 2;
                     continue;
@@ -308,7 +315,9 @@ private:
             const void* cr = std::memchr(m_d + line, '\r', size_t(m_n - line));
             if (!nl && !cr)
                 break;
-            const unsigned char* brk = static_cast<const unsigned char*>(!nl ? cr : !cr ? nl : (nl < cr ? nl : cr));
+            const unsigned char* brk = static_cast<const unsigned char*>(!nl   ? cr
+                                                                         : !cr ? nl
+                                                                               : (nl < cr ? nl : cr));
             line = (brk - m_d) + 1;
             if (*brk == '\r' && line < m_n && m_d[line] == '\n')
                 ++line;

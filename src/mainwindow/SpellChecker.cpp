@@ -66,7 +66,9 @@ void TSpellChecker::CloseDictionary() {
     m_name.clear();
 }
 
-bool TSpellChecker::IsOpen() const { return d && d->h; }
+bool TSpellChecker::IsOpen() const {
+    return d && d->h;
+}
 
 bool TSpellChecker::Check(const QString& word) const {
     if (!IsOpen() || word.isEmpty() || m_ignored.contains(word))

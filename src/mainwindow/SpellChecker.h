@@ -51,8 +51,8 @@ public:
     // Tokens of these attributes are checked.
     QStringList CheckAttributes{"Comment", "Text", "String", "Documentation"};
     QString Algorithm = QStringLiteral("SoundEx");
-    unsigned Options = soHourGlass | soIgnoreSingleChars | soIgnoreWordsWithNumbers | soKeepCase | soSelectWord |
-                       soSuggestWords;
+    unsigned Options = soHourGlass | soIgnoreSingleChars | soIgnoreWordsWithNumbers | soKeepCase |
+                       soSelectWord | soSuggestWords;
     QStringList DictionaryFolders;
 
     // Asked for each unknown word: returns a TAction, `corrected` for saCorrect.

@@ -41,7 +41,9 @@ TSynScannerThread::TSynScannerThread(QObject* parent) : QThread(parent) {
     start();
 }
 
-TSynScannerThread::~TSynScannerThread() { Stop(); }
+TSynScannerThread::~TSynScannerThread() {
+    Stop();
+}
 
 void TSynScannerThread::SetFilter(const QStringList& names) {
     QMutexLocker lock(&m_mutex);
@@ -53,7 +55,9 @@ QStringList TSynScannerThread::Filter() const {
     return m_filter;
 }
 
-void TSynScannerThread::SetEditor(QObject* editor) { m_editor = editor; }
+void TSynScannerThread::SetEditor(QObject* editor) {
+    m_editor = editor;
+}
 
 void TSynScannerThread::Rescan() {
     QByteArray text;
@@ -138,21 +142,23 @@ void TSynScannerThread::run() {
             const bool wanted = filter.contains(QStringLiteral("Variable"), Qt::CaseInsensitive);
             Collector col(m_minLength.load());
             const qsizetype size = snapshot.size();
-            const bool ran = !wanted || PhpVarTokenizer::scan(
-                snapshot.constData(), size,
-                [&](qsizetype pos, qsizetype len) { col.add(snapshot.constData() + pos, len); },
-                [&](qsizetype pos) {
-                    if (m_restart.load() || m_terminated.load())
-                        return false;
-                    const int pct = size > 0 ? int((qint64(pos) * 100 + size / 2) / size) : 100;
-                    if (pct != m_progress.load()) {
-                        m_progress.store(pct);
-                        if (m_throttle.load())
-                            QThread::msleep(10);
-                        emit ProgressChanged(pct);
-                    }
-                    return true;
-                });
+            const bool ran =
+                !wanted ||
+                PhpVarTokenizer::scan(
+                    snapshot.constData(), size,
+                    [&](qsizetype pos, qsizetype len) { col.add(snapshot.constData() + pos, len); },
+                    [&](qsizetype pos) {
+                        if (m_restart.load() || m_terminated.load())
+                            return false;
+                        const int pct = size > 0 ? int((qint64(pos) * 100 + size / 2) / size) : 100;
+                        if (pct != m_progress.load()) {
+                            m_progress.store(pct);
+                            if (m_throttle.load())
+                                QThread::msleep(10);
+                            emit ProgressChanged(pct);
+                        }
+                        return true;
+                    });
             if (ran && !m_restart.load()) {
                 complete = true;
                 results = col.take();

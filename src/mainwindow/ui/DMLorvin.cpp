@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 QPointer<TDMLorvin> DMLorvin;
@@ -41,6 +43,10 @@ TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
     createProposals();
 
     m_spell = std::make_unique<TSpellChecker>();
+    // The program's own dictionaries first, then the system's hunspell dictionaries.
+    m_spell->DictionaryFolders = {(AppDir.isEmpty() ? QCoreApplication::applicationDirPath() : AppDir) +
+                                      "/Data/Dic",
+                                  QStringLiteral("/usr/share/hunspell")};
     m_spell->OnCheckWord = [this](const QString& w, const QStringList& s, QString& c) {
         return SpellCheckerCheckWord(w, s, c);
     };
@@ -71,7 +77,9 @@ TSynAttributeScheme* TDMLorvin::HighlighterComponent(int& index) const {
     return FindScheme(this, SynTables::highlighterComponentName(index));
 }
 
-bool TDMLorvin::ApplyHighlighter(TSynMemo* memo, int index) const { return ApplySynHighlighter(memo, index, this); }
+bool TDMLorvin::ApplyHighlighter(TSynMemo* memo, int index) const {
+    return ApplySynHighlighter(memo, index, this);
+}
 
 TSynCompletionProposal* TDMLorvin::Proposal(const QString& name) const {
     return qobject_cast<TSynCompletionProposal*>(FindComponent(name));
@@ -79,11 +87,14 @@ TSynCompletionProposal* TDMLorvin::Proposal(const QString& name) const {
 
 // --- Completion lists ---
 
-QStringList TDMLorvin::LoadCompletionList(const QString& path) {
-    QString text, error;
-    if (!qfCodec::readTextFile(path, text, &error)) {
-        LogError(QStringLiteral("Completion list \"%1\" could not be read: %2").arg(QDir::toNativeSeparators(path), error),
-                 true, false);
+QStringList TDMLorvin::LoadCompletionList(const QString& path, QString* error) {
+    QString text, why;
+    if (!qfCodec::readTextFile(path, text, &why)) {
+        const QString line = QStringLiteral("\"%1\": %2").arg(path, why);
+        if (error)
+            *error = line;
+        else
+            LogError(QStringLiteral("Completion list could not be read: ") + line, true, false);
         return {};
     }
     return qfCodec::splitLines(text);
@@ -98,25 +109,38 @@ void TDMLorvin::createProposals() {
         const char* triggers;
     };
     static const Def defs[] = {
-        {"SynComPropXSL", "xsl", 262, "()[]. ", "<>"},    {"SynComPropCSS", "css", 262, "()[]. ", "."},
-        {"SynComPropPHP", "PHP", 320, "()[]. ", ".($"},   {"SynComPropHTML", "HTML", 262, "()[]. >", "<"},
-        {"SynComPropPas", "pas", 360, "()[]. ", ".("},    {"SynComPropJS", "js", 360, "()[]. ", ".("},
+        {"SynComPropXSL", "xsl", 262, "()[]. ", "<>"},  {"SynComPropCSS", "css", 262, "()[]. ", "."},
+        {"SynComPropPHP", "PHP", 320, "()[]. ", ".($"}, {"SynComPropHTML", "HTML", 262, "()[]. >", "<"},
+        {"SynComPropPas", "pas", 360, "()[]. ", ".("},  {"SynComPropJS", "js", 360, "()[]. ", ".("},
     };
-    const QString dataDir = AppDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/Data" : AppDir + "/Data";
+    const QString dataDir =
+        AppDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/Data" : AppDir + "/Data";
+    QStringList missing;
     for (const Def& d : defs) {
         auto* p = new TSynCompletionProposal(QString::fromLatin1(d.name), this);
         p->Width = d.width;
         p->EndOfTokenChr = QString::fromLatin1(d.endChars);
         p->TriggerChars = QString::fromLatin1(d.triggers);
         const QString base = dataDir + "/" + QString::fromLatin1(d.file);
-        p->ItemList = LoadCompletionList(base + "_ItemsList.dat");
-        p->InsertList = LoadCompletionList(base + "_InsertList.dat");
+        for (auto [list, suffix] :
+             {std::pair{&p->ItemList, "_ItemsList.dat"}, std::pair{&p->InsertList, "_InsertList.dat"}}) {
+            QString error;
+            *list = LoadCompletionList(base + QLatin1String(suffix), &error);
+            if (!error.isEmpty())
+                missing << error;
+        }
         if (qstrcmp(d.name, "SynComPropPHP") == 0) {
             m_basePHPItems = p->ItemList;
             m_basePHPInserts = p->InsertList;
             p->OnClose = [this](TSynCompletionProposal*) { SynComPropPHPClose(); };
         }
     }
+    // One entry for all of them: a program folder without its lists should not count as a dozen
+    // errors towards the restart question.
+    if (!missing.isEmpty())
+        LogError(QStringLiteral("Completion lists could not be read:\r\n") +
+                     missing.join(QStringLiteral("\r\n")),
+                 true, false);
 }
 
 // --- Scanner ---
@@ -177,10 +201,11 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
     if (!setCaption)
         return;
     const QString caption = QFileInfo(name).fileName();
-    // An editor on a tab page (a project window) names its tab; otherwise its document window.
-    for (QWidget* w = memo; w && !w->isWindow(); w = w->parentWidget()) {
+    // The owner is the document window: the form inside its MDI frame, or the top-level window. An
+    // editor on a page of a tab control (a project window) names its tab instead.
+    for (QWidget* w = memo; w; w = w->parentWidget()) {
         QWidget* parent = w->parentWidget();
-        if (parent && parent->parentWidget())
+        if (parent && qobject_cast<QStackedWidget*>(parent))
             if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget())) {
                 const int i = tabs->indexOf(w);
                 if (i >= 0) {
@@ -188,9 +213,11 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
                     return;
                 }
             }
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(parent)) {
+            w->setWindowTitle(caption);
+            return;
+        }
     }
-    if (QWidget* owner = memo->window(); owner && owner != memo)
-        owner->setWindowTitle(caption);
 }
 
 void TDMLorvin::ReleaseUntitledNumber(TlvMemo* memo) {
@@ -202,7 +229,8 @@ void TDMLorvin::ReleaseUntitledNumber(TlvMemo* memo) {
 
 // --- Spell checker ---
 
-int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& suggestions, QString& corrected) {
+int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& suggestions,
+                                     QString& corrected) {
     if (!SpellPrompt)
         return TSpellChecker::saSkip;
     QString text;
@@ -224,6 +252,6 @@ int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& sug
 }
 
 void TDMLorvin::SpellCheckerDone() {
-    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."), AppName + QStringLiteral(" - Spell Check"),
-                   mb::OK | mb::ICONINFORMATION);
+    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."),
+                   AppName + QStringLiteral(" - Spell Check"), mb::OK | mb::ICONINFORMATION);
 }

@@ -55,9 +55,9 @@ public:
     const TUntitledNumbers& UntitledNumbers() const { return m_untitled; }
 
     // --- Completion lists ---
-    // Reads a list file (Windows-1252, one entry a line). A missing or unreadable file is logged and
-    // gives an empty list: the program starts without that list.
-    static QStringList LoadCompletionList(const QString& path);
+    // Reads a list file (Windows-1252, one entry a line). A missing or unreadable file gives an empty
+    // list (the program starts without it) and is logged, or reported through `error` when given.
+    static QStringList LoadCompletionList(const QString& path, QString* error = nullptr);
     const QStringList& BasePHPItems() const { return m_basePHPItems; }
     const QStringList& BasePHPInserts() const { return m_basePHPInserts; }
     const QStringList& LastScanResult() const { return m_lastScanResult; }

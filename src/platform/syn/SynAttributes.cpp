@@ -1,5 +1,9 @@
 #include "platform/syn/SynAttributes.h"
 
+#include "qfUnits/IniStreams.h"
+
+#include <QFileInfo>
+
 TSynAttributeScheme::TSynAttributeScheme(const QString& componentName,
                                          const QList<TSynHighlighterAttribute>& attributes, QObject* parent)
     : QObject(parent), m_attributes(attributes) {
@@ -62,6 +66,48 @@ void TSynAttributeScheme::setStyle(const QString& name, int style) {
     }
 }
 
+bool TSynAttributeScheme::LoadFromFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    TIniStream ini;
+    if (!ini.LoadFromFile(path))
+        return false;
+    bool any = false;
+    for (TSynHighlighterAttribute& a : m_attributes) {
+        auto read = [&](const char* key, auto apply) {
+            if (!ini.ValueExists(a.name, QLatin1String(key)))
+                return;
+            bool ok = false;
+            const qint64 v = ini.ReadString(a.name, QLatin1String(key), QString()).trimmed().toLongLong(&ok);
+            if (ok && v >= INT32_MIN && v <= UINT32_MAX) {
+                apply(v);
+                any = true;
+            }
+        };
+        read("Background", [&](qint64 v) { a.background = TColor(std::uint32_t(v)); });
+        read("Foreground", [&](qint64 v) { a.foreground = TColor(std::uint32_t(v)); });
+        read("Style", [&](qint64 v) { a.style = int(v) & (fsBold | fsItalic | fsUnderline | fsStrikeOut); });
+    }
+    if (any)
+        emit changed();
+    return true;
+}
+
+bool TSynAttributeScheme::SaveToFile(const QString& path) const {
+    TIniStream ini;
+    for (const TSynHighlighterAttribute& a : m_attributes) {
+        ini.WriteInteger(a.name, QStringLiteral("Background"), a.background);
+        ini.WriteInteger(a.name, QStringLiteral("Foreground"), a.foreground);
+        ini.WriteInteger(a.name, QStringLiteral("Style"), a.style);
+    }
+    try {
+        ini.SaveToFile(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 TSynAttributeScheme* FindScheme(const QObject* owner, const QString& componentName) {
     if (!owner)
         return nullptr;
@@ -83,8 +129,8 @@ A attr(const QString& name) {
     a.name = name;
     if (name == QLatin1String("Comment") || name == QLatin1String("Documentation"))
         a.style = fsItalic;
-    else if (name == QLatin1String("Key") || name == QLatin1String("Directive") || name == QLatin1String("Section") ||
-             name == QLatin1String("Element Name"))
+    else if (name == QLatin1String("Key") || name == QLatin1String("Directive") ||
+             name == QLatin1String("Section") || name == QLatin1String("Element Name"))
         a.style = fsBold;
     return a;
 }
@@ -108,7 +154,8 @@ void set(QList<A>& l, const QString& name, TColor fg, int style = -1, TColor bg 
     Q_ASSERT_X(false, "CreateDefaultSchemes", qPrintable(name));
 }
 
-TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>& l, const QString& filter = {}) {
+TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>& l,
+                            const QString& filter = {}) {
     auto* s = new TSynAttributeScheme(name, l, parent);
     s->setDefaultFilter(filter);
     return s;
@@ -119,7 +166,8 @@ TSynAttributeScheme* single(QObject* parent, const QString& name, const QList<A>
 QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     QList<TSynAttributeScheme*> out;
     const QString htmlFilter = QStringLiteral("HTML Document (*.htm,*.html)|*.htm;*.html");
-    const QString phpFilter = QStringLiteral("PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
+    const QString phpFilter =
+        QStringLiteral("PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
 
     // Assembler
     {
@@ -132,8 +180,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     }
     // C / C++
     {
-        auto l = attrs({"Comment", "Directive", "Identifier", "Invalid Symbol", "Key", "Number", "Space", "String",
-                        "Symbol"});
+        auto l = attrs({"Comment", "Directive", "Identifier", "Invalid Symbol", "Key", "Number", "Space",
+                        "String", "Symbol"});
         set(l, "Comment", TColor(5271807), fsItalic);
         set(l, "Directive", clGreen, fsBold);
         set(l, "Invalid Symbol", clRed);
@@ -151,7 +199,7 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     // HTML with JavaScript and CSS
     out << new TSynAttributeScheme("SynHTMLSyn", "SynHTMLSynDef",
                                    {{"SynJScriptSyn", "Jave Code"}, {"SynCSSSyn", "CSS Code"}}, parent);
-    const QStringList htmlNames = {"Comment", "Escape", "Identifier", "Key", "Space",
+    const QStringList htmlNames = {"Comment", "Escape", "Identifier",    "Key",  "Space",
                                    "Symbol",  "Text",   "Undefined Key", "Value"};
     {
         auto l = attrs(htmlNames);
@@ -206,8 +254,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
     }
     // Perl
     {
-        auto l = attrs({"Comment", "Identifier", "Invalid Symbol", "Key", "Number", "Operator", "Pragma", "Space",
-                        "String", "Symbol", "Variable"});
+        auto l = attrs({"Comment", "Identifier", "Invalid Symbol", "Key", "Number", "Operator", "Pragma",
+                        "Space", "String", "Symbol", "Variable"});
         set(l, "Comment", TColor(33023), fsItalic);
         set(l, "Invalid Symbol", clRed);
         set(l, "String", clSilver);
@@ -230,8 +278,9 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
         out << single(parent, "SynPHPSyn_OLD", l, phpFilter);
     }
     // Python
-    out << single(parent, "SynPythonSyn",
-                  attrs({"Comment", "Documentation", "Identifier", "Key", "Number", "Space", "String", "Symbol"}));
+    out << single(
+        parent, "SynPythonSyn",
+        attrs({"Comment", "Documentation", "Identifier", "Key", "Number", "Space", "String", "Symbol"}));
     // SQL
     {
         auto l = attrs({"Comment", "Exception", "Function", "Identifier", "Key", "Number", "Space", "String",
@@ -249,7 +298,8 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
         auto l = attrs({"Attribute Name", "Attribute Value", "CDATA Section", "Comment", "DOCTYPE Section",
                         "Element Name", "Entity Reference", "Namespace Attribute Name",
                         "Namespace Attribute Value", "Processing Instruction", "Space", "Symbol", "Text"});
-        out << single(parent, "SynXMLSyn", l, "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
+        out << single(parent, "SynXMLSyn", l,
+                      "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
     }
     return out;
 }

@@ -70,6 +70,13 @@ public:
     void setBackground(const QString& name, TColor c);
     void setStyle(const QString& name, int style);
 
+    // Colour files (DataDir/Highlighters/<component name>.dat): one INI section per attribute, named
+    // after it, with Background and Foreground (decimal colour values, 536870911 for none) and Style
+    // (the font style bits). Loading applies each key present; a section without keys leaves its
+    // attribute alone. False when the file cannot be read or written (nothing changes then).
+    bool LoadFromFile(const QString& path);
+    bool SaveToFile(const QString& path) const;
+
 signals:
     void changed();
 

@@ -32,7 +32,7 @@ public:
     QStringList ItemList;
     QStringList InsertList;
     int Width = 262;
-    int ColumnWidth = 0;          // each of the two columns, in pixels (set by the pop-up from its font)
+    int ColumnWidth = 0; // each of the two columns, in pixels (set by the pop-up from its font)
     QString ColumnSizeWord = QStringLiteral("CONSTRUCTOR");
     bool SecondColumnBold = true;
     QString EndOfTokenChr = QStringLiteral("()[]. ");
@@ -45,7 +45,7 @@ public:
     int FontPixelSize = 11;
     bool TitleBold = true;
 
-    // Handlers the main window sets; empty where the Part gives the proposal none.
+    // Handlers the main window sets; empty for the ones a proposal does not use (CSS and PHP insert their texts unchanged).
     std::function<void(TSynCompletionProposal*)> OnExecute;
     std::function<void(TSynCompletionProposal*, QString& value)> OnCodeCompletion;
     std::function<void(TSynCompletionProposal*)> OnAfterCodeCompletion;

@@ -10,45 +10,194 @@ namespace {
 
 // Sorted, lower case.
 constexpr std::string_view kProperties[] = {
-    "align-content", "align-items", "align-self", "all", "animation", "animation-delay", "animation-direction",
-    "animation-duration", "animation-fill-mode", "animation-iteration-count", "animation-name",
-    "animation-play-state", "animation-timing-function", "backface-visibility", "background",
-    "background-attachment", "background-blend-mode", "background-clip", "background-color", "background-image",
-    "background-origin", "background-position", "background-repeat", "background-size", "border",
-    "border-bottom", "border-bottom-color", "border-bottom-left-radius", "border-bottom-right-radius",
-    "border-bottom-style", "border-bottom-width", "border-collapse", "border-color", "border-image",
-    "border-left", "border-left-color", "border-left-style", "border-left-width", "border-radius",
-    "border-right", "border-right-color", "border-right-style", "border-right-width", "border-spacing",
-    "border-style", "border-top", "border-top-color", "border-top-left-radius", "border-top-right-radius",
-    "border-top-style", "border-top-width", "border-width", "bottom", "box-shadow", "box-sizing",
-    "caption-side", "clear", "clip", "color", "column-count", "column-gap", "columns", "content",
-    "counter-increment", "counter-reset", "cursor", "direction", "display", "empty-cells", "filter", "flex",
-    "flex-basis", "flex-direction", "flex-flow", "flex-grow", "flex-shrink", "flex-wrap", "float", "font",
-    "font-family", "font-size", "font-size-adjust", "font-stretch", "font-style", "font-variant",
-    "font-weight", "gap", "grid", "grid-area", "grid-column", "grid-row", "grid-template",
-    "grid-template-areas", "grid-template-columns", "grid-template-rows", "height", "justify-content",
-    "left", "letter-spacing", "line-height", "list-style", "list-style-image", "list-style-position",
-    "list-style-type", "margin", "margin-bottom", "margin-left", "margin-right", "margin-top", "max-height",
-    "max-width", "min-height", "min-width", "object-fit", "opacity", "order", "outline", "outline-color",
-    "outline-offset", "outline-style", "outline-width", "overflow", "overflow-x", "overflow-y", "padding",
-    "padding-bottom", "padding-left", "padding-right", "padding-top", "page-break-after", "page-break-before",
-    "page-break-inside", "perspective", "pointer-events", "position", "quotes", "resize", "right",
-    "scrollbar-3dlight-color", "scrollbar-arrow-color", "scrollbar-base-color", "scrollbar-darkshadow-color",
-    "scrollbar-face-color", "scrollbar-highlight-color", "scrollbar-shadow-color", "scrollbar-track-color",
-    "tab-size", "table-layout", "text-align", "text-decoration", "text-indent", "text-overflow",
-    "text-shadow", "text-transform", "top", "transform", "transform-origin", "transition",
-    "transition-delay", "transition-duration", "transition-property", "transition-timing-function",
-    "unicode-bidi", "user-select", "vertical-align", "visibility", "white-space", "width", "word-break",
-    "word-spacing", "word-wrap", "z-index", "zoom",
+    "align-content",
+    "align-items",
+    "align-self",
+    "all",
+    "animation",
+    "animation-delay",
+    "animation-direction",
+    "animation-duration",
+    "animation-fill-mode",
+    "animation-iteration-count",
+    "animation-name",
+    "animation-play-state",
+    "animation-timing-function",
+    "backface-visibility",
+    "background",
+    "background-attachment",
+    "background-blend-mode",
+    "background-clip",
+    "background-color",
+    "background-image",
+    "background-origin",
+    "background-position",
+    "background-repeat",
+    "background-size",
+    "border",
+    "border-bottom",
+    "border-bottom-color",
+    "border-bottom-left-radius",
+    "border-bottom-right-radius",
+    "border-bottom-style",
+    "border-bottom-width",
+    "border-collapse",
+    "border-color",
+    "border-image",
+    "border-left",
+    "border-left-color",
+    "border-left-style",
+    "border-left-width",
+    "border-radius",
+    "border-right",
+    "border-right-color",
+    "border-right-style",
+    "border-right-width",
+    "border-spacing",
+    "border-style",
+    "border-top",
+    "border-top-color",
+    "border-top-left-radius",
+    "border-top-right-radius",
+    "border-top-style",
+    "border-top-width",
+    "border-width",
+    "bottom",
+    "box-shadow",
+    "box-sizing",
+    "caption-side",
+    "clear",
+    "clip",
+    "color",
+    "column-count",
+    "column-gap",
+    "columns",
+    "content",
+    "counter-increment",
+    "counter-reset",
+    "cursor",
+    "direction",
+    "display",
+    "empty-cells",
+    "filter",
+    "flex",
+    "flex-basis",
+    "flex-direction",
+    "flex-flow",
+    "flex-grow",
+    "flex-shrink",
+    "flex-wrap",
+    "float",
+    "font",
+    "font-family",
+    "font-size",
+    "font-size-adjust",
+    "font-stretch",
+    "font-style",
+    "font-variant",
+    "font-weight",
+    "gap",
+    "grid",
+    "grid-area",
+    "grid-column",
+    "grid-row",
+    "grid-template",
+    "grid-template-areas",
+    "grid-template-columns",
+    "grid-template-rows",
+    "height",
+    "justify-content",
+    "left",
+    "letter-spacing",
+    "line-height",
+    "list-style",
+    "list-style-image",
+    "list-style-position",
+    "list-style-type",
+    "margin",
+    "margin-bottom",
+    "margin-left",
+    "margin-right",
+    "margin-top",
+    "max-height",
+    "max-width",
+    "min-height",
+    "min-width",
+    "object-fit",
+    "opacity",
+    "order",
+    "outline",
+    "outline-color",
+    "outline-offset",
+    "outline-style",
+    "outline-width",
+    "overflow",
+    "overflow-x",
+    "overflow-y",
+    "padding",
+    "padding-bottom",
+    "padding-left",
+    "padding-right",
+    "padding-top",
+    "page-break-after",
+    "page-break-before",
+    "page-break-inside",
+    "perspective",
+    "pointer-events",
+    "position",
+    "quotes",
+    "resize",
+    "right",
+    "scrollbar-3dlight-color",
+    "scrollbar-arrow-color",
+    "scrollbar-base-color",
+    "scrollbar-darkshadow-color",
+    "scrollbar-face-color",
+    "scrollbar-highlight-color",
+    "scrollbar-shadow-color",
+    "scrollbar-track-color",
+    "tab-size",
+    "table-layout",
+    "text-align",
+    "text-decoration",
+    "text-indent",
+    "text-overflow",
+    "text-shadow",
+    "text-transform",
+    "top",
+    "transform",
+    "transform-origin",
+    "transition",
+    "transition-delay",
+    "transition-duration",
+    "transition-property",
+    "transition-timing-function",
+    "unicode-bidi",
+    "user-select",
+    "vertical-align",
+    "visibility",
+    "white-space",
+    "width",
+    "word-break",
+    "word-spacing",
+    "word-wrap",
+    "z-index",
+    "zoom",
 };
 
-inline bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-inline bool isNameChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c >= 0x80;
+inline bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
-inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+inline bool isNameChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c >= 0x80;
+}
+inline bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline unsigned char lower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 bool startsNoCase(const unsigned char* d, qsizetype p, qsizetype end, const char* s) {
     const qsizetype l = qsizetype(std::strlen(s));
@@ -159,9 +308,9 @@ QList<TRun> tokenize(const char* data, qsizetype from, qsizetype to) {
         } else if (c == '!' && state == PropertyValue && startsNoCase(d, p + 1, to, "important")) {
             p += 10;
             runs.add(start, p - start, Key);
-        } else if (state == PropertyValue && (isDigit(c) || (c == '.' && p + 1 < to && isDigit(d[p + 1])) ||
-                                              ((c == '-' || c == '+') && p + 1 < to &&
-                                               (isDigit(d[p + 1]) || d[p + 1] == '.')))) {
+        } else if (state == PropertyValue &&
+                   (isDigit(c) || (c == '.' && p + 1 < to && isDigit(d[p + 1])) ||
+                    ((c == '-' || c == '+') && p + 1 < to && (isDigit(d[p + 1]) || d[p + 1] == '.')))) {
             ++p;
             while (p < to && (isDigit(d[p]) || d[p] == '.'))
                 ++p;
@@ -185,9 +334,10 @@ QList<TRun> tokenize(const char* data, qsizetype from, qsizetype to) {
                 runs.add(start, p - start, Value);
             } else {
                 if (c == '@')
-                    atRuleWithRules = startsNoCase(d, start, p, "@media") || startsNoCase(d, start, p, "@supports") ||
-                                      startsNoCase(d, start, p, "@document") || startsNoCase(d, start, p, "@layer") ||
-                                      startsNoCase(d, start, p, "@container");
+                    atRuleWithRules =
+                        startsNoCase(d, start, p, "@media") || startsNoCase(d, start, p, "@supports") ||
+                        startsNoCase(d, start, p, "@document") || startsNoCase(d, start, p, "@layer") ||
+                        startsNoCase(d, start, p, "@container");
                 runs.add(start, p - start, Key);
             }
         } else {
@@ -238,8 +388,8 @@ QList<TBlock> findStyleBlocks(const char* data, qsizetype size) {
             p = std::min(q + 2, size);
             continue;
         }
-        if (!startsNoCase(d, p + 1, size, "style") || (p + 6 < size && !isSpace(d[p + 6]) && d[p + 6] != '>' &&
-                                                         d[p + 6] != '/')) {
+        if (!startsNoCase(d, p + 1, size, "style") ||
+            (p + 6 < size && !isSpace(d[p + 6]) && d[p + 6] != '>' && d[p + 6] != '/')) {
             ++p;
             continue;
         }

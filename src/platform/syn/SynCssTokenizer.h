@@ -11,15 +11,15 @@ namespace SynCss {
 // also the index of its attribute there.
 enum TKind : int {
     Comment = 0,
-    Key,       // selectors, at-rules, !important
-    Number,    // numbers with their unit, #rrggbb
-    Property,  // a known property name
+    Key,      // selectors, at-rules, !important
+    Number,   // numbers with their unit, #rrggbb
+    Property, // a known property name
     Space,
     String,
-    Symbol,    // { } : ; , ( ) > + ~ ...
-    Text,      // anything else outside rules
+    Symbol, // { } : ; , ( ) > + ~ ...
+    Text,   // anything else outside rules
     UndefinedProperty,
-    Value,     // words of a property value
+    Value, // words of a property value
     KindCount
 };
 

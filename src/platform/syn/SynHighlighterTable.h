@@ -18,8 +18,12 @@ struct TParserEntry {
 };
 
 // Index outside the table -> 0.
-inline int normaliseHighlighter(int index) { return index >= 0 && index < HighlighterCount ? index : 0; }
-inline int normaliseParser(int index) { return index >= 0 && index < ParserCount ? index : 0; }
+inline int normaliseHighlighter(int index) {
+    return index >= 0 && index < HighlighterCount ? index : 0;
+}
+inline int normaliseParser(int index) {
+    return index >= 0 && index < ParserCount ? index : 0;
+}
 
 const THighlighterEntry& highlighter(int index); // index normalised
 const TParserEntry& parser(int index);           // index normalised

@@ -17,7 +17,9 @@
 
 #include <memory>
 
-void PrintTo(const TScanResult& r, std::ostream* os) { *os << r.text.toStdString() << "x" << r.count; }
+void PrintTo(const TScanResult& r, std::ostream* os) {
+    *os << r.text.toStdString() << "x" << r.count;
+}
 
 namespace {
 
@@ -126,8 +128,7 @@ TEST(SynScanner, CollectsDistinctVariablesCaseSensitively) {
 namespace {
 
 // Waits (processing queued signals) until `done` or the timeout.
-template <class F>
-bool waitFor(F done, int ms = 10000) {
+template <class F> bool waitFor(F done, int ms = 10000) {
     QDeadlineTimer t(ms);
     while (!done() && !t.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -149,7 +150,8 @@ std::unique_ptr<TSynScannerThread> makeScanner(Receiver& rec) {
     s->SetPauses(0, 0);
     QObject::connect(s.get(), &TSynScannerThread::Finished, &rec,
                      [&rec](const TScanResults& r) { rec.finished << r; });
-    QObject::connect(s.get(), &TSynScannerThread::ProgressChanged, &rec, [&rec](int p) { rec.lastProgress = p; });
+    QObject::connect(s.get(), &TSynScannerThread::ProgressChanged, &rec,
+                     [&rec](int p) { rec.lastProgress = p; });
     return s;
 }
 

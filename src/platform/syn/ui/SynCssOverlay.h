@@ -12,6 +12,9 @@ class TSynAttributeScheme;
 // Colours the CSS inside the <style> elements of an HTML or PHP document, which the editor's HTML
 // lexer leaves as plain text. It draws with indicators (text colour per CSS token kind), not styles,
 // so the lexer's own lazy restyling never overwrites it and never reads our marks as its states.
+// Indicators carry a colour only, so the CSS scheme's bold/italic/background show in CSS documents
+// (their own lexer) but not inside <style>. Kinds without a colour of their own are not drawn at all;
+// the token kind at a position comes from the tokenizer, not from the marks.
 //
 // The overlay follows edits synchronously: on every insertion or deletion it finds the <style>
 // elements again (a linear scan for '<') and re-tokenizes those that are new or that the edit
@@ -42,7 +45,7 @@ public:
 
 private:
     void onModified(int pos, int type, int length);
-    void paintBlock(const SynCss::TBlock& b);
+    void paintBlock(const SynCss::TBlock& b, bool clear = true);
     void clearRange(long from, long to);
     const char* buffer(long* size) const;
 
@@ -50,4 +53,7 @@ private:
     QPointer<TSynAttributeScheme> m_scheme;
     QList<SynCss::TBlock> m_blocks;
     bool m_busy = false;
+    bool m_drawn[SynCss::KindCount] = {};
+    mutable qsizetype m_cacheBlock = -1;
+    mutable QList<SynCss::TRun> m_cacheRuns;
 };

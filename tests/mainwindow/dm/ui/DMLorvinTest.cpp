@@ -15,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -50,8 +52,7 @@ protected:
     std::unique_ptr<TDMLorvin> dm;
 };
 
-template <class F>
-bool waitFor(F done, int ms = 10000) {
+template <class F> bool waitFor(F done, int ms = 10000) {
     QDeadlineTimer t(ms);
     while (!done() && !t.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -64,7 +65,8 @@ bool waitFor(F done, int ms = 10000) {
 
 TEST_F(DataModule, ComponentsByNameWithoutCase) {
     TDMLorvin& d = make();
-    for (const char* n : {"synphpsyn", "SYNHTMLSYN", "SynPHPSyn_OLD", "SynComPropPas", "syncompropjs", "SynXMLSyn"})
+    for (const char* n :
+         {"synphpsyn", "SYNHTMLSYN", "SynPHPSyn_OLD", "SynComPropPas", "syncompropjs", "SynXMLSyn"})
         EXPECT_NE(d.FindComponent(n), nullptr) << n;
     EXPECT_EQ(d.FindComponent("SynNothingSyn"), nullptr);
     int i = 11;
@@ -82,6 +84,7 @@ TEST_F(DataModule, ComponentsByNameWithoutCase) {
 
 TEST_F(DataModule, CompletionListsLoadAndMissingOnesAreLogged) {
     QFile::remove(AppDir + "/Data/pas_InsertList.dat");
+    QFile::remove(AppDir + "/Data/xsl_ItemsList.dat");
     ResetErrorCount();
     TDMLorvin& d = make();
     struct Row {
@@ -89,7 +92,7 @@ TEST_F(DataModule, CompletionListsLoadAndMissingOnesAreLogged) {
         int width;
         const char* triggers;
     };
-    for (const Row& r : {Row{"SynComPropXSL", 262, "<>"}, Row{"SynComPropCSS", 262, "."}, Row{"SynComPropPHP", 320, ".($"},
+    for (const Row& r : {Row{"SynComPropCSS", 262, "."}, Row{"SynComPropPHP", 320, ".($"},
                          Row{"SynComPropHTML", 262, "<"}, Row{"SynComPropJS", 360, ".("}}) {
         const TSynCompletionProposal* p = d.Proposal(r.name);
         ASSERT_NE(p, nullptr) << r.name;
@@ -107,10 +110,17 @@ TEST_F(DataModule, CompletionListsLoadAndMissingOnesAreLogged) {
     const TSynCompletionProposal* pas = d.Proposal("SynComPropPas");
     EXPECT_GT(pas->ItemList.size(), 50);
     EXPECT_TRUE(pas->InsertList.isEmpty());
+    EXPECT_TRUE(d.Proposal("SynComPropXSL")->ItemList.isEmpty());
+    EXPECT_EQ(d.Proposal("SynComPropXSL")->TriggerChars, "<>");
+    EXPECT_GT(d.Proposal("SynComPropXSL")->InsertList.size(), 50);
+    // Both missing files in one log entry.
     EXPECT_EQ(ErrorCount(), 1);
     QString log;
     ASSERT_TRUE(qfCodec::readTextFile(AppDir + "/Errors.log", log));
     EXPECT_TRUE(log.contains("pas_InsertList.dat")) << log.toStdString();
+    EXPECT_TRUE(log.contains("xsl_ItemsList.dat")) << log.toStdString();
+    EXPECT_TRUE(TDMLorvin::LoadCompletionList(AppDir + "/Data/none.dat").isEmpty());
+    EXPECT_EQ(ErrorCount(), 2);
     EXPECT_EQ(d.BasePHPItems(), d.Proposal("SynComPropPHP")->ItemList);
 }
 
@@ -125,7 +135,8 @@ TEST_F(DataModule, ScanResultsMergeIntoThePhpListOnlyWhenChanged) {
     EXPECT_EQ(changes, 0);
     d.ScannerFinished({{"$ab", 2}, {"$this", 1}});
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(php->ItemList.mid(0, 2), QStringList({"\\style{+B}\\color{clGreen}$ab", "\\style{+B}\\color{clGreen}$this"}));
+    EXPECT_EQ(php->ItemList.mid(0, 2),
+              QStringList({"\\style{+B}\\color{clGreen}$ab", "\\style{+B}\\color{clGreen}$this"}));
     EXPECT_EQ(php->ItemList.mid(2), baseItems);
     EXPECT_EQ(php->InsertList, QStringList({"$ab", "$this"}) + baseInserts);
     d.ScannerFinished({{"$ab", 5}, {"$this", 1}}); // same variables, other counts: nothing to do
@@ -187,6 +198,18 @@ TEST_F(DataModule, UntitledNamesShareOnePool) {
     EXPECT_EQ(project.tabText(0), "index.php");
     EXPECT_EQ(project.windowTitle(), "Projekt");
     EXPECT_EQ(onTab->InfoSet().UntitledIdx(), -1);
+
+    // In the main window's MDI area the document form is named, not the main window.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle("Lorvin");
+    auto* area = new QMdiArea(&mainWindow);
+    auto* form = new QWidget;
+    auto* inForm = new TlvMemo(form);
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    d.NameMemo(inForm, "/srv/www/style.css", true);
+    EXPECT_EQ(form->windowTitle(), "style.css");
+    EXPECT_EQ(sub->windowTitle(), "style.css");
+    EXPECT_EQ(mainWindow.windowTitle(), "Lorvin");
 }
 
 TEST_F(DataModule, SpellCheckerOnTheSystemDictionaries) {
@@ -223,12 +246,10 @@ TEST_F(DataModule, SpellPromptAnswersMapToActions) {
         corrected = "right";
         return answer;
     };
-    const std::pair<int, int> table[] = {{TDMLorvin::saChange, TSpellChecker::saCorrect},
-                                         {TDMLorvin::saIgnore, TSpellChecker::saSkip},
-                                         {TDMLorvin::saIgnoreAll, TSpellChecker::saSkipAll},
-                                         {TDMLorvin::saAdd, TSpellChecker::saAdd},
-                                         {TDMLorvin::saAbort, TSpellChecker::saAbort},
-                                         {42, TSpellChecker::saSkip}};
+    const std::pair<int, int> table[] = {
+        {TDMLorvin::saChange, TSpellChecker::saCorrect},    {TDMLorvin::saIgnore, TSpellChecker::saSkip},
+        {TDMLorvin::saIgnoreAll, TSpellChecker::saSkipAll}, {TDMLorvin::saAdd, TSpellChecker::saAdd},
+        {TDMLorvin::saAbort, TSpellChecker::saAbort},       {42, TSpellChecker::saSkip}};
     for (const auto& [a, action] : table) {
         answer = a;
         QString corrected;

@@ -6,6 +6,7 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include "TestEnv.h"
+#include "qfUnits/qfCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,15 @@ protected:
         EXPECT_GE(p, 0) << needle;
         return long(p);
     }
-    TSynAttributeRef attr(const char* needle, int nth = 0) { return SynAttributeAt(memo.get(), at(needle, nth)); }
+    TSynAttributeRef attr(const char* needle, int nth = 0) {
+        return SynAttributeAt(memo.get(), at(needle, nth));
+    }
     int styleAt(long pos) {
         return int(memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
     }
     QColor styleFore(int style) {
-        const long v = memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
+        const long v =
+            memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
         return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
     }
     std::unique_ptr<QObject> owner;
@@ -59,41 +63,84 @@ TEST_F(Highlight, EveryIndexColoursItsSample) {
                        "<style>p { color: red; }</style>\n";
     const char* php = "<p>t</p>\n<?php $var = 'str'; echo $var; // note\n?>\n";
     const std::vector<Sample> samples = {
-        {1, "mov eax, 1 ; note\n", {{"mov", "SynAsmSyn", "Key"}, {"1 ;", "SynAsmSyn", "Number"}, {"; note", "SynAsmSyn", "Comment"}}},
-        {2, "#include <x>\nint a = 42; // note\n",
-         {{"#include", "SynCppSyn", "Directive"}, {"int", "SynCppSyn", "Key"}, {"42", "SynCppSyn", "Number"},
+        {1,
+         "mov eax, 1 ; note\n",
+         {{"mov", "SynAsmSyn", "Key"}, {"1 ;", "SynAsmSyn", "Number"}, {"; note", "SynAsmSyn", "Comment"}}},
+        {2,
+         "#include <x>\nint a = 42; // note\n",
+         {{"#include", "SynCppSyn", "Directive"},
+          {"int", "SynCppSyn", "Key"},
+          {"42", "SynCppSyn", "Number"},
           {"// note", "SynCppSyn", "Comment"}}},
-        {3, "body { color: red; } /* note */\n",
-         {{"body", "SynCSSSyn", "Key"}, {"color", "SynCSSSyn", "Property"}, {"red", "SynCSSSyn", "Value"},
+        {3,
+         "body { color: red; } /* note */\n",
+         {{"body", "SynCSSSyn", "Key"},
+          {"color", "SynCSSSyn", "Property"},
+          {"red", "SynCSSSyn", "Value"},
           {"/* note", "SynCSSSyn", "Comment"}}},
-        {4, html,
-         {{"p class", "SynHTMLSynDef", "Key"}, {"class", "SynHTMLSynDef", "Identifier"},
-          {"&amp;", "SynHTMLSynDef", "Escape"}, {"<!--", "SynHTMLSynDef", "Comment"},
-          {"var", "SynJScriptSyn", "Key"}, {"'js'", "SynJScriptSyn", "String"},
-          {"color", "SynCSSSyn", "Property"}, {"red", "SynCSSSyn", "Value"}, {"p {", "SynCSSSyn", "Key"}}},
-        {5, "[sec]\nkey=value\n; note\n",
-         {{"[sec]", "SynIniSyn", "Section"}, {"key", "SynIniSyn", "Key"}, {"; note", "SynIniSyn", "Comment"}}},
-        {6, "/** doc */ class A { int n = 5; }\n",
-         {{"/**", "SynJavaSyn", "Documentation"}, {"class", "SynJavaSyn", "Key"}, {"5", "SynJavaSyn", "Number"},
+        {4,
+         html,
+         {{"p class", "SynHTMLSynDef", "Key"},
+          {"class", "SynHTMLSynDef", "Identifier"},
+          {"&amp;", "SynHTMLSynDef", "Escape"},
+          {"<!--", "SynHTMLSynDef", "Comment"},
+          {"var", "SynJScriptSyn", "Key"},
+          {"'js'", "SynJScriptSyn", "String"},
+          {"color", "SynCSSSyn", "Property"},
+          {"red", "SynCSSSyn", "Value"},
+          {"p {", "SynCSSSyn", "Key"}}},
+        {5,
+         "[sec]\nkey=value\n; note\n",
+         {{"[sec]", "SynIniSyn", "Section"},
+          {"key", "SynIniSyn", "Key"},
+          {"; note", "SynIniSyn", "Comment"}}},
+        {6,
+         "/** doc */ class A { int n = 5; }\n",
+         {{"/**", "SynJavaSyn", "Documentation"},
+          {"class", "SynJavaSyn", "Key"},
+          {"5", "SynJavaSyn", "Number"},
           {"{", "SynJavaSyn", "Symbol"}}},
-        {7, "var s = \"t\"; // note\n",
-         {{"var", "SynJScriptSyn", "Key"}, {"\"t\"", "SynJScriptSyn", "String"}, {"// note", "SynJScriptSyn", "Comment"}}},
-        {8, "begin x := 'a'; { note } end.\n",
+        {7,
+         "var s = \"t\"; // note\n",
+         {{"var", "SynJScriptSyn", "Key"},
+          {"\"t\"", "SynJScriptSyn", "String"},
+          {"// note", "SynJScriptSyn", "Comment"}}},
+        {8,
+         "begin x := 'a'; { note } end.\n",
          {{"begin", "SynPasSyn", "Key"}, {"'a'", "SynPasSyn", "String"}, {"{ note", "SynPasSyn", "Comment"}}},
-        {9, "my $x = 'a'; # note\n",
-         {{"my", "SynPerlSyn", "Key"}, {"$x", "SynPerlSyn", "Variable"}, {"# note", "SynPerlSyn", "Comment"}}},
-        {10, php,
-         {{"p>t", "SynHTMLSynDef", "Key"}, {"$var", "SynPHPSynDef", "Variable"}, {"'str'", "SynPHPSynDef", "String"},
-          {"echo", "SynPHPSynDef", "Key"}, {"// note", "SynPHPSynDef", "Comment"}}},
-        {11, php,
-         {{"p>t", "SynHTMLSynGray", "Key"}, {"$var", "SynPHPSynDef", "Variable"}, {"echo", "SynPHPSynDef", "Key"}}},
-        {12, "def f():\n    return 'x'  # note\n",
-         {{"def", "SynPythonSyn", "Key"}, {"'x'", "SynPythonSyn", "String"}, {"# note", "SynPythonSyn", "Comment"}}},
-        {13, "SELECT count(*) FROM t -- note\n",
-         {{"SELECT", "SynSQLSyn", "Key"}, {"count", "SynSQLSyn", "Function"}, {"-- note", "SynSQLSyn", "Comment"}}},
-        {14, "<?xml version=\"1.0\"?>\n<a b=\"c\"><!-- d --></a>\n",
-         {{"a b", "SynXMLSyn", "Element Name"}, {"b=", "SynXMLSyn", "Attribute Name"},
-          {"\"c\"", "SynXMLSyn", "Attribute Value"}, {"<!--", "SynXMLSyn", "Comment"}}},
+        {9,
+         "my $x = 'a'; # note\n",
+         {{"my", "SynPerlSyn", "Key"},
+          {"$x", "SynPerlSyn", "Variable"},
+          {"# note", "SynPerlSyn", "Comment"}}},
+        {10,
+         php,
+         {{"p>t", "SynHTMLSynDef", "Key"},
+          {"$var", "SynPHPSynDef", "Variable"},
+          {"'str'", "SynPHPSynDef", "String"},
+          {"echo", "SynPHPSynDef", "Key"},
+          {"// note", "SynPHPSynDef", "Comment"}}},
+        {11,
+         php,
+         {{"p>t", "SynHTMLSynGray", "Key"},
+          {"$var", "SynPHPSynDef", "Variable"},
+          {"echo", "SynPHPSynDef", "Key"}}},
+        {12,
+         "def f():\n    return 'x'  # note\n",
+         {{"def", "SynPythonSyn", "Key"},
+          {"'x'", "SynPythonSyn", "String"},
+          {"# note", "SynPythonSyn", "Comment"}}},
+        {13,
+         "SELECT count(*) FROM t -- note\n",
+         {{"SELECT", "SynSQLSyn", "Key"},
+          {"count", "SynSQLSyn", "Function"},
+          {"-- note", "SynSQLSyn", "Comment"}}},
+        {14,
+         "<?xml version=\"1.0\"?>\n<a b=\"c\"><!-- d --></a>\n",
+         {{"a b", "SynXMLSyn", "Element Name"},
+          {"b=", "SynXMLSyn", "Attribute Name"},
+          {"\"c\"", "SynXMLSyn", "Attribute Value"},
+          {"<!--", "SynXMLSyn", "Comment"}}},
     };
     ASSERT_EQ(samples.size(), size_t(SynTables::HighlighterCount - 1));
     for (const Sample& s : samples) {
@@ -141,7 +188,8 @@ TEST_F(Highlight, StylesTakeTheSchemesColoursAndFollowChanges) {
     EXPECT_EQ(SynEditorPaper(memo.get()), QColor(10, 20, 30));
     const int sp = styleAt(at(" = "));
     EXPECT_EQ(styleFore(sp), QColor(0, 0, 0xFF)); // identifier/space of PHP: blue
-    const long back = memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(sp));
+    const long back =
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(sp));
     EXPECT_EQ(back, 10 | (20 << 8) | (30 << 16));
 }
 
@@ -151,6 +199,8 @@ TEST_F(Highlight, CssOverlayFollowsEdits) {
     TSynHighlighterBinding* b = SynHighlighterBindingOf(memo.get());
     ASSERT_NE(b->overlay(), nullptr);
     EXPECT_EQ(attr("p {").component, "SynCSSSyn");
+    // Underneath, the HTML lexer has the CSS as plain text: undrawn kinds look like the page's text.
+    EXPECT_EQ(styleAt(at("p {")), 0);
     // Outside <style> the overlay leaves the HTML alone.
     EXPECT_EQ(attr("color: red").component, "SynHTMLSynDef");
 
@@ -166,11 +216,29 @@ TEST_F(Highlight, CssOverlayFollowsEdits) {
                                   static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Value)),
               long(0x008000));
 
+    // Only kinds with a colour of their own are drawn; giving properties one draws them at once.
+    auto drawn = [&](const char* needle, int kind) {
+        const long bits = memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR,
+                                              static_cast<unsigned long>(at(needle)));
+        return (bits & (1L << (TSynCssOverlay::FirstIndicator + kind))) != 0;
+    };
+    EXPECT_TRUE(drawn("/* c", SynCss::Comment));
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    FindScheme(owner.get(), "SynCSSSyn")->setForeground("Property", clRed);
+    EXPECT_TRUE(drawn("margin", SynCss::Property));
+    EXPECT_EQ(
+        memo->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE,
+                            static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Property)),
+        long(0x0000FF));
+
     // Removing the opening tag turns the block back into HTML text.
     const long open = at("<style");
-    memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(open), long(std::strlen("<style type=\"text/css\">")));
+    memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(open),
+                        long(std::strlen("<style type=\"text/css\">")));
     EXPECT_TRUE(b->overlay()->blocks().isEmpty());
     EXPECT_NE(attr("margin").component, "SynCSSSyn");
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    EXPECT_FALSE(drawn("/* c", SynCss::Comment));
 
     // Undo brings it back; a new block typed at the end is coloured too.
     memo->undo();
@@ -244,14 +312,22 @@ TEST(HighlightSchemes, ComponentsAndAttributeNames) {
         int style;
     };
     const Row rows[] = {
-        {"SynAsmSyn", "Key", TColor(13762560), fsBold},   {"SynCppSyn", "Directive", clGreen, fsBold},
-        {"SynCSSSyn", "Comment", clSilver, fsItalic},       {"SynCSSSyn", "Value", clGreen, 0},
-        {"SynHTMLSynDef", "Escape", clGray, 0},             {"SynHTMLSynDef", "Key", TColor(11993088), fsBold},
-        {"SynHTMLSynGray", "Key", clGray, 0},               {"SynHTMLSynGray", "Undefined Key", clGray, 0},
-        {"SynIniSyn", "Key", TColor(13762560), fsBold},         {"SynJavaSyn", "Invalid Symbol", clRed, fsItalic},
-        {"SynJScriptSyn", "Symbol", TColor(3684408), 0},   {"SynPasSyn", "Comment", clNavy, fsItalic},
-        {"SynPerlSyn", "Symbol", clNavy, 0},                {"SynPHPSynDef", "Variable", clPurple, fsBold},
-        {"SynPHPSyn_OLD", "String", clMaroon, 0},           {"SynSQLSyn", "Table Name", clGreen, 0},
+        {"SynAsmSyn", "Key", TColor(13762560), fsBold},
+        {"SynCppSyn", "Directive", clGreen, fsBold},
+        {"SynCSSSyn", "Comment", clSilver, fsItalic},
+        {"SynCSSSyn", "Value", clGreen, 0},
+        {"SynHTMLSynDef", "Escape", clGray, 0},
+        {"SynHTMLSynDef", "Key", TColor(11993088), fsBold},
+        {"SynHTMLSynGray", "Key", clGray, 0},
+        {"SynHTMLSynGray", "Undefined Key", clGray, 0},
+        {"SynIniSyn", "Key", TColor(13762560), fsBold},
+        {"SynJavaSyn", "Invalid Symbol", clRed, fsItalic},
+        {"SynJScriptSyn", "Symbol", TColor(3684408), 0},
+        {"SynPasSyn", "Comment", clNavy, fsItalic},
+        {"SynPerlSyn", "Symbol", clNavy, 0},
+        {"SynPHPSynDef", "Variable", clPurple, fsBold},
+        {"SynPHPSyn_OLD", "String", clMaroon, 0},
+        {"SynSQLSyn", "Table Name", clGreen, 0},
         {"SynSQLSyn", "Function", clRed, 0},
     };
     for (const Row& r : rows) {
@@ -272,6 +348,44 @@ TEST(HighlightSchemes, ComponentsAndAttributeNames) {
     EXPECT_EQ(css->attributeCount(), int(SynCss::KindCount));
     EXPECT_EQ(css->attribute(SynCss::UndefinedProperty).name, "Undefined Property");
     EXPECT_EQ(css->attribute(SynCss::Value).name, "Value");
+}
+
+TEST(HighlightSchemes, ColourFilesRoundTripAndPartialSections) {
+    QObject owner;
+    CreateDefaultSchemes(&owner);
+    TSynAttributeScheme* css = FindScheme(&owner, "SynCSSSyn");
+    const QString file = TestEnv::tempDir() + "/SynCSSSyn.dat";
+    css->setForeground("Property", clRed);
+    css->setBackground("Property", clYellow);
+    css->setStyle("Property", fsBold | fsUnderline);
+    ASSERT_TRUE(css->SaveToFile(file));
+    QString text;
+    ASSERT_TRUE(qfCodec::readTextFile(file, text));
+    EXPECT_TRUE(text.contains("[Comment]\r\nBackground=536870911\r\nForeground=12632256\r\nStyle=2\r\n"))
+        << text.toStdString();
+
+    QObject other;
+    CreateDefaultSchemes(&other);
+    TSynAttributeScheme* fresh = FindScheme(&other, "SynCSSSyn");
+    int changes = 0;
+    QObject::connect(fresh, &TSynAttributeScheme::changed, [&] { ++changes; });
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(changes, 1);
+    const TSynHighlighterAttribute* p = fresh->find("Property");
+    EXPECT_EQ(p->foreground, clRed);
+    EXPECT_EQ(p->background, clYellow);
+    EXPECT_EQ(p->style, fsBold | fsUnderline);
+
+    // A section without keys keeps the built-in look; a key alone changes only itself; garbage is ignored.
+    ASSERT_TRUE(
+        qfCodec::writeTextFile(file, "[Comment]\r\n[Value]\r\nStyle=1\r\nForeground=green\r\n", true));
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(fresh->find("Comment")->foreground, clSilver);
+    EXPECT_EQ(fresh->find("Comment")->style, fsItalic);
+    EXPECT_EQ(fresh->find("Value")->foreground, clGreen);
+    EXPECT_EQ(fresh->find("Value")->style, fsBold);
+    EXPECT_FALSE(fresh->LoadFromFile(TestEnv::tempDir() + "/none.dat"));
+    EXPECT_FALSE(fresh->SaveToFile(TestEnv::tempDir() + "/no/such/folder/x.dat"));
 }
 
 TEST(CssTokenizer, KindsAndBlocks) {
@@ -311,8 +425,9 @@ TEST(CssTokenizer, KindsAndBlocks) {
     const QByteArray open = "a { /* open";
     EXPECT_EQ(SynCss::tokenize(open.constData(), 0, open.size()).last().kind, int(SynCss::Comment));
 
-    const QByteArray page = "<STYLE>a{}</style><!-- <style>x</style> --><?php '<style>' ?><style media='a>b'>b{}"
-                            "</style><style/><style>open";
+    const QByteArray page =
+        "<STYLE>a{}</style><!-- <style>x</style> --><?php '<style>' ?><style media='a>b'>b{}"
+        "</style><style/><style>open";
     const auto blocks = SynCss::findStyleBlocks(page.constData(), page.size());
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(page.mid(blocks[0].start, blocks[0].end - blocks[0].start), "a{}");
