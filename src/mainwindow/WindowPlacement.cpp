@@ -8,33 +8,30 @@ const QString kSection = QStringLiteral("WindowInfo");
 
 TWindowPlacement ReadWindowPlacement(const TIniStream& store, const QRect& current) {
     TWindowPlacement p;
-    const int top = store.ReadInteger(kSection, QStringLiteral("Top"), current.top());
-    const int left = store.ReadInteger(kSection, QStringLiteral("Left"), current.left());
-    const int height = store.ReadInteger(kSection, QStringLiteral("Height"), current.height());
-    const int width = store.ReadInteger(kSection, QStringLiteral("Width"), current.width());
-    p.normal = QRect(left, top, width, height);
+    p.top = store.ReadInteger(kSection, QStringLiteral("Top"), current.top());
+    p.left = store.ReadInteger(kSection, QStringLiteral("Left"), current.left());
+    p.height = store.ReadInteger(kSection, QStringLiteral("Height"), current.height());
+    p.width = store.ReadInteger(kSection, QStringLiteral("Width"), current.width());
     p.state = store.ReadInteger(kSection, QStringLiteral("State"), 3);
     return p;
 }
 
 void WriteWindowPlacement(TIniStream& store, const TWindowPlacement& p) {
-    store.WriteInteger(kSection, QStringLiteral("Top"), p.normal.top());
-    store.WriteInteger(kSection, QStringLiteral("Left"), p.normal.left());
-    store.WriteInteger(kSection, QStringLiteral("Height"), p.normal.height());
-    store.WriteInteger(kSection, QStringLiteral("Width"), p.normal.width());
+    store.WriteInteger(kSection, QStringLiteral("Top"), p.top);
+    store.WriteInteger(kSection, QStringLiteral("Left"), p.left);
+    store.WriteInteger(kSection, QStringLiteral("Height"), p.height);
+    store.WriteInteger(kSection, QStringLiteral("Width"), p.width);
     store.WriteInteger(kSection, QStringLiteral("State"), p.state);
 }
 
-QRect CorrectWindowRect(const QRect& stored, const QRect& desktop, const QSize& minimum) {
-    int top = stored.top();
-    int left = stored.left();
-    // 64-bit sums: a hand-edited value near the integer limits must not wrap into the valid range.
+QRect CorrectWindowRect(const TWindowPlacement& stored, const QRect& desktop, const QSize& minimum) {
+    constexpr int kLargest = 32767;
+    // 64-bit sums: the stored numbers may be anything a hand can type.
     const qint64 dTop = desktop.top(), dLeft = desktop.left();
-    if (top < dTop - 100 || qint64(top) > dTop + desktop.height() + 100)
-        top = 10;
-    if (left < dLeft - 100 || qint64(left) > dLeft + desktop.width() + 100)
-        left = 10;
-    const int width = qMax(stored.width(), minimum.width());
-    const int height = qMax(stored.height(), minimum.height());
+    const int top = stored.top < dTop - 100 || stored.top > dTop + desktop.height() + 100 ? 10 : stored.top;
+    const int left =
+        stored.left < dLeft - 100 || stored.left > dLeft + desktop.width() + 100 ? 10 : stored.left;
+    const int width = qBound(qMin(minimum.width(), kLargest), stored.width, kLargest);
+    const int height = qBound(qMin(minimum.height(), kLargest), stored.height, kLargest);
     return QRect(left, top, width, height);
 }

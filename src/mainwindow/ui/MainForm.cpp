@@ -49,7 +49,8 @@ namespace {
 // A label covering the whole splash window shown from the menu: a click anywhere closes it.
 class ClickCover : public QLabel {
 public:
-    ClickCover(QWidget* parent, std::function<void()> onClick) : QLabel(parent), m_onClick(std::move(onClick)) {
+    ClickCover(QWidget* parent, std::function<void()> onClick)
+        : QLabel(parent), m_onClick(std::move(onClick)) {
         setObjectName(QStringLiteral("SplashClickCover"));
         setAttribute(Qt::WA_TranslucentBackground);
         setCursor(Qt::PointingHandCursor);
@@ -112,7 +113,8 @@ void TMainForm::FormCreate() {
     // icon theme and the toolbars would show bare texts; an installed freedesktop theme stands in.
     if (!QIcon::hasThemeIcon(QStringLiteral("document-open"))) {
         for (const char* theme : {"Adwaita", "breeze", "gnome", "oxygen"}) {
-            if (QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(QLatin1String(theme))).isFile()) {
+            if (QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(QLatin1String(theme)))
+                    .isFile()) {
                 QIcon::setThemeName(QString::fromLatin1(theme));
                 if (QIcon::hasThemeIcon(QStringLiteral("document-open")))
                     break;
@@ -125,7 +127,7 @@ void TMainForm::FormCreate() {
         insertToolBarBreak(editor);
     createPanels();
     createStatusBar();
-    connectShellActions();
+    ConnectActionHandlers();
     ConnectDocumentActions();
     buildThemeMenu();
     ApplyEnableRules(TEnableContext{});
@@ -268,9 +270,12 @@ void TMainForm::createStatusBar() {
         Qt::Alignment align;
         bool framed;
     } defs[] = {
-        {"0: 0", 96, "000000:000", Qt::AlignHCenter, true}, {"NUM", 34, "NUM", Qt::AlignHCenter, true},
-        {"CAPS", 38, "CAPS", Qt::AlignHCenter, true},       {"Einfügen", 78, "Überschreiben", Qt::AlignHCenter, true},
-        {"unbenannt", 0, "", Qt::AlignLeft, false},         {"", 20, "", Qt::AlignLeft, false},
+        {"0: 0", 96, "000000:000", Qt::AlignHCenter, true},
+        {"NUM", 34, "NUM", Qt::AlignHCenter, true},
+        {"CAPS", 38, "CAPS", Qt::AlignHCenter, true},
+        {"Einfügen", 78, "Überschreiben", Qt::AlignHCenter, true},
+        {"unbenannt", 0, "", Qt::AlignLeft, false},
+        {"", 20, "", Qt::AlignLeft, false},
     };
     for (int i = 0; i < 6; ++i) {
         auto* p = new TStatusPanel(QStringLiteral("StatusBar_Panel%1").arg(i), defs[i].width,
@@ -288,7 +293,9 @@ TStatusPanel* TMainForm::StatusPanel(int index) const {
 
 // ---- Actions ----------------------------------------------------------------------------------------
 
-void TMainForm::connectShellActions() {
+// One line per handler: the catalogue finds the action by name. Handlers of later parts of the
+// program join here as they are written; until then their actions do nothing.
+void TMainForm::ConnectActionHandlers() {
     m_commands.connect("view_options", this, &TMainForm::view_optionsExecute);
     m_commands.connect("ma_ShowAbout", this, &TMainForm::ma_ShowAboutExecute);
     m_commands.connect("ma_ShowSplash", this, &TMainForm::ma_ShowSplashExecute);
@@ -308,7 +315,8 @@ void TMainForm::connectShellActions() {
             // The parser box warns in red while completion is off.
             if (QComboBox* box = m_commands.comboBox("Box_Parser")) {
                 QPalette p = box->palette();
-                p.setColor(QPalette::ButtonText, on ? palette().color(QPalette::ButtonText) : QColor(Qt::red));
+                p.setColor(QPalette::ButtonText,
+                           on ? palette().color(QPalette::ButtonText) : QColor(Qt::red));
                 p.setColor(QPalette::Text, on ? palette().color(QPalette::Text) : QColor(Qt::red));
                 box->setPalette(on ? QPalette() : p);
             }

@@ -275,7 +275,7 @@ private:
     void FormCreate();
     void createPanels();
     void createStatusBar();
-    void connectShellActions();
+    void ConnectActionHandlers();
     void buildThemeMenu();
     void loadHelpTables();
     void freeStores();
@@ -308,22 +308,22 @@ extern QPointer<TMainForm> MainForm;
 // What later parts of the program plug into the main window's shell; each is empty until that part
 // exists, and the main window then does nothing for it.
 struct TMainFormHooks {
-    std::function<void()> ShowOptionsDialog;   // updated, closed and shown modally
-    std::function<void()> ShowAboutBox;        // created, shown modally and freed
-    std::function<void()> RefreshInspector;    // F5: clear the cached selection texts, refresh
-    std::function<void()> AutoHighlighterParser; // Alt+F7 / Alt+F8: choose both from the file name
-    std::function<void(int)> ApplyHighlighter; // F7: the box's index to the current editor
-    std::function<void(int)> ApplyParser;      // F8
-    std::function<bool()> RunScriptWindow;     // F9 in a script window; false when none is active
-    std::function<bool()> DocumentsCloseQuery; // asks every document window to save; false cancels
-    std::function<void()> SetupExplorer;       // creation
-    std::function<void()> ActivateExplorer;    // first show
-    std::function<void()> DeactivateExplorer;  // close query
-    std::function<void()> UpdateReminder;      // first show
-    std::function<void()> ReleaseShutdownData; // close query: tag data, inspector root, FTP
+    std::function<void()> ShowOptionsDialog;             // updated, closed and shown modally
+    std::function<void()> ShowAboutBox;                  // created, shown modally and freed
+    std::function<void()> RefreshInspector;              // F5: clear the cached selection texts, refresh
+    std::function<void()> AutoHighlighterParser;         // Alt+F7 / Alt+F8: choose both from the file name
+    std::function<void(int)> ApplyHighlighter;           // F7: the box's index to the current editor
+    std::function<void(int)> ApplyParser;                // F8
+    std::function<bool()> RunScriptWindow;               // F9 in a script window; false when none is active
+    std::function<bool()> DocumentsCloseQuery;           // asks every document window to save; false cancels
+    std::function<void()> SetupExplorer;                 // creation
+    std::function<void()> ActivateExplorer;              // first show
+    std::function<void()> DeactivateExplorer;            // close query
+    std::function<void()> UpdateReminder;                // first show
+    std::function<void()> ReleaseShutdownData;           // close query: tag data, inspector root, FTP
     std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
     std::function<void(const QString&)> SaveFileFormats;
-    std::function<bool()> UnloadAssistant;     // false when an assistant could not be unloaded
+    std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
 };
 TMainFormHooks& MainFormHooks();
 

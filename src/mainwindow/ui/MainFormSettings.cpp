@@ -82,15 +82,16 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         if (found)
             store.LoadFromFile(file);
 
-        const bool statusBarOn = store.ReadBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
+        const bool statusBarOn =
+            store.ReadBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
         statusBar()->setVisible(statusBarOn);
         if (QAction* a = m_commands.action("toggle_statbar"))
             a->setChecked(statusBarOn);
         LastOpenDir = store.ReadString(kAdditional, QStringLiteral("LastOpenDir"), LastOpenDir);
         LastSaveDir = store.ReadString(kAdditional, QStringLiteral("LastSaveDir"), LastSaveDir);
         for (int i = 0; i < 3; ++i) {
-            const bool expanded =
-                store.ReadBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]), ToolsGroupExpanded[size_t(i)]);
+            const bool expanded = store.ReadBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
+                                                 ToolsGroupExpanded[size_t(i)]);
             if (!expanded && ToolsGroupExpanded[size_t(i)]) {
                 ToolsGroupExpanded[size_t(i)] = false;
                 // The group's caption item folds it (its handler comes with the Tools menu).
@@ -98,10 +99,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
                     label->trigger();
             }
         }
-        setPaneHeight(m_filePanels, 0,
-                      store.ReadInteger(kOptions, QStringLiteral("FolderTreeHeight"), paneHeight(m_filePanels, 0)));
+        setPaneHeight(
+            m_filePanels, 0,
+            store.ReadInteger(kOptions, QStringLiteral("FolderTreeHeight"), paneHeight(m_filePanels, 0)));
         StartDir = store.ReadString(kShell, QStringLiteral("LastDir"), QString());
-        setPaneHeight(m_ftpPanels, 0, store.ReadInteger(kFtp, QStringLiteral("TreeHeight"), paneHeight(m_ftpPanels, 0)));
+        setPaneHeight(m_ftpPanels, 0,
+                      store.ReadInteger(kFtp, QStringLiteral("TreeHeight"), paneHeight(m_ftpPanels, 0)));
         setPaneHeight(m_ftpPanels, 2,
                       store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
 
@@ -147,12 +150,13 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         IntTextToColor(store.ReadString(QStringLiteral("Background"), QStringLiteral("BgColor"),
                                         QStringLiteral("-2147483632")),
                        colour);
-        SetMdiBackground(ColorToQColor(colour),
-                         store.ReadBool(QStringLiteral("Background"), QStringLiteral("UseBgPicture"), true),
-                         store.ReadString(QStringLiteral("Background"), QStringLiteral("FileName"), DefaultBgPicture));
+        SetMdiBackground(
+            ColorToQColor(colour),
+            store.ReadBool(QStringLiteral("Background"), QStringLiteral("UseBgPicture"), true),
+            store.ReadString(QStringLiteral("Background"), QStringLiteral("FileName"), DefaultBgPicture));
     } catch (...) {
-        ReportCurrentException(QStringLiteral("Fehler beim Laden der Optionen aus \"") + file + QLatin1Char('"'),
-                               nullptr, true);
+        ReportCurrentException(
+            QStringLiteral("Fehler beim Laden der Optionen aus \"") + file + QLatin1Char('"'), nullptr, true);
     }
     return found;
 }
@@ -176,21 +180,24 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         store.WriteString(app, QStringLiteral("Internet"), AppInternet);
         store.WriteString(app, QStringLiteral("Directory"), AppDir);
         store.WriteString(app, QStringLiteral("AppDataDir"), DataDir);
-        store.WriteString(app, QStringLiteral("IniExtension"), QLatin1Char('.') + QFileInfo(SettingsFile).suffix());
-        store.WriteString(app, QStringLiteral("GUID"), QStringLiteral("{B1D892DE-42D3-498A-B21A-1656ED430C03}"));
+        store.WriteString(app, QStringLiteral("IniExtension"),
+                          QLatin1Char('.') + QFileInfo(SettingsFile).suffix());
+        store.WriteString(app, QStringLiteral("GUID"),
+                          QStringLiteral("{B1D892DE-42D3-498A-B21A-1656ED430C03}"));
 
-        TWindowPlacement placement;
-        placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-        placement.state = (isMinimized() || (qApp && qApp->applicationState() == Qt::ApplicationHidden)) ? 2
-                          : isMaximized()                                                              ? 3
-                                                                                                       : 1;
+        const int state = (isMinimized() || (qApp && qApp->applicationState() == Qt::ApplicationHidden)) ? 2
+                          : isMaximized()                                                                ? 3
+                                                                                                         : 1;
+        const TWindowPlacement placement =
+            TWindowPlacement::of(normalGeometry().isValid() ? normalGeometry() : geometry(), state);
         WriteWindowPlacement(store, placement);
 
         store.WriteBool(kOptions, QStringLiteral("UseInspector"), UseInspector);
         store.WriteBool(kOptions, QStringLiteral("SendBackNewChild"), SendBackNewChild);
         store.WriteBool(kOptions, QStringLiteral("RestoreLastMDIChild"), RestoreLastMDIChild);
         const QAction* comp = m_commands.action("opts_UseCompProposal");
-        store.WriteBool(kOptions, QStringLiteral("UseCompProposal"), comp ? comp->isChecked() : UseCompProposal);
+        store.WriteBool(kOptions, QStringLiteral("UseCompProposal"),
+                        comp ? comp->isChecked() : UseCompProposal);
         store.WriteString(kOptions, QStringLiteral("StreamID"), StreamID);
         store.WriteString(kOptions, QStringLiteral("TBLayout"), m_theme);
         const int treeHeight = paneHeight(m_filePanels, 0);
@@ -205,14 +212,15 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         // No assistant is loaded: its name and file are empty, its stage is the main window's corner.
         store.WriteString(kAssistent, QStringLiteral("Name"), QString());
         store.WriteString(kAssistent, QStringLiteral("Path"), QString());
-        store.WriteInteger(kAssistent, QStringLiteral("StageTop"), placement.normal.top());
-        store.WriteInteger(kAssistent, QStringLiteral("StageLeft"), placement.normal.left());
+        store.WriteInteger(kAssistent, QStringLiteral("StageTop"), placement.top);
+        store.WriteInteger(kAssistent, QStringLiteral("StageLeft"), placement.left);
 
         store.WriteBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
         store.WriteString(kAdditional, QStringLiteral("LastOpenDir"), LastOpenDir);
         store.WriteString(kAdditional, QStringLiteral("LastSaveDir"), LastSaveDir);
         for (int i = 0; i < 3; ++i)
-            store.WriteBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]), ToolsGroupExpanded[size_t(i)]);
+            store.WriteBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
+                            ToolsGroupExpanded[size_t(i)]);
         store.WriteString(kShell, QStringLiteral("LastDir"), LastActiveDir);
         const int ftpTree = paneHeight(m_ftpPanels, 0), ftpLog = paneHeight(m_ftpPanels, 2);
         if (ftpTree > 0)
@@ -231,7 +239,8 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
             store.SaveToFile(settingsPath);
         }
     } catch (...) {
-        ReportCurrentException(QStringLiteral("Optionen konnten nicht gespeichert werden.\r\nDatei: ") + settingsPath,
+        ReportCurrentException(QStringLiteral("Optionen konnten nicht gespeichert werden.\r\nDatei: ") +
+                                   settingsPath,
                                nullptr, true);
     }
     return true;
@@ -244,10 +253,10 @@ bool TMainForm::RestoreWindowPlacement(const QString& settingsPath) {
     try {
         exists = QFileInfo(settingsPath).isFile();
         const QRect current = normalGeometry().isValid() ? normalGeometry() : geometry();
-        TWindowPlacement placement{current, 3};
+        TWindowPlacement placement = TWindowPlacement::of(current, 3);
         if (exists)
             placement = ReadWindowPlacement(TIniStream(settingsPath), current);
-        setGeometry(CorrectWindowRect(placement.normal, virtualDesktop(), minimumSize()));
+        setGeometry(CorrectWindowRect(placement, virtualDesktop(), minimumSize()));
         if (placement.maximised())
             showMaximized();
         else
@@ -273,7 +282,8 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
         QWidget* w = sub->widget();
         const QString kind = w ? w->property("DocumentKind").toString() : QString();
-        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") || kind == QLatin1String("console"))
+        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") ||
+            kind == QLatin1String("console"))
             continue;
         QString path = documentPath(w);
         if (path.isEmpty())

@@ -51,8 +51,8 @@ Qt::ToolBarArea qtToolBarArea(int a) {
 }
 
 Qt::DockWidgetArea dockArea(int a) {
-    static const Qt::DockWidgetArea m[] = {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea, Qt::LeftDockWidgetArea,
-                                           Qt::RightDockWidgetArea};
+    static const Qt::DockWidgetArea m[] = {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea,
+                                           Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea};
     return m[qBound(0, a, 3)];
 }
 
@@ -85,7 +85,8 @@ bool TMainForm::SetTheme(const QString& requested) {
         return false;
     m_theme = name;
     if (qApp) {
-        if (!qApp->style() || qApp->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        if (!qApp->style() ||
+            qApp->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
             qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         qApp->setPalette(ThemePalette(name));
     }

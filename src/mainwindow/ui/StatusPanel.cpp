@@ -54,7 +54,8 @@ void TStatusPanel::paintEvent(QPaintEvent* e) {
     }
     if (m_text.isEmpty() || r.width() <= 0)
         return;
-    const QString shown = fontMetrics().elidedText(m_text, m_pathEllipsis ? Qt::ElideMiddle : Qt::ElideRight, r.width());
+    const QString shown =
+        fontMetrics().elidedText(m_text, m_pathEllipsis ? Qt::ElideMiddle : Qt::ElideRight, r.width());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(r, int(m_alignment | Qt::AlignVCenter), shown);
 }

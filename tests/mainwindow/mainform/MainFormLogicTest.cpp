@@ -119,7 +119,8 @@ TEST(WindowPlacement, OffScreenValuesAndSizesAreCorrected) {
     const QRect one(0, 0, 1920, 1080);
     const QRect two(-1280, 0, 3200, 1080); // a second screen left of the first
     struct Case {
-        QRect stored, desktop, expected;
+        TWindowPlacement stored;
+        QRect desktop, expected;
     } cases[] = {
         {{100, 50, 800, 600}, one, {100, 50, 800, 600}},
         {{100, -5000, 800, 600}, one, {100, 10, 800, 600}},
@@ -131,9 +132,10 @@ TEST(WindowPlacement, OffScreenValuesAndSizesAreCorrected) {
         {{-1000, 50, 800, 600}, one, {10, 50, 800, 600}},
         {{100, 50, 100, 20}, one, {100, 50, 480, 350}},
         {{2147483000, 50, 800, 600}, one, {10, 50, 800, 600}},
+        {{-2147483647, -2147483647, 2147483647, 2147483647}, one, {10, 10, 32767, 32767}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y());
+        SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top);
         const QRect r = CorrectWindowRect(c.stored, c.desktop, minimum);
         EXPECT_EQ(r, c.expected) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
@@ -148,7 +150,10 @@ TEST(WindowPlacement, ReadsStatesAndDefaults) {
         bool maximised;
     } cases[] = {
         {"", current, 3, true},
-        {"[WindowInfo]\r\nTop=5\r\nLeft=6\r\nHeight=400\r\nWidth=500\r\nState=1\r\n", {6, 5, 500, 400}, 1, false},
+        {"[WindowInfo]\r\nTop=5\r\nLeft=6\r\nHeight=400\r\nWidth=500\r\nState=1\r\n",
+         {6, 5, 500, 400},
+         1,
+         false},
         {"[WindowInfo]\r\nState=2\r\n", current, 2, false}, // minimised reopens normal
         {"[WindowInfo]\r\nState=7\r\nTop=1\r\n", {30, 1, 802, 554}, 7, true},
         {"[WindowInfo]\r\nState=0\r\n", current, 0, true},
@@ -158,13 +163,14 @@ TEST(WindowPlacement, ReadsStatesAndDefaults) {
         TIniStream store;
         store.Lines.setText(QString::fromLatin1(c.text));
         const TWindowPlacement p = ReadWindowPlacement(store, current);
-        EXPECT_EQ(p.normal, c.normal);
+        EXPECT_EQ(QRect(p.left, p.top, p.width, p.height), c.normal);
         EXPECT_EQ(p.state, c.state);
         EXPECT_EQ(p.maximised(), c.maximised);
     }
     TIniStream store;
-    WriteWindowPlacement(store, {{6, 5, 500, 400}, 2});
-    EXPECT_EQ(store.Lines.text(), "[WindowInfo]\r\nTop=5\r\nLeft=6\r\nHeight=400\r\nWidth=500\r\nState=2\r\n");
+    WriteWindowPlacement(store, {6, 5, 500, 400, 2});
+    EXPECT_EQ(store.Lines.text(),
+              "[WindowInfo]\r\nTop=5\r\nLeft=6\r\nHeight=400\r\nWidth=500\r\nState=2\r\n");
 }
 
 // ---- Toolbar positions ---------------------------------------------------------------------------------
@@ -191,7 +197,8 @@ TEST(ToolBarLayout, RoundTripAndDamagedValues) {
     EXPECT_EQ(r.order, 0);
     EXPECT_FALSE(r.visible);
 
-    QList<TBarPlacement> bars{{"c", 1, true, 0, 0}, {"b", 0, true, 1, 0}, {"a", 0, true, 0, 1}, {"d", 0, true, 0, 0}};
+    QList<TBarPlacement> bars{
+        {"c", 1, true, 0, 0}, {"b", 0, true, 1, 0}, {"a", 0, true, 0, 1}, {"d", 0, true, 0, 0}};
     SortBarPlacements(bars);
     QStringList names;
     for (const auto& p : bars)
@@ -212,7 +219,8 @@ TEST(SettingsFiles, ListFilesAndLastFiles) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xE4\r\nb\r\n"));
 
-    const QString p1 = makeFile(dir + "/project.lvp"), e1 = makeFile(dir + "/one.html"), e2 = makeFile(dir + "/two.css");
+    const QString p1 = makeFile(dir + "/project.lvp"), e1 = makeFile(dir + "/one.html"),
+                  e2 = makeFile(dir + "/two.css");
     TIniStream store;
     store.Lines.setText("[LastUsedFiles]\r\n0=/old\r\n[Other]\r\nk=v\r\n");
     WriteLastFiles(store, "LastUsedFiles", {p1, "", dir + "/missing.txt", e1, e2});
@@ -226,9 +234,10 @@ TEST(SettingsFiles, ListFilesAndLastFiles) {
 // ---- Themes --------------------------------------------------------------------------------------------
 
 TEST(Themes, NineteenNamedThemesEachWithItsOwnPalette) {
-    const QStringList expected{"Default", "OfficeXP", "Roma",   "OfficeC",  "OfficeK",  "Office11Adaptive", "Nexos2",
-                               "Tristan2", "Athen",   "Eos",    "Xito",     "Aluminum", "Dream",            "Relifer",
-                               "Whidbey",  "Zezio",   "Spectrum11XP", "Miranda", "MacOSx"};
+    const QStringList expected{
+        "Default",      "OfficeXP", "Roma",  "OfficeC",  "OfficeK", "Office11Adaptive", "Nexos2",  "Tristan2",
+        "Athen",        "Eos",      "Xito",  "Aluminum", "Dream",   "Relifer",          "Whidbey", "Zezio",
+        "Spectrum11XP", "Miranda",  "MacOSx"};
     EXPECT_EQ(ThemeNames(), expected);
     EXPECT_EQ(kDefaultTheme, "Dream");
     QSet<QRgb> faces;
@@ -237,7 +246,9 @@ TEST(Themes, NineteenNamedThemesEachWithItsOwnPalette) {
         const QPalette p = ThemePalette(n);
         faces.insert(p.color(QPalette::Window).rgb());
         // Text stays readable on its faces.
-        EXPECT_GT(qAbs(p.color(QPalette::WindowText).lightness() - p.color(QPalette::Window).lightness()), 120) << qPrintable(n);
+        EXPECT_GT(qAbs(p.color(QPalette::WindowText).lightness() - p.color(QPalette::Window).lightness()),
+                  120)
+            << qPrintable(n);
     }
     EXPECT_EQ(faces.size(), expected.size());
     EXPECT_EQ(ThemeName("Nonsense"), "");
@@ -261,14 +272,21 @@ TEST(EnableRules, FollowTheEditorState) {
         const TEnableContext& c;
         bool on;
     } cases[] = {
-        {R::Always, "", none, true},         {R::Never, "", script, false},
-        {R::Editor, "", none, false},        {R::Editor, "", ro, true},
-        {R::WritableEditor, "", ro, false},  {R::WritableEditor, "", script, true},
-        {R::Selection, "", ro, true},        {R::WritableSelection, "", ro, false},
+        {R::Always, "", none, true},
+        {R::Never, "", script, false},
+        {R::Editor, "", none, false},
+        {R::Editor, "", ro, true},
+        {R::WritableEditor, "", ro, false},
+        {R::WritableEditor, "", script, true},
+        {R::Selection, "", ro, true},
+        {R::WritableSelection, "", ro, false},
         {R::WritableSelection, "", script, true},
-        {R::EditorWindowNoScript, "", ro, true}, {R::EditorWindowNoScript, "", script, false},
-        {R::Zoom, "zm_ZoomIn", script, false}, {R::Zoom, "zm_ZoomOut", script, true},
-        {R::Zoom, "zm_ZoomReset", none, false}, {R::CanUndo, "", none, false},
+        {R::EditorWindowNoScript, "", ro, true},
+        {R::EditorWindowNoScript, "", script, false},
+        {R::Zoom, "zm_ZoomIn", script, false},
+        {R::Zoom, "zm_ZoomOut", script, true},
+        {R::Zoom, "zm_ZoomReset", none, false},
+        {R::CanUndo, "", none, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EnableRuleHolds(c.rule, QString::fromLatin1(c.action), c.c), c.on)

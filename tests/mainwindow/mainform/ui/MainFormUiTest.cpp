@@ -215,7 +215,8 @@ TEST_F(MainFormUi, SettingsRoundTripKeepsForeignKeysAndRestoresEverything) {
     g->RestoreWindowPlacement(SettingsFile);
     QApplication::processEvents();
     EXPECT_EQ(g->CurrentTheme(), "Aluminum");
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemePalette("Aluminum").color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              ThemePalette("Aluminum").color(QPalette::Window));
     EXPECT_TRUE(g->statusBar()->isHidden());
     EXPECT_FALSE(g->FindAction("toggle_statbar")->isChecked());
     EXPECT_EQ(g->toolBarArea(g->Commands().toolBar("TBEditor")), Qt::BottomToolBarArea);
@@ -335,7 +336,8 @@ TEST_F(MainFormUi, PlacementStatesOffScreenValuesAndMinimumSize) {
 TEST_F(MainFormUi, LastFilesAreSavedBackToFrontAndReopenedInThatOrder) {
     TMainForm* f = create();
     f->show();
-    const QString project = root + "/site.lvp", a = root + "/a.html", b = root + "/b.css", pic = root + "/p.png";
+    const QString project = root + "/site.lvp", a = root + "/a.html", b = root + "/b.css",
+                  pic = root + "/p.png";
     for (const QString& p : {project, a, b, pic})
         writeFile(p, "x");
     addDocument("editor", a);
@@ -347,8 +349,7 @@ TEST_F(MainFormUi, LastFilesAreSavedBackToFrontAndReopenedInThatOrder) {
     f->MDIClient()->setActiveSubWindow(front);
     TIniStream store;
     f->SaveLastFiles(store, "LastUsedFiles");
-    EXPECT_EQ(store.Lines.text(),
-              "[LastUsedFiles]\r\n0=" + a + "\r\n1=" + project + "\r\n2=" + b + "\r\n");
+    EXPECT_EQ(store.Lines.text(), "[LastUsedFiles]\r\n0=" + a + "\r\n1=" + project + "\r\n2=" + b + "\r\n");
 
     // The first show of the next start opens them (OpenLastUsedFiles), front window last.
     delete MainForm.data();
@@ -450,10 +451,11 @@ TEST_F(MainFormUi, ShippedLanguagesRenameTheWholeWindow) {
             EXPECT_EQ(a->toolTip(), QString::fromUtf8(en ? def.hintEn : def.hint)) << def.name;
         }
         for (const auto& [key, value] : languageSection(TLanguageSection::TBItemsCaptions, language)) {
-            if (QMenu* m = f->Commands().menu(key))
+            if (QMenu* m = f->Commands().menu(key)) {
                 EXPECT_EQ(m->title(), value) << qPrintable(key);
-            else if (QToolBar* t = f->Commands().toolBar(key))
+            } else if (QToolBar* t = f->Commands().toolBar(key)) {
                 EXPECT_EQ(t->windowTitle(), value) << qPrintable(key);
+            }
         }
         EXPECT_EQ(f->TaskPanel()->windowTitle(), en ? "Task panel" : "Aufgabenbereich");
         EXPECT_EQ(f->InspectorPanel()->windowTitle(), en ? "Inspector" : "Inspektor");
@@ -559,8 +561,8 @@ TEST_F(MainFormUi, ShellActions) {
         position = SplashDlg->QuenfordBar() ? 1 : 0;
         auto* cover = SplashDlg->findChild<QLabel*>("SplashClickCover");
         ASSERT_TRUE(cover);
-        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cover, &click);
     });
     f->FindAction("ma_ShowSplash")->trigger();
