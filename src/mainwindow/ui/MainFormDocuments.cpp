@@ -392,6 +392,9 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         }
         MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
+        // Highlighter and parser by the file name, for the memo that is now the current editor.
+        if (optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser)
+            MainFormHooks().AutoHighlighterParser();
     }
     memo->setModified(false);
     child->setWindowModified(false);

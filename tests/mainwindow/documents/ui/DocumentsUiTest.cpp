@@ -60,6 +60,7 @@ protected:
             return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
         });
         QGuiApplication::clipboard()->clear();
+        MainFormHooks() = TMainFormHooks{};
         DMLorvin = new TDMLorvin;
         MainForm = new TMainForm;
         MainForm->resize(900, 700);
@@ -72,6 +73,7 @@ protected:
         delete DMLorvin.data();
         SetMessageBoxProvider({});
         SetChoosers(nullptr);
+        MainFormHooks() = TMainFormHooks{};
         SettingsStore.reset();
         LanguageStore.reset();
     }
@@ -120,6 +122,11 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         {file("site.lvp", "[Files]\r\n"), "editor"}, // project windows come later: text for now
         {file("run.ifps", "begin end.\r\n"), "editor"},
     };
+    // Each file opened in an editor gets highlighter and parser chosen from its name, as the current editor.
+    QStringList chosenFor;
+    MainFormHooks().AutoHighlighterParser = [&] {
+        chosenFor << MainForm->ActiveSynMemo()->InfoSet().FileName();
+    };
     for (const Case& c : cases) {
         const qsizetype before = windows().size();
         ASSERT_TRUE(MainForm->OpenAnyFile(c.path)) << qPrintable(c.path);
@@ -138,6 +145,7 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
     EXPECT_EQ(bad->lvMemo()->text(), "kein Bild\r\n");
     EXPECT_FALSE(bad->lvMemo()->isModified());
     EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path, cases[3].path, cases[4].path}));
 
     // A missing file is reported and opens nothing.
     EXPECT_FALSE(MainForm->OpenAnyFile(root + "/gone.html"));
