@@ -192,6 +192,9 @@ public:
     TFoundFile FindOpenFile(const QString& path) const;
     // A file-dialog filter in the "|" form (0 project, 1 open, 2 save as, 3 pictures, 4 scripts).
     QString BuildFileFilter(int kind) const;
+    // Refills the explorer's filter box FileFilterBox with the descriptions of the open filter,
+    // keeping the chosen index.
+    void FillFilterBox();
     // The recent-file menus show the lists (MRUFileList, MRUProjectsList) again.
     void UpdateRecentFileMenus();
     void MRUFileListClick(const QString& path);

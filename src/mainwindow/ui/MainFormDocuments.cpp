@@ -253,6 +253,7 @@ void TMainForm::ConnectDocumentActions() {
     });
 
     UpdateRecentFileMenus();
+    FillFilterBox();
     SetActiveSynMemo(nullptr, true);
     d.idle.start();
 }

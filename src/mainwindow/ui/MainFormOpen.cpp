@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace {
@@ -79,6 +81,27 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
 
 QString TMainForm::BuildFileFilter(int kind) const {
     return BuildFileFilterText(kind);
+}
+
+void TMainForm::FillFilterBox() {
+    try {
+        auto* box = findChild<QComboBox*>(QStringLiteral("FileFilterBox"));
+        if (!box)
+            return;
+        const int previous = box->currentIndex();
+        const QStringList fields = BuildFileFilter(1).split(u'|');
+        QStringList descriptions;
+        for (qsizetype i = 0; i < fields.size(); i += 2)
+            descriptions << fields[i];
+        {
+            const QSignalBlocker block(box);
+            box->clear();
+            box->addItems(descriptions);
+        }
+        box->setCurrentIndex(previous >= 0 && previous < box->count() ? previous : 0);
+        box->setToolTip(box->currentText());
+    } catch (...) {
+    }
 }
 
 // ---- Recent-file lists ------------------------------------------------------------------------------

@@ -517,4 +517,19 @@ TEST_F(DocumentsUi, AnimatedCursorGivesItsFirstFrame) {
     EXPECT_EQ(QColor(pic->Picture().pixel(3, 3)), QColor(Qt::green));
 }
 
+TEST_F(DocumentsUi, ExplorerFilterBoxListsTheOpenFilterDescriptions) {
+    auto* box = MainForm->findChild<QComboBox*>("FileFilterBox");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->count(), 18);
+    EXPECT_EQ(box->itemText(0), "Alle unterstützten Dateien");
+    EXPECT_EQ(box->itemText(4), "HTML Datei (*.htm;*.html;*.?htm;*.htm?;*.*htm*)");
+    EXPECT_EQ(box->itemText(17), "Alle Dateien (*.*)");
+    box->setCurrentIndex(4);
+    LanguageStore->WriteString("Misc", "filter_all", "All files");
+    MainForm->FillFilterBox(); // the chosen entry stays chosen
+    EXPECT_EQ(box->currentIndex(), 4);
+    EXPECT_EQ(box->toolTip(), box->itemText(4));
+    EXPECT_EQ(box->itemText(17), "All files (*.*)");
+}
+
 } // namespace
