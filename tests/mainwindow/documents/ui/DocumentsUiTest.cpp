@@ -9,6 +9,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/StatusPanel.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "qfUnits/IniStreams.h"
@@ -530,6 +531,20 @@ TEST_F(DocumentsUi, ExplorerFilterBoxListsTheOpenFilterDescriptions) {
     EXPECT_EQ(box->currentIndex(), 4);
     EXPECT_EQ(box->toolTip(), box->itemText(4));
     EXPECT_EQ(box->itemText(17), "All files (*.*)");
+}
+
+TEST_F(DocumentsUi, BrowserWindowIsNoEditorAndNamesItsPreviewFile) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("page.html", "<p>x</p>")));
+    TMDIBrowserChild* browser = MainForm->NewBrowserChild("page.html");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->windowTitle(), "page.html - Vorschau");
+    browser->PreviewFile = root + "/page.html";
+    settle();
+    EXPECT_FALSE(MainForm->ActiveSynMemo());
+    EXPECT_EQ(MainForm->StatusPanelIcon(), 128);
+    EXPECT_EQ(panel(4), root + "/page.html");
+    EXPECT_FALSE(enabled("file_save"));
+    EXPECT_TRUE(enabled("mdi_close"));
 }
 
 } // namespace
