@@ -129,6 +129,8 @@ void TMainForm::FormCreate() {
     createStatusBar();
     ConnectActionHandlers();
     ConnectDocumentActions();
+    ConnectSavingActions();
+    ConnectProjectActions();
     buildThemeMenu();
     ApplyEnableRules(TEnableContext{});
 

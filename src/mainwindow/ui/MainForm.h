@@ -140,6 +140,10 @@ public:
     void LoadToolBarPositions(const TIniStream& store);
     QList<TBarPlacement> BarPlacements() const;
 
+    // ---- Saving and closing, highlighter and parser choice, editor settings ----
+    // (MainFormSave.cpp, MainFormHighlight.cpp)
+    void ConnectSavingActions();
+
     // ---- Language (MainFormLanguage.cpp) ----
     // Loads the language `name` into LanguageStore and lets every existing window re-read its texts.
     // Works before the main window exists (the splash window calls it). Returns whether the file was
@@ -160,6 +164,9 @@ public:
     TIniStream* XslProperties() const { return m_xslProps.get(); }
     TIniStream* CssProperties() const { return m_cssProps.get(); }
     TIniStream* HtmlProperties() const { return m_htmlProps.get(); }
+
+    // ---- Projects (MainFormProjects.cpp) ----
+    void ConnectProjectActions();
 
     // ---- Exceptions, hints, closing (MainFormErrors.cpp) ----
     // The application's handler for exceptions that escape an event handler. Static: it runs before

@@ -1,0 +1,4 @@
+// Saving and closing documents.
+#include "mainwindow/ui/MainForm.h"
+
+void TMainForm::ConnectSavingActions() {}
