@@ -166,7 +166,43 @@ public:
     TIniStream* HtmlProperties() const { return m_htmlProps.get(); }
 
     // ---- Projects (MainFormProjects.cpp) ----
+    // Wires the project commands and the tab pop-up menu. Called once after the commands are built.
     void ConnectProjectActions();
+    // A new, empty project window named `name` (caption "Projekt: " + name) with one untitled page.
+    class TMDIProjectChild* NewProjectChild(const QString& name);
+    // Adds a page for `path` (empty: a new untitled document) to a project window and returns its
+    // editor, or null when the user chose not to open an already open file again. `number` is -1 for
+    // a page added by the user and 0 for a page of a project being opened; both draw a new number.
+    class TlvMemo* AddProjectPage(TMDIProjectChild* window, const QString& path, int number);
+    // Opens a project file in a new project window; null when nothing was opened (no project file,
+    // cancelled, or the open window was brought forward instead).
+    TMDIProjectChild* OpenProject(const QString& path);
+    // Writes a project window's data to `path` (the documents themselves are not saved). False, with a
+    // message shown, when the file could not be written.
+    bool SaveProject(TMDIProjectChild* window, const QString& path);
+    // Asks for the project file name (proposing the current one) and saves the project there; the
+    // file goes to the recent-project list. False when cancelled or not written.
+    bool SaveProjectAs(TMDIProjectChild* window);
+    // Opens an existing file in a new single editor window; nothing for a missing one.
+    void OpenFileInEditor(const QString& path);
+    // The start-up switch for the retired DHTML editing: offers to open the file in an editor instead.
+    Q_INVOKABLE void DhtmlEditFile(const QString& path);
+    // The active document window when it is a project window, else null.
+    TMDIProjectChild* ActiveProjectChild() const;
+
+    void file_newProjectExecute();
+    void file_openProjectExecute();
+    void file_newProjectFileExecute();
+    void file_openFile2ProjectExecute();
+    void file_saveprojectExecute();
+    void mdi_ProjectInfoExecute();
+    void ma_ClearHistoryProjectsExecute();
+    // The tab pop-up menu: remembers the tab under the mouse and enables its items.
+    void TabSheetPopupPopup();
+    // The same for a known window and tab (-1: no tab there).
+    void TabSheetPopupFor(TMDIProjectChild* window, int tabIndex);
+    // "Datei entfernen": removes the remembered tab's file from its project.
+    void TSP_CloseTabClick();
 
     // ---- Exceptions, hints, closing (MainFormErrors.cpp) ----
     // The application's handler for exceptions that escape an event handler. Static: it runs before
@@ -334,6 +370,7 @@ struct TMainFormHooks {
     std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
     std::function<void(const QString&)> SaveFileFormats;
     std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
+    std::function<bool(QWidget*)> SaveProjectWindow;
 };
 TMainFormHooks& MainFormHooks();
 

@@ -10,6 +10,8 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
+#include <QTabWidget>
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -348,6 +350,13 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
                     found.window->showNormal();
                 m_mdi->setActiveSubWindow(found.window);
                 found.window->raise();
+                // In a project window the page that shows the file comes up.
+                if (auto* project = qobject_cast<TMDIProjectChild*>(found.window); project && found.pageIndex > 0) {
+                    if (project->MDIPageControl()->currentIndex() == found.pageIndex)
+                        project->MDIPageControlChange();
+                    else
+                        project->MDIPageControl()->setCurrentIndex(found.pageIndex);
+                }
                 return qobject_cast<TMDISingleChild*>(found.window);
             default:
                 return nullptr;

@@ -8,6 +8,7 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -43,9 +44,11 @@ bool TMainForm::OpenAnyFile(const QString& fileName) {
     }
     try {
         TBusyCursorGuard busy;
-        // Project and script windows come with their own parts of the program; until then their
-        // files open as text.
-        if (DocumentKindForPath(path) == TDocumentKind::Picture && NewPictureChild(path))
+        // Script windows come with their own part of the program; until then their files open as text.
+        const TDocumentKind kind = DocumentKindForPath(path);
+        if (kind == TDocumentKind::Project)
+            return OpenProject(path) != nullptr;
+        if (kind == TDocumentKind::Picture && NewPictureChild(path))
             return true;
         return NewEditorChild(path) != nullptr;
     } catch (...) {
@@ -62,6 +65,21 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
         return result;
     for (QMdiSubWindow* w : DocumentWindows()) {
         const QString kind = DocumentKindOf(w);
+        if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
+            // Every page of a project counts, not only the one on top.
+            for (TlvMemo* memo : project->Editors()) {
+                if (memo->InfoSet().UntitledIdx() >= 0)
+                    continue;
+                const QString name = memo->InfoSet().FileName();
+                if (!name.isEmpty() && IsSameFile(name, path)) {
+                    result.found = true;
+                    result.window = w;
+                    result.pageIndex = project->TabOf(memo);
+                    return result;
+                }
+            }
+            continue;
+        }
         auto* child = qobject_cast<TMDIEditorChild*>(w);
         if (!child || (kind != QLatin1String("editor") && kind != QLatin1String("script")))
             continue;
@@ -139,8 +157,7 @@ void TMainForm::MRUFileListClick(const QString& path) {
 
 void TMainForm::MRUProjectsListClick(const QString& path) {
     if (QFileInfo(path).isFile()) {
-        // Project windows come with the projects; until then the project file opens as text.
-        OpenAnyFile(path);
+        OpenProject(path);
         return;
     }
     ShowMessageBox(DocumentMessage(QStringLiteral("project_not_found"),

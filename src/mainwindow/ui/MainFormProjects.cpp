@@ -1,4 +1,509 @@
-// Projects: the project window's commands on the main window.
-#include "mainwindow/ui/MainForm.h"
+// Projects: the project window's commands on the main window — new, open and save a project, add and
+// remove its files, the project information, the recent-project list and the DHTML hand-over.
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/OpenDocuments.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/MainFormDocuments.h"
+#include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/ProjectInfo.h"
+#include "mainwindow/ui/mdiProjectChild.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/uUtilsLV.h"
+#include "qfUnits/ui/lvMemo.h"
 
-void TMainForm::ConnectProjectActions() {}
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+bool optionFlag(const char* key, bool def) {
+    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
+                         : def;
+}
+
+const QString kProjectCaption = QStringLiteral("Projekt: ");
+
+// The window and tab the tab pop-up menu was last opened on (the menu's tag).
+QPointer<TMDIProjectChild> popupWindow;
+int popupTab = -1;
+
+// Brings a document window forward; in a project window the page at `pageIndex` is shown.
+void bringForward(QMdiArea* mdi, QMdiSubWindow* window, int pageIndex) {
+    if (window->isMinimized())
+        window->showNormal();
+    mdi->setActiveSubWindow(window);
+    window->raise();
+    if (auto* project = qobject_cast<TMDIProjectChild*>(window); project && pageIndex >= 0) {
+        QTabWidget* pages = project->MDIPageControl();
+        if (pageIndex < pages->count()) {
+            if (pages->currentIndex() == pageIndex)
+                project->MDIPageControlChange();
+            else
+                pages->setCurrentIndex(pageIndex);
+        }
+    }
+}
+
+// The confirm_open question: Yes opens again, No brings the window forward, Cancel stops.
+int askOpenAgain(const QString& path) {
+    const QString text = DocumentMessage(
+        QStringLiteral("confirm_open"),
+        QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
+        QFileInfo(path).fileName(), true);
+    return ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
+}
+
+// Gives the page editor the highlighter and parser stored for it: through the highlighter part when
+// it is installed (the page is the current editor then), else straight into the editor.
+void applyStoredChoice(TMainForm* form, TlvMemo* memo, std::optional<int> hl, std::optional<int> parser) {
+    TMainFormHooks& h = MainFormHooks();
+    const bool current = form->ActiveSynMemo() == memo;
+    if (hl) {
+        if (current && h.ApplyHighlighter) {
+            h.ApplyHighlighter(*hl);
+        } else {
+            memo->InfoSet().SetHighlighter(*hl);
+            if (DMLorvin)
+                DMLorvin->ApplyHighlighter(memo, *hl);
+        }
+    }
+    if (parser) {
+        if (current && h.ApplyParser)
+            h.ApplyParser(*parser);
+        else
+            memo->InfoSet().SetParser(*parser);
+    }
+}
+
+} // namespace
+
+void TMainForm::ConnectProjectActions() {
+    const TMainFormCommands& c = Commands();
+    c.connect("file_newProject", this, &TMainForm::file_newProjectExecute);
+    c.connect("file_openProject", this, &TMainForm::file_openProjectExecute);
+    c.connect("file_newProjectFile", this, &TMainForm::file_newProjectFileExecute);
+    c.connect("file_openFile2Project", this, &TMainForm::file_openFile2ProjectExecute);
+    c.connect("file_saveproject", this, &TMainForm::file_saveprojectExecute);
+    c.connect("mdi_ProjectInfo", this, &TMainForm::mdi_ProjectInfoExecute);
+    c.connect("ma_ClearHistoryProjects", this, &TMainForm::ma_ClearHistoryProjectsExecute);
+    c.connect("TSP_CloseTab", this, &TMainForm::TSP_CloseTabClick);
+    c.connectPopup("TabSheetPopup", this, &TMainForm::TabSheetPopupPopup);
+
+    QPointer<TMainForm> self = this;
+    MainFormHooks().SaveProjectWindow = [self](QWidget* window) {
+        auto* project = qobject_cast<TMDIProjectChild*>(window);
+        return self && project && self->SaveProjectAs(project);
+    };
+    TProjectInfo::SetOpenAsText([](const QString& path) {
+        if (MainForm)
+            MainForm->OpenFileInEditor(path);
+    });
+}
+
+TMDIProjectChild* TMainForm::ActiveProjectChild() const {
+    return qobject_cast<TMDIProjectChild*>(ActiveDocumentWindow());
+}
+
+// ---- Windows and pages ------------------------------------------------------------------------------
+
+namespace {
+
+TMDIProjectChild* makeProjectWindow(TMainForm* form) {
+    auto* window = new TMDIProjectChild;
+    window->MDIPageControl()->setTabText(0, QStringLiteral("Projekt"));
+    if (QMenu* popup = form->Commands().menu("TabSheetPopup")) {
+        QTabBar* bar = window->MDIPageControl()->tabBar();
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(bar, &QWidget::customContextMenuRequested, popup, [popup, bar, window](const QPoint& pos) {
+            popupWindow = window;
+            popupTab = bar->tabAt(pos);
+            popup->popup(bar->mapToGlobal(pos));
+        });
+    }
+    return window;
+}
+
+} // namespace
+
+TMDIProjectChild* TMainForm::NewProjectChild(const QString& name) {
+    const QPointer<QMdiSubWindow> previous = RestoreLastMDIChild ? ActiveDocumentWindow() : nullptr;
+    const QPointer<QMdiSubWindow> topBefore = ActiveDocumentWindow();
+    TMDIProjectChild* window = makeProjectWindow(this);
+    ++ProjectCounter;
+    window->SetBaseCaption(kProjectCaption + name);
+    window->Project().InitNew(name);
+    addDocumentWindow(window);
+    AddProjectPage(window, QString(), -1);
+    if (DocumentWindows().size() > 1) {
+        if (RestoreLastMDIChild && previous) {
+            m_mdi->setActiveSubWindow(previous);
+        } else if (!RestoreLastMDIChild && SendBackNewChild && topBefore) {
+            window->lower();
+            m_mdi->setActiveSubWindow(topBefore);
+        }
+    }
+    return window;
+}
+
+TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path, int number) {
+    Q_UNUSED(number); // both kinds of page draw a fresh number
+    if (!window)
+        return nullptr;
+    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+        const TFoundFile found = FindOpenFile(path);
+        if (found.found && found.window) {
+            switch (askOpenAgain(path)) {
+            case IDYES:
+                break;
+            case IDNO:
+                bringForward(m_mdi, found.window, found.pageIndex);
+                return nullptr;
+            default:
+                return nullptr;
+            }
+        }
+    }
+
+    TProjectModel& project = window->Project();
+    const int n = project.DrawPageNumber([window](int k) { return window->NumberInUse(k); });
+    const QString key = TProjectModel::EditorName(n);
+    if (!project.AddPage(key, path))
+        return nullptr; // a path with a line break cannot be stored
+    TlvMemo* memo = window->CreatePage(n);
+    if (QMenu* popup = Commands().menu("Syn_Pop")) {
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, popup,
+                [popup, memo](const QPoint& pos) { popup->popup(memo->mapToGlobal(pos)); });
+    }
+    connect(memo, &TSynMemo::statusChange, &docs().guard, [this] { docs().idle.start(); });
+    memo->clear();
+
+    if (DMLorvin) {
+        DMLorvin->NameMemo(memo, path, true);
+    } else {
+        memo->InfoSet().SetFileName(path.isEmpty() ? QStringLiteral("Unbenannt") : path);
+        const int i = window->TabOf(memo);
+        window->MDIPageControl()->setTabText(i, QFileInfo(memo->InfoSet().FileName()).fileName());
+    }
+    // A page saved under another name opens with that file next time.
+    QPointer<TMDIProjectChild> owner = window;
+    memo->InfoSet().OnFileNameChange = [owner, key, memo](TlvInfoSet*, const QString& file) {
+        if (!owner || memo->InfoSet().UntitledIdx() >= 0 || !QFileInfo(file).isAbsolute())
+            return;
+        owner->Project().RenamePage(key, file);
+        owner->UpdateModifiedMarkers();
+    };
+    SetActiveSynMemo(memo, true);
+
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QString error;
+        if (!memo->loadFromFile(path, &error)) {
+            // A page showing nothing under the file's name would empty the file at the next save.
+            project.RemovePage(key);
+            window->DestroyPage(window->TabOf(memo));
+            window->UpdateModifiedMarkers();
+            ShowMessageBox(DocumentMessage(QStringLiteral("file_not_read"),
+                                           QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."),
+                                           path, true) +
+                               QStringLiteral("\r\n") + error,
+                           AppName, mb::OK | mb::ICONERROR);
+            return nullptr;
+        }
+        if (optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser &&
+            ActiveSynMemo() == memo)
+            MainFormHooks().AutoHighlighterParser();
+    } else if (path.size() >= 2) {
+        const QString rule(AppName.size() + 1, QChar(175));
+        const QString note =
+            QStringLiteral("\r\n") + AppName + QStringLiteral(":\r\n") + rule + QStringLiteral("\r\n") +
+            DocumentMessage(QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden."),
+                            path, false);
+        memo->setText(note);
+    }
+    memo->setModified(false);
+
+    const int tab = window->TabOf(memo);
+    if (window->MDIPageControl()->currentIndex() == tab)
+        window->MDIPageControlChange();
+    else
+        window->MDIPageControl()->setCurrentIndex(tab);
+    window->UpdateModifiedMarkers();
+    docs().idle.start();
+    return memo;
+}
+
+// ---- Opening and saving -----------------------------------------------------------------------------
+
+TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
+    const QString path = GetLongFileName(fileName);
+    if (optionFlag("CheckOpenFiles", true)) {
+        TFoundFile found;
+        for (QMdiSubWindow* w : DocumentWindows())
+            if (auto* p = qobject_cast<TMDIProjectChild*>(w);
+                p && !p->Project().FileName().isEmpty() && IsSameFile(p->Project().FileName(), path)) {
+                found = {true, w, -1};
+                break;
+            }
+        if (!found.found)
+            found = FindOpenFile(path);
+        if (found.found && found.window) {
+            switch (askOpenAgain(path)) {
+            case IDYES:
+                break;
+            case IDNO:
+                bringForward(m_mdi, found.window, found.pageIndex);
+                return nullptr;
+            default:
+                return nullptr;
+            }
+        }
+    }
+
+    TIniStream store;
+    if (!TProjectModel::ReadProjectFile(path, store)) {
+        ShowMessageBox(DocumentMessage(QStringLiteral("invald_Project"),
+                                       QStringLiteral("Die Datei enthält keine Projektinformationen. %nDie "
+                                                      "Datei ist entweder ungültig oder beschädigt."),
+                                       path, true),
+                       AppName, mb::OK | mb::ICONINFORMATION);
+        return nullptr;
+    }
+
+    // The inspector is not refreshed for every page that passes; it is switched on again in any case.
+    struct TInspectorPause {
+        TMainForm* form;
+        explicit TInspectorPause(TMainForm* f) : form(f) { form->InspectorActive = false; }
+        ~TInspectorPause() { form->InspectorActive = true; }
+    } pause(this);
+
+    QPointer<TMDIProjectChild> window = makeProjectWindow(this);
+    window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
+    TProjectModel& project = window->Project();
+    const QList<TProjectEntry> entries = project.BeginLoad(store, path);
+    addDocumentWindow(window);
+    {
+        TProjectLoadScope loading(project);
+        for (const TProjectEntry& entry : entries) {
+            TlvMemo* memo = AddProjectPage(window, entry.Path, 0);
+            if (memo)
+                applyStoredChoice(this, memo, project.PageHighlighter(entry.Key), project.PageParser(entry.Key));
+            project.EntryDone(entry, memo != nullptr);
+            // Keeps the program responsive while a long project loads. The window cannot close
+            // meanwhile (its close query refuses during a load).
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (!window)
+                return nullptr;
+        }
+    }
+    MRUAdd(MRUProjectsList, path);
+    UpdateRecentFileMenus();
+    project.SetModified(false);
+    window->UpdateModifiedMarkers();
+    return window;
+}
+
+bool TMainForm::SaveProject(TMDIProjectChild* window, const QString& path) {
+    if (!window)
+        return false;
+    QString error, warning;
+    if (!window->Project().Save(path, window->Pages(), &error, &warning)) {
+        const QString text = QStringLiteral("[Save Project:] Cannot save to ") + path + QStringLiteral("\r\n") +
+                             QStringLiteral("Message: ") + error;
+        LogError(text, false, false);
+        ShowMessageBox(text, AppName, mb::OK | mb::ICONERROR);
+        return false;
+    }
+    window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
+    if (!warning.isEmpty())
+        ShowMessageBox(warning, AppName, mb::OK | mb::ICONWARNING);
+    docs().idle.start();
+    return true;
+}
+
+bool TMainForm::SaveProjectAs(TMDIProjectChild* window) {
+    if (!window)
+        return false;
+    QString proposal = window->Project().FileName();
+    if (proposal.isEmpty()) {
+        proposal = window->Project().ProjectFilename();
+        if (QFileInfo(proposal).suffix().isEmpty())
+            proposal += QStringLiteral(".lvp");
+        if (!QFileInfo(proposal).isAbsolute() && !LastSaveDir.isEmpty())
+            proposal = LastSaveDir + u'/' + proposal;
+    }
+    QString path = TChoosers::instance().SaveFileName(
+        this, LangText(QStringLiteral("Misc"), QStringLiteral("SaveProjectDialog"), QStringLiteral("Projekt speichern")),
+        proposal, FileFilterToQt(BuildFileFilter(0)));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".lvp");
+    LastSaveDir = QFileInfo(path).absolutePath();
+    if (!SaveProject(window, path))
+        return false;
+    MRUAdd(MRUProjectsList, path);
+    UpdateRecentFileMenus();
+    return true;
+}
+
+void TMainForm::OpenFileInEditor(const QString& path) {
+    if (QFileInfo(path).isFile())
+        NewEditorChild(path);
+}
+
+void TMainForm::DhtmlEditFile(const QString& path) {
+    const QString text = QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.") +
+                         QStringLiteral("\r\n") +
+                         QStringLiteral("Soll die Datei stattdessen in einem normalen Editor geöffnet werden ?");
+    if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONINFORMATION) == IDYES)
+        OpenFileInEditor(path);
+}
+
+// ---- Commands -------------------------------------------------------------------------------------
+
+void TMainForm::file_newProjectExecute() {
+    NewProjectChild(QStringLiteral("Projekt") + QString::number(ProjectCounter));
+}
+
+void TMainForm::file_openProjectExecute() {
+    const QString path = TChoosers::instance().OpenFileName(
+        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenProjectDialog"), QStringLiteral("Projekt öffnen")),
+        LastOpenDir, FileFilterToQt(BuildFileFilter(0)));
+    if (path.isEmpty())
+        return;
+    LastOpenDir = QFileInfo(path).absolutePath();
+    OpenProject(path);
+}
+
+void TMainForm::file_newProjectFileExecute() {
+    if (DocumentWindows().isEmpty())
+        return;
+    if (TMDIProjectChild* window = ActiveProjectChild())
+        AddProjectPage(window, QString(), -1);
+}
+
+void TMainForm::file_openFile2ProjectExecute() {
+    if (DocumentWindows().isEmpty())
+        return;
+    TMDIProjectChild* window = ActiveProjectChild();
+    if (!window)
+        return;
+    const QString path = TChoosers::instance().OpenFileName(
+        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")), LastOpenDir,
+        FileFilterToQt(BuildFileFilter(2)));
+    if (path.isEmpty())
+        return;
+    LastOpenDir = QFileInfo(path).absolutePath();
+    AddProjectPage(window, path, -1);
+}
+
+void TMainForm::file_saveprojectExecute() {
+    if (DocumentWindows().isEmpty()) {
+        SetActiveSynMemo(nullptr, true);
+        return;
+    }
+    if (TMDIProjectChild* window = ActiveProjectChild())
+        SaveProjectAs(window);
+}
+
+void TMainForm::mdi_ProjectInfoExecute() {
+    TMDIProjectChild* window = ActiveProjectChild();
+    if (!window) {
+        ShowMessageBox(DocumentMessage(QStringLiteral("no_project_info"),
+                                       QStringLiteral("Das aktuelle Fenster kann keine Projektinformation anzeigen."),
+                                       QString(), true),
+                       AppName, mb::OK | mb::ICONINFORMATION);
+        return;
+    }
+    QPointer<TMDIProjectChild> guard = window;
+    TProjectInfo::Execute(window->Project(), this);
+    if (guard)
+        guard->UpdateModifiedMarkers();
+}
+
+void TMainForm::ma_ClearHistoryProjectsExecute() {
+    MRUProjectsList.clear();
+    UpdateRecentFileMenus();
+}
+
+// ---- Tab pop-up menu --------------------------------------------------------------------------------
+
+void TMainForm::TabSheetPopupPopup() {
+    int tab = -1;
+    if (popupWindow) {
+        QTabBar* bar = popupWindow->MDIPageControl()->tabBar();
+        tab = bar->tabAt(bar->mapFromGlobal(QCursor::pos()));
+        if (tab < 0)
+            tab = popupTab; // opened from the keyboard: the tab it was asked for
+    }
+    TabSheetPopupFor(popupWindow, tab);
+}
+
+void TMainForm::TabSheetPopupFor(TMDIProjectChild* window, int tabIndex) {
+    popupWindow = window;
+    popupTab = window ? tabIndex : -1;
+    if (QMenu* popup = Commands().menu("TabSheetPopup"))
+        popup->setProperty("Tag", popupTab);
+    const bool onTab = window && tabIndex >= 0 && window == ActiveDocumentWindow();
+    if (QMenu* sub = Commands().menu("TBS_ProjectPage")) {
+        sub->setEnabled(onTab);
+        sub->menuAction()->setEnabled(onTab);
+    }
+    if (onTab)
+        Commands().setItemCaption("TSP_TabName", window->MDIPageControl()->tabText(tabIndex));
+    if (QAction* close = Commands().action("TSP_CloseTab"))
+        close->setEnabled(onTab && tabIndex > 0);
+}
+
+void TMainForm::TSP_CloseTabClick() {
+    try {
+        QPointer<TMDIProjectChild> window = popupWindow;
+        const int tab = popupTab;
+        // The preview tab is no project file and cannot be removed.
+        if (!window || tab <= 0 || tab >= window->MDIPageControl()->count())
+            return;
+        TlvMemo* memo = window->getEditorByTabSheet(window->MDIPageControl()->widget(tab));
+        if (!memo)
+            return;
+        if (memo->isModified()) {
+            const QString text =
+                DocumentMessage(QStringLiteral("confirm_save"),
+                                QStringLiteral("Datei \"%s\" %nwurde geändert. Änderungen Speichern ?"),
+                                memo->InfoSet().FileName(), true);
+            switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION)) {
+            case IDYES: {
+                QPointer<TlvMemo> alive = memo;
+                SetActiveSynMemo(memo, true);
+                if (QAction* save = FindAction(QStringLiteral("file_save")))
+                    save->trigger();
+                // A save that failed or was cancelled keeps the page: removing it would lose the text.
+                if (!alive || !window || alive->isModified())
+                    return;
+                break;
+            }
+            case IDNO:
+                break;
+            default:
+                return;
+            }
+        }
+        window->Project().RemovePage(memo->objectName());
+        window->DestroyPage(window->TabOf(memo));
+        popupTab = -1;
+        window->UpdateModifiedMarkers();
+        if (window->MDIPageControl()->count() <= 1)
+            window->close();
+        docs().idle.start();
+    } catch (...) {
+    }
+}
