@@ -197,8 +197,10 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     }
     // A page saved under another name opens with that file next time.
     QPointer<TMDIProjectChild> owner = window;
-    memo->InfoSet().OnFileNameChange = [owner, key, memo](TlvInfoSet*, const QString& file) {
-        if (!owner || memo->InfoSet().UntitledIdx() >= 0 || !QFileInfo(file).isAbsolute())
+    // (The save names the document before it gives its untitled number back; an untitled name is
+    // never a full path.)
+    memo->InfoSet().OnFileNameChange = [owner, key](TlvInfoSet*, const QString& file) {
+        if (!owner || !QFileInfo(file).isAbsolute())
             return;
         owner->Project().RenamePage(key, file);
         owner->UpdateModifiedMarkers();
