@@ -159,15 +159,10 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     TSplashDlg::HandleSwitches("-o"); // no main window: nothing, and no crash
     MainForm = new TMainForm();
     int newDoc = 0, newProject = 0, about = 0;
-    auto* a1 = new QAction(MainForm);
-    a1->setObjectName("FILE_NEW");
-    QObject::connect(a1, &QAction::triggered, [&] { ++newDoc; });
-    auto* a2 = new QAction(MainForm);
-    a2->setObjectName("file_newproject");
-    QObject::connect(a2, &QAction::triggered, [&] { ++newProject; });
-    auto* a3 = new QAction(MainForm);
-    a3->setObjectName("ma_ShowAbout");
-    QObject::connect(a3, &QAction::triggered, [&] { ++about; });
+    // The main window's own actions, counted on top of whatever handlers they have.
+    QObject::connect(MainForm->FindAction("FILE_NEW"), &QAction::triggered, [&] { ++newDoc; });
+    QObject::connect(MainForm->FindAction("file_newproject"), &QAction::triggered, [&] { ++newProject; });
+    QObject::connect(MainForm->FindAction("ma_ShowAbout"), &QAction::triggered, [&] { ++about; });
     struct Case {
         const char* param;
         int doc, project, about;
@@ -214,18 +209,13 @@ TEST_F(StartupUi, HandedOverPathsWaitUntilTheMainWindowShows) {
 
 TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     MainForm = new TMainForm();
-    auto* action = new QAction("file_new", MainForm);
-    action->setObjectName("file_new");
-    auto* dock = new QDockWidget("x", MainForm);
-    dock->setObjectName("Inspector_Panel");
-    auto* tabs = new QTabWidget(MainForm);
-    auto* page = new QWidget;
-    page->setObjectName("page_files");
-    tabs->addTab(page, "x");
-    auto* filter = new QLabel("x", MainForm);
-    filter->setObjectName("lbl_usefilter");
+    QAction* action = MainForm->FindAction("file_new");
+    auto* dock = MainForm->findChild<QDockWidget*>("Inspector_Panel");
+    auto* tabs = MainForm->findChild<QTabWidget*>("PageControl_Folders");
+    auto* filter = MainForm->findChild<QLabel*>("lbl_usefilter");
     auto* item = new QLabel("x", MainForm);
     item->setObjectName("tbLabel");
+    ASSERT_TRUE(action && dock && tabs && filter);
 
     writeFile(LangPath + "xx/xx.ini",
               "[ActionsCaptions]\r\nFILE_NEW=&Neu\r\n[ActionsHint]\r\nfile_new=Neues Dokument\r\n"
