@@ -128,6 +128,7 @@ void TMainForm::FormCreate() {
     createPanels();
     createStatusBar();
     ConnectActionHandlers();
+    ConnectDocumentActions();
     buildThemeMenu();
     ApplyEnableRules(TEnableContext{});
 

@@ -171,8 +171,95 @@ public:
     bool AppOnShowHint() const;
 
     // ---- Document operations the start-up needs (their full form comes with the documents) ----
-    // Opens a file in a document window.
+    // Document windows and opening files (MainFormDocuments.cpp, MainFormOpen.cpp). Types are named
+    // with their class key here because their headers need not be included by every user of the main
+    // window: class TlvMemo (qfUnits/ui/lvMemo.h), the document windows (mainwindow/ui/mdi*Child.h).
+
+    // Wires the document actions (open, reload, new, new from clipboard, recent files, window
+    // actions), the window list and the idle update. Called once after the commands are built.
+    void ConnectDocumentActions();
+
+    // Opens a file in the window its extension asks for; reports a missing file. False when nothing
+    // was opened.
     bool OpenAnyFile(const QString& path);
+    // The document window that shows `path` (the same file: equal canonical paths), searched in
+    // window creation order; pageIndex is the page of a project window, -1 otherwise.
+    struct TFoundFile {
+        bool found = false;
+        class QMdiSubWindow* window = nullptr;
+        int pageIndex = -1;
+    };
+    TFoundFile FindOpenFile(const QString& path) const;
+    // A file-dialog filter in the "|" form (0 project, 1 open, 2 save as, 3 pictures, 4 scripts).
+    QString BuildFileFilter(int kind) const;
+    // Refills the explorer's filter box FileFilterBox with the descriptions of the open filter,
+    // keeping the chosen index.
+    void FillFilterBox();
+    // The recent-file menus show the lists (MRUFileList, MRUProjectsList) again.
+    void UpdateRecentFileMenus();
+    void MRUFileListClick(const QString& path);
+    void MRUProjectsListClick(const QString& path);
+
+    void file_openExecute();
+    void file_reloadExecute();
+    void file_newExecute();
+    void ed_PasteClpBrdExecute();
+    void ma_OpenAllFilesExecute();
+    void ma_OpenAllProjectsExecute();
+
+    // Document windows. NewEditorChild returns the single editor window that shows the document, or
+    // null (cancelled, or the file is shown by another kind of window).
+    class TMDISingleChild* NewEditorChild(const QString& path);
+    TMDISingleChild* NewUntitledEditor();
+    bool NewPictureChild(const QString& path);
+    class TMDIPictureChild* NewEmptyPictureChild();
+    class TMDIBrowserChild* NewBrowserChild(const QString& name);
+    // Every document window, in creation order, and the active one (null for none).
+    QList<QMdiSubWindow*> DocumentWindows() const;
+    QMdiSubWindow* ActiveDocumentWindow() const;
+
+    // The current editor: the one memo the commands act on, or null. It changes only through
+    // SetActiveSynMemo, which also sets the actions that depend on it.
+    class TlvMemo* ActiveSynMemo() const;
+    void SetActiveSynMemo(TlvMemo* memo, bool force);
+    QString GetMemoFileName(const TlvMemo* memo) const;
+    void ClearInspectorRoot();
+    bool HasEditor() const;
+    bool HasChildren() const;
+    bool EditorWithChildren() const;
+
+    // The idle update of the editing actions and the status bar; runs once when the event queue has
+    // drained after something happened (input, a window switch, an editor change, the clipboard).
+    void ActionListUpdate();
+    void ActionNullUpdate() {}
+    void UpdateWindowActions();
+    // Icon index of status-bar panel 4 (the document kind's picture), -1 for none.
+    int StatusPanelIcon() const;
+
+    void mdi_TileHExecute();
+    void mdi_TileVExecute();
+    void mdi_CascadeExecute();
+    void mdi_closeExecute();
+    void mdi_closeallExecute();
+    void mdi_minimizeallExecute();
+    void mdi_maximizeallExecute();
+    void mdi_normalizeallExecute();
+    // Fills the window list of the Window menu.
+    void UpdateWindowList();
+
+    // The document code's own state (ui/MainFormDocuments.h), made on first use.
+    struct TDocumentState;
+    TDocumentState& docs() const;
+
+private:
+    struct TDocumentStateDeleter {
+        void operator()(TDocumentState* p) const;
+    };
+    void documentWindowActivated(QMdiSubWindow* window);
+    void addDocumentWindow(QMdiSubWindow* window);
+    mutable std::unique_ptr<TDocumentState, TDocumentStateDeleter> m_docs;
+
+public:
     // Loads the main window's settings (stage "Verarbeite Optionen").
     bool LoadSettings(const QString& settingsPath);
     // Places the window as stored in the settings file; shows it.

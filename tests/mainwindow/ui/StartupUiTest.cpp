@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -58,6 +59,10 @@ protected:
         SettingsFile = DataDir + "/settings.ini";
         QDir().mkpath(AppDir + "/Data");
         QDir().mkpath(DataDir);
+        // The data module reads the shipped completion lists; a missing one is a logged error.
+        const QDir shipped(TestEnv::sourceDir() + "/data/Data");
+        for (const QString& f : shipped.entryList({"*List.dat"}, QDir::Files))
+            QFile::copy(shipped.filePath(f), AppDir + "/Data/" + f);
         CommandLine = QStringList{QCoreApplication::applicationFilePath()};
         PendingPaths.clear();
         StartingUp = true;
@@ -138,7 +143,8 @@ TEST_F(StartupUi, SplashWarnsWhenTheLanguageIsMissingAndOpensParameters) {
     EXPECT_EQ(splash.QuenfordBar()->Position(), 12);
     ASSERT_TRUE(MainForm);
     ASSERT_EQ(MainForm->MDIClient()->subWindowList().size(), 1);
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->windowTitle(), root + "/doc.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->windowTitle(), "doc.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->widget()->property("DocumentFile"), root + "/doc.txt");
 }
 
 TEST_F(StartupUi, SplashShownAgainDoesNoStartUpWork) {
@@ -196,12 +202,14 @@ TEST_F(StartupUi, HandedOverPathsWaitUntilTheMainWindowShows) {
     // The first show opens the queue in its order and empties it; later paths open at once.
     MainForm->RestoreWindowPlacement(SettingsFile);
     EXPECT_TRUE(PendingPaths.isEmpty());
-    QStringList titles;
+    // The first show also opens the blank document.
+    QStringList files;
     for (QMdiSubWindow* s : MainForm->MDIClient()->subWindowList(QMdiArea::CreationOrder))
-        titles << s->windowTitle();
-    EXPECT_EQ(titles, QStringList({root + "/a.html", root + "/b.html", root + "/c.html"}));
+        files << s->widget()->property("DocumentFile").toString();
+    EXPECT_EQ(files, QStringList({"", root + "/a.html", root + "/b.html", root + "/c.html"}));
+    SettingsStore->WriteBool("Options", "CheckOpenFiles", false);
     TSplashDlg::OnOtherInstance(root + "/a.html");
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList().size(), 4);
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList().size(), 5);
     EXPECT_TRUE(PendingPaths.isEmpty());
 }
 

@@ -363,14 +363,15 @@ TEST_F(MainFormUi, LastFilesAreSavedBackToFrontAndReopenedInThatOrder) {
     g->show();
     EXPECT_FALSE(g->FirstShowPending);
     EXPECT_EQ(blank, 1);
-    QStringList titles;
+    // The blank document first (untitled: no file), then the reopened and the queued files.
+    QStringList files;
     for (QMdiSubWindow* s : g->MDIClient()->subWindowList(QMdiArea::CreationOrder))
-        titles << s->windowTitle();
-    EXPECT_EQ(titles, QStringList({a, project, b, pic}));
+        files << s->widget()->property("DocumentFile").toString();
+    EXPECT_EQ(files, QStringList({"", a, project, b, pic}));
     EXPECT_TRUE(PendingPaths.isEmpty());
     g->hide();
     g->show(); // only the first show does this
-    EXPECT_EQ(g->MDIClient()->subWindowList().size(), 4);
+    EXPECT_EQ(g->MDIClient()->subWindowList().size(), 5);
 }
 
 TEST_F(MainFormUi, CloseQueryFreesStoresRunsJobsAndSavesLists) {
