@@ -9,6 +9,7 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
@@ -73,7 +74,9 @@ void applyStoredChoice(TMainForm* form, TlvMemo* memo, std::optional<int> hl, st
             h.ApplyHighlighter(*hl);
         } else {
             memo->InfoSet().SetHighlighter(*hl);
-            if (DMLorvin)
+            // Given again only when it differs: a new lexer restyles the page and resets its font.
+            const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+            if (DMLorvin && (b ? b->index() : 0) != *hl)
                 DMLorvin->ApplyHighlighter(memo, *hl);
         }
     }
