@@ -295,6 +295,7 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
     TProjectModel& project = window->Project();
     const QList<TProjectEntry> entries = project.BeginLoad(store, path);
+    window->NoteProjectFile();
     addDocumentWindow(window);
     {
         TProjectLoadScope loading(project);
@@ -329,6 +330,7 @@ bool TMainForm::SaveProject(TMDIProjectChild* window, const QString& path) {
         return false;
     }
     window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
+    window->NoteProjectFile();
     if (!warning.isEmpty())
         ShowMessageBox(warning, AppName, mb::OK | mb::ICONWARNING);
     docs().idle.start();

@@ -163,6 +163,10 @@ void TMDIProjectChild::SetBaseCaption(const QString& caption) {
     UpdateModifiedMarkers();
 }
 
+void TMDIProjectChild::NoteProjectFile() {
+    m_pages->setProperty("DocumentFile", m_project.FileName());
+}
+
 void TMDIProjectChild::UpdateModifiedMarkers() {
     const QString title = m_baseCaption + (m_project.Modified() ? kMarker : QString());
     if (windowTitle() != title)

@@ -56,6 +56,9 @@ public:
     // modified flag.
     void SetBaseCaption(const QString& caption);
     QString BaseCaption() const { return m_baseCaption; }
+    // The project now has a file (opened or saved): the window names it in "DocumentFile", where
+    // the main window's list of last open documents looks.
+    void NoteProjectFile();
     // Re-shows the window caption's and each tab's " *" marker from the modified flags.
     void UpdateModifiedMarkers();
 

@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/SettingsFiles.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
@@ -236,6 +237,11 @@ TEST_F(ProjectWindow, ProjectSurvivesSaveCloseAndReopenFromRecentList) {
     EXPECT_EQ(ftp.Port, 2121);
     EXPECT_FALSE(w->Project().Modified());
     EXPECT_EQ(w->BaseCaption(), "Projekt: site.lvp");
+
+    // The list of last open documents names the project file, so the next start opens the project.
+    TIniStream last;
+    MainForm->SaveLastFiles(last, "LastUsedFiles");
+    EXPECT_EQ(ReadLastFiles(last, "LastUsedFiles"), QStringList{lvp});
 }
 
 // A hand-edited project: unknown sections and keys stay; a missing file shows a note and keeps its
