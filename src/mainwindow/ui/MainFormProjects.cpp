@@ -127,11 +127,12 @@ TMDIProjectChild* makeProjectWindow(TMainForm* form) {
     if (QMenu* popup = form->Commands().menu("TabSheetPopup")) {
         QTabBar* bar = window->MDIPageControl()->tabBar();
         bar->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(bar, &QWidget::customContextMenuRequested, popup, [popup, bar, window](const QPoint& pos) {
-            popupWindow = window;
-            popupTab = bar->tabAt(pos);
-            popup->popup(bar->mapToGlobal(pos));
-        });
+        QObject::connect(bar, &QWidget::customContextMenuRequested, popup,
+                         [popup, bar, window](const QPoint& pos) {
+                             popupWindow = window;
+                             popupTab = bar->tabAt(pos);
+                             popup->popup(bar->mapToGlobal(pos));
+                         });
     }
     return window;
 }
@@ -231,8 +232,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
         const QString rule(AppName.size() + 1, QChar(175));
         const QString note =
             QStringLiteral("\r\n") + AppName + QStringLiteral(":\r\n") + rule + QStringLiteral("\r\n") +
-            DocumentMessage(QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden."),
-                            path, false);
+            DocumentMessage(QStringLiteral("file_not_found"),
+                            QStringLiteral("Konnte Datei \"%s\" nicht finden."), path, false);
         memo->setText(note);
     }
     memo->setModified(false);
@@ -302,7 +303,8 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
         for (const TProjectEntry& entry : entries) {
             TlvMemo* memo = AddProjectPage(window, entry.Path, 0);
             if (memo)
-                applyStoredChoice(this, memo, project.PageHighlighter(entry.Key), project.PageParser(entry.Key));
+                applyStoredChoice(this, memo, project.PageHighlighter(entry.Key),
+                                  project.PageParser(entry.Key));
             project.EntryDone(entry, memo != nullptr);
             // Keeps the program responsive while a long project loads. The window cannot close
             // meanwhile (its close query refuses during a load).
@@ -323,8 +325,8 @@ bool TMainForm::SaveProject(TMDIProjectChild* window, const QString& path) {
         return false;
     QString error, warning;
     if (!window->Project().Save(path, window->Pages(), &error, &warning)) {
-        const QString text = QStringLiteral("[Save Project:] Cannot save to ") + path + QStringLiteral("\r\n") +
-                             QStringLiteral("Message: ") + error;
+        const QString text = QStringLiteral("[Save Project:] Cannot save to ") + path +
+                             QStringLiteral("\r\n") + QStringLiteral("Message: ") + error;
         LogError(text, false, false);
         ShowMessageBox(text, AppName, mb::OK | mb::ICONERROR);
         return false;
@@ -348,9 +350,11 @@ bool TMainForm::SaveProjectAs(TMDIProjectChild* window) {
         if (!QFileInfo(proposal).isAbsolute() && !LastSaveDir.isEmpty())
             proposal = LastSaveDir + u'/' + proposal;
     }
-    QString path = TChoosers::instance().SaveFileName(
-        this, LangText(QStringLiteral("Misc"), QStringLiteral("SaveProjectDialog"), QStringLiteral("Projekt speichern")),
-        proposal, FileFilterToQt(BuildFileFilter(0)));
+    QString path = TChoosers::instance().SaveFileName(this,
+                                                      LangText(QStringLiteral("Misc"),
+                                                               QStringLiteral("SaveProjectDialog"),
+                                                               QStringLiteral("Projekt speichern")),
+                                                      proposal, FileFilterToQt(BuildFileFilter(0)));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -369,9 +373,10 @@ void TMainForm::OpenFileInEditor(const QString& path) {
 }
 
 void TMainForm::DhtmlEditFile(const QString& path) {
-    const QString text = QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.") +
-                         QStringLiteral("\r\n") +
-                         QStringLiteral("Soll die Datei stattdessen in einem normalen Editor geöffnet werden ?");
+    const QString text =
+        QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.") +
+        QStringLiteral("\r\n") +
+        QStringLiteral("Soll die Datei stattdessen in einem normalen Editor geöffnet werden ?");
     if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONINFORMATION) == IDYES)
         OpenFileInEditor(path);
 }
@@ -383,9 +388,11 @@ void TMainForm::file_newProjectExecute() {
 }
 
 void TMainForm::file_openProjectExecute() {
-    const QString path = TChoosers::instance().OpenFileName(
-        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenProjectDialog"), QStringLiteral("Projekt öffnen")),
-        LastOpenDir, FileFilterToQt(BuildFileFilter(0)));
+    const QString path = TChoosers::instance().OpenFileName(this,
+                                                            LangText(QStringLiteral("Misc"),
+                                                                     QStringLiteral("OpenProjectDialog"),
+                                                                     QStringLiteral("Projekt öffnen")),
+                                                            LastOpenDir, FileFilterToQt(BuildFileFilter(0)));
     if (path.isEmpty())
         return;
     LastOpenDir = QFileInfo(path).absolutePath();
@@ -406,8 +413,8 @@ void TMainForm::file_openFile2ProjectExecute() {
     if (!window)
         return;
     const QString path = TChoosers::instance().OpenFileName(
-        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")), LastOpenDir,
-        FileFilterToQt(BuildFileFilter(2)));
+        this, LangText(QStringLiteral("Misc"), QStringLiteral("OpenDialog"), QStringLiteral("Öffnen")),
+        LastOpenDir, FileFilterToQt(BuildFileFilter(2)));
     if (path.isEmpty())
         return;
     LastOpenDir = QFileInfo(path).absolutePath();
@@ -426,10 +433,11 @@ void TMainForm::file_saveprojectExecute() {
 void TMainForm::mdi_ProjectInfoExecute() {
     TMDIProjectChild* window = ActiveProjectChild();
     if (!window) {
-        ShowMessageBox(DocumentMessage(QStringLiteral("no_project_info"),
-                                       QStringLiteral("Das aktuelle Fenster kann keine Projektinformation anzeigen."),
-                                       QString(), true),
-                       AppName, mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox(
+            DocumentMessage(QStringLiteral("no_project_info"),
+                            QStringLiteral("Das aktuelle Fenster kann keine Projektinformation anzeigen."),
+                            QString(), true),
+            AppName, mb::OK | mb::ICONINFORMATION);
         return;
     }
     QPointer<TMDIProjectChild> guard = window;

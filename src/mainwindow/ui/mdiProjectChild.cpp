@@ -94,7 +94,8 @@ QList<TProjectPage> TMDIProjectChild::Pages() const {
     QList<TProjectPage> pages;
     for (const TlvMemo* memo : m_editors) {
         const TlvInfoSet& info = memo->InfoSet();
-        pages.append({memo->objectName(), info.FileName(), info.Highlighter(), info.Parser(), info.UsesFTP()});
+        pages.append(
+            {memo->objectName(), info.FileName(), info.Highlighter(), info.Parser(), info.UsesFTP()});
     }
     return pages;
 }
@@ -239,11 +240,11 @@ bool TMDIProjectChild::FormCloseQuery() {
             }
         }
         if (m_project.Modified()) {
-            const QString path = m_project.FileName().isEmpty() ? m_project.ProjectFilename() : m_project.FileName();
-            const QString text =
-                DocumentMessage(QStringLiteral("confirm_save_project"),
-                                QStringLiteral("Das Projekt \"%s\" wurde geändert. %nÄnderungen Speichern ?"),
-                                path, true);
+            const QString path =
+                m_project.FileName().isEmpty() ? m_project.ProjectFilename() : m_project.FileName();
+            const QString text = DocumentMessage(
+                QStringLiteral("confirm_save_project"),
+                QStringLiteral("Das Projekt \"%s\" wurde geändert. %nÄnderungen Speichern ?"), path, true);
             switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION)) {
             case IDCANCEL:
                 canClose = false;

@@ -250,7 +250,9 @@ TEST_F(ProjectWindow, OpenedThroughOpenAnyFileKeepsWhatItDoesNotKnow) {
     const QString a = file("a.html", "A");
     const QString lvp = file("hand.lvp", ("[Files]\r\nSynMemo17=" + a + "\r\nSynMemo18=" + root +
                                           "/gone.html\r\nSynMemo19=\r\n"
-                                          "[SynMemo17]\r\nFile=" + a + "\r\nHL=4\r\nParser=2\r\nUsesFTP=0\r\n"
+                                          "[SynMemo17]\r\nFile=" +
+                                          a +
+                                          "\r\nHL=4\r\nParser=2\r\nUsesFTP=0\r\n"
                                           "[Comment]\r\nName=Hand\r\nMyKey=kept\r\n"
                                           "[Deploy]\r\nTarget=/srv/www\r\n")
                                              .toUtf8());
@@ -337,7 +339,8 @@ TEST_F(ProjectWindow, RemovingTheLastFileClosesTheWindow) {
 TEST_F(ProjectWindow, ClosingIsRefusedWhileTheProjectLoads) {
     QByteArray text = "[Files]\r\n";
     for (int i = 1; i <= 4; ++i)
-        text += "SynMemo" + QByteArray::number(i) + "=" + file(QString("f%1.txt").arg(i), "x").toUtf8() + "\r\n";
+        text +=
+            "SynMemo" + QByteArray::number(i) + "=" + file(QString("f%1.txt").arg(i), "x").toUtf8() + "\r\n";
     const QString lvp = file("load.lvp", text);
     bool closeRefused = false;
     int pagesAtClose = -1;
