@@ -11,12 +11,12 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
-#include <QTabWidget>
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/ui/lvMemo.h"
+#include <QTabWidget>
 
 #include <QAction>
 #include <QApplication>
@@ -351,7 +351,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
                 m_mdi->setActiveSubWindow(found.window);
                 found.window->raise();
                 // In a project window the page that shows the file comes up.
-                if (auto* project = qobject_cast<TMDIProjectChild*>(found.window); project && found.pageIndex > 0) {
+                if (auto* project = qobject_cast<TMDIProjectChild*>(found.window);
+                    project && found.pageIndex > 0) {
                     if (project->MDIPageControl()->currentIndex() == found.pageIndex)
                         project->MDIPageControlChange();
                     else

@@ -120,7 +120,7 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         {picture("shot.PNG"), "picture"},
         {file("bad.png", "kein Bild\r\n"), "editor"}, // unreadable as a picture: shown as text
         {file("Makefile", "all:\r\n"), "editor"},
-        {file("site.lvp", "[Files]\r\n"), "editor"}, // project windows come later: text for now
+        {file("site.lvp", "[Files]\r\n"), "project"},
         {file("run.ifps", "begin end.\r\n"), "editor"},
     };
     // Each file opened in an editor gets highlighter and parser chosen from its name, as the current editor.
@@ -135,7 +135,8 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         QMdiSubWindow* w = windows().last();
         EXPECT_EQ(w->widget()->property("DocumentKind").toString(), c.kind) << qPrintable(c.path);
         EXPECT_EQ(w->widget()->property("DocumentFile").toString(), c.path);
-        EXPECT_EQ(w->windowTitle(), QFileInfo(c.path).fileName());
+        EXPECT_EQ(w->windowTitle(),
+                  (c.kind == QLatin1String("project") ? "Projekt: " : "") + QFileInfo(c.path).fileName());
     }
     auto* pic = qobject_cast<TMDIPictureChild*>(windows().first());
     ASSERT_TRUE(pic);
@@ -146,7 +147,7 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
     EXPECT_EQ(bad->lvMemo()->text(), "kein Bild\r\n");
     EXPECT_FALSE(bad->lvMemo()->isModified());
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path, cases[3].path, cases[4].path}));
+    EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path, cases[4].path}));
 
     // A missing file is reported and opens nothing.
     EXPECT_FALSE(MainForm->OpenAnyFile(root + "/gone.html"));

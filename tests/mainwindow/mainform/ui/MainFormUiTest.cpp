@@ -340,6 +340,7 @@ TEST_F(MainFormUi, LastFilesAreSavedBackToFrontAndReopenedInThatOrder) {
                   pic = root + "/p.png";
     for (const QString& p : {project, a, b, pic})
         writeFile(p, "x");
+    writeFile(project, "[Files]\r\n"); // a project file, or it would not open again
     addDocument("editor", a);
     addDocument("picture", pic);
     addDocument("project", project);
