@@ -16,7 +16,6 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/ui/lvMemo.h"
-#include <QTabWidget>
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QUrl>
 
 void TMainForm::TDocumentStateDeleter::operator()(TDocumentState* p) const {
