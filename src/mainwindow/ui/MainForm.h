@@ -196,7 +196,6 @@ public:
     void file_openFile2ProjectExecute();
     void file_saveprojectExecute();
     void mdi_ProjectInfoExecute();
-    void ma_ClearHistoryProjectsExecute();
     // The tab pop-up menu: remembers the tab under the mouse and enables its items.
     void TabSheetPopupPopup();
     // The same for a known window and tab (-1: no tab there).
@@ -371,7 +370,7 @@ struct TMainFormHooks {
     std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
     std::function<void(const QString&)> SaveFileFormats;
     std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
-    std::function<bool(QWidget*)> SaveProjectWindow;
+    std::function<bool(QWidget*)> SaveProjectWindow; // Save All: saves that project window
 };
 TMainFormHooks& MainFormHooks();
 

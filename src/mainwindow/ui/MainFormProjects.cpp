@@ -98,7 +98,6 @@ void TMainForm::ConnectProjectActions() {
     c.connect("file_openFile2Project", this, &TMainForm::file_openFile2ProjectExecute);
     c.connect("file_saveproject", this, &TMainForm::file_saveprojectExecute);
     c.connect("mdi_ProjectInfo", this, &TMainForm::mdi_ProjectInfoExecute);
-    c.connect("ma_ClearHistoryProjects", this, &TMainForm::ma_ClearHistoryProjectsExecute);
     c.connect("TSP_CloseTab", this, &TMainForm::TSP_CloseTabClick);
     c.connectPopup("TabSheetPopup", this, &TMainForm::TabSheetPopupPopup);
 
@@ -444,11 +443,6 @@ void TMainForm::mdi_ProjectInfoExecute() {
     TProjectInfo::Execute(window->Project(), this);
     if (guard)
         guard->UpdateModifiedMarkers();
-}
-
-void TMainForm::ma_ClearHistoryProjectsExecute() {
-    MRUProjectsList.clear();
-    UpdateRecentFileMenus();
 }
 
 // ---- Tab pop-up menu --------------------------------------------------------------------------------
