@@ -477,7 +477,16 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    // The close query processes events while it runs; a second close request meanwhile waits for
+    // its answer instead of running the shut-down twice.
+    if (m_inCloseQuery) {
+        e->ignore();
+        return;
+    }
+    m_inCloseQuery = true;
+    const bool canClose = FormCloseQuery();
+    m_inCloseQuery = false;
+    if (!canClose) {
         e->ignore();
         return;
     }

@@ -308,6 +308,7 @@ private:
     // Last known line and order of each bar, for bars that are hidden (they have no geometry).
     QHash<QString, QPair<int, int>> m_barSlots;
     bool m_closing = false;
+    bool m_inCloseQuery = false;
     std::unique_ptr<TIniStream> m_xslHelp, m_cssHelp, m_htmlHelp, m_tidyHelp;
     std::unique_ptr<TIniStream> m_xslProps, m_cssProps, m_htmlProps;
 };

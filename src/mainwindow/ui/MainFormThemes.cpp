@@ -148,7 +148,7 @@ QList<TBarPlacement> TMainForm::BarPlacements() const {
         // Distinct line coordinates of the shown bars.
         QList<int> lines;
         for (QToolBar* t : inArea)
-            if (!t->isHidden()) {
+            if (!t->isHidden() && !t->isFloating()) {
                 const int c = horizontal ? t->y() : t->x();
                 if (!lines.contains(c))
                     lines << c;
@@ -165,7 +165,7 @@ QList<TBarPlacement> TMainForm::BarPlacements() const {
                 p.left = t->x();
                 p.top = t->y();
             }
-            if (p.visible) {
+            if (p.visible && !p.floating) {
                 p.line = int(lines.indexOf(horizontal ? t->y() : t->x()));
                 p.order = horizontal ? t->x() : t->y(); // made a rank below
                 shown << p;
