@@ -39,9 +39,9 @@ struct TAutoRow {
     int parser;
 };
 constexpr TAutoRow kAutoRows[] = {
-    {"ASM", 1, 0},  {"CPP", 2, 0},   {"CSS", 3, 1},     {"XML", 14, 2}, {"PHP", 11, 3},
-    {"HTML", 4, 5}, {"INI", 5, 4},   {"PAS", 8, 6},     {"Java", 6, 0}, {"JScript", 7, 7},
-    {"Perl", 9, 0}, {"SQL", 13, 0},  {"Python", 12, 0},
+    {"ASM", 1, 0},  {"CPP", 2, 0},  {"CSS", 3, 1},     {"XML", 14, 2}, {"PHP", 11, 3},
+    {"HTML", 4, 5}, {"INI", 5, 4},  {"PAS", 8, 6},     {"Java", 6, 0}, {"JScript", 7, 7},
+    {"Perl", 9, 0}, {"SQL", 13, 0}, {"Python", 12, 0},
 };
 
 // Style number Scintilla paints a highlighted bracket pair with.
@@ -106,8 +106,9 @@ protected:
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::RightButton) {
                 const QPoint p = me->position().toPoint();
-                const long pos = m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                       static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
+                const long pos =
+                    m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                          static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
                 const long a = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
                 const long b = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
                 if (pos >= 0 && (a == b || pos < a || pos > b)) {
@@ -128,11 +129,14 @@ private:
 void trimLineEnd(TSynMemo* memo, int line0) {
     if (line0 < 0)
         return;
-    const long start = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
-    const long end = memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
+    const long start =
+        memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
+    const long end =
+        memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
     long p = end;
     while (p > start) {
-        const char c = char(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p - 1)));
+        const char c =
+            char(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p - 1)));
         if (c != ' ' && c != '\t')
             break;
         --p;
@@ -280,7 +284,8 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
 
         // Colours and font.
         const QColor paper = colourSetting(ed, QStringLiteral("BGColor"), SynEditorPaper(memo));
-        const QFont current = SynHighlighterBindingOf(memo) ? SynHighlighterBindingOf(memo)->baseFont() : memo->font();
+        const QFont current =
+            SynHighlighterBindingOf(memo) ? SynHighlighterBindingOf(memo)->baseFont() : memo->font();
         const QString family = s.ReadString(ed, QStringLiteral("FontName"), current.family());
         const int size = s.ReadInteger(ed, QStringLiteral("FontSize"), current.pointSize());
         QFont font = editorFont(family, size > 0 ? size : current.pointSize());
@@ -288,7 +293,8 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         SynSetEditorColours(memo, text, paper, font);
 
         // Gutter: margin 0 holds the line numbers, margin 1 the bookmarks.
-        const bool autosize = s.ReadBool(gu, QStringLiteral("Autosize"), memo->property("LvGutterAutosize").toBool());
+        const bool autosize =
+            s.ReadBool(gu, QStringLiteral("Autosize"), memo->property("LvGutterAutosize").toBool());
         memo->setProperty("LvGutterAutosize", autosize);
         QColor gutter = memo->property("LvGutterColor").value<QColor>();
         if (!gutter.isValid())
@@ -305,7 +311,8 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         const int width = s.ReadInteger(gu, QStringLiteral("Width"), 30);
         memo->setMarginLineNumbers(0, numbers);
         memo->setMarginsFont(font);
-        const QString sample = QString(qMax(digits, autosize ? int(QString::number(memo->lines()).size()) : 0), u'9');
+        const QString sample =
+            QString(qMax(digits, autosize ? int(QString::number(memo->lines()).size()) : 0), u'9');
         memo->setMarginWidth(0, visible && numbers ? sample + QStringLiteral("9") : QString());
         memo->setMarginWidth(1, visible ? qBound(0, width - 14, 16) + 14 : 0);
         memo->setMarginSensitivity(1, true);
@@ -315,7 +322,8 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
                 if (!memo->property("LvGutterAutosize").toBool() || !memo->marginLineNumbers(0) ||
                     memo->marginWidth(0) == 0)
                     return;
-                const int d = qMax(memo->property("LvGutterDigits").toInt(), int(QString::number(memo->lines()).size()));
+                const int d = qMax(memo->property("LvGutterDigits").toInt(),
+                                   int(QString::number(memo->lines()).size()));
                 memo->setMarginWidth(0, QString(d + 1, u'9'));
             });
         }
@@ -344,7 +352,8 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
             memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                                 static_cast<long>(QsciScintillaBase::SCVS_USERACCESSIBLE |
                                                   QsciScintillaBase::SCVS_RECTANGULARSELECTION));
-        memo->setProperty("LvTrimTrailingSpaces", s.ReadBool(ed, QStringLiteral("TrimTrailingSpaces"), false));
+        memo->setProperty("LvTrimTrailingSpaces",
+                          s.ReadBool(ed, QStringLiteral("TrimTrailingSpaces"), false));
         if (!memo->property("LvTrimWired").toBool()) {
             memo->setProperty("LvTrimWired", true);
             QObject::connect(memo, &QsciScintillaBase::SCN_CHARADDED, memo, [memo](int ch) {
@@ -363,7 +372,7 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         }
         memo->setTabWidth(qBound(1, s.ReadInteger(ed, QStringLiteral("TabWidth"), 6), 64));
         memo->setWrapMode(s.ReadBool(ed, QStringLiteral("WordWrap"), false) ? QsciScintilla::WrapWord
-                                                                               : QsciScintilla::WrapNone);
+                                                                            : QsciScintilla::WrapNone);
 
         // The wrapped lines' glyph and the bookmark pictures.
         memo->setWrapVisualFlags(QsciScintilla::WrapFlagByBorder, QsciScintilla::WrapFlagNone);
@@ -426,8 +435,10 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
                             SynEditorTextColour(memo));
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(kStyleBraceLight),
                             BracketsColor);
-        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, static_cast<unsigned long>(kStyleBraceLight), 1L);
-        memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(m.bracket), m.match);
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, static_cast<unsigned long>(kStyleBraceLight),
+                            1L);
+        memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(m.bracket),
+                            m.match);
     } catch (...) {
         ReportCurrentException(QStringLiteral("Error in \"mySynMemoPaintTransient( )\"."), memo, false);
     }
@@ -565,8 +576,8 @@ void TMainForm::ConnectHighlightActions() {
     c.connectPopup("mm_LineHeight", this, &TMainForm::mm_LineHeightPopup);
     c.connectPopup("mm_Editor", this, &TMainForm::lsEditorPopup);
     // The palette: the class library's sixteen basic colours, each item showing its colour.
-    for (TColor colour : {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver, clRed,
-                          clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite}) {
+    for (TColor colour : {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver,
+                          clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite}) {
         QString name;
         ColorToIdent(colour, name);
         QPixmap swatch(14, 14);

@@ -78,7 +78,8 @@ std::function<bool(TlvMemo*, const QString&, QString*)> TMainForm::DocumentWrite
 bool TMainForm::IsUntitled(const TlvMemo* memo) {
     // Decided by the number, never by the disk: a file "Unbenannt1" in the current folder is not
     // this document.
-    return memo && (memo->InfoSet().UntitledIdx() >= 0 || !QFileInfo(memo->InfoSet().FileName()).isAbsolute());
+    return memo &&
+           (memo->InfoSet().UntitledIdx() >= 0 || !QFileInfo(memo->InfoSet().FileName()).isAbsolute());
 }
 
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
@@ -112,9 +113,11 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
         SetChildIcon(windowOf(memo), path);
         return true;
     } catch (const std::exception& e) {
-        LogError(context + path + QStringLiteral("\r\nMessage: ") + QString::fromLocal8Bit(e.what()), true, true);
+        LogError(context + path + QStringLiteral("\r\nMessage: ") + QString::fromLocal8Bit(e.what()), true,
+                 true);
     } catch (...) {
-        LogError(context + path + QStringLiteral("\r\nMessage: ") + CurrentExceptionInfo().message, true, true);
+        LogError(context + path + QStringLiteral("\r\nMessage: ") + CurrentExceptionInfo().message, true,
+                 true);
     }
     return false;
 }
@@ -158,10 +161,11 @@ bool TMainForm::SaveMemoAs(TlvMemo* memo) {
     path = QFileInfo(path).absoluteFilePath();
     LastSaveDir = QFileInfo(path).absolutePath();
     if (IsFileInUse(path)) {
-        ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("file_in_use"),
-                                   QStringLiteral("Die Datei kann nicht gespeichert werden, da sie gerade von "
-                                                  "einem anderen Programm benutzt wird.")),
-                       AppName, mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox(
+            LangMessage(QStringLiteral("Messages"), QStringLiteral("file_in_use"),
+                        QStringLiteral("Die Datei kann nicht gespeichert werden, da sie gerade von "
+                                       "einem anderen Programm benutzt wird.")),
+            AppName, mb::OK | mb::ICONINFORMATION);
         return false;
     }
     if (!WriteMemo(memo, path, QStringLiteral("[Save As:] Cannot save to ")))
@@ -290,8 +294,8 @@ void TMainForm::mm_FilePopup() {
     const bool hasText = children && memo && !memo->text().trimmed().isEmpty();
     const bool isPicture = children && qobject_cast<TMDIPictureChild*>(ActiveDocumentWindow());
     const bool highlighted = hasText && SynHighlighterBindingOf(memo);
-    for (const char* n : {"export_rtf", "export_rtf_clpbrd", "export_html", "export_html_clpbrd", "export_TeX",
-                          "export_TeX_clpbrd"})
+    for (const char* n : {"export_rtf", "export_rtf_clpbrd", "export_html", "export_html_clpbrd",
+                          "export_TeX", "export_TeX_clpbrd"})
         enableAction(this, n, highlighted);
     for (const char* n : {"export_base64", "export_base64_clpbrd", "export_UUE", "export_UUE_clpbrd",
                           "export_LVA", "export_LVA_clpbrd", "export_pdf"})
@@ -319,16 +323,17 @@ void TMainForm::WindowOrderClick() {
 // ---- Pictures -------------------------------------------------------------------------------------------
 
 void TMainForm::import_GFXExecute() {
-    const QStringList files = TChoosers::instance().OpenFileNames(
-        this, QString(), LastOpenDir, FileFilterToQt(BuildFileFilter(3)));
+    const QStringList files =
+        TChoosers::instance().OpenFileNames(this, QString(), LastOpenDir, FileFilterToQt(BuildFileFilter(3)));
     for (const QString& path : files) {
         if (NewPictureChild(path))
             continue;
-        const QString text = u'"' + path + QStringLiteral("\".\r\n") +
-                             LangMessage(QStringLiteral("Messages"), QStringLiteral("invalid_GFX"),
-                                         QStringLiteral("Die Datei ist keine gültige Graphic Datei %n oder das "
-                                                        "Dateiformat wird nicht unterstützt.\r\nWollen Sie die "
-                                                        "Datei stattdessen als Textdatei öffnen ?"));
+        const QString text =
+            u'"' + path + QStringLiteral("\".\r\n") +
+            LangMessage(QStringLiteral("Messages"), QStringLiteral("invalid_GFX"),
+                        QStringLiteral("Die Datei ist keine gültige Graphic Datei %n oder das "
+                                       "Dateiformat wird nicht unterstützt.\r\nWollen Sie die "
+                                       "Datei stattdessen als Textdatei öffnen ?"));
         if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONERROR) == IDYES)
             NewEditorChild(path);
     }
@@ -357,7 +362,8 @@ void TMainForm::GfxPopupPopup() {
     static const struct {
         int mode;
         const char* item;
-    } items[] = {{0, "TBXGfxNorm"}, {1, "TBXGfxCenter"}, {3, "TBXGfxOpt"}, {4, "TBXGfxPattern"}, {7, "TBXGfxStretch"}};
+    } items[] = {
+        {0, "TBXGfxNorm"}, {1, "TBXGfxCenter"}, {3, "TBXGfxOpt"}, {4, "TBXGfxPattern"}, {7, "TBXGfxStretch"}};
     bool known = false;
     for (const auto& i : items)
         known = known || i.mode == p->DisplayMode();

@@ -40,9 +40,9 @@ TEST_F(Highlight, ChoiceByFileNameComparesWholeMasks) {
         int parser;
     };
     const Case cases[] = {
-        {"page.PHP", 11, 3},   {"page.php", 11, 3}, {"x.shtml", 0, 0}, {"a.xsl", 14, 2}, {"a.css", 3, 1},
-        {"index.html", 4, 5},  {"b.ini", 5, 4},     {"u.pas", 8, 6},   {"s.js", 7, 7},   {"Makefile", 0, 0},
-        {"p.cpp", 2, 0},       {"q.sql", 13, 0},    {"r.py", 12, 0},   {"x.", 0, 0},     {"a.phpx", 0, 0},
+        {"page.PHP", 11, 3},  {"page.php", 11, 3}, {"x.shtml", 0, 0}, {"a.xsl", 14, 2}, {"a.css", 3, 1},
+        {"index.html", 4, 5}, {"b.ini", 5, 4},     {"u.pas", 8, 6},   {"s.js", 7, 7},   {"Makefile", 0, 0},
+        {"p.cpp", 2, 0},      {"q.sql", 13, 0},    {"r.py", 12, 0},   {"x.", 0, 0},     {"a.phpx", 0, 0},
     };
     for (const Case& c : cases) {
         const auto got = TMainForm::ChooseHighlighterParser("/tmp/" + QString::fromLatin1(c.name));

@@ -32,7 +32,8 @@ protected:
 
 TEST_F(Saving, EditedFileIsWrittenAsWindows1252WithCrLfAndNothingElse) {
     // LF and lone CR in the file, umlauts and the euro sign in Windows-1252.
-    const QString p = file("seite.txt", QByteArray("Gr\xFC\xDF" "e\n\x80 und \xE4\rEnde"));
+    const QString p = file("seite.txt", QByteArray("Gr\xFC\xDF"
+                                                   "e\n\x80 und \xE4\rEnde"));
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setCaret(3, 5);
     memo()->insert(QStringLiteral(" «neu»"));
@@ -43,7 +44,8 @@ TEST_F(Saving, EditedFileIsWrittenAsWindows1252WithCrLfAndNothingElse) {
     EXPECT_FALSE(memo()->isModified());
     EXPECT_EQ(caption(), "seite.txt");
 
-    const QByteArray expected("Gr\xFC\xDF" "e\r\n\x80 und \xE4\r\nEnde \xABneu\xBB");
+    const QByteArray expected("Gr\xFC\xDF"
+                              "e\r\n\x80 und \xE4\r\nEnde \xABneu\xBB");
     EXPECT_EQ(bytesOf(p), expected);
     // Independent readers of the result.
     const QString want = file("erwartet.txt", expected);
@@ -153,7 +155,8 @@ TEST_F(Saving, CloseQueryAnswers) {
         ASSERT_TRUE(MainForm->OpenAnyFile(p));
         QPointer<QMdiSubWindow> w = MainForm->ActiveDocumentWindow();
         memo()->setText("neu");
-        TMainForm::DocumentWriter = c.writerFails ? [](TlvMemo*, const QString&, QString*) { return false; } : previous;
+        TMainForm::DocumentWriter =
+            c.writerFails ? [](TlvMemo*, const QString&, QString*) { return false; } : previous;
         boxes.clear();
         answers = c.answers;
         w->close();
