@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QProcess>
 #include <QSaveFile>
@@ -202,4 +203,42 @@ TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
     for (QMdiSubWindow* w : MainForm->DocumentWindows())
         titles << w->windowTitle();
     EXPECT_EQ(titles, (QStringList{"Unbenannt1", "zwei.txt", "fertig.txt"}));
+}
+
+TEST_F(Saving, NamingNeverRetitlesTheMainWindow) {
+    // An editor that sits straight in the main window (no document frame, no tab) has no caption of
+    // its own; naming it must leave the main window's title alone.
+    auto* memo = new TlvMemo(MainForm->centralWidget());
+    const QString title = MainForm->windowTitle();
+    DMLorvin->NameMemo(memo, root + "/x.txt", true);
+    memo->setText("geändert");
+    MainForm->CheckForChanges(memo);
+    EXPECT_EQ(MainForm->windowTitle(), title);
+    DMLorvin->ReleaseUntitledNumber(memo);
+    delete memo;
+}
+
+TEST_F(Saving, PictureImportOffersTextForAFileThatIsNoPicture) {
+    struct TPick : TScriptedChoosers {
+        QStringList files;
+        QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&,
+                                  QString*) override {
+            return files;
+        }
+    };
+    auto pick = std::make_unique<TPick>();
+    QImage img(6, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(root + "/bild.png", "PNG"));
+    pick->files = {root + "/bild.png", file("kaputt.png", "kein Bild")};
+    SetChoosers(std::move(pick));
+    answers = {IDYES};
+    MainForm->Commands().action("import_GFX")->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("\"" + root + "/kaputt.png\".\r\nDie Datei ist keine gültige"));
+    QStringList kinds;
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        kinds << w->widget()->property("DocumentKind").toString();
+    EXPECT_EQ(kinds, (QStringList{"picture", "editor"}));
+    EXPECT_FALSE(MainForm->DocumentWindows().first()->windowIcon().isNull());
 }
