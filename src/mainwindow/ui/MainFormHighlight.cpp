@@ -25,6 +25,7 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -166,6 +167,23 @@ QPixmap bookmarkPixmap(int n) {
     return pm;
 }
 
+// New variables show up in the PHP list while the user types: a pass is asked for once typing has
+// paused. The scanner copies the text and tokenizes it in its own thread, so the editor never waits.
+void watchTyping(TlvMemo* memo) {
+    if (memo->property("LvScanWired").toBool())
+        return;
+    memo->setProperty("LvScanWired", true);
+    auto* pause = new QTimer(memo);
+    pause->setSingleShot(true);
+    pause->setInterval(600);
+    QObject::connect(memo, &QsciScintilla::textChanged, pause, [pause] { pause->start(); });
+    QObject::connect(pause, &QTimer::timeout, memo, [memo] {
+        if (DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && MainForm &&
+            MainForm->ActiveSynMemo() == memo)
+            DMLorvin->ScanEditor(memo);
+    });
+}
+
 } // namespace
 
 // ---- Tables ---------------------------------------------------------------------------------------
@@ -224,8 +242,10 @@ void TMainForm::SetParser(TlvMemo* memo, int index) {
         if (DMLorvin && !completion.isEmpty())
             if (TSynCompletionProposal* p = DMLorvin->Proposal(completion))
                 p->AddEditor(memo);
-        if (index == 3 && DMLorvin && DMLorvin->ScanPHP)
+        if (index == 3 && DMLorvin && DMLorvin->ScanPHP) {
             DMLorvin->ScanEditor(memo);
+            watchTyping(memo);
+        }
     } catch (...) {
         memo->endUpdate();
         throw;

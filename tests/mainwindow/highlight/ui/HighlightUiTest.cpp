@@ -118,6 +118,13 @@ TEST_F(Highlight, ParserAttachesItsCompletionListAndThePhpScanner) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta"}));
     EXPECT_TRUE(php->ItemList.value(0).endsWith("$alpha"));
+    // Typing a new variable: found once typing pauses.
+    memo()->setCaret(1, 7);
+    memo()->insert("$gamma = 3; ");
+    t.restart();
+    while (!DMLorvin->LastScanResult().contains("$gamma") && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta", "$gamma"}));
 
     MainForm->SetParser(memo(), 1);
     EXPECT_FALSE(php->HasEditor(memo()));
