@@ -2,12 +2,14 @@
 // untitled documents, the close query and Save All.
 #include "UiFixture.h"
 #include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiPictureChild.h"
 #include "qfUnits/ui/lvMemo.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
+#include <QMenu>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -241,4 +243,17 @@ TEST_F(Saving, PictureImportOffersTextForAFileThatIsNoPicture) {
         kinds << w->widget()->property("DocumentKind").toString();
     EXPECT_EQ(kinds, (QStringList{"picture", "editor"}));
     EXPECT_FALSE(MainForm->DocumentWindows().first()->windowIcon().isNull());
+
+    // Display modes act on the picture the pop-up menu was opened on.
+    auto* pic = qobject_cast<TMDIPictureChild*>(MainForm->DocumentWindows().first());
+    ASSERT_TRUE(pic);
+    QMenu* popup = MainForm->Commands().menu("GfxPopup");
+    popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(pic));
+    MainForm->Commands().action("TBXGfxStretch")->trigger();
+    EXPECT_EQ(pic->DisplayMode(), 7);
+    // A mode the menu does not offer becomes centred when the menu opens.
+    pic->SetDisplayMode(2);
+    MainForm->GfxPopupPopup();
+    EXPECT_EQ(pic->DisplayMode(), 1);
+    EXPECT_TRUE(MainForm->Commands().action("TBXGfxCenter")->isChecked());
 }
