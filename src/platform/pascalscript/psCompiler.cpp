@@ -775,6 +775,19 @@ void Compiler::parseConstSection() {
         Type* declared = nullptr;
         if (accept(Tok::Colon)) declared = parseType();
         expect(Tok::Eq);
+        if (declared) {
+            // a typed constant is an initialised variable
+            Value init = parseConstValue(declared);
+            Sym* s = declare(name, Sym::Var, at);
+            s->type = declared;
+            s->global = inMain();
+            s->slot = allocTemp(declared);
+            s->used = true;
+            if (inMain()) initGlobals_.push_back({s->slot, constIndex(init)});
+            else initLocals_.push_back({s->slot, constIndex(init)});
+            expect(Tok::Semi);
+            continue;
+        }
         Operand v = constExpr();
         if (declared) convert(v, declared, at);
         Sym* s = declare(name, Sym::Const, at);
@@ -782,6 +795,44 @@ void Compiler::parseConstSection() {
         s->cval = v.cval;
         expect(Tok::Semi);
     }
+}
+
+Value Compiler::parseConstValue(Type* t) {
+    DepthGuard g(*this);
+    const SrcPos at = tok_.pos;
+    if (t->kind == TK::StaticArray) {
+        expect(Tok::LParen);
+        Value v = defaultValue(t);
+        auto* a = static_cast<ArrObj*>(v.h);
+        for (int64_t i = 0; i < t->count(); ++i) {
+            if (i) expect(Tok::Comma);
+            a->items[size_t(i)] = parseConstValue(t->elem);
+        }
+        expect(Tok::RParen);
+        return v;
+    }
+    if (t->kind == TK::Record) {
+        expect(Tok::LParen);
+        Value v = defaultValue(t);
+        auto* a = static_cast<ArrObj*>(v.h);
+        while (!is(Tok::RParen)) {
+            const SrcPos fp = tok_.pos;
+            const std::string f = lower(expectIdent());
+            expect(Tok::Colon);
+            size_t fi = 0;
+            while (fi < t->fields.size() && lower(t->fields[fi].name) != f) ++fi;
+            if (fi == t->fields.size()) fail(fp, "Unknown identifier '" + f + "'");
+            a->items[fi] = parseConstValue(t->fields[fi].type);
+            if (!accept(Tok::Semi)) break;
+        }
+        expect(Tok::RParen);
+        return v;
+    }
+    Operand o = constExpr();
+    convert(o, t, at);
+    if (!o.isConst) fail(at, "Constant expression expected");
+    if (t->kind == TK::Integer) return Value::ofInt(wrapInt(o.cval.i, wrapCode(t)));
+    return o.cval;
 }
 
 void Compiler::parseTypeSection() {
@@ -913,7 +964,7 @@ void Compiler::parseRoutine(bool isFunction) {
     r->entry = here();
     for (auto& [slot, ci] : initLocals_) {
         emitOp(OP_PUSHC, ci);
-        emitOp(OP_STOREL, slot);
+        emitOp(valueSem(ctx.slotTypes[size_t(slot)]) ? OP_STORELC : OP_STOREL, slot);
     }
     initLocals_.clear();
     if (!is(Tok::KBegin)) failExpected("'BEGIN'");
@@ -1555,6 +1606,22 @@ Compiler::Operand Compiler::parseFactor() {
         return o;
     }
     case Tok::LBrack: return parseSetLiteral();
+    case Tok::Minus: case Tok::Plus: {
+        // a sign after an operator: "a div -b"
+        const bool neg = is(Tok::Minus);
+        next();
+        o = parseFactor();
+        if (!isNum(o.type)) fail(at, "Type mismatch");
+        if (neg) {
+            if (o.isConst) {
+                if (o.cval.t == VT::Float) o.cval.d = -o.cval.d;
+                else o.cval.i = int64_t(0 - uint64_t(o.cval.i));
+            } else {
+                emitOp(isInt(o.type) ? OP_NEGI : OP_NEGF);
+            }
+        }
+        return o;
+    }
     case Tok::KNil:
         next();
         o.type = tNil;

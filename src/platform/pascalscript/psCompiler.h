@@ -145,6 +145,7 @@ private:
     void parseDeclarations(bool global);
     void parseConstSection();
     void parseTypeSection();
+    Value parseConstValue(Type* t);
     void parseVarSection(bool global);
     void parseRoutine(bool isFunction);
     void finishRoutineSlots(RoutineCtx& ctx);

@@ -42,8 +42,9 @@ bool parseInt(const std::string& in, int64_t& out) {
     if (i < n && (in[i] == '+' || in[i] == '-')) neg = in[i++] == '-';
     uint64_t v = 0;
     bool any = false;
-    if (i < n && (in[i] == '$' || (in[i] == '0' && i + 1 < n && (in[i + 1] == 'x' || in[i + 1] == 'X')))) {
-        i += in[i] == '$' ? 1 : 2;
+    if (i < n && (in[i] == '$' || in[i] == 'x' || in[i] == 'X' ||
+                  (in[i] == '0' && i + 1 < n && (in[i + 1] == 'x' || in[i + 1] == 'X')))) {
+        i += in[i] == '0' ? 2 : 1;
         for (; i < n && std::isxdigit(static_cast<unsigned char>(in[i])); ++i) {
             const int d = std::isdigit(static_cast<unsigned char>(in[i])) ? in[i] - '0' : (in[i] | 32) - 'a' + 10;
             if (v > (UINT64_MAX >> 4)) return false;
@@ -454,7 +455,11 @@ void registerSystemUnits(Compiler& c) {
     });
     F("function IntToHex(Value: Int64; Digits: Integer): String", [](Ctx& x) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(x.toInt(0)));
+        // a negative 32-bit value shows as its 32-bit pattern, as the Integer overload does
+        const int64_t v = x.toInt(0);
+        const unsigned long long u = (v < 0 && v >= INT32_MIN) ? static_cast<unsigned long long>(uint32_t(v))
+                                                                : static_cast<unsigned long long>(v);
+        std::snprintf(buf, sizeof buf, "%llX", u);
         std::string s = buf;
         const int64_t digits = std::min<int64_t>(x.toInt(1), 64);
         while (int64_t(s.size()) < digits) s.insert(0, "0");
