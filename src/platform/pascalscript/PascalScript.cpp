@@ -29,7 +29,7 @@ Value& CallContext::arg(int i) const {
     if (v.t == VT::Ptr) return *v.p;
     if (v.t == VT::ElemRef) {
         auto* o = static_cast<ArrObj*>(v.h);
-        if (o && size_t(uint32_t(v.aux)) < o->items.size()) return o->items[size_t(uint32_t(v.aux))];
+        if (o && !o->packed && size_t(uint32_t(v.aux)) < o->items.size()) return o->items[size_t(uint32_t(v.aux))];
         throw ScriptRaise{"ERangeError", "Out of range"};
     }
     return v;

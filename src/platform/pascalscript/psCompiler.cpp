@@ -24,14 +24,16 @@ bool valueSem(const Type* t) { return t->kind == TK::Record || t->kind == TK::St
 } // namespace
 
 struct Compiler::Desig {
-    enum K { Val, Local, Global, VarParam, Addr, StrChar, Prop, TypeR } k = Val;
+    enum K { Val, Local, Global, VarParam, Addr, StrChar, Prop, TypeR, IdxVar } k = Val;
     Type* type = nullptr;
     int slot = 0;
     Operand op;
     const PropInfo* prop = nullptr;
     bool writable = true;
     Sym* sym = nullptr;
-    bool addressable() const { return k == Local || k == Global || k == VarParam || k == Addr; }
+    bool idxGlobal = false;
+    int64_t idxInfo = 0; // low << 32 | count
+    bool addressable() const { return k == Local || k == Global || k == VarParam || k == Addr || k == IdxVar; }
 };
 
 Compiler::DepthGuard::DepthGuard(Compiler& cc) : c(cc) {
@@ -236,12 +238,50 @@ int Compiler::emitOp(Op op, int32_t a, int64_t b) { return emitAt(tok_.pos, op, 
 
 int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
     if (prog_.code.size() > 50'000'000) fail(at, "Program too large");
+    // Peephole: an immediate operand joins the operation, a comparison joins the conditional jump
+    // after it. Never across a jump target at this position.
+    if (!prog_.code.empty() && lastLabel_ != here()) {
+        Ins& prev = prog_.code.back();
+        if (prev.op == OP_PUSHI) {
+            int fused = -1;
+            switch (op) {
+            case OP_ADDI: fused = OP_ADDI_K; break;
+            case OP_SUBI: fused = OP_SUBI_K; break;
+            case OP_MULI: fused = OP_MULI_K; break;
+            case OP_EQI: fused = OP_EQI_K; break;
+            case OP_NEI: fused = OP_NEI_K; break;
+            case OP_LTI: fused = OP_LTI_K; break;
+            case OP_LEI: fused = OP_LEI_K; break;
+            case OP_GTI: fused = OP_GTI_K; break;
+            case OP_GEI: fused = OP_GEI_K; break;
+            default: break;
+            }
+            if (fused >= 0) {
+                prev.op = uint16_t(fused);
+                prog_.pos.back() = at;
+                return here() - 1;
+            }
+        }
+        if (op == OP_JZ && prev.op >= OP_EQI && prev.op <= OP_GEI) {
+            prev.op = uint16_t(OP_JNEQ + (prev.op - OP_EQI));
+            prev.a = a;
+            return here() - 1;
+        }
+        if (op == OP_JZ && prev.op >= OP_EQI_K && prev.op <= OP_GEI_K) {
+            prev.op = uint16_t(OP_JNEQ_K + (prev.op - OP_EQI_K));
+            prev.a = a;
+            return here() - 1;
+        }
+    }
     prog_.code.push_back(Ins{uint16_t(op), a, b});
     prog_.pos.push_back(at);
     return int(prog_.code.size() - 1);
 }
 
-void Compiler::patchTo(int ins, int target) { prog_.code[size_t(ins)].a = target - ins; }
+void Compiler::patchTo(int ins, int target) {
+    prog_.code[size_t(ins)].a = target - ins;
+    if (target == here()) lastLabel_ = target;
+}
 
 void Compiler::emitJumpBack(Op op, int target) {
     const int i = emitOp(op);
@@ -2036,6 +2076,12 @@ Compiler::Desig Compiler::parseDesignator() {
 
 void Compiler::pushAddress(Desig& d, const SrcPos& at) {
     switch (d.k) {
+    case Desig::IdxVar:
+        // the index is on the stack already: put the array's address under it
+        emitOp(d.idxGlobal ? OP_ADDRG : OP_ADDRL, d.slot);
+        emitOp(OP_SWAP);
+        emitOp(OP_INDEXADDR, int32_t(d.idxInfo >> 32), int32_t(uint32_t(d.idxInfo)) == -1 ? -1 : int64_t(uint32_t(d.idxInfo)));
+        break;
     case Desig::Local: emitOp(OP_ADDRL, d.slot); break;
     case Desig::Global: emitOp(OP_ADDRG, d.slot); break;
     case Desig::VarParam: emitOp(OP_LOADL, d.slot); break;
@@ -2048,6 +2094,7 @@ void Compiler::pushAddress(Desig& d, const SrcPos& at) {
 void Compiler::selectors(Desig& d) {
     for (;;) {
         const SrcPos at = tok_.pos;
+        if (d.k == Desig::IdxVar && (is(Tok::LBrack) || is(Tok::Dot) || is(Tok::LParen))) pushAddress(d, at);
         if (is(Tok::LBrack)) {
             if (d.k == Desig::Prop || d.k == Desig::StrChar) {
                 Operand v = loadDesig(d);
@@ -2077,9 +2124,13 @@ void Compiler::selectors(Desig& d) {
                     if (t->kind == TK::String) fail(tok_.pos, "Type mismatch");
                     if (t->kind != TK::StaticArray && t->kind != TK::DynArray && t->kind != TK::OpenArray)
                         fail(tok_.pos, "Array type required");
-                    const bool addr = d.addressable();
+                    if (d.k == Desig::IdxVar) pushAddress(d, at);
+                    // an element of a plain array variable is read and written directly
+                    const bool direct = (d.k == Desig::Local || d.k == Desig::Global) && !valueSem(t->elem) &&
+                                        d.slot < (1 << 21) && t->count() < INT32_MAX;
+                    const bool addr = d.addressable() && !direct;
                     if (addr) pushAddress(d, at);
-                    else materialize(d.op);
+                    else if (!direct) materialize(d.op);
                     const SrcPos ip = tok_.pos;
                     Operand ix = parseExpr();
                     if (t->kind == TK::StaticArray) {
@@ -2093,6 +2144,13 @@ void Compiler::selectors(Desig& d) {
                     materialize(ix);
                     const int64_t cnt = t->kind == TK::StaticArray ? t->count() : -1;
                     const int32_t low = t->kind == TK::StaticArray ? int32_t(t->low) : 0;
+                    if (direct) {
+                        d.idxGlobal = d.k == Desig::Global;
+                        d.k = Desig::IdxVar;
+                        d.idxInfo = (int64_t(low) << 32) | int64_t(uint32_t(cnt < 0 ? -1 : int32_t(cnt)));
+                        d.type = t->elem;
+                        continue;
+                    }
                     emitAt(ip, addr ? OP_INDEXADDR : OP_GETINDEX, low, cnt);
                     d.type = t->elem;
                     if (addr) d.k = Desig::Addr;
@@ -2262,6 +2320,7 @@ Compiler::Operand Compiler::loadDesig(Desig& d) {
     case Desig::Global: emitOp(OP_LOADG, d.slot); break;
     case Desig::VarParam: emitOp(OP_LOADLP, d.slot); break;
     case Desig::Addr: emitOp(OP_DEREF); break;
+    case Desig::IdxVar: emitOp(d.idxGlobal ? OP_LOADIDXG : OP_LOADIDXL, d.slot, d.idxInfo); break;
     case Desig::StrChar: emitOp(OP_STRCHAR); break;
     case Desig::Prop:
         if (d.prop->getter < 0) fail(tok_.pos, "Property is write-only");
@@ -2284,6 +2343,9 @@ void Compiler::storeDesig(Desig& d, Operand& v, const SrcPos& at) {
     case Desig::Global: emitAt(at, wc ? OP_STOREGI : vs ? OP_STOREGC : OP_STOREG, d.slot, wc); break;
     case Desig::VarParam: emitAt(at, wc ? OP_STORELPI : vs ? OP_STORELPC : OP_STORELP, d.slot, wc); break;
     case Desig::Addr: emitAt(at, wc ? OP_STOREINDI : vs ? OP_STOREINDC : OP_STOREIND, 0, wc); break;
+    case Desig::IdxVar:
+        emitAt(at, d.idxGlobal ? OP_STOREIDXG : OP_STOREIDXL, d.slot | int32_t(wc << 21), d.idxInfo);
+        break;
     case Desig::StrChar: emitAt(at, OP_STRSETCHAR); break;
     case Desig::Prop: emitAt(at, OP_CALLH, d.prop->setter); break;
     default: fail(at, "Variable expected");
@@ -2425,10 +2487,10 @@ Compiler::Operand Compiler::callIntrinsic(Sym* s, const SrcPos& at) {
             else {
                 // array/string variables: only dynamic ones need their value
                 if ((t->kind == TK::StaticArray || t->isOrdinal()) && id != Length) {
-                    if (d.k == Desig::Addr) emitOp(OP_POP);
+                    if (d.k == Desig::Addr || d.k == Desig::IdxVar) emitOp(OP_POP);
                     isTypeRef = true;
                 } else if (t->kind == TK::StaticArray) {
-                    if (d.k == Desig::Addr) emitOp(OP_POP);
+                    if (d.k == Desig::Addr || d.k == Desig::IdxVar) emitOp(OP_POP);
                     isTypeRef = true;
                 } else {
                     val = loadDesig(d);

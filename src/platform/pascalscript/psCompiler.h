@@ -94,6 +94,7 @@ private:
     std::vector<TryLevel> tries_;
     std::vector<LoopCtx> loops_;
     int depth_ = 0;
+    int lastLabel_ = -1; // latest forward jump target, where the peephole step must not join
     std::vector<Sym*> hintVars_;
     size_t hostScopeIndex_ = 1;
     std::vector<std::pair<int, int>> initGlobals_, initLocals_; // slot, constant index

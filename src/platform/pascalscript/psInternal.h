@@ -29,6 +29,7 @@ enum class VT : uint8_t {
     Set,     // SetObj
     Obj,     // ObjBox
     ElemRef, // address of an element inside an ArrObj (h = owner, aux = index)
+    PackRef, // address of an element of a packed byte array (h = owner, aux = index)
 };
 
 struct HeapObj {
@@ -63,36 +64,43 @@ struct Value {
         o.t = VT::Int;
         o.i = 0;
     }
+    // The common case (no reference-counted data on either side) stays inline and branch-light.
     Value& operator=(const Value& o) {
-        if (this != &o) {
-            if (o.managed() && o.h) ++o.h->rc;
-            release();
-            i = o.i; aux = o.aux; t = o.t;
+        if (!managed() && !o.managed()) {
+            i = o.i;
+            aux = o.aux;
+            t = o.t;
+            return *this;
         }
-        return *this;
+        return assignSlow(o);
     }
     Value& operator=(Value&& o) noexcept {
-        if (this != &o) {
-            release();
-            i = o.i; aux = o.aux; t = o.t;
-            o.t = VT::Int;
-            o.i = 0;
+        if (!managed() && !o.managed()) {
+            i = o.i;
+            aux = o.aux;
+            t = o.t;
+            return *this;
         }
-        return *this;
+        return moveSlow(std::move(o));
     }
-    ~Value() { release(); }
+    ~Value() {
+        if (managed()) releaseSlow();
+    }
     void release() {
-        if (managed() && h && --h->rc == 0) delete h;
+        if (managed()) releaseSlow();
         t = VT::Int;
         i = 0;
     }
+    Value& assignSlow(const Value& o);
+    Value& moveSlow(Value&& o) noexcept;
+    void releaseSlow() noexcept;
     void setInt(int64_t v) {
-        if (managed()) release();
+        if (managed()) releaseSlow();
         i = v;
         t = VT::Int;
     }
     void setFloat(double v) {
-        if (managed()) release();
+        if (managed()) releaseSlow();
         d = v;
         t = VT::Float;
     }
@@ -101,10 +109,19 @@ struct Value {
 struct StrObj : HeapObj {
     std::string s;
 };
+// Arrays of one-byte ordinals (Boolean, Byte, ShortInt, Char, small enumerations) keep their
+// elements packed in `bytes`, a sixteenth of the memory of Value slots: large flag arrays stay in
+// the cache. Every other array, record and static array holds Values in `items`.
 struct ArrObj : HeapObj {
     std::vector<Value> items;
+    std::vector<uint8_t> bytes;
+    uint8_t packed = 0;    // 0 Values, 1 unsigned bytes, 2 signed bytes
     bool valueSem = false; // record or static array: copied on assignment
+    size_t size() const { return packed ? bytes.size() : items.size(); }
+    int64_t byteAt(size_t i) const { return packed == 2 ? int64_t(int8_t(bytes[i])) : int64_t(bytes[i]); }
 };
+// 0, or the packed kind for arrays of this element type
+inline uint8_t packKind(const struct Type* elem);
 struct SetObj : HeapObj {
     uint64_t bits[4] = {0, 0, 0, 0};
 };
@@ -201,6 +218,14 @@ struct ClassInfo {
         return false;
     }
 };
+
+inline uint8_t packKind(const Type* e) {
+    if (!e) return 0;
+    if (e->kind == TK::Boolean || e->kind == TK::Char) return 1;
+    if (e->kind == TK::Integer && e->bits == 8) return e->isSigned ? 2 : 1;
+    if (e->kind == TK::Enum && e->low >= 0 && e->high <= 255) return 1;
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Compiled code
@@ -300,6 +325,14 @@ enum Op : uint16_t {
     OP_INCL,     // slot a += b (integer local, no wrap), used by Inc on locals
     OP_ASSIGNED,
     OP_MKARR,    // pop a values into a new array
+    // fused forms made by the compiler's peephole step (b = immediate operand)
+    OP_ADDI_K, OP_SUBI_K, OP_MULI_K,
+    OP_EQI_K, OP_NEI_K, OP_LTI_K, OP_LEI_K, OP_GTI_K, OP_GEI_K,
+    // compare and jump when false (a = relative target; _K forms compare with b)
+    OP_JNEQ, OP_JNNE, OP_JNLT, OP_JNLE, OP_JNGT, OP_JNGE,
+    OP_JNEQ_K, OP_JNNE_K, OP_JNLT_K, OP_JNLE_K, OP_JNGT_K, OP_JNGE_K,
+    // element of an array variable: a = slot (| wrap code << 21 for stores), b = low << 32 | count
+    OP_LOADIDXL, OP_LOADIDXG, OP_STOREIDXL, OP_STOREIDXG,
     OP_COUNT
 };
 

@@ -27,6 +27,34 @@ inline Value* resolve(Value& a) {
 }
 
 inline ArrObj* arrOf(const Value& v) { return v.t == VT::Arr ? static_cast<ArrObj*>(v.h) : nullptr; }
+
+// Reads and writes through an address that may point into a packed byte array.
+inline bool loadRef(Value& ref, Value& out) {
+    if (ref.t == VT::PackRef) {
+        auto* o = static_cast<ArrObj*>(ref.h);
+        if (size_t(uint32_t(ref.aux)) >= o->bytes.size()) return false;
+        out.setInt(o->byteAt(size_t(uint32_t(ref.aux))));
+        return true;
+    }
+    Value* p = resolve(ref);
+    if (!p) return false;
+    out = *p;
+    return true;
+}
+inline bool storeRef(Value& ref, Value&& v, int mode, int64_t wc) {
+    if (ref.t == VT::PackRef) {
+        auto* o = static_cast<ArrObj*>(ref.h);
+        if (size_t(uint32_t(ref.aux)) >= o->bytes.size()) return false;
+        o->bytes[size_t(uint32_t(ref.aux))] = uint8_t(v.i);
+        return true;
+    }
+    Value* p = resolve(ref);
+    if (!p) return false;
+    if (mode == 1) p->setInt(wrapInt(v.i, wc));
+    else if (mode == 2) *p = cloneAgg(v);
+    else *p = std::move(v);
+    return true;
+}
 inline SetObj* setOf(const Value& v) { return v.t == VT::Set ? static_cast<SetObj*>(v.h) : nullptr; }
 
 Value newSet(const SetObj* from) {
@@ -52,11 +80,42 @@ std::string varToStr(const Value& v) {
 }
 } // namespace
 
+Value& Value::assignSlow(const Value& o) {
+    if (this != &o) {
+        if (o.managed() && o.h) ++o.h->rc;
+        if (managed()) releaseSlow();
+        i = o.i;
+        aux = o.aux;
+        t = o.t;
+    }
+    return *this;
+}
+
+Value& Value::moveSlow(Value&& o) noexcept {
+    if (this != &o) {
+        if (managed()) releaseSlow();
+        i = o.i;
+        aux = o.aux;
+        t = o.t;
+        o.t = VT::Int;
+        o.i = 0;
+    }
+    return *this;
+}
+
+void Value::releaseSlow() noexcept {
+    if (h && --h->rc == 0) delete h;
+    t = VT::Int;
+    i = 0;
+}
+
 Value cloneAgg(const Value& v) {
     const ArrObj* a = arrOf(v);
     if (!a) return v;
     auto* n = new ArrObj;
     n->valueSem = a->valueSem;
+    n->packed = a->packed;
+    n->bytes = a->bytes;
     n->items.reserve(a->items.size());
     for (const Value& it : a->items) {
         const ArrObj* ia = arrOf(it);
@@ -84,6 +143,10 @@ Value defaultValue(const Type* t) {
     case TK::StaticArray: {
         auto* a = new ArrObj;
         a->valueSem = true;
+        if ((a->packed = packKind(t->elem))) {
+            a->bytes.assign(size_t(t->count()), 0);
+            return Value::ofHeap(a, VT::Arr);
+        }
         const Value e = defaultValue(t->elem);
         const ArrObj* ea = arrOf(e);
         a->items.reserve(size_t(t->count()));
@@ -235,8 +298,18 @@ bool Vm::run() {
         case OP_POP: --sp; sp->release(); ++pc; break;
         case OP_DUP: *sp = sp[-1]; ++sp; ++pc; break;
         case OP_SWAP: std::swap(sp[-1], sp[-2]); ++pc; break;
-        case OP_LOADL: *sp = bp[in.a]; ++sp; ++pc; break;
-        case OP_LOADG: *sp = globals[in.a]; ++sp; ++pc; break;
+        case OP_LOADL: case OP_LOADG: {
+            const Value& src = (in.op == OP_LOADL ? bp : globals)[in.a];
+            if (!src.managed() && !sp->managed()) {
+                sp->i = src.i;
+                sp->t = src.t;
+            } else {
+                *sp = src;
+            }
+            ++sp;
+            ++pc;
+            break;
+        }
         case OP_STOREL: --sp; bp[in.a] = std::move(*sp); ++pc; break;
         case OP_STOREG: --sp; globals[in.a] = std::move(*sp); ++pc; break;
         case OP_STORELI: --sp; bp[in.a].setInt(wrapInt(sp->i, in.b)); ++pc; break;
@@ -246,37 +319,29 @@ bool Vm::run() {
         case OP_ADDRL: *sp = Value::ofPtr(&bp[in.a]); ++sp; ++pc; break;
         case OP_ADDRG: *sp = Value::ofPtr(&globals[in.a]); ++sp; ++pc; break;
         case OP_LOADLP: {
-            Value* t = resolve(bp[in.a]);
-            if (!t) THROW("ERangeError", "Out of range");
-            *sp = *t;
+            if (!loadRef(bp[in.a], *sp)) THROW("ERangeError", "Out of range");
             ++sp;
             ++pc;
             break;
         }
         case OP_STORELP: case OP_STORELPI: case OP_STORELPC: {
-            Value* t = resolve(bp[in.a]);
             --sp;
-            if (!t) THROW("ERangeError", "Out of range");
-            if (in.op == OP_STORELPI) t->setInt(wrapInt(sp->i, in.b));
-            else if (in.op == OP_STORELPC) { *t = cloneAgg(*sp); sp->release(); }
-            else *t = std::move(*sp);
+            const int mode = in.op == OP_STORELPI ? 1 : in.op == OP_STORELPC ? 2 : 0;
+            if (!storeRef(bp[in.a], std::move(*sp), mode, in.b)) THROW("ERangeError", "Out of range");
+            sp->release();
             ++pc;
             break;
         }
         case OP_DEREF: {
-            Value* t = resolve(sp[-1]);
-            if (!t) THROW("ERangeError", "Out of range");
-            Value v = *t;
+            Value v;
+            if (!loadRef(sp[-1], v)) THROW("ERangeError", "Out of range");
             sp[-1] = std::move(v);
             ++pc;
             break;
         }
         case OP_STOREIND: case OP_STOREINDI: case OP_STOREINDC: {
-            Value* t = resolve(sp[-2]);
-            if (!t) THROW("ERangeError", "Out of range");
-            if (in.op == OP_STOREINDI) t->setInt(wrapInt(sp[-1].i, in.b));
-            else if (in.op == OP_STOREINDC) *t = cloneAgg(sp[-1]);
-            else *t = std::move(sp[-1]);
+            const int mode = in.op == OP_STOREINDI ? 1 : in.op == OP_STOREINDC ? 2 : 0;
+            if (!storeRef(sp[-2], std::move(sp[-1]), mode, in.b)) THROW("ERangeError", "Out of range");
             sp[-1].release();
             sp[-2].release();
             sp -= 2;
@@ -297,8 +362,8 @@ bool Vm::run() {
             Value* t = resolve(sp[-2]);
             ArrObj* a = t ? arrOf(*t) : nullptr;
             const int64_t idx = sp[-1].i - in.a;
-            if (!a || idx < 0 || uint64_t(idx) >= a->items.size()) THROW("ERangeError", "Out of range");
-            Value r = Value::ofHeap(a, VT::ElemRef);
+            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            Value r = Value::ofHeap(a, a->packed ? VT::PackRef : VT::ElemRef);
             r.aux = int32_t(idx);
             --sp;
             sp[-1] = std::move(r);
@@ -316,8 +381,8 @@ bool Vm::run() {
         case OP_GETINDEX: {
             ArrObj* a = arrOf(sp[-2]);
             const int64_t idx = sp[-1].i - in.a;
-            if (!a || idx < 0 || uint64_t(idx) >= a->items.size()) THROW("ERangeError", "Out of range");
-            Value v = a->items[size_t(idx)];
+            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            Value v = a->packed ? Value::ofInt(a->byteAt(size_t(idx))) : a->items[size_t(idx)];
             --sp;
             sp[-1] = std::move(v);
             ++pc;
@@ -630,6 +695,64 @@ bool Vm::run() {
             ++pc;
             break;
         }
+        case OP_ADDI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b)); ++pc; break;
+        case OP_SUBI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b)); ++pc; break;
+        case OP_MULI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) * uint64_t(in.b)); ++pc; break;
+        case OP_EQI_K: sp[-1].setInt(sp[-1].i == in.b); ++pc; break;
+        case OP_NEI_K: sp[-1].setInt(sp[-1].i != in.b); ++pc; break;
+        case OP_LTI_K: sp[-1].i = sp[-1].i < in.b; ++pc; break;
+        case OP_LEI_K: sp[-1].i = sp[-1].i <= in.b; ++pc; break;
+        case OP_GTI_K: sp[-1].i = sp[-1].i > in.b; ++pc; break;
+        case OP_GEI_K: sp[-1].i = sp[-1].i >= in.b; ++pc; break;
+        case OP_JNEQ: sp -= 2; pc += (sp[0].i == sp[1].i) ? 1 : in.a; sp[0].release(); sp[1].release(); break;
+        case OP_JNNE: sp -= 2; pc += (sp[0].i != sp[1].i) ? 1 : in.a; sp[0].release(); sp[1].release(); break;
+        case OP_JNLT: sp -= 2; pc += (sp[0].i < sp[1].i) ? 1 : in.a; break;
+        case OP_JNLE: sp -= 2; pc += (sp[0].i <= sp[1].i) ? 1 : in.a; break;
+        case OP_JNGT: sp -= 2; pc += (sp[0].i > sp[1].i) ? 1 : in.a; break;
+        case OP_JNGE: sp -= 2; pc += (sp[0].i >= sp[1].i) ? 1 : in.a; break;
+        case OP_JNEQ_K: --sp; pc += (sp->i == in.b) ? 1 : in.a; break;
+        case OP_JNNE_K: --sp; pc += (sp->i != in.b) ? 1 : in.a; break;
+        case OP_JNLT_K: --sp; pc += (sp->i < in.b) ? 1 : in.a; break;
+        case OP_JNLE_K: --sp; pc += (sp->i <= in.b) ? 1 : in.a; break;
+        case OP_JNGT_K: --sp; pc += (sp->i > in.b) ? 1 : in.a; break;
+        case OP_JNGE_K: --sp; pc += (sp->i >= in.b) ? 1 : in.a; break;
+        case OP_LOADIDXL: case OP_LOADIDXG: {
+            const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
+            const int64_t idx = sp[-1].i - int32_t(in.b >> 32);
+            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (a->packed) {
+                sp[-1].i = a->byteAt(size_t(idx));
+                ++pc;
+                break;
+            }
+            const Value& src = a->items[size_t(idx)];
+            if (!src.managed()) {
+                sp[-1].i = src.i;
+                sp[-1].t = src.t;
+            } else {
+                sp[-1] = src;
+            }
+            ++pc;
+            break;
+        }
+        case OP_STOREIDXL: case OP_STOREIDXG: {
+            ArrObj* a = arrOf((in.op == OP_STOREIDXG ? globals : bp)[in.a & 0x1FFFFF]);
+            const int64_t idx = sp[-2].i - int32_t(in.b >> 32);
+            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (a->packed) {
+                a->bytes[size_t(idx)] = uint8_t(sp[-1].i);
+                sp -= 2;
+                ++pc;
+                break;
+            }
+            const int64_t wc = in.a >> 21;
+            Value& dst = a->items[size_t(idx)];
+            if (wc) dst.setInt(wrapInt(sp[-1].i, wc));
+            else dst = std::move(sp[-1]);
+            sp -= 2;
+            ++pc;
+            break;
+        }
         case OP_JMP: pc += in.a; break;
         case OP_JZ: --sp; pc += sp->i == 0 ? in.a : 1; break;
         case OP_JNZ: --sp; pc += sp->i != 0 ? in.a : 1; break;
@@ -738,6 +861,18 @@ bool Vm::run() {
             const int n = int(h.sig.params.size());
             Value* args = sp - n;
             Value res = hostResultInit_[size_t(in.a)];
+            // Host code sees var parameters as Values: elements of packed arrays go through a
+            // temporary that is written back after the call.
+            Value packedTmp[8];
+            Value packedRef[8];
+            int nPacked = 0;
+            for (int k = 0; k < n && nPacked < 8; ++k)
+                if (args[k].t == VT::PackRef) {
+                    packedRef[nPacked] = std::move(args[k]);
+                    loadRef(packedRef[nPacked], packedTmp[nPacked]);
+                    args[k] = Value::ofPtr(&packedTmp[nPacked]);
+                    ++nPacked;
+                }
             CallContext ctx(args, n, &res);
             std::string ecls, emsg;
             bool failed = false;
@@ -772,6 +907,7 @@ bool Vm::run() {
                     emsg = "Exception in host function";
                 }
             }
+            for (int k = 0; k < nPacked; ++k) storeRef(packedRef[k], std::move(packedTmp[k]), 0, 0);
             for (Value* v = args; v < sp; ++v)
                 if (v->managed()) v->release();
             sp = args;
@@ -858,13 +994,27 @@ bool Vm::run() {
                 if (n == 0) {
                     *t = Value::ofHeap(nullptr, VT::Arr);
                 } else {
+                    const auto* et = reinterpret_cast<const Type*>(intptr_t(in.b));
                     if (!a || a->rc > 1) {
                         auto* na = new ArrObj;
-                        if (a) na->items = a->items;
+                        if (a) {
+                            na->items = a->items;
+                            na->bytes = a->bytes;
+                            na->packed = a->packed;
+                        } else {
+                            na->packed = packKind(et);
+                        }
                         *t = Value::ofHeap(na, VT::Arr);
                         a = na;
                     }
-                    const auto* et = reinterpret_cast<const Type*>(intptr_t(in.b));
+                    if (a->packed) {
+                        a->bytes.resize(size_t(n), 0);
+                        sp[-1].release();
+                        sp[-2].release();
+                        sp -= 2;
+                        ++pc;
+                        break;
+                    }
                     const Value dv = defaultValue(et);
                     const ArrObj* da = arrOf(dv);
                     const size_t old = a->items.size();
@@ -887,7 +1037,7 @@ bool Vm::run() {
             if (in.a == 0) n = int64_t(strOf(sp[-1]).size());
             else {
                 const ArrObj* a = arrOf(sp[-1]);
-                n = a ? int64_t(a->items.size()) : 0;
+                n = a ? int64_t(a->size()) : 0;
             }
             sp[-1].setInt(n);
             ++pc;
