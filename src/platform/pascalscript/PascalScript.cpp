@@ -218,8 +218,19 @@ bool Engine::execute() {
     bool ok;
     {
         Vm vm(*d->prog, g);
-        ok = vm.run();
-        if (!ok) {
+        bool outOfMemory = false;
+        try {
+            ok = vm.run();
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            outOfMemory = true;
+        }
+        if (outOfMemory) {
+            d->hasErr = true;
+            d->err = RuntimeError{};
+            d->err.message = QStringLiteral("Out of memory");
+            d->err.exceptionClass = QStringLiteral("EOutOfMemory");
+        } else if (!ok) {
             if (vm.stopped()) {
                 d->stopped = true;
             } else {

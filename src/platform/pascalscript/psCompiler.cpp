@@ -15,6 +15,19 @@ std::string lower(std::string s) {
 }
 constexpr int kMaxDepth = 200;
 constexpr size_t kMaxParams = 64;
+// Records and static arrays are allocated whole when a variable comes to life; a declaration may
+// not ask for more than this many values.
+constexpr int64_t kMaxCells = int64_t(1) << 22;
+
+int64_t cells(const Type* t) {
+    if (t->kind == TK::StaticArray) return std::min<int64_t>(kMaxCells + 1, t->count() * cells(t->elem));
+    if (t->kind == TK::Record) {
+        int64_t n = 1;
+        for (const Field& f : t->fields) n = std::min<int64_t>(kMaxCells + 1, n + cells(f.type));
+        return n;
+    }
+    return 1;
+}
 
 int64_t wrapCode(const Type* t) {
     if (t->kind == TK::Integer && t->bits < 64) return t->bits | (t->isSigned ? 256 : 0);
@@ -32,6 +45,7 @@ struct Compiler::Desig {
     bool writable = true;
     Sym* sym = nullptr;
     bool idxGlobal = false;
+    SrcPos idxPos; // where the index of an IdxVar or StrChar begins, for range errors
     int64_t idxInfo = 0; // low << 32 | count
     bool addressable() const { return k == Local || k == Global || k == VarParam || k == Addr || k == IdxVar; }
 };
@@ -546,13 +560,14 @@ Type* Compiler::parseType(const std::string& forName) {
                 it->high = hi.cval.i;
                 if (it->high < it->low) fail(at, "Invalid array bounds");
             }
-            if (it->count() > 100'000'000) fail(at, "Array too large");
+            if (it->count() > kMaxCells) fail(at, "Array too large");
             idx.push_back(it);
         } while (accept(Tok::Comma));
         expect(Tok::RBrack);
         expect(Tok::KOf);
         Type* elem = parseType();
         for (size_t i = idx.size(); i-- > 0;) {
+            if (cells(elem) * idx[i]->count() > kMaxCells) fail(at, "Array too large");
             Type* t = newType(TK::StaticArray, i == 0 ? forName : std::string());
             t->index = idx[i];
             t->low = idx[i]->low;
@@ -580,6 +595,7 @@ Type* Compiler::parseType(const std::string& forName) {
             if (!accept(Tok::Semi)) break;
         }
         expect(Tok::KEnd);
+        if (cells(t) > kMaxCells) fail(at, "Record too large");
         return t;
     }
     if (accept(Tok::KSet)) {
@@ -1352,9 +1368,9 @@ void Compiler::parseAssignOrCall() {
     const SrcPos at = tok_.pos;
     Desig d = parseDesignator();
     if (is(Tok::Assign)) {
-        const SrcPos ap = tok_.pos;
         if (d.k == Desig::Val || d.k == Desig::TypeR || !d.writable) fail(at, "Variable expected");
         next();
+        const SrcPos ap = tok_.pos; // a type mismatch is reported where the value begins
         Operand v;
         if (d.type->kind == TK::ProcType && is(Tok::Ident)) {
             Sym* s = lookup(tok_.lower);
@@ -2109,6 +2125,7 @@ void Compiler::selectors(Desig& d) {
                     materialize(d.op);
                     d.writable = false;
                 }
+                d.idxPos = tok_.pos;
                 Operand ix = parseExpr();
                 convert(ix, tInt64, at);
                 materialize(ix);
@@ -2146,6 +2163,7 @@ void Compiler::selectors(Desig& d) {
                     const int32_t low = t->kind == TK::StaticArray ? int32_t(t->low) : 0;
                     if (direct) {
                         d.idxGlobal = d.k == Desig::Global;
+                        d.idxPos = ip;
                         d.k = Desig::IdxVar;
                         d.idxInfo = (int64_t(low) << 32) | int64_t(uint32_t(cnt < 0 ? -1 : int32_t(cnt)));
                         d.type = t->elem;
@@ -2320,8 +2338,8 @@ Compiler::Operand Compiler::loadDesig(Desig& d) {
     case Desig::Global: emitOp(OP_LOADG, d.slot); break;
     case Desig::VarParam: emitOp(OP_LOADLP, d.slot); break;
     case Desig::Addr: emitOp(OP_DEREF); break;
-    case Desig::IdxVar: emitOp(d.idxGlobal ? OP_LOADIDXG : OP_LOADIDXL, d.slot, d.idxInfo); break;
-    case Desig::StrChar: emitOp(OP_STRCHAR); break;
+    case Desig::IdxVar: emitAt(d.idxPos, d.idxGlobal ? OP_LOADIDXG : OP_LOADIDXL, d.slot, d.idxInfo); break;
+    case Desig::StrChar: emitAt(d.idxPos, OP_STRCHAR); break;
     case Desig::Prop:
         if (d.prop->getter < 0) fail(tok_.pos, "Property is write-only");
         emitOp(OP_CALLH, d.prop->getter);
@@ -2344,9 +2362,9 @@ void Compiler::storeDesig(Desig& d, Operand& v, const SrcPos& at) {
     case Desig::VarParam: emitAt(at, wc ? OP_STORELPI : vs ? OP_STORELPC : OP_STORELP, d.slot, wc); break;
     case Desig::Addr: emitAt(at, wc ? OP_STOREINDI : vs ? OP_STOREINDC : OP_STOREIND, 0, wc); break;
     case Desig::IdxVar:
-        emitAt(at, d.idxGlobal ? OP_STOREIDXG : OP_STOREIDXL, d.slot | int32_t(wc << 21), d.idxInfo);
+        emitAt(d.idxPos, d.idxGlobal ? OP_STOREIDXG : OP_STOREIDXL, d.slot | int32_t(wc << 21), d.idxInfo);
         break;
-    case Desig::StrChar: emitAt(at, OP_STRSETCHAR); break;
+    case Desig::StrChar: emitAt(d.idxPos, OP_STRSETCHAR); break;
     case Desig::Prop: emitAt(at, OP_CALLH, d.prop->setter); break;
     default: fail(at, "Variable expected");
     }

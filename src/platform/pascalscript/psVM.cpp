@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kStackSize = 1 << 19;   // values (8 MB)
 constexpr size_t kMargin = 16384;        // operand room every frame may need
 constexpr size_t kMaxFrames = 200000;
-constexpr int64_t kMaxLen = int64_t(1) << 28;
+constexpr int64_t kMaxLen = int64_t(1) << 28;      // packed bytes and string characters
+constexpr int64_t kMaxValues = int64_t(1) << 26;   // elements of an array of Values
 
 inline Value* resolve(Value& a) {
     if (a.t == VT::Ptr) return a.p;
@@ -1007,6 +1008,7 @@ bool Vm::run() {
                         *t = Value::ofHeap(na, VT::Arr);
                         a = na;
                     }
+                    if (!a->packed && n > kMaxValues) THROW("EOutOfMemory", "Out of memory");
                     if (a->packed) {
                         a->bytes.resize(size_t(n), 0);
                         sp[-1].release();
