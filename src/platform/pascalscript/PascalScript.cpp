@@ -25,6 +25,7 @@ QString CompilerMessage::formatted() const {
 // CallContext
 
 Value& CallContext::arg(int i) const {
+    if (i < 0 || i >= count_) throw ScriptRaise{"EAccessViolation", "Argument index out of range"};
     Value& v = args_[i];
     if (v.t == VT::Ptr) return *v.p;
     if (v.t == VT::ElemRef) {
@@ -79,6 +80,7 @@ struct Engine::Impl {
     };
     std::vector<Bp> breakpoints;
 
+    bool run(Engine& e);
     void apply(std::function<void(Compiler&)> f) {
         if (compiler) f(*compiler);
         else persistent.push_back(std::move(f));
@@ -183,7 +185,19 @@ QStringList Engine::formattedMessages() const {
 bool Engine::isCompiled() const { return d->prog != nullptr; }
 
 bool Engine::execute() {
-    if (!d->prog) return false;
+    if (state() != State::NotRunning) return false; // one run at a time
+    return d->run(*this);
+}
+
+bool Engine::Impl::run(Engine& e) {
+    Impl* const d = this;
+    auto& onLineInfo = e.onLineInfo;
+    auto& onIdle = e.onIdle;
+    auto& uiMarshaller = e.uiMarshaller;
+    if (!d->prog) {
+        d->dbg.state = 0;
+        return false;
+    }
     DebugState& g = d->dbg;
     g.stop = false;
     g.command = 0;
@@ -201,7 +215,7 @@ bool Engine::execute() {
             }
     }
     g.active = g.mode != 0 || g.anyBreak;
-    g.onLine = [this](const SrcPos& p) {
+    g.onLine = [d, &onLineInfo](const SrcPos& p) {
         if (onLineInfo) {
             SourcePos sp;
             sp.file = dec(d->prog->files[size_t(p.file)]);
@@ -253,6 +267,7 @@ bool Engine::execute() {
 }
 
 void Engine::executeAsync() {
+    if (state() != State::NotRunning) return;
     if (d->worker.joinable()) d->worker.join();
     {
         std::lock_guard<std::mutex> lk(d->doneM);
@@ -261,7 +276,7 @@ void Engine::executeAsync() {
     d->dbg.state = 1; // running from now on, so a stop() right after this call is not lost
     d->dbg.stop = false;
     d->worker = std::thread([this] {
-        const bool ok = execute();
+        const bool ok = d->run(*this);
         if (onFinished) onFinished(ok);
         std::lock_guard<std::mutex> lk(d->doneM);
         d->done = true;

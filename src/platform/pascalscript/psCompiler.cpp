@@ -15,6 +15,7 @@ std::string lower(std::string s) {
 }
 constexpr int kMaxDepth = 200;
 constexpr size_t kMaxParams = 64;
+constexpr int kMaxLiteral = 256; // elements of an open-array literal, all on the operand stack
 // Records and static arrays are allocated whole when a variable comes to life; a declaration may
 // not ask for more than this many values.
 constexpr int64_t kMaxCells = int64_t(1) << 22;
@@ -1377,7 +1378,7 @@ void Compiler::parseAssignOrCall() {
             if (s && s->k == Sym::Routine && peek().kind != Tok::LParen) {
                 s->used = true;
                 next();
-                v.type = d.type;
+                v.type = routineType(s->index);
                 v.isConst = true;
                 v.cval = Value::ofInt(s->index);
                 storeDesig(d, v, ap);
@@ -1425,7 +1426,18 @@ bool Compiler::assignable(Type* from, Type* to) const {
     case TK::Char: return from->kind == TK::Char;
     case TK::Boolean: return from->kind == TK::Boolean;
     case TK::Class: return from->kind == TK::Nil || (from->kind == TK::Class && from->cls->inherits(to->cls));
-    case TK::ProcType: return from->kind == TK::Nil || from->kind == TK::ProcType;
+    case TK::ProcType: {
+        if (from->kind == TK::Nil) return true;
+        if (from->kind != TK::ProcType || !from->sig || !to->sig) return false;
+        // a routine fits a procedural type when its parameters and result match
+        const Signature& a = *from->sig;
+        const Signature& b = *to->sig;
+        if (a.params.size() != b.params.size() || (a.result == nullptr) != (b.result == nullptr)) return false;
+        if (a.result && !sameType(a.result, b.result)) return false;
+        for (size_t i = 0; i < a.params.size(); ++i)
+            if (a.params[i].mode != b.params[i].mode || !sameType(a.params[i].type, b.params[i].type)) return false;
+        return true;
+    }
     case TK::DynArray: return from->kind == TK::Nil || (from->kind == TK::DynArray && sameType(from->elem, to->elem));
     case TK::OpenArray: return (from->kind == TK::DynArray || from->kind == TK::StaticArray) && sameType(from->elem, to->elem);
     case TK::Set: return from->kind == TK::Set && (!from->elem || !to->elem || from->elem->kind == to->elem->kind);
@@ -1601,6 +1613,7 @@ Compiler::Operand Compiler::parseTerm() {
             materialize(l);
             Type* ct = parseTypeIdent();
             if (l.type->kind != TK::Class || ct->kind != TK::Class) fail(at, "Type mismatch");
+            emitAt(at, OP_ASCLASS, 0, int64_t(reinterpret_cast<intptr_t>(ct->cls)));
             l.type = ct;
             continue;
         }
@@ -1708,9 +1721,7 @@ Compiler::Operand Compiler::parseFactor() {
         Sym* s = lookup(lower(n));
         if (!s || s->k != Sym::Routine) fail(at, "Unknown identifier '" + n + "'");
         s->used = true;
-        Type* t = newType(TK::ProcType);
-        t->sig = std::make_shared<Signature>(prog_.routines[size_t(s->index)].sig);
-        o.type = t;
+        o.type = routineType(s->index);
         o.isConst = true;
         o.cval = Value::ofInt(s->index);
         return o;
@@ -1725,6 +1736,12 @@ Compiler::Operand Compiler::parseFactor() {
     case Tok::Eof: fail(tok_.pos, "Unexpected end of file");
     default: failExpected("Expression");
     }
+}
+
+Type* Compiler::routineType(int routine) {
+    Type* t = newType(TK::ProcType);
+    t->sig = std::make_shared<Signature>(prog_.routines[size_t(routine)].sig);
+    return t;
 }
 
 Compiler::Operand Compiler::parseSetLiteral() {
@@ -1786,7 +1803,7 @@ void Compiler::parseArrayOfConst() {
             Operand v = parseExpr();
             convert(v, tVariant, at);
             materialize(v);
-            ++n;
+            if (++n > kMaxLiteral) fail(at, "Too many elements");
         } while (accept(Tok::Comma));
     }
     expect(Tok::RBrack);
@@ -2394,7 +2411,7 @@ void Compiler::parseArgs(const Signature& sig, const SrcPos& at, size_t first) {
                             Operand v = parseExpr();
                             convert(v, p.type->elem, ap);
                             materialize(v);
-                            ++n;
+                            if (++n > kMaxLiteral) fail(ap, "Too many elements");
                         } while (accept(Tok::Comma));
                     }
                     expect(Tok::RBrack);
@@ -2406,7 +2423,7 @@ void Compiler::parseArgs(const Signature& sig, const SrcPos& at, size_t first) {
                         if (s && s->k == Sym::Routine && peek().kind != Tok::LParen) {
                             s->used = true;
                             next();
-                            v = Operand{p.type, true, Value::ofInt(s->index)};
+                            v = Operand{routineType(s->index), true, Value::ofInt(s->index)};
                         }
                     }
                     if (!v.type) v = parseExpr();

@@ -177,6 +177,7 @@ private:
     Operand binary(Tok op, Operand l, Operand r, const SrcPos& at, int mark);
     Operand foldBinary(Tok op, const Operand& l, const Operand& r, const SrcPos& at);
     Operand parseSetLiteral();
+    Type* routineType(int routine);
     void parseArrayOfConst();
     Operand constExpr(); // a constant expression (folded)
 

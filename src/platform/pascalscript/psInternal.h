@@ -333,6 +333,7 @@ enum Op : uint16_t {
     OP_JNEQ_K, OP_JNNE_K, OP_JNLT_K, OP_JNLE_K, OP_JNGT_K, OP_JNGE_K,
     // element of an array variable: a = slot (| wrap code << 21 for stores), b = low << 32 | count
     OP_LOADIDXL, OP_LOADIDXG, OP_STOREIDXL, OP_STOREIDXG,
+    OP_ASCLASS,  // top object must be nil or of class b, else EInvalidCast
     OP_COUNT
 };
 

@@ -171,7 +171,7 @@ std::string formatStr(const std::string& fmt, const ArrObj* args) {
             if (prec > 0) {
                 const bool neg = x < 0;
                 std::string dg = neg ? s.substr(1) : s;
-                while (int(dg.size()) < prec) dg.insert(0, "0");
+                if (int(dg.size()) < prec) dg = std::string(size_t(prec) - dg.size(), '0') + dg;
                 s = (neg ? "-" : "") + dg;
             }
             break;
@@ -180,7 +180,7 @@ std::string formatStr(const std::string& fmt, const ArrObj* args) {
             if (a.t != VT::Int) bad();
             std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(a.i));
             s = buf;
-            while (prec > 0 && int(s.size()) < prec) s.insert(0, "0");
+            if (prec > 0 && int(s.size()) < prec) s = std::string(size_t(prec) - s.size(), '0') + s;
             break;
         }
         case 's':
@@ -199,7 +199,7 @@ std::string formatStr(const std::string& fmt, const ArrObj* args) {
                 const size_t e = r.find('E');
                 if (e != std::string::npos) {
                     std::string ex = r.substr(e + 2);
-                    while (ex.size() < 3) ex.insert(0, "0");
+                    if (ex.size() < 3) ex = std::string(3 - ex.size(), '0') + ex;
                     r = r.substr(0, e + 2) + ex;
                 }
                 s = r;
@@ -462,7 +462,7 @@ void registerSystemUnits(Compiler& c) {
         std::snprintf(buf, sizeof buf, "%llX", u);
         std::string s = buf;
         const int64_t digits = std::min<int64_t>(x.toInt(1), 64);
-        while (int64_t(s.size()) < digits) s.insert(0, "0");
+        if (int64_t(s.size()) < digits) s = std::string(size_t(digits) - s.size(), '0') + s;
         retS(x, s);
     });
     F("function Format(const Fmt: String; const Args: array of const): String", [](Ctx& x) {

@@ -776,7 +776,8 @@ bool Vm::run() {
             Value* vb = (in.b >> 33) & 1 ? globals : bp;
             Value* tb = (in.b >> 34) & 1 ? globals : bp;
             Value& v = vb[in.a];
-            if (v.i == tb[uint32_t(in.b)].i) pc += 2;
+            const bool down = (in.b >> 32) & 1;
+            if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i) pc += 2;
             else {
                 v.i += ((in.b >> 32) & 1) ? -1 : 1;
                 ++pc;
@@ -786,7 +787,8 @@ bool Vm::run() {
         case OP_CALLIND: {
             const int argc = in.a;
             const int64_t target = sp[-argc - 1].i;
-            if (target < 1 || size_t(target) >= routines.size()) THROW("EAccessViolation", "Call of an unassigned procedure variable");
+            if (target < 1 || size_t(target) >= routines.size() || routines[size_t(target)].nParams != argc)
+                THROW("EAccessViolation", "Call of an unassigned procedure variable");
             for (int i = 0; i < argc; ++i) sp[-argc - 1 + i] = std::move(sp[-argc + i]);
             --sp;
             sp->release();
@@ -959,6 +961,12 @@ bool Vm::run() {
             ++pc;
             break;
         }
+        case OP_ASCLASS:
+            if (sp[-1].t == VT::Obj && sp[-1].h &&
+                !static_cast<ObjBox*>(sp[-1].h)->cls->inherits(reinterpret_cast<const ClassInfo*>(intptr_t(in.b))))
+                THROW("EInvalidCast", "Invalid class typecast");
+            ++pc;
+            break;
         case OP_ENDEXCEPT:
             if (!excStack_.empty()) excStack_.pop_back();
             ++pc;

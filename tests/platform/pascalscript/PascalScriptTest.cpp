@@ -151,6 +151,8 @@ TEST(PascalScript, CompileErrorsCarryFileRowAndColumn) {
         {"begin\n  Writeln('never' + 1);\nend.", 2, 19, "Type mismatch"},
         {"begin\n  Writeln('unterminated);\nend.", 2, 11, "String not terminated"},
         {"var x: Integer;\nbegin\n  x := ;\nend.", 3, 8, "Expression expected"},
+        {"type TF = function(X: Integer): Integer;\nvar f: TF;\nprocedure P; begin end;\nbegin\n  f := P;\nend.", 5, 8,
+         "Type mismatch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);
@@ -235,6 +237,8 @@ TEST(PascalScript, RuntimeErrorsCarryRoutineAndPosition) {
         {"var v: Variant; i: Integer;\nbegin\n  v := 'abc';\n  i := v;\nend.", nullptr, "EVariantError", "main", 4, 8},
         {"begin\n  raise Exception.Create('custom');\nend.", "custom", "Exception", "main", 2, 3},
         {"begin\n  Writeln(IntToStr(StrToInt('x')));\nend.", nullptr, "EConvertError", "main", 2, 20},
+        {"var o: TObject; e: Exception;\nbegin\n  o := TStringList.Create;\n  e := o as Exception;\nend.",
+         "Invalid class typecast", "EInvalidCast", "main", 4, 10},
         {"var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Free;\n  sl.Add('x');\nend.", nullptr,
          "EAccessViolation", "main", 5, 6},
     };
@@ -245,7 +249,9 @@ TEST(PascalScript, RuntimeErrorsCarryRoutineAndPosition) {
         EXPECT_FALSE(h.e.execute());
         ASSERT_TRUE(h.e.hasRuntimeError());
         const ps::RuntimeError& r = h.e.lastError();
-        if (c.message) EXPECT_EQ(r.message.toStdString(), c.message);
+        if (c.message) {
+            EXPECT_EQ(r.message.toStdString(), c.message);
+        }
         EXPECT_EQ(r.exceptionClass.toStdString(), c.cls);
         EXPECT_EQ(r.routine.toStdString(), c.routine);
         EXPECT_EQ(r.pos.row, c.row);
