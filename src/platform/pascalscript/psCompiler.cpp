@@ -2250,10 +2250,15 @@ void Compiler::selectors(Desig& d) {
             if (t->kind == TK::Class) {
                 const ClassInfo* c = t->cls;
                 if (d.k == Desig::TypeR) {
-                    if (fl != "create" || c->ctors.empty()) fail(np, "Unknown identifier '" + fname + "'");
+                    // constructors of this class (or the nearest ancestor that has them) by name
+                    std::vector<int> named;
+                    for (auto* k = c; k && named.empty(); k = k->parent)
+                        for (int ci : k->ctors)
+                            if (lower(prog_.hosts[size_t(ci)]->name) == fl) named.push_back(ci);
+                    if (named.empty()) fail(np, "Unknown identifier '" + fname + "'");
                     // choose the constructor by the number of arguments
-                    int chosen = c->ctors[0];
-                    if (c->ctors.size() > 1) {
+                    int chosen = named[0];
+                    if (named.size() > 1) {
                         size_t nargs = 0;
                         if (is(Tok::LParen)) {
                             // count top-level commas in the look-ahead
@@ -2271,7 +2276,7 @@ void Compiler::selectors(Desig& d) {
                                 if (i > 10000) break;
                             }
                         }
-                        for (int ci : c->ctors)
+                        for (int ci : named)
                             if (prog_.hosts[size_t(ci)]->sig.params.size() == nargs) chosen = ci;
                     }
                     d.k = Desig::Val;

@@ -469,7 +469,7 @@ void registerSystemUnits(Compiler& c) {
         const Value& a = x.arg(1);
         retS(x, formatStr(S(x, 0), a.t == VT::Arr ? static_cast<ArrObj*>(a.h) : nullptr));
     });
-    F("function Copy(S: String; Index, Count: Integer): String", [](Ctx& x) {
+    F("function Copy(S: String; Index: Integer; Count: Integer = MaxInt): String", [](Ctx& x) {
         const std::string s = S(x, 0);
         int64_t i = x.toInt(1), n = x.toInt(2);
         if (i < 1) i = 1;
@@ -571,6 +571,22 @@ void registerSystemUnits(Compiler& c) {
     F("function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): String",
       [](Ctx& x) { retS(x, x.toBool(1) ? (x.toBool(0) ? "True" : "False") : (x.toBool(0) ? "-1" : "0")); });
 
+    // ---- variants
+    F("function VarToStr(const V: Variant): String", [](Ctx& x) {
+        const Value& v = x.arg(0);
+        switch (v.t) {
+        case VT::Int: return retS(x, std::to_string(v.i));
+        case VT::Float: return retS(x, floatToStr(v.d));
+        case VT::Bool: return retS(x, v.i ? "True" : "False");
+        case VT::Str: return retS(x, strOf(v));
+        default: return retS(x, "");
+        }
+    });
+    F("function VarIsEmpty(const V: Variant): Boolean", [](Ctx& x) { x.setResultBool(x.arg(0).t == VT::Empty); });
+    F("function VarIsNull(const V: Variant): Boolean", [](Ctx& x) { x.setResultBool(x.arg(0).t == VT::Null); });
+    F("function Null: Variant", [](Ctx& x) { x.result().release(), x.result().t = VT::Null; });
+    F("function Unassigned: Variant", [](Ctx& x) { x.result() = Value::empty(); });
+
     // ---- mathematics
     F("function Round(X: Extended): Int64", [](Ctx& x) {
         const double d = x.toFloat(0);
@@ -670,23 +686,28 @@ void registerSystemUnits(Compiler& c) {
     });
 
     ClassInfo* exc = c.addClass("Exception", tobject, nullptr);
-    c.addConstructor(exc, "constructor Create(const Msg: String)", [exc](Ctx& x) {
-        auto* d = new ExceptionData;
-        d->message = S(x, 0);
-        retObj(x, exc, d);
-    });
     c.addProperty(exc, "property Message: String",
                   [](Ctx& x) { retS(x, self<ExceptionData>(x)->message); },
                   [](Ctx& x) { self<ExceptionData>(x)->message = S(x, 1); });
-    auto sub = [&](const char* name, ClassInfo* parent) {
-        ClassInfo* k = c.addClass(name, parent, nullptr);
+    auto exceptionCtors = [&](ClassInfo* k) {
         c.addConstructor(k, "constructor Create(const Msg: String)", [k](Ctx& x) {
             auto* d = new ExceptionData;
             d->message = S(x, 0);
             retObj(x, k, d);
         });
+        c.addConstructor(k, "constructor CreateFmt(const Msg: String; const Args: array of const)", [k](Ctx& x) {
+            auto* d = new ExceptionData;
+            const Value& a = x.arg(1);
+            d->message = formatStr(S(x, 0), a.t == VT::Arr ? static_cast<ArrObj*>(a.h) : nullptr);
+            retObj(x, k, d);
+        });
+    };
+    auto sub = [&](const char* name, ClassInfo* parent) {
+        ClassInfo* k = c.addClass(name, parent, nullptr);
+        exceptionCtors(k);
         return k;
     };
+    exceptionCtors(exc);
     ClassInfo* eext = sub("EExternal", exc);
     ClassInfo* eint = sub("EIntError", eext);
     sub("EDivByZero", eint);
