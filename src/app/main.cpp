@@ -1,14 +1,175 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+// The program block: sets the process-wide values, checks the embedded browser, stamps the start,
+// answers the help and version switches, checks the required files, runs the splash window's staged
+// start-up and then the main window's event loop.
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/StartUp.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/LorvinApplication.h"
+#include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/Splash.h"
+#include "platform/instance/InstanceManager.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfFormat.h"
 
-// Temporary program block: an empty main window until the start-up road lands.
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+const unsigned kStartBoxFlags = mb::OK | mb::ICONINFORMATION | mb::TASKMODAL | mb::TOPMOST;
+
+// The file the user is pointed to: "Errors.log" when the log is in the program folder, else the full
+// path of the file the cascade chose.
+QString logFileForUser() {
+    const QString f = ErrorLogFile();
+    return f.isEmpty() || f == AppDir + "/Errors.log" ? QStringLiteral("Errors.log") : f;
+}
+
+void reportStartFailure(const QString& reason, const QString& boxReason) {
+    try {
+        LogError("Das Programm wurde nicht gestartet. Grund:\r\n" + reason, true, false);
+        ShowMessageBox(
+            qfFormat(ExpandMessageText("Das Programm kann nicht gestartet werden.\r\nGrund: " + boxReason +
+                                       "\r\nBitte sehen Sie die Datei \"%s\" für weitere "
+                                       "Informationen ein."),
+                     logFileForUser()),
+            AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
+    } catch (...) {
+    }
+}
+
+// Test seam, honoured only with LORVIN_TESTING=1: LORVIN_AUTOCLOSE=<ms> closes the main window that
+// long after it is shown, and its showing is noted on stderr, so tests can run the real program.
+void armAutoClose() {
+    if (qEnvironmentVariable("LORVIN_TESTING") != QLatin1String("1") ||
+        !qEnvironmentVariableIsSet("LORVIN_AUTOCLOSE"))
+        return;
+    std::fprintf(stderr, "LORVIN-MAINWINDOW %s\n", qPrintable(MainForm->windowTitle()));
+    std::fflush(stderr);
+    QTimer::singleShot(qEnvironmentVariableIntValue("LORVIN_AUTOCLOSE"), MainForm.data(), [] {
+        if (!MainForm)
+            return;
+        for (const QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList())
+            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n", qPrintable(sub->windowTitle()));
+        std::fflush(stderr);
+        MainForm->close();
+    });
+}
+
+void cleanUp() {
+    delete MainForm.data();
+    delete DMLorvin.data();
+    SettingsStore.reset();
+    LanguageStore.reset();
+    PendingPaths.clear();
+    DeletionJobs.clear();
+}
+} // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Lorvin");
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(802, 554);
-    w.show();
-    return app.exec();
+    // Relative paths on the command line mean the folder the program was started in; the current
+    // folder becomes the program folder below.
+    const QString startDir = QDir::currentPath();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the embedded browser needs it
+    TLorvinApplication app(argc, argv);
+    // The splash window closes before the main window shows; the run ends when the main window closes.
+    app.setQuitOnLastWindowClosed(false);
+    InstallTerminateHandler();
+    InstallMainFormHooks();
+
+    InitProcessValues(QCoreApplication::applicationFilePath(), AppDataFolder());
+    CommandLine = NormaliseCommandLine(app.arguments(), startDir);
+    app.setApplicationName(AppName);
+    app.setOrganizationName(AppCompany);
+    app.setApplicationVersion(AppVersion);
+    app.setWindowIcon(QIcon(DefaultBgPicture));
+
+    // One instance per user: a later start hands its parameters to the running one and ends. The
+    // guard lives as long as the program runs; its socket needs the event loop.
+    TInstanceGuard instanceGuard;
+    if (instanceGuard.HandOverToRunningInstance(CommandLine.mid(1)))
+        return 0;
+    if (instanceGuard.Outcome() == TInstanceGuard::TOutcome::FirstInstance &&
+        !instanceGuard.StartServer([](const QString& text) { TSplashDlg::OnOtherInstance(text); })) {
+        ShowMessageBox(QStringLiteral("Fehler in InstanceManager()."), QStringLiteral("ERROR"),
+                       mb::OK | mb::ICONERROR);
+        return 1;
+    }
+
+    if (!QDir::setCurrent(AppDir)) {
+        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName),
+                     qPrintable(AppDir));
+        return 1;
+    }
+    PendingPaths.clear();
+    DeletionJobs.clear();
+
+    const TIEVersionInfo browser = GetBrowserVersion();
+    if (!browser.Found || browser.Major < 5) {
+        ShowMessageBox(BrowserMissingText(), AppName, mb::OK | mb::ICONINFORMATION);
+        return 1;
+    }
+
+    SettingsStore = std::make_unique<TIniStream>();
+    LanguageStore = std::make_unique<TIniStream>();
+    LanguageStore->LoadFromFile(SettingsFile);
+    StampApplicationSection(*LanguageStore);
+
+    bool stop = false;
+    for (StartBox box : StartBoxesFor(CommandLine)) {
+        if (box == StartBox::Version)
+            ShowMessageBox(VersionInfoText(), VersionInfoCaption(), kStartBoxFlags);
+        else
+            ShowMessageBox(StartParamsText(), StartParamsCaption(), kStartBoxFlags);
+        stop = true;
+    }
+    if (!stop) {
+        try {
+            LanguageStore->SaveToFile(SettingsFile);
+        } catch (const std::exception&) {
+            // An unwritable settings file costs the start count, not the start.
+        }
+        LanguageStore->Lines.clear();
+    }
+
+    int rc = 0;
+    QString missing;
+    if (!stop && CheckRequiredFiles(AppDir + "/Data/RequiredFiles.dat", missing)) {
+        {
+            TSplashDlg splash;
+            splash.exec();
+            splash.hide();
+            if (MainForm) {
+                MainForm->RestoreWindowPlacement(SettingsFile);
+                BringWindowToFront(MainForm);
+            }
+        }
+        if (!MainForm || !DMLorvin) {
+            // Running on without a window would leave an invisible process behind.
+            reportStartFailure(
+                QStringLiteral("Das Hauptfenster oder das Datenmodul konnte nicht erstellt werden."),
+                QStringLiteral("Das Hauptfenster konnte nicht erstellt werden."));
+            rc = 1;
+        } else {
+            app.setQuitOnLastWindowClosed(true);
+            armAutoClose();
+            rc = app.exec();
+        }
+    } else if (!stop) {
+        reportStartFailure(
+            "Es konnten nicht alle zum Start benötigten Dateien gefunden werden.\r\nVermisste Datei: " +
+                missing,
+            QStringLiteral("Es wurden nicht alle erforderlichen Dateien gefunden."));
+        rc = 1;
+    }
+
+    cleanUp();
+    return rc;
 }

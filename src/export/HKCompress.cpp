@@ -1,0 +1,932 @@
+#include "export/HKCompress.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+// Parameters of the lh5 method.
+namespace {
+
+constexpr int kDicBits = 13;
+constexpr int kDicSize = 1 << kDicBits; // 8192
+constexpr int kMaxMatch = 256;
+constexpr int kThreshold = 3;                         // shortest match
+constexpr int kNC = 256 + kMaxMatch + 2 - kThreshold; // 510 literal/length codes
+constexpr int kCBits = 9;
+constexpr int kNT = 19; // code-length codes
+constexpr int kTBits = 5;
+constexpr int kNP = kDicBits + 1; // 14 position classes
+constexpr int kPBits = 4;
+constexpr int kMaxCodeLen = 16;
+
+uint32_t readLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void appendLE32(QByteArray& out, uint32_t v) {
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+}
+
+[[noreturn]] void corrupt(const char* detail) {
+    throw ECorruptFile(detail);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Huffman codes shared by encoder and decoder: canonical, ordered by length and, within a length, by
+// symbol. This is the assignment every lh5 reader expects.
+
+void canonicalCodes(const uint8_t* len, int n, uint16_t* code) {
+    uint32_t count[kMaxCodeLen + 2] = {};
+    for (int i = 0; i < n; ++i)
+        count[len[i]]++;
+    uint32_t start[kMaxCodeLen + 2] = {};
+    start[1] = 0;
+    for (int i = 1; i <= kMaxCodeLen; ++i)
+        start[i + 1] = (start[i] + count[i]) << 1;
+    for (int i = 0; i < n; ++i)
+        code[i] = len[i] ? uint16_t(start[len[i]]++) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Encoder
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // Appends the low `bits` bits of `v`, most significant first (bits <= 32).
+    void put(int bits, uint32_t v) {
+        if (bits == 0)
+            return;
+        acc_ = (acc_ << bits) | (v & (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)));
+        n_ += bits;
+        if (n_ >= 32) {
+            n_ -= 32;
+            const uint32_t w = uint32_t(acc_ >> n_);
+            const uint8_t b[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+            out_.insert(out_.end(), b, b + 4);
+        }
+    }
+    // Completes the last byte with zero bits.
+    void flush() {
+        while (n_ >= 8) {
+            n_ -= 8;
+            out_.push_back(uint8_t(acc_ >> n_));
+        }
+        if (n_ > 0) {
+            out_.push_back(uint8_t(acc_ << (8 - n_)));
+            n_ = 0;
+        }
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint64_t acc_ = 0;
+    int n_ = 0;
+};
+
+// Code lengths of at most 16 bits for the frequencies. Returns the number of symbols in use; when that
+// is below 2, `single` holds the one symbol (or 0) and the table is sent in its single-code form.
+int buildLengths(const uint32_t* freq, int n, uint8_t* len, int& single) {
+    std::vector<int> syms;
+    syms.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        len[i] = 0;
+        if (freq[i])
+            syms.push_back(i);
+    }
+    const int m = int(syms.size());
+    if (m < 2) {
+        single = m ? syms[0] : 0;
+        return m;
+    }
+    std::stable_sort(syms.begin(), syms.end(), [&](int a, int b) { return freq[a] < freq[b]; });
+
+    // Huffman tree by the two-queue method over the sorted leaves.
+    std::vector<uint64_t> w(2 * m - 1);
+    std::vector<int> parent(2 * m - 1, 0);
+    for (int i = 0; i < m; ++i)
+        w[i] = freq[syms[i]];
+    int leaf = 0, inner = m;
+    auto take = [&](int k) {
+        if (leaf < m && (inner >= k || w[leaf] <= w[inner]))
+            return leaf++;
+        return inner++;
+    };
+    for (int k = m; k < 2 * m - 1; ++k) {
+        const int a = take(k), b = take(k);
+        w[k] = w[a] + w[b];
+        parent[a] = parent[b] = k;
+    }
+    std::vector<int> depth(2 * m - 1, 0);
+    for (int k = 2 * m - 3; k >= 0; --k)
+        depth[k] = depth[parent[k]] + 1;
+
+    // Count leaves per length, folding longer codes into 16 bits, then rebalance so the lengths form
+    // a complete prefix code again (each step splits one shorter leaf and drops one 16-bit leaf).
+    uint32_t cnt[kMaxCodeLen + 1] = {};
+    for (int i = 0; i < m; ++i)
+        cnt[std::min(depth[i], kMaxCodeLen)]++;
+    uint32_t cum = 0;
+    for (int i = 1; i <= kMaxCodeLen; ++i)
+        cum += cnt[i] << (kMaxCodeLen - i);
+    while (cum != (1u << kMaxCodeLen)) {
+        cnt[kMaxCodeLen]--;
+        for (int i = kMaxCodeLen - 1; i > 0; --i) {
+            if (cnt[i]) {
+                cnt[i]--;
+                cnt[i + 1] += 2;
+                break;
+            }
+        }
+        cum--;
+    }
+    // Rarest symbols get the longest codes.
+    int k = 0;
+    for (int l = kMaxCodeLen; l >= 1; --l)
+        for (uint32_t c = 0; c < cnt[l]; ++c)
+            len[syms[k++]] = uint8_t(l);
+    return m;
+}
+
+class Encoder {
+public:
+    Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out) : d_(data), n_(n), bw_(out) {
+        tokens_.reserve(kSegment);
+    }
+
+    void run() {
+        parse();
+        sendBlock(); // the last block; for an empty input it holds no codes
+        // Seven zero bits complete the last byte; bits beyond a byte boundary are not written.
+        bw_.flush();
+    }
+
+private:
+    // The input is parsed and sent in segments; one segment is one block, so its codes always fit
+    // the 16-bit count. Larger blocks amortise the tables, smaller ones follow changing statistics.
+    static constexpr size_t kSegment = 65535;
+    static constexpr int kHashBits = 16;
+    static constexpr int kHash3Bits = 14;
+    static constexpr int kMaxChain = 24; // chain entries examined per position
+    static constexpr int kNiceLen = 64;  // a match this long is taken without looking further
+    static constexpr int kSkipLen = 24;  // starts inside a match this long are not searched
+    static constexpr int kMaxCands = 12; // matches remembered per position
+    static constexpr int kPasses = 1;    // parses per segment; prices come from the parse before
+
+    struct Token {
+        uint16_t c; // 0..255 literal, 256.. length code
+        uint16_t p; // stored distance (distance - 1)
+    };
+
+    // Chains link positions with equal 4-byte hashes; 3-byte matches come from a table that keeps
+    // only the latest position per 3-byte hash (far 3-byte matches rarely pay anyway).
+    uint32_t hash4(size_t pos) const {
+        uint32_t v;
+        std::memcpy(&v, d_ + pos, 4);
+        return (v * 0x9E3779B1u) >> (32 - kHashBits);
+    }
+    uint32_t hash3(size_t pos) const {
+        const uint32_t v = uint32_t(d_[pos]) << 16 | uint32_t(d_[pos + 1]) << 8 | d_[pos + 2];
+        return (v * 0x9E3779B1u) >> (32 - kHash3Bits);
+    }
+
+    // Inserts `pos`; returns the previous head of its chain (or -1) and in `near3` the latest
+    // earlier position with the same 3-byte hash (or -1).
+    int32_t insert(size_t pos, int32_t& near3) {
+        near3 = -1;
+        if (pos + kThreshold > n_)
+            return -1;
+        int32_t& h3 = head3_[hash3(pos)];
+        near3 = h3;
+        h3 = int32_t(pos);
+        if (pos + 4 > n_)
+            return -1;
+        const uint32_t h = hash4(pos);
+        const int32_t old = head_[h];
+        prev_[pos & (kDicSize - 1)] = old;
+        head_[h] = int32_t(pos);
+        return old;
+    }
+
+    int matchLength(size_t a, size_t b, int maxLen) const {
+        int len = 0;
+        while (len + 8 <= maxLen) {
+            uint64_t x, y;
+            std::memcpy(&x, d_ + a + len, 8);
+            std::memcpy(&y, d_ + b + len, 8);
+            const uint64_t diff = x ^ y;
+            if (diff)
+                return len + std::countr_zero(diff) / 8;
+            len += 8;
+        }
+        while (len < maxLen && d_[a + len] == d_[b + len])
+            ++len;
+        return len;
+    }
+
+    struct Cand {
+        uint16_t len;
+        uint16_t dist;
+    };
+
+    // Collects for `pos` the matches of increasing length (each with its nearest distance) into
+    // cands_; returns the longest length found (0 when none).
+    int findMatches(size_t pos, int32_t cand, int32_t near3, size_t segEnd) {
+        const int maxLen = int(std::min<size_t>(kMaxMatch, segEnd - pos));
+        if (maxLen < kThreshold)
+            return 0;
+        const int64_t limit = int64_t(pos) - kDicSize;
+        int best = kThreshold - 1;
+        int chain = kMaxChain;
+        int found = 0;
+        if (near3 >= 0 && near3 >= limit) {
+            const size_t c = size_t(near3);
+            if (d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1] && d_[c + 2] == d_[pos + 2]) {
+                best = matchLength(c, pos, maxLen);
+                cands_.push_back({uint16_t(best), uint16_t(pos - c)});
+                ++found;
+                if (best >= kNiceLen || best >= maxLen)
+                    return best;
+            }
+        }
+        while (cand >= 0 && cand >= limit && chain-- > 0) {
+            const size_t c = size_t(cand);
+            if (d_[c + best] == d_[pos + best] && d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1]) {
+                const int len = matchLength(c, pos, maxLen);
+                if (len > best) {
+                    best = len;
+                    if (found == kMaxCands)
+                        cands_.back() = {uint16_t(len), uint16_t(pos - c)};
+                    else {
+                        cands_.push_back({uint16_t(len), uint16_t(pos - c)});
+                        ++found;
+                    }
+                    if (len >= kNiceLen || len >= maxLen)
+                        break;
+                }
+            }
+            // The oldest usable entry shares its slot with `pos` itself: stop there.
+            if (cand == limit)
+                break;
+            const int32_t next = prev_[c & (kDicSize - 1)];
+            if (next >= cand)
+                break;
+            cand = next;
+        }
+        return found ? best : 0;
+    }
+
+    // Bit prices from the code frequencies of a parse (a little weight on unseen symbols).
+    void setPrices(const uint32_t* cFreq, const uint32_t* pFreq) {
+        auto fill = [](const uint32_t* freq, int n, float* price) {
+            double total = 0;
+            for (int i = 0; i < n; ++i)
+                total += freq[i] + 0.25;
+            const double lt = std::log2(total);
+            for (int i = 0; i < n; ++i)
+                price[i] = float(lt - std::log2(freq[i] + 0.25));
+        };
+        fill(cFreq, kNC, cPrice_.data());
+        float p[kNP];
+        fill(pFreq, kNP, p);
+        for (int c = 0; c < kNP; ++c)
+            pPrice_[size_t(c)] = p[c] + float(c > 1 ? c - 1 : 0);
+    }
+
+    float distPrice(uint32_t dist) const {
+        const uint32_t p = dist - 1;
+        return pPrice_[size_t(p ? std::bit_width(p) : 0)];
+    }
+
+    // Cheapest path through the segment under the current prices; leaves its codes in path_.
+    void shortestPath(size_t segStart, size_t segLen) {
+        price_.assign(segLen + 1, std::numeric_limits<float>::infinity());
+        from_.resize(segLen + 1);
+        price_[0] = 0;
+        for (size_t i = 0; i < segLen; ++i) {
+            const float base = price_[i];
+            const float lit = base + cPrice_[d_[segStart + i]];
+            if (lit < price_[i + 1]) {
+                price_[i + 1] = lit;
+                from_[i + 1] = {1, 0};
+            }
+            int prevLen = kThreshold - 1;
+            for (uint32_t k = candOff_[i]; k < candOff_[i + 1]; ++k) {
+                const Cand cd = cands_[k];
+                const float dp = base + distPrice(cd.dist);
+                // Every length up to the match's own is possible; very long ones only in full.
+                const int upTo = cd.len > kNiceLen ? kNiceLen : cd.len;
+                for (int l = prevLen + 1; l <= upTo; ++l) {
+                    const float c = dp + cPrice_[size_t(l + 256 - kThreshold)];
+                    if (c < price_[i + size_t(l)]) {
+                        price_[i + size_t(l)] = c;
+                        from_[i + size_t(l)] = {uint16_t(l), cd.dist};
+                    }
+                }
+                if (cd.len > upTo) {
+                    const float c = dp + cPrice_[size_t(cd.len + 256 - kThreshold)];
+                    if (c < price_[i + cd.len]) {
+                        price_[i + cd.len] = c;
+                        from_[i + cd.len] = {cd.len, cd.dist};
+                    }
+                }
+                prevLen = cd.len;
+            }
+        }
+        path_.clear();
+        for (size_t i = segLen; i > 0;) {
+            const Cand step = from_[i];
+            path_.push_back(step);
+            i -= step.len;
+        }
+        std::reverse(path_.begin(), path_.end());
+    }
+
+    void countPath(size_t segStart, uint32_t* cFreq, uint32_t* pFreq) const {
+        size_t pos = segStart;
+        for (const Cand& st : path_) {
+            if (st.dist == 0)
+                cFreq[d_[pos]]++;
+            else {
+                cFreq[st.len + 256 - kThreshold]++;
+                const uint32_t p = st.dist - 1u;
+                pFreq[p ? std::bit_width(p) : 0]++;
+            }
+            pos += st.len;
+        }
+    }
+
+    // Optimal parsing per segment: all matches of every position are gathered once, then the
+    // cheapest path is found under bit prices taken from the previous parse.
+    void parse() {
+        head_.assign(size_t(1) << kHashBits, -1);
+        head3_.assign(size_t(1) << kHash3Bits, -1);
+        prev_.assign(kDicSize, -1);
+        std::array<uint32_t, kNC> cFreq{};
+        std::array<uint32_t, kNP> pFreq{};
+        bool havePrices = false;
+        for (size_t segStart = 0; segStart < n_; segStart += kSegment) {
+            const size_t segEnd = std::min(n_, segStart + kSegment);
+            const size_t segLen = segEnd - segStart;
+            cands_.clear();
+            candOff_.resize(segLen + 1);
+            size_t skipTo = 0;
+            for (size_t pos = segStart; pos < segEnd; ++pos) {
+                int32_t near3 = -1;
+                const int32_t cand = insert(pos, near3);
+                candOff_[pos - segStart] = uint32_t(cands_.size());
+                if (pos < skipTo)
+                    continue;
+                const int best = findMatches(pos, cand, near3, segEnd);
+                // Inside a long match other starts rarely pay; they are not searched.
+                if (best >= kSkipLen)
+                    skipTo = pos + size_t(best);
+            }
+            candOff_[segLen] = uint32_t(cands_.size());
+
+            if (!havePrices) {
+                // First segment: price a greedy parse of the longest matches.
+                cFreq.fill(0);
+                pFreq.fill(0);
+                for (size_t i = 0; i < segLen;) {
+                    const uint32_t k1 = candOff_[i + 1];
+                    if (k1 > candOff_[i]) {
+                        const Cand cd = cands_[k1 - 1];
+                        cFreq[cd.len + 256 - kThreshold]++;
+                        const uint32_t p = cd.dist - 1u;
+                        pFreq[p ? std::bit_width(p) : 0]++;
+                        i += cd.len;
+                    } else {
+                        cFreq[d_[segStart + i]]++;
+                        ++i;
+                    }
+                }
+                havePrices = true;
+            }
+            for (int pass = 0; pass < kPasses; ++pass) {
+                setPrices(cFreq.data(), pFreq.data());
+                shortestPath(segStart, segLen);
+                cFreq.fill(0);
+                pFreq.fill(0);
+                countPath(segStart, cFreq.data(), pFreq.data());
+            }
+            size_t pos = segStart;
+            for (const Cand& st : path_) {
+                if (st.dist == 0)
+                    emitLiteral(d_[pos]);
+                else
+                    emitMatch(st.len, st.dist);
+                pos += st.len;
+            }
+            // One segment, one block; the final block is sent by run().
+            if (segEnd < n_ && !tokens_.empty())
+                sendBlock();
+        }
+    }
+
+    void emitLiteral(uint8_t c) {
+        tokens_.push_back({c, 0});
+        cFreq_[c]++;
+    }
+
+    void emitMatch(int len, size_t dist) {
+        const uint16_t c = uint16_t(len + 256 - kThreshold);
+        const uint16_t p = uint16_t(dist - 1);
+        tokens_.push_back({c, p});
+        cFreq_[c]++;
+        pFreq_[p ? std::bit_width(p) : 0]++;
+    }
+
+    // A T or P length table: the count, then each length in 3 bits (or as a run of one-bits for 7 and
+    // more); for the T table a 2-bit count of zero lengths follows the third.
+    void writePtLen(const uint8_t* len, int nn, int nbit, int special) {
+        int n = nn;
+        while (n > 0 && len[n - 1] == 0)
+            --n;
+        bw_.put(nbit, uint32_t(n));
+        int i = 0;
+        while (i < n) {
+            const int k = len[i++];
+            if (k <= 6)
+                bw_.put(3, uint32_t(k));
+            else
+                bw_.put(k - 3, (1u << (k - 3)) - 2);
+            if (i == special) {
+                while (i < 6 && len[i] == 0)
+                    ++i;
+                bw_.put(2, uint32_t(i - 3) & 3);
+            }
+        }
+    }
+
+    int trimmedCLen() const {
+        int n = kNC;
+        while (n > 0 && cLen_[n - 1] == 0)
+            --n;
+        return n;
+    }
+
+    void countTFreq(uint32_t* tFreq) const {
+        const int n = trimmedCLen();
+        int i = 0;
+        while (i < n) {
+            const int k = cLen_[i++];
+            if (k == 0) {
+                int count = 1;
+                while (i < n && cLen_[i] == 0) {
+                    ++i;
+                    ++count;
+                }
+                if (count <= 2)
+                    tFreq[0] += uint32_t(count);
+                else if (count <= 18)
+                    tFreq[1]++;
+                else if (count == 19) {
+                    tFreq[0]++;
+                    tFreq[1]++;
+                } else
+                    tFreq[2]++;
+            } else
+                tFreq[k + 2]++;
+        }
+    }
+
+    void writeCLen(const uint8_t* tLen, const uint16_t* tCode) {
+        const int n = trimmedCLen();
+        bw_.put(kCBits, uint32_t(n));
+        int i = 0;
+        while (i < n) {
+            const int k = cLen_[i++];
+            if (k == 0) {
+                int count = 1;
+                while (i < n && cLen_[i] == 0) {
+                    ++i;
+                    ++count;
+                }
+                if (count <= 2) {
+                    for (int j = 0; j < count; ++j)
+                        bw_.put(tLen[0], tCode[0]);
+                } else if (count <= 18) {
+                    bw_.put(tLen[1], tCode[1]);
+                    bw_.put(4, uint32_t(count - 3));
+                } else if (count == 19) {
+                    bw_.put(tLen[0], tCode[0]);
+                    bw_.put(tLen[1], tCode[1]);
+                    bw_.put(4, 15);
+                } else {
+                    bw_.put(tLen[2], tCode[2]);
+                    bw_.put(kCBits, uint32_t(count - 20));
+                }
+            } else
+                bw_.put(tLen[k + 2], tCode[k + 2]);
+        }
+    }
+
+    void sendBlock() {
+        bw_.put(16, uint32_t(tokens_.size()));
+        int single = 0;
+        if (buildLengths(cFreq_.data(), kNC, cLen_.data(), single) >= 2) {
+            canonicalCodes(cLen_.data(), kNC, cCode_.data());
+            uint32_t tFreq[kNT] = {};
+            countTFreq(tFreq);
+            uint8_t tLen[kNT];
+            uint16_t tCode[kNT];
+            int tSingle = 0;
+            if (buildLengths(tFreq, kNT, tLen, tSingle) >= 2) {
+                canonicalCodes(tLen, kNT, tCode);
+                writePtLen(tLen, kNT, kTBits, 3);
+            } else {
+                bw_.put(kTBits, 0);
+                bw_.put(kTBits, uint32_t(tSingle));
+            }
+            writeCLen(tLen, tCode);
+        } else {
+            // Every code is the one symbol: it takes no bits.
+            cLen_.fill(0);
+            cCode_.fill(0);
+            bw_.put(kTBits, 0);
+            bw_.put(kTBits, 0);
+            bw_.put(kCBits, 0);
+            bw_.put(kCBits, uint32_t(single));
+        }
+        uint8_t pLen[kNP];
+        uint16_t pCode[kNP] = {};
+        int pSingle = 0;
+        if (buildLengths(pFreq_.data(), kNP, pLen, pSingle) >= 2) {
+            canonicalCodes(pLen, kNP, pCode);
+            writePtLen(pLen, kNP, kPBits, -1);
+        } else {
+            bw_.put(kPBits, 0);
+            bw_.put(kPBits, uint32_t(pSingle));
+        }
+        for (const Token& t : tokens_) {
+            bw_.put(cLen_[t.c], cCode_[t.c]);
+            if (t.c >= 256) {
+                const int c = t.p ? std::bit_width(t.p) : 0;
+                bw_.put(pLen[c], pCode[c]);
+                if (c > 1)
+                    bw_.put(c - 1, t.p & ((1u << (c - 1)) - 1));
+            }
+        }
+        tokens_.clear();
+        cFreq_.fill(0);
+        pFreq_.fill(0);
+    }
+
+    const uint8_t* d_;
+    size_t n_;
+    BitWriter bw_;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> head3_;
+    std::vector<int32_t> prev_;
+    std::vector<Token> tokens_;
+    std::vector<Cand> cands_;
+    std::vector<uint32_t> candOff_;
+    std::vector<float> price_;
+    std::vector<Cand> from_;
+    std::vector<Cand> path_;
+    std::array<float, kNC> cPrice_{};
+    std::array<float, kNP> pPrice_{};
+    std::array<uint32_t, kNC> cFreq_{};
+    std::array<uint32_t, kNP> pFreq_{};
+    std::array<uint8_t, kNC> cLen_{};
+    std::array<uint16_t, kNC> cCode_{};
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Decoder
+
+class BitReader {
+public:
+    BitReader(const uint8_t* p, size_t n) : p_(p), end_(p + n) { refill(); }
+
+    // Keeps at least 56 bits in the buffer. Past the end of the data zero bytes are fed, and counted,
+    // so that overrun() can tell when bits were taken that the data does not hold.
+    void refill() {
+        if (end_ - p_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p_, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                w = __builtin_bswap64(w);
+            buf_ |= w >> cnt_;
+            p_ += (63 - cnt_) >> 3;
+            cnt_ |= 56;
+        } else {
+            while (cnt_ <= 56) {
+                uint64_t b = 0;
+                if (p_ < end_)
+                    b = *p_++;
+                else
+                    ++zeros_;
+                buf_ |= b << (56 - cnt_);
+                cnt_ += 8;
+            }
+        }
+    }
+    uint64_t peek() const { return buf_; }
+    void consume(int k) {
+        buf_ <<= k;
+        cnt_ -= k;
+    }
+    uint32_t get(int k) {
+        if (k == 0)
+            return 0;
+        const uint32_t v = uint32_t(buf_ >> (64 - k));
+        consume(k);
+        return v;
+    }
+    bool overrun() const { return int64_t(zeros_) * 8 > cnt_; }
+    void checkOverrun() const {
+        if (overrun())
+            corrupt("data ends early");
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    uint64_t buf_ = 0;
+    int cnt_ = 0;
+    uint64_t zeros_ = 0;
+};
+
+// Two-level lookup: a direct table indexed by the first `rootBits` bits, and per long-code prefix a
+// sub-table for the remaining bits. Entries: symbol | length << 16, or kSub | subBits << 24 | offset.
+class HuffTable {
+public:
+    static constexpr uint32_t kSub = 0x80000000u;
+
+    explicit HuffTable(int rootBits) : rootBits_(rootBits), root_(size_t(1) << rootBits, 0) {}
+
+    void setSingle(uint16_t sym) {
+        std::fill(root_.begin(), root_.end(), uint32_t(sym));
+        sub_.clear();
+    }
+
+    // Builds from code lengths (all <= 16). The lengths must fill the code space exactly.
+    void build(const uint8_t* len, int n) {
+        uint32_t count[kMaxCodeLen + 1] = {};
+        int maxLen = 0;
+        for (int i = 0; i < n; ++i) {
+            count[len[i]]++;
+            maxLen = std::max(maxLen, int(len[i]));
+        }
+        uint32_t kraft = 0;
+        for (int l = 1; l <= kMaxCodeLen; ++l)
+            kraft += count[l] << (kMaxCodeLen - l);
+        if (kraft != (1u << kMaxCodeLen))
+            corrupt("incomplete Huffman table");
+        uint16_t code[kNC];
+        canonicalCodes(len, n, code);
+        std::fill(root_.begin(), root_.end(), 0);
+        sub_.clear();
+        const int subBits = std::max(0, maxLen - rootBits_);
+        for (int s = 0; s < n; ++s) {
+            const int l = len[s];
+            if (l == 0)
+                continue;
+            if (l <= rootBits_) {
+                const uint32_t base = uint32_t(code[s]) << (rootBits_ - l);
+                std::fill_n(root_.begin() + base, size_t(1) << (rootBits_ - l),
+                            uint32_t(s) | uint32_t(l) << 16);
+            } else {
+                const uint32_t prefix = uint32_t(code[s]) >> (l - rootBits_);
+                uint32_t& r = root_[prefix];
+                if (!(r & kSub)) {
+                    r = kSub | uint32_t(subBits) << 24 | uint32_t(sub_.size());
+                    sub_.resize(sub_.size() + (size_t(1) << subBits), 0);
+                }
+                const uint32_t off = r & 0xFFFFFF;
+                const uint32_t low = uint32_t(code[s]) & ((1u << (l - rootBits_)) - 1);
+                const uint32_t base = off + (low << (maxLen - l));
+                std::fill_n(sub_.begin() + base, size_t(1) << (maxLen - l),
+                            uint32_t(s) | uint32_t(l - rootBits_) << 16);
+            }
+        }
+    }
+
+    int decode(BitReader& br) const {
+        const uint64_t b = br.peek();
+        const uint32_t e = root_[size_t(b >> (64 - rootBits_))];
+        if (!(e & kSub)) {
+            br.consume(int(e >> 16));
+            return int(e & 0xFFFF);
+        }
+        const int sb = int((e >> 24) & 0x7F);
+        const uint32_t e2 = sub_[(e & 0xFFFFFF) + size_t((b << rootBits_) >> (64 - sb))];
+        br.consume(rootBits_ + int(e2 >> 16));
+        return int(e2 & 0xFFFF);
+    }
+
+private:
+    int rootBits_;
+    std::vector<uint32_t> root_;
+    std::vector<uint32_t> sub_;
+};
+
+class Decoder {
+public:
+    Decoder(const uint8_t* data, size_t n) : br_(data, n) {}
+
+    QByteArray run(qint64 length) {
+        if (length < 0)
+            corrupt("negative length");
+        // Only what is really decoded is allocated: start small and grow with the output.
+        constexpr qint64 kSlack = 16;
+        qint64 cap = std::min<qint64>(length, qint64(1) << 20);
+        QByteArray out;
+        out.resize(cap + kSlack);
+        uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
+        qint64 pos = 0;
+        while (pos < length) {
+            if (blockLeft_ == 0)
+                readBlockHeader();
+            --blockLeft_;
+            if (pos + kMaxMatch > cap && cap < length) {
+                cap = std::min(length, std::max(cap * 2, pos + kMaxMatch));
+                out.resize(cap + kSlack);
+                o = reinterpret_cast<uint8_t*>(out.data());
+            }
+            br_.refill();
+            const int c = cTable_.decode(br_);
+            if (c < 256) {
+                o[pos++] = uint8_t(c);
+            } else {
+                qint64 len = c - (256 - kThreshold);
+                int pc = pTable_.decode(br_);
+                uint32_t dist = pc ? (1u << (pc - 1)) + br_.get(pc - 1) : 0;
+                ++dist;
+                if (dist > pos)
+                    corrupt("reference before the start of the data");
+                len = std::min(len, length - pos);
+                uint8_t* dst = o + pos;
+                const uint8_t* src = dst - dist;
+                if (dist >= 8) {
+                    for (qint64 i = 0; i < len; i += 8)
+                        std::memcpy(dst + i, src + i, 8);
+                } else {
+                    for (qint64 i = 0; i < len; ++i)
+                        dst[i] = src[i];
+                }
+                pos += len;
+            }
+            br_.checkOverrun();
+        }
+        out.resize(length);
+        return out;
+    }
+
+private:
+    void readPtLen(int nn, int nbit, int special, uint8_t* len, HuffTable& table) {
+        br_.refill();
+        const int n = int(br_.get(nbit));
+        if (n == 0) {
+            const int c = int(br_.get(nbit));
+            if (c >= nn)
+                corrupt("bad table");
+            std::fill_n(len, nn, 0);
+            table.setSingle(uint16_t(c));
+            return;
+        }
+        if (n > nn)
+            corrupt("bad table size");
+        int i = 0;
+        while (i < n) {
+            br_.refill();
+            int c = int(br_.peek() >> 61);
+            if (c == 7) {
+                uint64_t mask = uint64_t(1) << 60;
+                while (br_.peek() & mask) {
+                    mask >>= 1;
+                    if (++c > kMaxCodeLen)
+                        corrupt("code too long");
+                }
+            }
+            br_.consume(c < 7 ? 3 : c - 3);
+            len[i++] = uint8_t(c);
+            if (i == special) {
+                int z = int(br_.get(2));
+                if (i + z > nn)
+                    corrupt("bad table");
+                while (z-- > 0)
+                    len[i++] = 0;
+            }
+        }
+        std::fill(len + i, len + nn, 0);
+        table.build(len, nn);
+    }
+
+    void readCLen() {
+        br_.refill();
+        const int n = int(br_.get(kCBits));
+        if (n == 0) {
+            const int c = int(br_.get(kCBits));
+            if (c >= kNC)
+                corrupt("bad table");
+            cTable_.setSingle(uint16_t(c));
+            return;
+        }
+        if (n > kNC)
+            corrupt("bad table size");
+        uint8_t cLen[kNC] = {};
+        int i = 0;
+        while (i < n) {
+            br_.refill();
+            const int c = tTable_.decode(br_);
+            if (c <= 2) {
+                int run = c == 0 ? 1 : c == 1 ? int(br_.get(4)) + 3 : int(br_.get(kCBits)) + 20;
+                if (i + run > kNC)
+                    corrupt("bad table");
+                while (run-- > 0)
+                    cLen[i++] = 0;
+            } else {
+                cLen[i++] = uint8_t(c - 2);
+            }
+        }
+        cTable_.build(cLen, kNC);
+    }
+
+    void readBlockHeader() {
+        br_.refill();
+        blockLeft_ = br_.get(16);
+        // Writers never send an empty block while output is still due.
+        if (blockLeft_ == 0)
+            corrupt("empty block");
+        uint8_t ptLen[kNT];
+        readPtLen(kNT, kTBits, 3, ptLen, tTable_);
+        readCLen();
+        readPtLen(kNP, kPBits, -1, ptLen, pTable_);
+        br_.checkOverrun();
+    }
+
+    BitReader br_;
+    uint32_t blockLeft_ = 0;
+    HuffTable cTable_{12};
+    HuffTable tTable_{8};
+    HuffTable pTable_{8};
+};
+
+QByteArray readRest(QIODevice& dev) {
+    QByteArray all = dev.readAll();
+    return all;
+}
+
+} // namespace
+
+ECorruptFile::ECorruptFile(const char* detail)
+    : std::runtime_error(detail ? std::string("Compressed file is corrupt (") + detail + ")"
+                                : std::string("Compressed file is corrupt")) {}
+
+namespace lzh {
+
+QByteArray compress(QByteArrayView data) {
+    std::vector<uint8_t> out;
+    out.reserve(size_t(data.size()) / 2 + 64);
+    Encoder(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out).run();
+    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+}
+
+QByteArray decompress(QByteArrayView bits, qint64 length) {
+    return Decoder(reinterpret_cast<const uint8_t*>(bits.data()), size_t(bits.size())).run(length);
+}
+
+QByteArray compressWithLength(QByteArrayView data) {
+    if (data.size() > std::numeric_limits<int32_t>::max())
+        throw std::length_error("Data of 2 GiB or more cannot be compressed into an archive");
+    QByteArray out;
+    appendLE32(out, uint32_t(data.size()));
+    out.append(compress(data));
+    return out;
+}
+
+QByteArray decompressWithLength(QByteArrayView stream) {
+    if (stream.size() < 4)
+        corrupt("no length field");
+    const int32_t length = int32_t(readLE32(reinterpret_cast<const uint8_t*>(stream.data())));
+    return decompress(stream.sliced(4), length);
+}
+
+} // namespace lzh
+
+void CompressStream(QIODevice& source, QIODevice& dest) {
+    const QByteArray data = readRest(source);
+    const QByteArray out = lzh::compressWithLength(data);
+    if (dest.write(out) != out.size())
+        throw std::runtime_error("Could not write the compressed data: " + dest.errorString().toStdString());
+}
+
+void DecompressStream(QIODevice& source, QIODevice& dest) {
+    const QByteArray stream = readRest(source);
+    const QByteArray out = lzh::decompressWithLength(stream);
+    if (dest.write(out) != out.size())
+        throw std::runtime_error("Could not write the decompressed data: " +
+                                 dest.errorString().toStdString());
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <stdexcept>
+
+class QIODevice;
+
+// LZH codec of the archive files: a signed 32-bit little-endian count of uncompressed bytes, then
+// the bit stream of the LHA "-lh5-" method (8 KiB window, matches of 3 to 256 bytes, Huffman blocks).
+// There is no check sum and no end marker, so the decoder trusts nothing it reads: every table is
+// checked, and data that ends before the announced count is produced is reported as corrupt.
+
+// Raised by the decoder for any damaged input.
+class ECorruptFile : public std::runtime_error {
+public:
+    explicit ECorruptFile(const char* detail = nullptr);
+};
+
+// Reads `source` from its current position to its end and writes the length field and the bit
+// stream at the current position of `dest`. Inputs of 2 GiB or more do not fit the length field and
+// raise std::length_error.
+void CompressStream(QIODevice& source, QIODevice& dest);
+
+// Reads the length field at the current position of `source`, decodes the bit stream behind it (up to
+// the end of `source`) and writes the bytes at the current position of `dest`. Raises ECorruptFile.
+void DecompressStream(QIODevice& source, QIODevice& dest);
+
+namespace lzh {
+// The bare bit stream (no length field).
+QByteArray compress(QByteArrayView data);
+// Decodes exactly `length` bytes from the bare bit stream `bits`. The output grows with what is
+// really decoded, so a false `length` cannot cause a large allocation on its own.
+QByteArray decompress(QByteArrayView bits, qint64 length);
+
+// Length field + bit stream, the form CompressStream writes.
+QByteArray compressWithLength(QByteArrayView data);
+QByteArray decompressWithLength(QByteArrayView stream);
+} // namespace lzh

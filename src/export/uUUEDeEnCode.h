@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// uuencode in its published layout: "begin <mode> <name>", data lines of up to 45 bytes with a
+// length character, a zero-length line ("`") and "end". Encoded lines end with CR LF; "end" itself
+// carries no line end, the caller adds one when it writes a file.
+
+// Raised by the decoder. what() holds the full message, "Line <n>: " included when the failing line
+// is not the first one of the list.
+class UUEError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Encodes the document's lines joined by CR LF (no CR LF after the last line) as Windows-1252 bytes.
+// Only the name part of `fileName` goes into the header.
+QString UUEncodeLines(const QStringList& lines, const QString& fileName, int mode);
+
+// Decodes the lines of a uuencoded file and returns the data as Windows-1252 text. Throws UUEError.
+// `headerName` (optional) receives the name from the "begin" line: it comes from outside and is for
+// display only; see UUEIsSafeFileName before making a file name of it.
+QString UUDecodeLines(const QStringList& lines, QString* headerName = nullptr);
+
+// The same on raw bytes, for binary data: UUEncode returns the encoded text as ASCII bytes, UUDecode
+// takes the whole encoded text (CR LF, LF or CR line ends).
+QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode);
+QByteArray UUDecode(const QByteArray& text, QString* headerName = nullptr);
+
+// True when a name read from a "begin" line can be used as a file name in a folder of our choosing:
+// not empty, no "/", "\", "..", NUL, CR or LF.
+bool UUEIsSafeFileName(const QString& name);

@@ -1,0 +1,186 @@
+#include "mainwindow/SynScannerThread.h"
+
+#include "mainwindow/PhpVarTokenizer.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Distinct tokens with counts, in the order first met.
+class Collector {
+public:
+    explicit Collector(int minLength) : m_min(minLength) {}
+    void add(const char* p, qsizetype len) {
+        const QByteArray key(p, len);
+        auto it = m_index.constFind(key);
+        if (it != m_index.constEnd()) {
+            ++m_results[*it].count;
+            return;
+        }
+        const QString text = QString::fromUtf8(key);
+        if (text.size() <= m_min)
+            return;
+        m_index.insert(key, int(m_results.size()));
+        m_results.append({text, 1});
+    }
+    TScanResults take() { return std::move(m_results); }
+
+private:
+    int m_min;
+    QHash<QByteArray, int> m_index;
+    TScanResults m_results;
+};
+
+} // namespace
+
+TSynScannerThread::TSynScannerThread(QObject* parent) : QThread(parent) {
+    qRegisterMetaType<TScanResults>("TScanResults");
+    start();
+}
+
+TSynScannerThread::~TSynScannerThread() {
+    Stop();
+}
+
+void TSynScannerThread::SetFilter(const QStringList& names) {
+    QMutexLocker lock(&m_mutex);
+    m_filter = names;
+}
+
+QStringList TSynScannerThread::Filter() const {
+    QMutexLocker lock(&m_mutex);
+    return m_filter;
+}
+
+void TSynScannerThread::SetEditor(QObject* editor) {
+    m_editor = editor;
+}
+
+void TSynScannerThread::Rescan() {
+    QByteArray text;
+    if (m_editor && m_fetch) {
+        try {
+            text = m_fetch(m_editor.data());
+        } catch (...) {
+            // A text that cannot be read is scanned as far as it came: here, as empty.
+        }
+    }
+    RescanText(text);
+}
+
+void TSynScannerThread::RescanText(const QByteArray& utf8) {
+    if (m_terminated.load())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_pending = utf8;
+    m_hasPending = true;
+    m_restart.store(true);
+    m_wake.wakeAll();
+}
+
+void TSynScannerThread::Stop() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_terminated.store(true);
+        m_wake.wakeAll();
+    }
+    if (isRunning() && QThread::currentThread() != this)
+        wait();
+}
+
+bool TSynScannerThread::pause(int ms) {
+    QMutexLocker lock(&m_mutex);
+    QDeadlineTimer deadline(ms);
+    while (!m_terminated.load() && !deadline.hasExpired())
+        m_wake.wait(&m_mutex, deadline);
+    return !m_terminated.load();
+}
+
+void TSynScannerThread::sortResults(TScanResults& r) {
+    std::sort(r.begin(), r.end(), [](const TScanResult& a, const TScanResult& b) {
+        const int c = a.text.compare(b.text, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.text < b.text;
+    });
+}
+
+TScanResults TSynScannerThread::ScanText(const QByteArray& utf8, int minLength) {
+    Collector col(minLength);
+    PhpVarTokenizer::scan(utf8.constData(), utf8.size(),
+                          [&](qsizetype pos, qsizetype len) { col.add(utf8.constData() + pos, len); });
+    TScanResults r = col.take();
+    sortResults(r);
+    return r;
+}
+
+void TSynScannerThread::run() {
+    while (!m_terminated.load()) {
+        QByteArray snapshot;
+        QStringList filter;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (!m_hasPending && !m_terminated.load())
+                m_wake.wait(&m_mutex);
+            if (m_terminated.load())
+                break;
+        }
+        bool complete = false;
+        TScanResults results;
+        // Passes until one runs to its end without a newer request.
+        while (!m_terminated.load()) {
+            {
+                QMutexLocker lock(&m_mutex);
+                snapshot = std::move(m_pending);
+                m_pending.clear();
+                m_hasPending = false;
+                m_restart.store(false);
+                filter = m_filter;
+            }
+            m_progress.store(0);
+            const bool wanted = filter.contains(QStringLiteral("Variable"), Qt::CaseInsensitive);
+            Collector col(m_minLength.load());
+            const qsizetype size = snapshot.size();
+            const bool ran =
+                !wanted ||
+                PhpVarTokenizer::scan(
+                    snapshot.constData(), size,
+                    [&](qsizetype pos, qsizetype len) { col.add(snapshot.constData() + pos, len); },
+                    [&](qsizetype pos) {
+                        if (m_restart.load() || m_terminated.load())
+                            return false;
+                        const int pct = size > 0 ? int((qint64(pos) * 100 + size / 2) / size) : 100;
+                        if (pct != m_progress.load()) {
+                            m_progress.store(pct);
+                            if (m_throttle.load())
+                                QThread::msleep(10);
+                            emit ProgressChanged(pct);
+                        }
+                        return true;
+                    });
+            if (ran && !m_restart.load()) {
+                complete = true;
+                results = col.take();
+                break;
+            }
+            if (m_terminated.load())
+                break;
+        }
+        if (m_terminated.load())
+            break;
+        if (!complete || m_restart.load()) {
+            if (!pause(m_pauseAfterInterrupt.load()))
+                break;
+            continue;
+        }
+        m_progress.store(100);
+        emit ProgressChanged(100);
+        sortResults(results);
+        if (m_terminated.load())
+            break;
+        emit Finished(results);
+        if (!pause(m_pauseAfterPass.load()))
+            break;
+    }
+}

@@ -1,0 +1,257 @@
+#include "mainwindow/ui/DMLorvin.h"
+
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "platform/syn/SynAttributes.h"
+#include "platform/syn/SynCompletionProposal.h"
+#include "platform/syn/SynHighlighterTable.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "qfUnits/qfCodec.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+QPointer<TDMLorvin> DMLorvin;
+
+TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DMLorvin"));
+    m_alive = true;
+    m_schemes = CreateDefaultSchemes(this);
+
+    // The scanner collects the PHP variables of the current PHP document; it reads the editor's text
+    // in this thread and hands the results back queued.
+    m_scanner = std::make_unique<TSynScannerThread>();
+    m_scanner->setObjectName(QStringLiteral("Scanner"));
+    m_scanner->SetFilter({QStringLiteral("Variable")});
+    m_scanner->SetThrottle(false);
+    m_scanner->SetMinLength(2);
+    m_scanner->SetTextFetcher([](QObject* editor) -> QByteArray {
+        auto* memo = qobject_cast<TSynMemo*>(editor);
+        return memo ? memo->utf8Text() : QByteArray();
+    });
+    connect(m_scanner.get(), &TSynScannerThread::ProgressChanged, this, &TDMLorvin::ScannerProgress,
+            Qt::QueuedConnection);
+    connect(m_scanner.get(), &TSynScannerThread::Finished, this, &TDMLorvin::ScannerFinished,
+            Qt::QueuedConnection);
+
+    createProposals();
+
+    m_spell = std::make_unique<TSpellChecker>();
+    // The program's own dictionaries first, then the system's hunspell dictionaries.
+    m_spell->DictionaryFolders = {(AppDir.isEmpty() ? QCoreApplication::applicationDirPath() : AppDir) +
+                                      "/Data/Dic",
+                                  QStringLiteral("/usr/share/hunspell")};
+    m_spell->OnCheckWord = [this](const QString& w, const QStringList& s, QString& c) {
+        return SpellCheckerCheckWord(w, s, c);
+    };
+    m_spell->OnDone = [this] { SpellCheckerDone(); };
+}
+
+TDMLorvin::~TDMLorvin() {
+    m_alive = false;
+    // Join the scanner before anything it reports to goes away.
+    if (m_scanner)
+        m_scanner->Stop();
+    m_scanner.reset();
+}
+
+QObject* TDMLorvin::FindComponent(const QString& name) const {
+    const auto all = findChildren<QObject*>();
+    for (QObject* o : all) {
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    }
+    return nullptr;
+}
+
+TSynAttributeScheme* TDMLorvin::HighlighterComponent(int& index) const {
+    index = SynTables::normaliseHighlighter(index);
+    if (index == 0)
+        return nullptr;
+    return FindScheme(this, SynTables::highlighterComponentName(index));
+}
+
+bool TDMLorvin::ApplyHighlighter(TSynMemo* memo, int index) const {
+    return ApplySynHighlighter(memo, index, this);
+}
+
+TSynCompletionProposal* TDMLorvin::Proposal(const QString& name) const {
+    return qobject_cast<TSynCompletionProposal*>(FindComponent(name));
+}
+
+// --- Completion lists ---
+
+QStringList TDMLorvin::LoadCompletionList(const QString& path, QString* error) {
+    QString text, why;
+    if (!qfCodec::readTextFile(path, text, &why)) {
+        const QString line = QStringLiteral("\"%1\": %2").arg(path, why);
+        if (error)
+            *error = line;
+        else
+            LogError(QStringLiteral("Completion list could not be read: ") + line, true, false);
+        return {};
+    }
+    return qfCodec::splitLines(text);
+}
+
+void TDMLorvin::createProposals() {
+    struct Def {
+        const char* name;
+        const char* file;
+        int width;
+        const char* endChars;
+        const char* triggers;
+    };
+    static const Def defs[] = {
+        {"SynComPropXSL", "xsl", 262, "()[]. ", "<>"},  {"SynComPropCSS", "css", 262, "()[]. ", "."},
+        {"SynComPropPHP", "PHP", 320, "()[]. ", ".($"}, {"SynComPropHTML", "HTML", 262, "()[]. >", "<"},
+        {"SynComPropPas", "pas", 360, "()[]. ", ".("},  {"SynComPropJS", "js", 360, "()[]. ", ".("},
+    };
+    const QString dataDir =
+        AppDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/Data" : AppDir + "/Data";
+    QStringList missing;
+    for (const Def& d : defs) {
+        auto* p = new TSynCompletionProposal(QString::fromLatin1(d.name), this);
+        p->Width = d.width;
+        p->EndOfTokenChr = QString::fromLatin1(d.endChars);
+        p->TriggerChars = QString::fromLatin1(d.triggers);
+        const QString base = dataDir + "/" + QString::fromLatin1(d.file);
+        for (auto [list, suffix] :
+             {std::pair{&p->ItemList, "_ItemsList.dat"}, std::pair{&p->InsertList, "_InsertList.dat"}}) {
+            QString error;
+            *list = LoadCompletionList(base + QLatin1String(suffix), &error);
+            if (!error.isEmpty())
+                missing << error;
+        }
+        if (qstrcmp(d.name, "SynComPropPHP") == 0) {
+            m_basePHPItems = p->ItemList;
+            m_basePHPInserts = p->InsertList;
+            p->OnClose = [this](TSynCompletionProposal*) { SynComPropPHPClose(); };
+        }
+    }
+    // One entry for all of them: a program folder without its lists should not count as a dozen
+    // errors towards the restart question.
+    if (!missing.isEmpty())
+        LogError(QStringLiteral("Completion lists could not be read:\r\n") +
+                     missing.join(QStringLiteral("\r\n")),
+                 true, false);
+}
+
+// --- Scanner ---
+
+void TDMLorvin::ScanEditor(TSynMemo* memo) {
+    if (!m_scanner || !ScanPHP)
+        return;
+    m_scanEditor = memo;
+    m_scanner->SetEditor(memo);
+    m_scanner->Rescan();
+}
+
+void TDMLorvin::SynComPropPHPClose() {
+    if (QCoreApplication::closingDown() || !m_alive || !ScanPHP || !m_scanner)
+        return;
+    m_scanner->Rescan();
+}
+
+void TDMLorvin::ScannerFinished(const TScanResults& results) {
+    if (!m_alive)
+        return;
+    QStringList plain;
+    plain.reserve(results.size());
+    for (const TScanResult& r : results)
+        plain << r.text;
+    if (plain == m_lastScanResult)
+        return;
+    m_lastScanResult = plain;
+    TSynCompletionProposal* php = Proposal(QStringLiteral("SynComPropPHP"));
+    if (!php)
+        return;
+    QStringList items;
+    items.reserve(plain.size() + m_basePHPItems.size());
+    for (const QString& v : plain)
+        items << QStringLiteral("\\style{+B}\\color{clGreen}") + v;
+    items << m_basePHPItems;
+    php->SetLists(items, plain + m_basePHPInserts);
+}
+
+// --- Untitled documents ---
+
+void TDMLorvin::NameUntitledMemo(TlvMemo* memo, const QString& prefix, QString& fileName) {
+    if (!memo)
+        return;
+    const int n = AllocUntitledNumber();
+    memo->InfoSet().SetUntitledIdx(n);
+    fileName = prefix + QString::number(n);
+    memo->InfoSet().SetFileName(fileName);
+}
+
+void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption) {
+    if (!memo)
+        return;
+    QString name = fileName;
+    if (name.isEmpty())
+        NameUntitledMemo(memo, QStringLiteral("Unbenannt"), name);
+    memo->InfoSet().SetFileName(name);
+    if (!setCaption)
+        return;
+    const QString caption = QFileInfo(name).fileName();
+    // The owner is the document window: the form inside its MDI frame, or the top-level window. An
+    // editor on a page of a tab control (a project window) names its tab instead.
+    for (QWidget* w = memo; w; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (parent && qobject_cast<QStackedWidget*>(parent))
+            if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget())) {
+                const int i = tabs->indexOf(w);
+                if (i >= 0) {
+                    tabs->setTabText(i, caption);
+                    return;
+                }
+            }
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(parent)) {
+            w->setWindowTitle(caption);
+            return;
+        }
+    }
+}
+
+void TDMLorvin::ReleaseUntitledNumber(TlvMemo* memo) {
+    if (!memo)
+        return;
+    FreeUntitledNumber(memo->InfoSet().UntitledIdx());
+    memo->InfoSet().SetUntitledIdx(-1);
+}
+
+// --- Spell checker ---
+
+int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& suggestions,
+                                     QString& corrected) {
+    if (!SpellPrompt)
+        return TSpellChecker::saSkip;
+    QString text;
+    switch (SpellPrompt(word, suggestions, text)) {
+    case saChange:
+        corrected = text;
+        return TSpellChecker::saCorrect;
+    case saIgnore:
+        return TSpellChecker::saSkip;
+    case saIgnoreAll:
+        return TSpellChecker::saSkipAll;
+    case saAdd:
+        return TSpellChecker::saAdd;
+    case saAbort:
+        return TSpellChecker::saAbort;
+    default:
+        return TSpellChecker::saSkip;
+    }
+}
+
+void TDMLorvin::SpellCheckerDone() {
+    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."),
+                   AppName + QStringLiteral(" - Spell Check"), mb::OK | mb::ICONINFORMATION);
+}

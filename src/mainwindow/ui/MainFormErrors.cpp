@@ -1,0 +1,106 @@
+// The main window's side of error reporting: the application's exception handler, closing unchanged
+// document windows when memory runs short, closing the program, and the hint handlers.
+#include "mainwindow/ui/MainForm.h"
+
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/ui/MessageBoxUi.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstdlib>
+
+std::function<bool()> AssistantVisible;
+std::function<void(const QString&, int)> AssistantSpeak;
+std::function<void(const QString&)> PrintPreviewHint;
+
+namespace {
+// Tooltips stay away while the assistant speaks the hints.
+class HintFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && MainForm && !MainForm->AppOnShowHint())
+            return true;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// A document window that may be closed to free memory: picture and browser windows always, text
+// windows (editor, script, console) when unmodified, project windows never. Document windows say
+// what they are through the "DocumentKind" property; the modified state is the window's own.
+bool closableWhenShort(QMdiSubWindow* sub) {
+    QWidget* w = sub->widget();
+    const QString kind = w ? w->property("DocumentKind").toString() : QString();
+    if (kind == QLatin1String("project"))
+        return false;
+    if (kind == QLatin1String("picture") || kind == QLatin1String("browser"))
+        return true;
+    return w && !sub->isWindowModified() && !w->isWindowModified();
+}
+
+bool closeUnchangedEditorsImpl() {
+    if (!MainForm)
+        return false;
+    QList<QPointer<QMdiSubWindow>> victims;
+    for (QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList(QMdiArea::CreationOrder)) {
+        if (closableWhenShort(sub))
+            victims << sub;
+    }
+    for (const auto& sub : victims) {
+        if (sub)
+            sub->close();
+    }
+    return !victims.isEmpty();
+}
+
+void closeApplicationImpl() {
+    try {
+        if (MainForm) {
+            MainForm->close();
+            return;
+        }
+        QCoreApplication::quit();
+    } catch (...) {
+        try {
+            QCoreApplication::quit();
+        } catch (...) {
+            std::_Exit(1);
+        }
+    }
+}
+} // namespace
+
+void TMainForm::AppException(QObject* sender, const std::exception* e) {
+    const QString context = QStringLiteral("[ Unhandled Exception ]");
+    if (e)
+        ReportException(*e, context, sender, false);
+    else
+        ReportCurrentException(context, sender, false);
+}
+
+void TMainForm::AppOnHint(const QString& hint) {
+    if (UsesAgent && AssistantVisible && AssistantVisible()) {
+        QString text = hint;
+        text.remove('&');
+        if (!text.trimmed().isEmpty() && AgentSpeaksHints && AssistantSpeak)
+            AssistantSpeak(text, int(text.size()) * 35 + 1000);
+    }
+    if (PrintPreviewHint)
+        PrintPreviewHint("  " + hint);
+}
+
+bool TMainForm::AppOnShowHint() const {
+    return !(UsesAgent && AgentSpeaksHints && AssistantVisible && AssistantVisible());
+}
+
+void InstallMainFormHooks() {
+    SetErrorLogHooks({closeUnchangedEditorsImpl, closeApplicationImpl});
+    InstallWidgetMessageBoxes();
+    if (qApp)
+        qApp->installEventFilter(new HintFilter(qApp));
+}

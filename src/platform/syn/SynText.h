@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Conversions between the program's 8-bit document text and the editor's buffer. The editor holds
+// Unicode as UTF-8 with CR LF line ends; files hold Windows-1252 with any line ends. Large files pass
+// through here in one pass each way, so opening a document costs little more than handing the bytes
+// to the editor.
+namespace SynText {
+
+// Windows-1252 bytes -> UTF-8, every line break (CR LF, LF or a lone CR) written as CR LF. NUL bytes
+// are kept (as U+0000). The code page table is taken from qfCodec, so the mapping lives in one place.
+QByteArray ansiToEditorUtf8(const char* data, qsizetype size);
+inline QByteArray ansiToEditorUtf8(const QByteArray& ansi) {
+    return ansiToEditorUtf8(ansi.constData(), ansi.size());
+}
+
+// The same conversion in pieces, for handing a large file to the editor chunk by chunk without a
+// second copy of the whole text. `out` must hold 3 * size + 4 bytes; returns the bytes written. A CR at
+// the end of one piece and an LF at the start of the next are one line break: `pendingCr` carries
+// that across calls (start with false).
+qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pendingCr);
+
+// An upper bound of the UTF-8 size of a piece of Windows-1252 text (what ansiToEditorUtf8 writes
+// for it, without the four spare bytes); cheap enough to size buffers with.
+qsizetype editorUtf8Bound(const char* data, qsizetype size);
+
+// Editor UTF-8 -> QString, NUL-safe (a NUL does not end the text).
+inline QString fromEditorUtf8(const char* data, qsizetype size) {
+    return QString::fromUtf8(data, size);
+}
+
+// Number of lines of a text in the way the memo counts them: an empty text has no line, a trailing
+// line break does not start another one ("a" and "a\r\n" are one line, "\r\n" is one empty line).
+// Line breaks are CR LF, LF or a lone CR.
+qsizetype countLines(const char* data, qsizetype size);
+
+} // namespace SynText

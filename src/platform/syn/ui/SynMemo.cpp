@@ -1,0 +1,591 @@
+#include "platform/syn/ui/SynMemo.h"
+
+#include "platform/syn/SynText.h"
+#include "qfUnits/qfCodec.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <new>
+#include <vector>
+
+namespace {
+
+// Scintilla's character fetch returns a signed char value; compare bytes as bytes.
+inline bool isBreak(long c) {
+    return c == '\n' || c == '\r';
+}
+
+// Toggles the editor's read-only state for the memo's own whole-text replacements: loading a file
+// into a read-only memo must still work (the console and project windows do it).
+class WritableScope {
+public:
+    explicit WritableScope(QsciScintillaBase* e)
+        : m_e(e), m_ro(e->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0) {
+        if (m_ro)
+            m_e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0ul);
+    }
+    ~WritableScope() {
+        if (m_ro)
+            m_e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1ul);
+    }
+    WritableScope(const WritableScope&) = delete;
+    WritableScope& operator=(const WritableScope&) = delete;
+
+private:
+    QsciScintillaBase* m_e;
+    bool m_ro;
+};
+
+QByteArray editorBytes(const QString& text) {
+    return qfCodec::toCrLf(text).toUtf8();
+}
+
+} // namespace
+
+TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    setEolMode(EolWindows);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
+    removeReservedKeys();
+
+    // Document notifications come synchronously, also without a window on screen.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int pos, int type, const char*, int, int, int, int, int, int, int) {
+                Q_UNUSED(pos);
+                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+                    checkStatus();
+            });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { checkStatus(); });
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { checkStatus(); });
+    // Paint-bound, so only a late safety net for caret moves made by raw messages from outside.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { checkStatus(); });
+}
+
+TSynMemo::~TSynMemo() {
+    // The base classes may still send notifications while they are torn down; by then this part of
+    // the object is gone, so nothing may reach checkStatus or statusChange any more.
+    m_updateDepth = 1;
+    QObject::disconnect(this, nullptr, this, nullptr);
+    // The base class still talks to its lexer while it is torn down; detach ours first.
+    if (m_lexer)
+        QsciScintilla::setLexer(nullptr);
+}
+
+const QList<QKeyCombination>& TSynMemo::reservedKeys() {
+    // The main window's shortcuts (word wrap, special characters, hard tab, signature, comment and
+    // uncomment, completion, print) and the case keys the editor would otherwise take over; F5 to F9
+    // belong to the main window's key-up handler in every combination.
+    static const QList<QKeyCombination> keys = [] {
+        QList<QKeyCombination> k = {
+            Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_J,
+            Qt::CTRL | Qt::Key_T,     Qt::ALT | Qt::Key_S,
+            Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::SHIFT | Qt::Key_D,
+            Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U,
+            Qt::CTRL | Qt::Key_Space, Qt::CTRL | Qt::Key_P,
+        };
+        for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
+            for (auto mods :
+                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                  Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
+                k.append(QKeyCombination(mods, Qt::Key(f)));
+        return k;
+    }();
+    return keys;
+}
+
+void TSynMemo::removeReservedKeys() {
+    const auto& reserved = reservedKeys();
+    auto isReserved = [&](int key) {
+        if (key == 0)
+            return false;
+        for (const QKeyCombination& k : reserved)
+            if (k.toCombined() == key)
+                return true;
+        return false;
+    };
+    for (QsciCommand* cmd : standardCommands()->commands()) {
+        if (isReserved(cmd->key()))
+            cmd->setKey(0);
+        if (isReserved(cmd->alternateKey()))
+            cmd->setAlternateKey(0);
+    }
+    // Paste keys run our NUL-safe paste() (keyPressEvent) instead of Scintilla's internal command.
+    if (QsciCommand* pasteCmd = standardCommands()->find(QsciCommand::Paste)) {
+        pasteCmd->setKey(0);
+        pasteCmd->setAlternateKey(0);
+    }
+}
+
+// --- Status ---
+
+void TSynMemo::beginUpdate() {
+    ++m_updateDepth;
+}
+
+void TSynMemo::endUpdate() {
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        checkStatus();
+}
+
+void TSynMemo::checkStatus() {
+    if (m_updateDepth > 0)
+        return; // the outermost lock checks when it ends
+    TSynStatusChanges changes;
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    if (caret != m_lastCaret || anchor != m_lastAnchor) {
+        m_lastCaret = caret;
+        m_lastAnchor = anchor;
+        changes |= scSelection;
+    }
+    const bool modified = isModified();
+    if (modified != m_lastModified) {
+        m_lastModified = modified;
+        changes |= scModified;
+    }
+    if (!changes)
+        return;
+    if (OnStatusChange)
+        OnStatusChange(this, changes);
+    emit statusChange(changes);
+}
+
+// --- Files ---
+
+bool TSynMemo::readFile(const QString& path, QByteArray& utf8, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // The file is read in cache-sized pieces and each piece converted straight into the editor text,
+    // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
+    // has been read completely: a read error leaves the memo as it was.
+    constexpr qint64 kPiece = 256 * 1024;
+    std::vector<char> piece(kPiece);
+    const qint64 expected = qMax<qint64>(f.size(), 0);
+    utf8.clear();
+    qsizetype used = 0;
+    bool pendingCr = false;
+    for (;;) {
+        const qint64 got = f.read(piece.data(), kPiece);
+        if (got < 0) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (utf8.isEmpty()) {
+            // The first piece tells how much the whole text will grow (characters above 127 take two
+            // or three bytes); the buffer is sized from it once, with room to spare.
+            const double growth = double(SynText::editorUtf8Bound(piece.data(), got)) / double(got);
+            utf8.resize(qsizetype(double(qMax(expected, got)) * growth * 1.05) + kPiece * 3 + 16);
+        }
+        if (used + got * 3 + 4 > utf8.size())
+            utf8.resize(qMax(utf8.size() + utf8.size() / 2, used + got * 3 + 4));
+        used += SynText::ansiToEditorUtf8(piece.data(), got, utf8.data() + used, pendingCr);
+    }
+    utf8.truncate(used);
+    return true;
+}
+
+bool TSynMemo::loadFromFile(const QString& path, QString* error) {
+    QByteArray utf8;
+    try {
+        if (!readFile(path, utf8, error))
+            return false;
+        loadEditorUtf8(utf8);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
+    return true;
+}
+
+bool TSynMemo::saveToFile(const QString& path, QString* error) const {
+    return qfCodec::writeTextFile(path, text(), true, error);
+}
+
+void TSynMemo::loadAnsi(const QByteArray& bytes) {
+    // One conversion into one buffer, handed over in one piece: Scintilla's cost per insertion grows
+    // with the text already held, so feeding it in pieces would make opening quadratic.
+    loadEditorUtf8(SynText::ansiToEditorUtf8(bytes));
+}
+
+void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
+    replaceBuffer(utf8.size(), [&] {
+        if (!utf8.isEmpty())
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+    });
+}
+
+QByteArray TSynMemo::saveAnsi(bool* lossless) const {
+    return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
+}
+
+bool TSynMemo::canSaveLossless() const {
+    return qfCodec::canEncode(text());
+}
+
+void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill) {
+    StatusGuard guard(this);
+    WritableScope writable(this);
+    // A freshly loaded document has no history: collecting undo for it would only copy the whole
+    // text once more.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
+    SendScintilla(SCI_CLEARALL);
+    if (sizeHint > 0)
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+    fill();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    m_forcedModified = false;
+    SendScintilla(SCI_GOTOPOS, 0ul);
+}
+
+// --- Text ---
+
+QByteArray TSynMemo::utf8Text() const {
+    const long len = SendScintilla(SCI_GETLENGTH);
+    if (len <= 0)
+        return {};
+    // The character pointer closes the gap in Scintilla's buffer and gives the whole text in one
+    // piece, NUL bytes included.
+    const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArray(p, len);
+}
+
+QString TSynMemo::text() const {
+    const long len = SendScintilla(SCI_GETLENGTH);
+    if (len <= 0)
+        return {};
+    const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return SynText::fromEditorUtf8(p, len);
+}
+
+QString TSynMemo::rangeText(long start, long end) const {
+    if (end <= start)
+        return {};
+    QByteArray buf(end - start + 1, '\0');
+    // SCI_GETTEXTRANGE copies exactly the range and adds a NUL; the length is known, so inner NULs stay.
+    SendScintilla(SCI_GETTEXTRANGE, start, end, buf.data());
+    return SynText::fromEditorUtf8(buf.constData(), end - start);
+}
+
+void TSynMemo::setText(const QString& text) {
+    StatusGuard guard(this);
+    WritableScope writable(this);
+    const QByteArray bytes = editorBytes(text);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_CLEARALL);
+    if (!bytes.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_GOTOPOS, 0ul);
+}
+
+QString TSynMemo::text(int line) const {
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    if (line < 0 || line >= lines)
+        return {};
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = line + 1 < lines
+                         ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                         : SendScintilla(SCI_GETLENGTH);
+    return rangeText(start, end);
+}
+
+int TSynMemo::lineCount() const {
+    const long len = SendScintilla(SCI_GETLENGTH);
+    if (len <= 0)
+        return 0;
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const long last = SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(len - 1));
+    return static_cast<int>(isBreak(last) ? lines - 1 : lines);
+}
+
+QString TSynMemo::lineText(int line) const {
+    if (line < 1 || line > lineCount())
+        return {};
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line - 1));
+    return rangeText(start, end);
+}
+
+QString TSynMemo::selText() const {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (SendScintilla(SCI_GETSELECTIONS) <= 1 && !SendScintilla(SCI_SELECTIONISRECTANGLE))
+        return rangeText(start, end);
+    // Rectangular and multiple selections: Scintilla joins the pieces. The size it reports counts
+    // the closing NUL, so one NUL at the end is dropped.
+    const long size = SendScintilla(SCI_GETSELTEXT, 0ul, static_cast<void*>(nullptr));
+    if (size <= 0)
+        return {};
+    QByteArray buf(size + 1, '\0');
+    SendScintilla(SCI_GETSELTEXT, 0ul, static_cast<void*>(buf.data()));
+    qsizetype n = size;
+    if (buf[n - 1] == '\0')
+        --n;
+    return SynText::fromEditorUtf8(buf.constData(), n);
+}
+
+bool TSynMemo::hasSelection() const {
+    return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
+}
+
+// --- Caret and selection ---
+
+int TSynMemo::caretLine() const {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos))) + 1;
+}
+
+int TSynMemo::caretColumn() const {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return static_cast<int>(SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos)) + 1;
+}
+
+long TSynMemo::positionOf(int line, int column) const {
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const long l = qBound(0L, static_cast<long>(line) - 1, lines - 1);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
+    if (column <= 1)
+        return start;
+    const long pos =
+        SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), static_cast<long>(column - 1));
+    // Beyond the end of the text the relative position is 0; a column beyond the line ends at it.
+    return (pos == 0 || pos > end) ? end : pos;
+}
+
+void TSynMemo::setCaret(int line, int column) {
+    StatusGuard guard(this);
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(positionOf(line, column)));
+}
+
+void TSynMemo::selectRange(int line1, int col1, int line2, int col2) {
+    StatusGuard guard(this);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(positionOf(line1, col1)), positionOf(line2, col2));
+}
+
+bool TSynMemo::insertMode() const {
+    return SendScintilla(SCI_GETOVERTYPE) == 0;
+}
+
+int TSynMemo::topLine() const {
+    const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    return static_cast<int>(SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(visible))) + 1;
+}
+
+int TSynMemo::linesInWindow() const {
+    return static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+}
+
+// --- Modified ---
+
+bool TSynMemo::isModified() const {
+    return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0;
+}
+
+void TSynMemo::setModified(bool m) {
+    StatusGuard guard(this);
+    // Scintilla only knows "at the save point or not"; marking an unchanged text as modified is kept
+    // here until the next save point.
+    m_forcedModified = m;
+    if (!m)
+        QsciScintilla::setModified(false);
+}
+
+// --- Highlighter ---
+
+void TSynMemo::setHighlighter(QsciLexer* lexer) {
+    StatusGuard guard(this);
+    QPointer<QsciLexer> old = m_lexer;
+    if (lexer)
+        lexer->setParent(this);
+    m_lexer = lexer;
+    QsciScintilla::setLexer(lexer);
+    if (old && old != lexer)
+        delete old.data();
+}
+
+QsciLexer* TSynMemo::highlighter() const {
+    return m_lexer;
+}
+
+// --- Editing slots ---
+
+void TSynMemo::replaceTarget(long start, long end, const QByteArray& utf8) {
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+}
+
+void TSynMemo::append(const QString& text) {
+    StatusGuard guard(this);
+    const QByteArray bytes = editorBytes(text);
+    if (!bytes.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}
+
+void TSynMemo::insert(const QString& text) {
+    StatusGuard guard(this);
+    if (isReadOnly())
+        return;
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    replaceTarget(pos, pos, editorBytes(text));
+}
+
+void TSynMemo::insertAt(const QString& text, int line, int index) {
+    StatusGuard guard(this);
+    if (isReadOnly())
+        return;
+    const long pos = positionOf(line + 1, index + 1);
+    replaceTarget(pos, pos, editorBytes(text));
+}
+
+void TSynMemo::replaceSelectedText(const QString& text) {
+    StatusGuard guard(this);
+    if (isReadOnly())
+        return;
+    const QByteArray bytes = editorBytes(text);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    replaceTarget(start, end, bytes);
+    SendScintilla(SCI_ENDUNDOACTION);
+    // As with typing, the caret ends behind the inserted text.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+}
+
+void TSynMemo::removeSelectedText() {
+    StatusGuard guard(this);
+    QsciScintilla::removeSelectedText();
+}
+
+void TSynMemo::clear() {
+    StatusGuard guard(this);
+    QsciScintilla::clear();
+}
+
+void TSynMemo::cut() {
+    StatusGuard guard(this);
+    QsciScintilla::cut();
+}
+
+void TSynMemo::paste() {
+    StatusGuard guard(this);
+    // Scintilla's own paste stops at a NUL in the clipboard text. Plain selections are pasted here;
+    // rectangular and multiple selections keep Scintilla's handling.
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    bool rectangular = false;
+    if (data && canInsertFromMimeData(data) && SendScintilla(SCI_GETSELECTIONS) <= 1 &&
+        !SendScintilla(SCI_SELECTIONISRECTANGLE)) {
+        const QByteArray bytes = fromMimeData(data, rectangular);
+        if (!rectangular) {
+            replaceSelectedText(QString::fromUtf8(bytes));
+            return;
+        }
+    }
+    QsciScintilla::paste();
+}
+
+void TSynMemo::undo() {
+    StatusGuard guard(this);
+    QsciScintilla::undo();
+}
+
+void TSynMemo::redo() {
+    StatusGuard guard(this);
+    QsciScintilla::redo();
+}
+
+void TSynMemo::selectAll(bool select) {
+    StatusGuard guard(this);
+    QsciScintilla::selectAll(select);
+}
+
+void TSynMemo::setSelection(int lineFrom, int indexFrom, int lineTo, int indexTo) {
+    StatusGuard guard(this);
+    QsciScintilla::setSelection(lineFrom, indexFrom, lineTo, indexTo);
+}
+
+void TSynMemo::setCursorPosition(int line, int index) {
+    StatusGuard guard(this);
+    QsciScintilla::setCursorPosition(line, index);
+}
+
+// --- Input events: the status check runs when the event has been handled ---
+
+bool TSynMemo::event(QEvent* e) {
+    // The paste keys are no longer bound inside Scintilla; claim them here as Scintilla claims its
+    // bound keys, so they paste in the editor rather than trigger a shortcut elsewhere.
+    if (e->type() == QEvent::ShortcutOverride && !isReadOnly()) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->matches(QKeySequence::Paste)) {
+            ke->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
+void TSynMemo::keyPressEvent(QKeyEvent* e) {
+    StatusGuard guard(this);
+    if (e->matches(QKeySequence::Paste)) {
+        paste();
+        e->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+void TSynMemo::keyReleaseEvent(QKeyEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::keyReleaseEvent(e);
+}
+
+void TSynMemo::inputMethodEvent(QInputMethodEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::inputMethodEvent(e);
+}
+
+void TSynMemo::mousePressEvent(QMouseEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::mousePressEvent(e);
+}
+
+void TSynMemo::mouseMoveEvent(QMouseEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::mouseMoveEvent(e);
+}
+
+void TSynMemo::mouseReleaseEvent(QMouseEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::mouseReleaseEvent(e);
+}
+
+void TSynMemo::mouseDoubleClickEvent(QMouseEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::mouseDoubleClickEvent(e);
+}
+
+void TSynMemo::dropEvent(QDropEvent* e) {
+    StatusGuard guard(this);
+    QsciScintilla::dropEvent(e);
+}

@@ -1,0 +1,159 @@
+#pragma once
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QFlags>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QsciLexer;
+
+// The editor base of every text document: a QsciScintilla that holds Unicode text as UTF-8 with CR LF
+// line ends, reads and writes Windows-1252 files, counts lines the way the rest of the program expects
+// (an empty text has no line, a trailing line break does not start another) and reports status
+// changes synchronously.
+//
+// Why a status signal of our own: QsciScintilla's cursorPositionChanged and SCN_UPDATEUI are tied to
+// painting, so they come late or (without a visible window) never. The property inspector and the
+// modified marker need to hear of a change when it happens. TSynMemo therefore checks caret, anchor and
+// modified state after every change it can see: document notifications, its own editing and caret API,
+// and keyboard, mouse, input-method and drop events. Code that drives the editor with raw SendScintilla
+// calls should wrap them in beginUpdate()/endUpdate() so the check runs once at the end.
+class TSynMemo : public QsciScintilla {
+    Q_OBJECT
+public:
+    enum StatusChange {
+        scModified = 0x1,  // the modified state changed
+        scSelection = 0x2, // the caret or the selection moved
+    };
+    Q_DECLARE_FLAGS(TSynStatusChanges, StatusChange)
+
+    explicit TSynMemo(QWidget* parent = nullptr);
+    ~TSynMemo() override;
+
+    // --- Files (Windows-1252 outside, Unicode inside) ---
+    // Replaces the whole text with the file's contents: not undoable, undo history cleared, not
+    // modified, caret at the start. False (text unchanged) when the file cannot be read.
+    bool loadFromFile(const QString& path, QString* error = nullptr);
+    // Writes the text as Windows-1252 with CR LF line ends through QSaveFile (a failed save leaves the
+    // old file). Characters the code page lacks become '?'; ask canSaveLossless() first. The modified
+    // state is left to the caller.
+    bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // The same two steps on bytes already in memory (clipboard files, archives, FTP downloads).
+    void loadAnsi(const QByteArray& bytes);
+    QByteArray saveAnsi(bool* lossless = nullptr) const;
+    bool canSaveLossless() const;
+    // Replaces the whole buffer with UTF-8 bytes that already have CR LF line ends, as loadAnsi does.
+    void loadEditorUtf8(const QByteArray& utf8);
+
+    // --- Text (NUL-safe: a NUL character neither ends nor truncates anything) ---
+    // These hide the base class's versions, which stop at a NUL.
+    QString text() const;         // the whole text
+    QString text(int line) const; // line `line` (0-based, as the base class counts) with its line break
+    QString selectedText() const { return selText(); }
+    QByteArray utf8Text() const; // the buffer as it is, UTF-8 with CR LF
+    // Replaces the whole text as one undo step; line breaks become CR LF. Works on a read-only memo.
+    void setText(const QString& text) override;
+    // Number of lines as the memo counts them (see above); lines are numbered 1..lineCount().
+    int lineCount() const;
+    // Line n (1-based) without its line break; empty outside 1..lineCount().
+    QString lineText(int line) const;
+    QString selText() const; // the selected text (NUL-safe)
+    bool hasSelection() const;
+
+    // --- Caret and selection in lines and character columns, both 1-based ---
+    int caretLine() const;
+    int caretColumn() const;
+    void setCaret(int line, int column);
+    // Selects from (line1, col1) to (line2, col2); the caret ends at the second point.
+    void selectRange(int line1, int col1, int line2, int col2);
+    bool insertMode() const; // true while typing inserts, false in overwrite mode
+
+    // --- View ---
+    int topLine() const;       // first visible document line, 1-based
+    int linesInWindow() const; // whole lines that fit in the window
+
+    // --- Modified state ---
+    // Modified when the text differs from the last save point or setModified(true) was called.
+    bool isModified() const;
+    void setModified(bool m) override;
+
+    // --- Update lock: nests; the status check runs once when the outermost lock ends ---
+    void beginUpdate();
+    void endUpdate();
+
+    // --- Highlighter hook: the memo takes ownership of the lexer; nullptr removes the highlighter ---
+    void setHighlighter(QsciLexer* lexer);
+    QsciLexer* highlighter() const;
+
+    // Keys the program's main window uses for its own commands. The editor's built-in bindings for
+    // them are removed so the main window's actions receive them.
+    static const QList<QKeyCombination>& reservedKeys();
+
+    // Editing slots of the base class, routed through the status check and kept NUL-safe with CR LF.
+    void append(const QString& text) override;
+    void insert(const QString& text) override;
+    void insertAt(const QString& text, int line, int index) override;
+    void replaceSelectedText(const QString& text) override;
+    void removeSelectedText() override;
+    void clear() override;
+    void cut() override;
+    void paste() override;
+    void undo() override;
+    void redo() override;
+    void selectAll(bool select = true) override;
+    void setSelection(int lineFrom, int indexFrom, int lineTo, int indexTo) override;
+    void setCursorPosition(int line, int index) override;
+
+    // The memo's one status handler. The document windows swap it with the parser (the property
+    // inspector's handlers) and call it themselves, e.g. when a window is activated; it runs after
+    // each change together with the statusChange signal, which is there for anyone else who listens.
+    using TStatusChangeEvent = std::function<void(TSynMemo* sender, TSynStatusChanges changes)>;
+    TStatusChangeEvent OnStatusChange;
+
+signals:
+    void statusChange(TSynMemo::TSynStatusChanges changes);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    // RAII form of beginUpdate/endUpdate for the memo's own methods.
+    class StatusGuard {
+    public:
+        explicit StatusGuard(TSynMemo* m) : m_memo(m) { m_memo->beginUpdate(); }
+        ~StatusGuard() { m_memo->endUpdate(); }
+        StatusGuard(const StatusGuard&) = delete;
+        StatusGuard& operator=(const StatusGuard&) = delete;
+
+    private:
+        TSynMemo* m_memo;
+    };
+
+    void checkStatus();
+    bool readFile(const QString& path, QByteArray& utf8, QString* error);
+    void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
+    void replaceTarget(long start, long end, const QByteArray& utf8);
+    long positionOf(int line, int column) const;
+    QString rangeText(long start, long end) const;
+    void removeReservedKeys();
+
+    int m_updateDepth = 0;
+    bool m_forcedModified = false;
+    bool m_lastModified = false;
+    long m_lastCaret = 0;
+    long m_lastAnchor = 0;
+    QPointer<QsciLexer> m_lexer;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSynMemo::TSynStatusChanges)

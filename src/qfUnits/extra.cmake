@@ -1,0 +1,5 @@
+# The program file carries the version record (qfVersionInfo.cpp) that FileVersionString reads back;
+# pulling its anchor symbol keeps the record in the executable whatever else the program calls.
+if(TARGET lorvin)
+  target_link_options(lorvin PRIVATE "LINKER:--undefined=lorvin_version_record_anchor")
+endif()

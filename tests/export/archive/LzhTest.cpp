@@ -1,0 +1,213 @@
+#include "export/HKCompress.h"
+
+#include "ArchiveTestUtil.h"
+#include "TestEnv.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace archivetest;
+
+namespace {
+
+struct Sample {
+    const char* name;
+    QByteArray data;
+};
+
+// Inputs that exercise the codec's corners: nothing, one byte, window slides, runs longer than the
+// longest match, short-distance copies, matches at the largest distance, incompressible data.
+std::vector<Sample> samples() {
+    QByteArray runs(100000, 'a');
+    runs += QByteArray(300, 'b') + QByteArray(5000, '\0');
+    QByteArray pattern;
+    for (int i = 0; i < 20000; ++i)
+        pattern += "abcab"[i % 5];
+    // A random block repeated at exactly the window's size: only the farthest distance matches.
+    const QByteArray block = randomBytes(8192, 7);
+    QByteArray farthest = block + block + block.left(3000);
+    QByteArray skewed; // few symbols, very uneven frequencies: long codes
+    std::mt19937 rng(3);
+    for (int i = 0; i < 200000; ++i) {
+        int k = 0;
+        while (k < 30 && (rng() & 1))
+            ++k;
+        skewed.append(char('A' + k));
+    }
+    return {
+        {"empty", QByteArray()},
+        {"oneByte", QByteArray("x")},
+        {"window8193", sourceText(8193)},
+        {"runs", runs},
+        {"shortDistance", pattern},
+        {"farthest", farthest},
+        {"random", randomBytes(300000, 1)},
+        {"skewed", skewed},
+        {"allBytes",
+         [] {
+             QByteArray b;
+             for (int r = 0; r < 3; ++r)
+                 for (int i = 0; i < 256; ++i)
+                     b.append(char(i));
+             return b;
+         }()},
+        {"text", sourceText(600000)},
+    };
+}
+
+} // namespace
+
+TEST(Lzh, RoundTripsExactly) {
+    for (const Sample& s : samples()) {
+        SCOPED_TRACE(s.name);
+        const QByteArray packed = lzh::compressWithLength(s.data);
+        ASSERT_GE(packed.size(), 4);
+        EXPECT_EQ(lzh::decompressWithLength(packed), s.data);
+    }
+}
+
+TEST(Lzh, TwentyMegabytesOfTextRoundTripThroughTheStreamForm) {
+    const QByteArray text = sourceText(20 * 1024 * 1024);
+    QBuffer src, packed, back;
+    src.setData(text);
+    src.open(QIODevice::ReadOnly);
+    packed.open(QIODevice::ReadWrite);
+    CompressStream(src, packed);
+    EXPECT_LT(packed.size(), text.size() / 3);
+    packed.seek(0);
+    back.open(QIODevice::ReadWrite);
+    DecompressStream(packed, back);
+    EXPECT_TRUE(back.data() == text);
+}
+
+TEST(Lzh, StreamFormStartsAtThePositions) {
+    QBuffer src, dest;
+    src.setData("HEADERpayload payload payload");
+    src.open(QIODevice::ReadOnly);
+    src.seek(6);
+    dest.open(QIODevice::ReadWrite);
+    dest.write("pre");
+    CompressStream(src, dest);
+    const QByteArray written = dest.data();
+    ASSERT_TRUE(written.startsWith("pre"));
+    EXPECT_EQ(written.mid(3, 4), QByteArray::fromHex("17000000")); // 23 bytes, little-endian
+    QBuffer in, out;
+    in.setData(written);
+    in.open(QIODevice::ReadOnly);
+    in.seek(3);
+    out.open(QIODevice::ReadWrite);
+    DecompressStream(in, out);
+    EXPECT_EQ(out.data(), QByteArray("payload payload payload"));
+}
+
+TEST(Lzh, EmptyInputIsLengthZeroAndOneEmptyBlock) {
+    // 16-bit count 0, then T, C and P in their single-code form with code 0: 52 bits, completed
+    // to 7 bytes.
+    EXPECT_EQ(lzh::compressWithLength(QByteArray()), QByteArray(11, '\0'));
+    EXPECT_EQ(lzh::decompressWithLength(QByteArray(4, '\0')), QByteArray());
+}
+
+TEST(Lzh, IncompressibleDataMayGrow) {
+    const QByteArray data = randomBytes(50000, 9);
+    const QByteArray packed = lzh::compressWithLength(data);
+    EXPECT_GT(packed.size(), data.size());
+    EXPECT_LT(packed.size(), data.size() + data.size() / 50);
+}
+
+// The bit stream is standard lh5: an independent LHA reader extracts it and its CRC check passes.
+TEST(Lzh, IndependentLhaReaderExtractsOurOutput) {
+    const QString dir = TestEnv::tempDir();
+    auto all = samples();
+    all.push_back({"text3M", sourceText(3 * 1024 * 1024)});
+    for (const Sample& s : all) {
+        SCOPED_TRACE(s.name);
+        const QByteArray arc = lhaArchive(lzh::compress(s.data), s.data, "member.txt");
+        const QString path = dir + "/" + s.name + ".lzh";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(arc);
+        f.close();
+        const ProcResult test = run("lhasa", {"t", path});
+        EXPECT_EQ(test.exitCode, 0) << test.out.toStdString() << test.err.toStdString();
+        EXPECT_FALSE(test.out.contains("CRC error")) << test.out.toStdString();
+        const ProcResult print = run("lhasa", {"pq", path});
+        EXPECT_EQ(print.exitCode, 0) << print.err.toStdString();
+        EXPECT_TRUE(print.out == s.data) << "extracted " << print.out.size() << " bytes of " << s.data.size();
+    }
+}
+
+TEST(Lzh, DamagedLengthOrTruncatedDataIsCorrupt) {
+    const QByteArray text = sourceText(20000);
+    const QByteArray packed = lzh::compressWithLength(text);
+    // Every truncation loses bits the decoder needs.
+    for (qsizetype n = 0; n < packed.size(); ++n)
+        EXPECT_THROW(lzh::decompressWithLength(packed.left(n)), ECorruptFile) << "cut at " << n;
+
+    QByteArray negative = packed;
+    negative[3] = char(0x80);
+    EXPECT_THROW(lzh::decompressWithLength(negative), ECorruptFile);
+
+    // A length far beyond what the data holds ends quickly with an error, without allocating it.
+    QByteArray huge = packed;
+    huge[0] = huge[1] = huge[2] = char(0xFF);
+    huge[3] = char(0x7F);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(lzh::decompressWithLength(huge), ECorruptFile);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+
+    // A shorter declared length just stops early.
+    QByteArray shorter = packed;
+    shorter[0] = char(100);
+    shorter[1] = shorter[2] = shorter[3] = 0;
+    EXPECT_EQ(lzh::decompressWithLength(shorter), text.left(100));
+}
+
+TEST(Lzh, DamagedTablesAreCorrupt) {
+    auto expectCorrupt = [](const char* bits, const char* what) {
+        QByteArray s = QByteArray::fromHex("10000000") + QByteArray::fromHex(bits) + QByteArray(16, '\0');
+        try {
+            lzh::decompressWithLength(s);
+            ADD_FAILURE() << what << ": no error";
+        } catch (const ECorruptFile& e) {
+            EXPECT_NE(std::string(e.what()).find("Compressed file is corrupt"), std::string::npos);
+        }
+    };
+    // count 1; T count 0 with single code 31 (outside the 19 codes)
+    expectCorrupt("0001"
+                  "07c0",
+                  "single T code out of range");
+    // count 1; T count 25 (> 19)
+    expectCorrupt("0001"
+                  "c8",
+                  "T table too large");
+    // count 1; T count 1 with one length 1: not a complete code
+    expectCorrupt("0001"
+                  "0900",
+                  "incomplete T table");
+    // count 0 while output is due
+    expectCorrupt("0000", "empty block");
+}
+
+TEST(Lzh, FlippedBytesNeverCrash) {
+    const QByteArray text = sourceText(30000) + randomBytes(3000, 5) + QByteArray(4000, ' ');
+    const QByteArray packed = lzh::compressWithLength(text);
+    std::mt19937 rng(11);
+    int errors = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bad = packed;
+        const int flips = 1 + int(rng() % 4);
+        for (int i = 0; i < flips; ++i) {
+            const qsizetype at = 4 + qsizetype(rng() % uint32_t(bad.size() - 4));
+            bad[at] = char(bad[at] ^ char(1 + rng() % 255));
+        }
+        try {
+            const QByteArray out = lzh::decompressWithLength(bad);
+            EXPECT_EQ(out.size(), text.size());
+        } catch (const ECorruptFile&) {
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+}

@@ -1,0 +1,238 @@
+#include "mainwindow/PhpVarTokenizer.h"
+#include "mainwindow/SynScannerThread.h"
+#include "mainwindow/UntitledNumbers.h"
+
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+void PrintTo(const TScanResult& r, std::ostream* os) {
+    *os << r.text.toStdString() << "x" << r.count;
+}
+
+namespace {
+
+// PHP's own lexer as the oracle: the T_VARIABLE tokens of a file, one a line. Short open tags on, as
+// the editor's PHP highlighter reads "<?" as the start of code.
+QList<QByteArray> phpVariables(const QByteArray& source, bool* ok) {
+    *ok = false;
+    const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+    if (php.isEmpty())
+        return {};
+    const QString file = TestEnv::tempDir() + "/snippet.php";
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(source);
+    f.close();
+    QProcess p;
+    p.start(php, {"-d", "short_open_tag=1", "-r",
+                  "foreach (token_get_all(file_get_contents($argv[1])) as $t)"
+                  " if (is_array($t) && $t[0] == T_VARIABLE) echo $t[1], \"\\n\";",
+                  file});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    *ok = true;
+    QList<QByteArray> out = p.readAllStandardOutput().split('\n');
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+struct Snippet {
+    const char* what;
+    const char* code;
+};
+
+const Snippet kSnippets[] = {
+    {"inline html only", "<p>$notvar costs $5</p>"},
+    {"plain code", "<?php $a = 1; $ab = $a + $abc; ?>"},
+    {"short and echo tags", "<? $x1 ?> text $no <?= $y2 ?>"},
+    {"line comments", "<?php // $c1\n# $c2\n$real; /* $c3 \n $c4 */ $after;"},
+    {"line comment ends at close tag", "<?php // $c1 ?> $html <?php $in;"},
+    {"attribute is no comment", "<?php #[Attr($x)] function f($param) {}"},
+    {"single quoted", "<?php $s = 'it\\'s $no {$no}'; $yes;"},
+    {"double quoted", "<?php $s = \"a $v1 b {$v2} c ${v3} d \\$no e $v4[0] f $v5->p g $v6[$v7]\";"},
+    {"nested strings in braces", "<?php echo \"x {$arr[\"k$inner\"]} y {$o->m(\"$deep\")} z\";"},
+    {"backticks", "<?php $out = `ls $dir`;"},
+    {"heredoc", "<?php $h = <<<EOT\nline $hv1 and {$hv2}\n  EOT;\n$after;"},
+    {"quoted heredoc", "<?php $h = <<<\"EOT\"\n$hq\nEOT;\n"},
+    {"nowdoc", "<?php $n = <<<'EOT'\n$not1 {$not2}\nEOT;\n$tail;"},
+    {"heredoc label inside text", "<?php $h = <<<END\nENDING $v\nEND;\n$z;"},
+    {"this and variable variables", "<?php $this->x = $$name; ${'dyn'}; $\xc3\xa4rger;"},
+    {"too short and digits", "<?php $a; $_; $a1; $1no;"},
+    {"close tag in string", "<?php $s = '?>'; $still; ?> $html"},
+    {"open at end", "<?php $s = \"unclosed $u1"},
+    {"unclosed comment", "<?php /* $x"},
+    {"cast and nullsafe", "<?php (int)$i; $o?->p; \"$o?->q\";"},
+    {"close tag inside interpolation", "<?php \"{$a ?> $b"},
+    {"uppercase open tag", "<?PHP $upper;"},
+};
+
+} // namespace
+
+TEST(PhpVarTokenizer, MatchesPhpsOwnLexer) {
+    for (const Snippet& s : kSnippets) {
+        const QByteArray code(s.code);
+        bool ok = false;
+        const QList<QByteArray> expected = phpVariables(code, &ok);
+        if (!ok)
+            GTEST_SKIP() << "php (php8.2-cli) is not available";
+        EXPECT_EQ(PhpVarTokenizer::variables(code), expected) << s.what << ": " << s.code;
+    }
+}
+
+TEST(PhpVarTokenizer, DamagedInputEndsQuietly) {
+    // Every prefix of every snippet (truncated files) and random bytes: no crash, no overrun.
+    for (const Snippet& s : kSnippets) {
+        const QByteArray code(s.code);
+        for (qsizetype n = 0; n <= code.size(); ++n) {
+            const QByteArray cut = code.left(n);
+            PhpVarTokenizer::variables(cut);
+        }
+    }
+    QRandomGenerator rng(4711);
+    const char alphabet[] = "<?php$\"'`{}[]/*#\n\\EOT;ab<<<>";
+    for (int round = 0; round < 200; ++round) {
+        QByteArray junk;
+        const int len = int(rng.bounded(400));
+        for (int i = 0; i < len; ++i)
+            junk.append(alphabet[rng.bounded(int(sizeof(alphabet) - 1))]);
+        PhpVarTokenizer::variables("<?php " + junk);
+    }
+    // Absurd nesting is read as text, not recursed into.
+    QByteArray deep = "<?php ";
+    for (int i = 0; i < 100000; ++i)
+        deep += "\"{$a[";
+    EXPECT_FALSE(PhpVarTokenizer::variables(deep).isEmpty());
+}
+
+TEST(SynScanner, CollectsDistinctVariablesCaseSensitively) {
+    const TScanResults r = TSynScannerThread::ScanText("<?php $a; $ab; $ab; $Name; $name; $this; $zz; ?>", 2);
+    const TScanResults expected = {{"$ab", 2}, {"$Name", 1}, {"$name", 1}, {"$this", 1}, {"$zz", 1}};
+    EXPECT_EQ(r, expected);
+    EXPECT_TRUE(TSynScannerThread::ScanText("", 2).isEmpty());
+}
+
+namespace {
+
+// Waits (processing queued signals) until `done` or the timeout.
+template <class F> bool waitFor(F done, int ms = 10000) {
+    QDeadlineTimer t(ms);
+    while (!done() && !t.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+struct Receiver : QObject {
+    QList<TScanResults> finished;
+    int lastProgress = -1;
+};
+
+std::unique_ptr<TSynScannerThread> makeScanner(Receiver& rec) {
+    auto s = std::make_unique<TSynScannerThread>();
+    s->SetFilter({"Variable"});
+    s->SetMinLength(2);
+    s->SetThrottle(false);
+    s->SetPauses(0, 0);
+    QObject::connect(s.get(), &TSynScannerThread::Finished, &rec,
+                     [&rec](const TScanResults& r) { rec.finished << r; });
+    QObject::connect(s.get(), &TSynScannerThread::ProgressChanged, &rec,
+                     [&rec](int p) { rec.lastProgress = p; });
+    return s;
+}
+
+QByteArray bigPhp(int repeats) {
+    QByteArray b;
+    b.reserve(repeats * 40);
+    for (int i = 0; i < repeats; ++i)
+        b += "<?php $var" + QByteArray::number(i % 500) + " = \"$x $yy\"; ?>\n";
+    return b;
+}
+
+} // namespace
+
+TEST(SynScanner, PassOnEditorTextReportsBackQueued) {
+    Receiver rec;
+    auto scanner = makeScanner(rec);
+    auto editor = std::make_unique<QObject>();
+    editor->setProperty("text", QByteArray("<?php $one; $two; $one; ?>"));
+    scanner->SetTextFetcher([](QObject* e) { return e->property("text").toByteArray(); });
+    scanner->SetEditor(editor.get());
+    scanner->Rescan();
+    ASSERT_TRUE(waitFor([&] { return !rec.finished.isEmpty(); }));
+    EXPECT_EQ(rec.finished.first(), (TScanResults{{"$one", 2}, {"$two", 1}}));
+    EXPECT_EQ(rec.lastProgress, 100);
+}
+
+TEST(SynScanner, EditorClosedDuringPassIsSafe) {
+    Receiver rec;
+    auto scanner = makeScanner(rec);
+    auto editor = std::make_unique<QObject>();
+    editor->setProperty("text", bigPhp(400000)); // ~15 MB: the pass is still running when the editor goes
+    scanner->SetTextFetcher([](QObject* e) { return e->property("text").toByteArray(); });
+    scanner->SetEditor(editor.get());
+    scanner->Rescan();
+    editor.reset(); // the document window closes mid-pass
+    EXPECT_EQ(scanner->Editor(), nullptr);
+    scanner->Rescan(); // a request for a closed document scans nothing
+    ASSERT_TRUE(waitFor([&] { return !rec.finished.isEmpty(); }));
+    // The running pass was replaced by the newer (empty) request.
+    EXPECT_TRUE(rec.finished.last().isEmpty());
+}
+
+TEST(SynScanner, StopJoinsMidPass) {
+    Receiver rec;
+    auto scanner = makeScanner(rec);
+    scanner->RescanText(bigPhp(800000));
+    QThread::msleep(20);
+    QElapsedTimer t;
+    t.start();
+    scanner->Stop();
+    EXPECT_TRUE(scanner->isFinished());
+    EXPECT_LT(t.elapsed(), 2000);
+    scanner->RescanText("<?php $late; ?>"); // ignored once stopping
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rec.finished.isEmpty());
+}
+
+TEST(SynScanner, NewRequestDuringPassRestartsOnNewerText) {
+    Receiver rec;
+    auto scanner = makeScanner(rec);
+    scanner->RescanText(bigPhp(300000));
+    scanner->RescanText("<?php $fresh; ?>");
+    ASSERT_TRUE(waitFor([&] { return !rec.finished.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return rec.finished.last() == TScanResults{{"$fresh", 1}}; }, 5000));
+}
+
+TEST(UntitledNumbers, LowestFreeNumberAndGrowth) {
+    TUntitledNumbers u;
+    EXPECT_EQ(u.Alloc(), 1);
+    EXPECT_EQ(u.Alloc(), 2);
+    EXPECT_EQ(u.Alloc(), 3);
+    u.Free(2);
+    EXPECT_EQ(u.Alloc(), 2);
+    for (int n : {-1, 0, 33, 1000})
+        u.Free(n); // outside 1..capacity: nothing
+    EXPECT_TRUE(u.InUse(1) && u.InUse(2) && u.InUse(3));
+    EXPECT_EQ(u.Capacity(), 32);
+    for (int n = 4; n <= 32; ++n)
+        EXPECT_EQ(u.Alloc(), n);
+    EXPECT_EQ(u.Alloc(), 33);
+    EXPECT_EQ(u.Capacity(), 64);
+    u.Free(7);
+    EXPECT_EQ(u.Alloc(), 7);
+}

@@ -1,0 +1,74 @@
+#include "platform/syn/SynText.h"
+
+#include "qfUnits/qfCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+// The one-pass conversion must agree with the codec helper followed by the line-break normaliser for
+// every byte value and every line-break shape, since documents are opened through it.
+TEST(SynText, MatchesTheCodecForEveryByteAndLineBreak) {
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    const QByteArray samples[] = {
+        all,
+        QByteArray("a\r\nb\nc\rd\r\r\n\n\re"),
+        QByteArray("\r"),
+        QByteArray("\n"),
+        QByteArray("x\r"),
+        QByteArray(),
+        QByteArray("\x00\x80\xff", 3),
+    };
+    for (const QByteArray& s : samples) {
+        const QByteArray expected = qfCodec::toCrLf(qfCodec::decode(s)).toUtf8();
+        EXPECT_EQ(SynText::ansiToEditorUtf8(s), expected) << s.toHex().toStdString();
+        EXPECT_GE(SynText::editorUtf8Bound(s.constData(), s.size()), expected.size());
+    }
+}
+
+// Mixed text as files have it: runs of ASCII broken by high characters and line breaks at every
+// offset within the eight-byte steps.
+TEST(SynText, MatchesTheCodecOnMixedText) {
+    std::mt19937 rng(20261216);
+    const char pool[] = "abcdefgh <>=\"/\r\n\r\n\x80\xe4\xfc\xdf\x00\x9d\xff";
+    for (int round = 0; round < 50; ++round) {
+        QByteArray text;
+        const int n = 1 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < n; ++i)
+            text.append((rng() % 3) ? 'x' : pool[rng() % (sizeof pool - 1)]);
+        const QByteArray expected = qfCodec::toCrLf(qfCodec::decode(text)).toUtf8();
+        ASSERT_EQ(SynText::ansiToEditorUtf8(text), expected) << text.toHex().toStdString();
+    }
+}
+
+// Files are converted in pieces; a CR LF split between two pieces is still one line break.
+TEST(SynText, PiecesGiveTheSameTextAsOneConversion) {
+    const QByteArray text("ab\r\ncd\r\r\n\x80\xe4\n\rxyz0123456789\r");
+    const QByteArray whole = SynText::ansiToEditorUtf8(text);
+    for (qsizetype piece = 1; piece <= text.size(); ++piece) {
+        QByteArray out(text.size() * 3 + 4, '\0');
+        qsizetype used = 0;
+        bool pendingCr = false;
+        for (qsizetype off = 0; off < text.size(); off += piece) {
+            const qsizetype n = qMin(piece, text.size() - off);
+            used += SynText::ansiToEditorUtf8(text.constData() + off, n, out.data() + used, pendingCr);
+        }
+        out.truncate(used);
+        EXPECT_EQ(out, whole) << "piece " << piece;
+    }
+}
+
+TEST(SynText, CountsLines) {
+    struct Case {
+        QByteArray text;
+        qsizetype lines;
+    };
+    const Case cases[] = {
+        {"", 0}, {"a", 1}, {"a\r\n", 1}, {"\r\n", 1}, {"\n\n", 2}, {"a\rb", 2}, {"a\r\nb\r\n", 2}, {"\r", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SynText::countLines(c.text.constData(), c.text.size()), c.lines)
+            << c.text.toHex().toStdString();
+}

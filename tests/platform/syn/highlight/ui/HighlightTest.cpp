@@ -1,0 +1,441 @@
+#include "platform/syn/SynAttributes.h"
+#include "platform/syn/SynCssTokenizer.h"
+#include "platform/syn/SynHighlighterTable.h"
+#include "platform/syn/ui/SynCssOverlay.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/SynMemo.h"
+
+#include "TestEnv.h"
+#include "qfUnits/qfCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Highlight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner = std::make_unique<QObject>();
+        CreateDefaultSchemes(owner.get());
+        memo = std::make_unique<TSynMemo>();
+    }
+    // Byte position of the first occurrence of `needle` (the texts here are ASCII).
+    long at(const char* needle, int nth = 0) const {
+        const QByteArray t = memo->utf8Text();
+        qsizetype p = -1;
+        for (int i = 0; i <= nth; ++i)
+            p = t.indexOf(needle, p + 1);
+        EXPECT_GE(p, 0) << needle;
+        return long(p);
+    }
+    TSynAttributeRef attr(const char* needle, int nth = 0) {
+        return SynAttributeAt(memo.get(), at(needle, nth));
+    }
+    int styleAt(long pos) {
+        return int(memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    }
+    QColor styleFore(int style) {
+        const long v =
+            memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(style));
+        return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    }
+    std::unique_ptr<QObject> owner;
+    std::unique_ptr<TSynMemo> memo;
+};
+
+struct Expect {
+    const char* needle;
+    const char* component;
+    const char* attribute;
+};
+struct Sample {
+    int index;
+    const char* text;
+    std::vector<Expect> expect;
+};
+
+} // namespace
+
+TEST_F(Highlight, EveryIndexColoursItsSample) {
+    const char* html = "<p class=\"x\">Hi &amp; <!-- note --></p>\n<script>var x = 'js';</script>\n"
+                       "<style>p { color: red; }</style>\n";
+    const char* php = "<p>t</p>\n<?php $var = 'str'; echo $var; // note\n?>\n";
+    const std::vector<Sample> samples = {
+        {1,
+         "mov eax, 1 ; note\n",
+         {{"mov", "SynAsmSyn", "Key"}, {"1 ;", "SynAsmSyn", "Number"}, {"; note", "SynAsmSyn", "Comment"}}},
+        {2,
+         "#include <x>\nint a = 42; // note\n",
+         {{"#include", "SynCppSyn", "Directive"},
+          {"int", "SynCppSyn", "Key"},
+          {"42", "SynCppSyn", "Number"},
+          {"// note", "SynCppSyn", "Comment"}}},
+        {3,
+         "body { color: red; } /* note */\n",
+         {{"body", "SynCSSSyn", "Key"},
+          {"color", "SynCSSSyn", "Property"},
+          {"red", "SynCSSSyn", "Value"},
+          {"/* note", "SynCSSSyn", "Comment"}}},
+        {4,
+         html,
+         {{"p class", "SynHTMLSynDef", "Key"},
+          {"class", "SynHTMLSynDef", "Identifier"},
+          {"&amp;", "SynHTMLSynDef", "Escape"},
+          {"<!--", "SynHTMLSynDef", "Comment"},
+          {"var", "SynJScriptSyn", "Key"},
+          {"'js'", "SynJScriptSyn", "String"},
+          {"color", "SynCSSSyn", "Property"},
+          {"red", "SynCSSSyn", "Value"},
+          {"p {", "SynCSSSyn", "Key"}}},
+        {5,
+         "[sec]\nkey=value\n; note\n",
+         {{"[sec]", "SynIniSyn", "Section"},
+          {"key", "SynIniSyn", "Key"},
+          {"; note", "SynIniSyn", "Comment"}}},
+        {6,
+         "/** doc */ class A { int n = 5; }\n",
+         {{"/**", "SynJavaSyn", "Documentation"},
+          {"class", "SynJavaSyn", "Key"},
+          {"5", "SynJavaSyn", "Number"},
+          {"{", "SynJavaSyn", "Symbol"}}},
+        {7,
+         "var s = \"t\"; // note\n",
+         {{"var", "SynJScriptSyn", "Key"},
+          {"\"t\"", "SynJScriptSyn", "String"},
+          {"// note", "SynJScriptSyn", "Comment"}}},
+        {8,
+         "begin x := 'a'; { note } end.\n",
+         {{"begin", "SynPasSyn", "Key"}, {"'a'", "SynPasSyn", "String"}, {"{ note", "SynPasSyn", "Comment"}}},
+        {9,
+         "my $x = 'a'; # note\n",
+         {{"my", "SynPerlSyn", "Key"},
+          {"$x", "SynPerlSyn", "Variable"},
+          {"# note", "SynPerlSyn", "Comment"}}},
+        {10,
+         php,
+         {{"p>t", "SynHTMLSynDef", "Key"},
+          {"$var", "SynPHPSynDef", "Variable"},
+          {"'str'", "SynPHPSynDef", "String"},
+          {"echo", "SynPHPSynDef", "Key"},
+          {"// note", "SynPHPSynDef", "Comment"}}},
+        {11,
+         php,
+         {{"p>t", "SynHTMLSynGray", "Key"},
+          {"$var", "SynPHPSynDef", "Variable"},
+          {"echo", "SynPHPSynDef", "Key"}}},
+        {12,
+         "def f():\n    return 'x'  # note\n",
+         {{"def", "SynPythonSyn", "Key"},
+          {"'x'", "SynPythonSyn", "String"},
+          {"# note", "SynPythonSyn", "Comment"}}},
+        {13,
+         "SELECT count(*) FROM t -- note\n",
+         {{"SELECT", "SynSQLSyn", "Key"},
+          {"count", "SynSQLSyn", "Function"},
+          {"-- note", "SynSQLSyn", "Comment"}}},
+        {14,
+         "<?xml version=\"1.0\"?>\n<a b=\"c\"><!-- d --></a>\n",
+         {{"a b", "SynXMLSyn", "Element Name"},
+          {"b=", "SynXMLSyn", "Attribute Name"},
+          {"\"c\"", "SynXMLSyn", "Attribute Value"},
+          {"<!--", "SynXMLSyn", "Comment"}}},
+    };
+    ASSERT_EQ(samples.size(), size_t(SynTables::HighlighterCount - 1));
+    for (const Sample& s : samples) {
+        memo->setText(QString::fromUtf8(s.text));
+        ASSERT_TRUE(ApplySynHighlighter(memo.get(), s.index, owner.get())) << s.index;
+        ASSERT_NE(memo->highlighter(), nullptr);
+        for (const Expect& e : s.expect) {
+            const TSynAttributeRef a = attr(e.needle);
+            EXPECT_EQ(a.component, e.component) << "index " << s.index << " at " << e.needle;
+            EXPECT_EQ(a.name, e.attribute) << "index " << s.index << " at " << e.needle;
+        }
+    }
+    // Index 0 and anything outside the table: no highlighter.
+    for (int i : {0, 15, -3}) {
+        EXPECT_TRUE(ApplySynHighlighter(memo.get(), i, owner.get()));
+        EXPECT_EQ(memo->highlighter(), nullptr);
+        EXPECT_EQ(SynHighlighterBindingOf(memo.get()), nullptr);
+        EXPECT_FALSE(SynAttributeAt(memo.get(), 0).valid());
+    }
+    // Without a highlighter the editor keeps the colours it was given.
+    SynSetEditorColours(memo.get(), Qt::darkBlue, Qt::yellow, memo->font());
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 3, owner.get()));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 0, owner.get()));
+    EXPECT_EQ(SynEditorPaper(memo.get()), QColor(Qt::yellow));
+    EXPECT_EQ(SynEditorTextColour(memo.get()), QColor(Qt::darkBlue));
+}
+
+TEST_F(Highlight, StylesTakeTheSchemesColoursAndFollowChanges) {
+    memo->setText("<?php $var = 1; ?>");
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
+    SynColourise(memo.get());
+    const int st = styleAt(at("$var"));
+    EXPECT_EQ(styleFore(st), QColor(0x80, 0x00, 0x80)); // purple
+    EXPECT_TRUE(memo->highlighter()->font(st).bold());
+    // The colour page changes the scheme: every editor coloured from it follows.
+    TSynAttributeScheme* php = FindScheme(owner.get(), "synphpsyndef");
+    ASSERT_NE(php, nullptr);
+    php->setForeground("Variable", clRed);
+    php->setStyle("Variable", fsItalic);
+    EXPECT_EQ(styleFore(st), QColor(0xFF, 0, 0));
+    EXPECT_FALSE(memo->highlighter()->font(st).bold());
+    EXPECT_TRUE(memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, static_cast<unsigned long>(st)));
+    // Attributes without a colour show the editor's own.
+    SynSetEditorColours(memo.get(), QColor(200, 210, 220), QColor(10, 20, 30), memo->font());
+    EXPECT_EQ(SynEditorPaper(memo.get()), QColor(10, 20, 30));
+    const int sp = styleAt(at(" = "));
+    EXPECT_EQ(styleFore(sp), QColor(0, 0, 0xFF)); // identifier/space of PHP: blue
+    const long back =
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(sp));
+    EXPECT_EQ(back, 10 | (20 << 8) | (30 << 16));
+}
+
+TEST_F(Highlight, CssOverlayFollowsEdits) {
+    memo->setText("<html><style type=\"text/css\">\np { }\n</style>\n<p style=\"x\">color: red</p>\n</html>");
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
+    TSynHighlighterBinding* b = SynHighlighterBindingOf(memo.get());
+    ASSERT_NE(b->overlay(), nullptr);
+    EXPECT_EQ(attr("p {").component, "SynCSSSyn");
+    // Underneath, the HTML lexer has the CSS as plain text: undrawn kinds look like the page's text.
+    EXPECT_EQ(styleAt(at("p {")), 0);
+    // Outside <style> the overlay leaves the HTML alone.
+    EXPECT_EQ(attr("color: red").component, "SynHTMLSynDef");
+
+    // Typing a declaration inside the rule colours it at once.
+    memo->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at("{ }") + 1),
+                        " margin: 0px; /* c */");
+    EXPECT_EQ(attr("margin").name, "Property");
+    EXPECT_EQ(attr("0px").name, "Number");
+    EXPECT_EQ(attr("/* c").name, "Comment");
+    EXPECT_EQ(attr("margin").component, "SynCSSSyn");
+    // The indicator draws in the scheme's colour: CSS values are green.
+    EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE,
+                                  static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Value)),
+              long(0x008000));
+
+    // Only kinds with a colour of their own are drawn; giving properties one draws them at once.
+    auto drawn = [&](const char* needle, int kind) {
+        const long bits = memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR,
+                                              static_cast<unsigned long>(at(needle)));
+        return (bits & (1L << (TSynCssOverlay::FirstIndicator + kind))) != 0;
+    };
+    EXPECT_TRUE(drawn("/* c", SynCss::Comment));
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    FindScheme(owner.get(), "SynCSSSyn")->setForeground("Property", clRed);
+    EXPECT_TRUE(drawn("margin", SynCss::Property));
+    EXPECT_EQ(
+        memo->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE,
+                            static_cast<unsigned long>(TSynCssOverlay::FirstIndicator + SynCss::Property)),
+        long(0x0000FF));
+
+    // Removing the opening tag turns the block back into HTML text.
+    const long open = at("<style");
+    memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(open),
+                        long(std::strlen("<style type=\"text/css\">")));
+    EXPECT_TRUE(b->overlay()->blocks().isEmpty());
+    EXPECT_NE(attr("margin").component, "SynCSSSyn");
+    EXPECT_FALSE(drawn("margin", SynCss::Property));
+    EXPECT_FALSE(drawn("/* c", SynCss::Comment));
+
+    // Undo brings it back; a new block typed at the end is coloured too.
+    memo->undo();
+    EXPECT_EQ(attr("margin").name, "Property");
+    memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 31ul, "<STYLE>h1 { float: left }</STYLE>");
+    EXPECT_EQ(attr("float").name, "Property");
+    EXPECT_EQ(attr("left").name, "Value");
+    EXPECT_EQ(b->overlay()->blocks().size(), 2);
+}
+
+TEST_F(Highlight, StyleRunsCoverTheRangeInOrder) {
+    memo->setText("<b>x</b><style>a{color:red}</style><?php $v; ?>");
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
+    const QList<TSynStyleRun> runs = SynStyleRuns(memo.get(), 0, -1);
+    ASSERT_FALSE(runs.isEmpty());
+    long p = 0;
+    QStringList seen;
+    for (const TSynStyleRun& r : runs) {
+        EXPECT_EQ(r.start, p);
+        EXPECT_GT(r.length, 0);
+        p = r.start + r.length;
+        seen << r.attr.component + "." + r.attr.name;
+    }
+    EXPECT_EQ(p, long(memo->utf8Text().size()));
+    EXPECT_TRUE(seen.contains("SynCSSSyn.Property")) << seen.join(' ').toStdString();
+    EXPECT_TRUE(seen.contains("SynCSSSyn.Value"));
+    EXPECT_TRUE(seen.contains("SynPHPSynDef.Variable"));
+    EXPECT_TRUE(seen.contains("SynHTMLSynDef.Key"));
+    // A run never mixes two attributes: the run containing "color" is exactly the word.
+    for (const TSynStyleRun& r : runs)
+        if (r.attr.name == "Property") {
+            EXPECT_EQ(memo->utf8Text().mid(r.start, r.length), "color");
+        }
+}
+
+TEST_F(Highlight, BracketsMatchOnlyAsSymbols) {
+    memo->setText("<?php if ($a) { $s = 'x('; } ?>");
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
+    const long open = at("($a");
+    EXPECT_TRUE(SynIsSymbolAt(memo.get(), open));
+    EXPECT_EQ(SynMatchingBracket(memo.get(), open), at(") {"));
+    EXPECT_EQ(SynMatchingBracket(memo.get(), at("{ $s")), at("} ?>"));
+    const long inString = at("x(") + 1;
+    EXPECT_FALSE(SynIsSymbolAt(memo.get(), inString));
+    EXPECT_TRUE(SynIsBracket('<') && SynIsBracket('}') && !SynIsBracket('"'));
+}
+
+TEST(HighlightSchemes, ComponentsAndAttributeNames) {
+    QObject owner;
+    const auto all = CreateDefaultSchemes(&owner);
+    QStringList names;
+    for (auto* s : all)
+        names << s->componentName();
+    EXPECT_EQ(names, QStringList({"SynAsmSyn", "SynCppSyn", "SynCSSSyn", "SynHTMLSyn", "SynHTMLSynDef",
+                                  "SynHTMLSynGray", "SynIniSyn", "SynJavaSyn", "SynJScriptSyn", "SynPasSyn",
+                                  "SynPerlSyn", "SynPHPSyn", "SynPHP2Syn", "SynPHPSynDef", "SynPHPSyn_OLD",
+                                  "SynPythonSyn", "SynSQLSyn", "SynXMLSyn"}));
+    // Every index 1..14 names an existing component ("Syn" + key + "Syn", any case).
+    for (int i = 1; i < SynTables::HighlighterCount; ++i)
+        EXPECT_NE(FindScheme(&owner, SynTables::highlighterComponentName(i).toUpper()), nullptr) << i;
+    EXPECT_TRUE(SynTables::highlighterComponentName(0).isEmpty());
+    EXPECT_EQ(SynTables::highlighterCaption(11), "PHP ohne HTML");
+    EXPECT_EQ(SynTables::highlighterMenuCaption(0), "kein Highlighter");
+    EXPECT_EQ(SynTables::parserCompletionComponent(3), "SynComPropPHP");
+    EXPECT_EQ(SynTables::parserCaption(99), "--------------");
+
+    struct Row {
+        const char* component;
+        const char* attribute;
+        TColor fg;
+        int style;
+    };
+    const Row rows[] = {
+        {"SynAsmSyn", "Key", TColor(13762560), fsBold},
+        {"SynCppSyn", "Directive", clGreen, fsBold},
+        {"SynCSSSyn", "Comment", clSilver, fsItalic},
+        {"SynCSSSyn", "Value", clGreen, 0},
+        {"SynHTMLSynDef", "Escape", clGray, 0},
+        {"SynHTMLSynDef", "Key", TColor(11993088), fsBold},
+        {"SynHTMLSynGray", "Key", clGray, 0},
+        {"SynHTMLSynGray", "Undefined Key", clGray, 0},
+        {"SynIniSyn", "Key", TColor(13762560), fsBold},
+        {"SynJavaSyn", "Invalid Symbol", clRed, fsItalic},
+        {"SynJScriptSyn", "Symbol", TColor(3684408), 0},
+        {"SynPasSyn", "Comment", clNavy, fsItalic},
+        {"SynPerlSyn", "Symbol", clNavy, 0},
+        {"SynPHPSynDef", "Variable", clPurple, fsBold},
+        {"SynPHPSyn_OLD", "String", clMaroon, 0},
+        {"SynSQLSyn", "Table Name", clGreen, 0},
+        {"SynSQLSyn", "Function", clRed, 0},
+    };
+    for (const Row& r : rows) {
+        const TSynAttributeScheme* s = FindScheme(&owner, r.component);
+        ASSERT_NE(s, nullptr) << r.component;
+        const TSynHighlighterAttribute* a = s->find(r.attribute);
+        ASSERT_NE(a, nullptr) << r.component << "." << r.attribute;
+        EXPECT_EQ(a->foreground, r.fg) << r.component << "." << r.attribute;
+        EXPECT_EQ(a->style, r.style) << r.component << "." << r.attribute;
+        EXPECT_EQ(a->background, clNone);
+    }
+    // The spell checker's and the scanner's attribute names exist where they should.
+    EXPECT_NE(FindScheme(&owner, "SynPHPSynDef")->find("variable"), nullptr);
+    for (const char* c : {"SynHTMLSynDef", "SynCSSSyn", "SynIniSyn", "SynXMLSyn"})
+        EXPECT_NE(FindScheme(&owner, c)->find("Text"), nullptr) << c;
+    // The CSS tokenizer's kinds are the CSS scheme's attribute indexes.
+    const TSynAttributeScheme* css = FindScheme(&owner, "SynCSSSyn");
+    EXPECT_EQ(css->attributeCount(), int(SynCss::KindCount));
+    EXPECT_EQ(css->attribute(SynCss::UndefinedProperty).name, "Undefined Property");
+    EXPECT_EQ(css->attribute(SynCss::Value).name, "Value");
+}
+
+TEST(HighlightSchemes, ColourFilesRoundTripAndPartialSections) {
+    QObject owner;
+    CreateDefaultSchemes(&owner);
+    TSynAttributeScheme* css = FindScheme(&owner, "SynCSSSyn");
+    const QString file = TestEnv::tempDir() + "/SynCSSSyn.dat";
+    css->setForeground("Property", clRed);
+    css->setBackground("Property", clYellow);
+    css->setStyle("Property", fsBold | fsUnderline);
+    ASSERT_TRUE(css->SaveToFile(file));
+    QString text;
+    ASSERT_TRUE(qfCodec::readTextFile(file, text));
+    EXPECT_TRUE(text.contains("[Comment]\r\nBackground=536870911\r\nForeground=12632256\r\nStyle=2\r\n"))
+        << text.toStdString();
+
+    QObject other;
+    CreateDefaultSchemes(&other);
+    TSynAttributeScheme* fresh = FindScheme(&other, "SynCSSSyn");
+    int changes = 0;
+    QObject::connect(fresh, &TSynAttributeScheme::changed, [&] { ++changes; });
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(changes, 1);
+    const TSynHighlighterAttribute* p = fresh->find("Property");
+    EXPECT_EQ(p->foreground, clRed);
+    EXPECT_EQ(p->background, clYellow);
+    EXPECT_EQ(p->style, fsBold | fsUnderline);
+
+    // A section without keys keeps the built-in look; a key alone changes only itself; garbage is ignored.
+    ASSERT_TRUE(
+        qfCodec::writeTextFile(file, "[Comment]\r\n[Value]\r\nStyle=1\r\nForeground=green\r\n", true));
+    ASSERT_TRUE(fresh->LoadFromFile(file));
+    EXPECT_EQ(fresh->find("Comment")->foreground, clSilver);
+    EXPECT_EQ(fresh->find("Comment")->style, fsItalic);
+    EXPECT_EQ(fresh->find("Value")->foreground, clGreen);
+    EXPECT_EQ(fresh->find("Value")->style, fsBold);
+    EXPECT_FALSE(fresh->LoadFromFile(TestEnv::tempDir() + "/none.dat"));
+    EXPECT_FALSE(fresh->SaveToFile(TestEnv::tempDir() + "/no/such/folder/x.dat"));
+}
+
+TEST(CssTokenizer, KindsAndBlocks) {
+    struct Case {
+        const char* css;
+        const char* token;
+        int kind;
+    };
+    const Case cases[] = {
+        {"@media print { p { color: red } }", "@media", SynCss::Key},
+        {"@media print { p { color: red } }", "p {", SynCss::Key},
+        {"@media print { p { color: red } }", "color", SynCss::Property},
+        {"a { colr: 1.5em !important }", "colr", SynCss::UndefinedProperty},
+        {"a { colr: 1.5em !important }", "1.5em", SynCss::Number},
+        {"a { colr: 1.5em !important }", "!important", SynCss::Key},
+        {"a { background: #fff url('x.png') }", "#fff", SynCss::Number},
+        {"a { background: #fff url('x.png') }", "'x.png'", SynCss::String},
+        {"a { background: #fff url('x.png') }", "url", SynCss::Value},
+        {"a:hover, .c > #d { }", ".c", SynCss::Key},
+        {"a:hover, .c > #d { }", ">", SynCss::Symbol},
+        {"/* x */ a {}", "/* x */", SynCss::Comment},
+    };
+    for (const Case& c : cases) {
+        const QByteArray t(c.css);
+        const qsizetype pos = t.indexOf(c.token);
+        ASSERT_GE(pos, 0);
+        int kind = -1;
+        for (const SynCss::TRun& r : SynCss::tokenize(t.constData(), 0, t.size()))
+            if (r.start <= pos && pos < r.start + r.length)
+                kind = r.kind;
+        EXPECT_EQ(kind, c.kind) << c.css << " @ " << c.token;
+    }
+    // PHP inside CSS gets no run; an unclosed comment runs to the end.
+    const QByteArray php = "a { color: <?php echo $c; ?> }";
+    for (const SynCss::TRun& r : SynCss::tokenize(php.constData(), 0, php.size()))
+        EXPECT_FALSE(r.start <= php.indexOf("echo") && php.indexOf("echo") < r.start + r.length);
+    const QByteArray open = "a { /* open";
+    EXPECT_EQ(SynCss::tokenize(open.constData(), 0, open.size()).last().kind, int(SynCss::Comment));
+
+    const QByteArray page =
+        "<STYLE>a{}</style><!-- <style>x</style> --><?php '<style>' ?><style media='a>b'>b{}"
+        "</style><style/><style>open";
+    const auto blocks = SynCss::findStyleBlocks(page.constData(), page.size());
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(page.mid(blocks[0].start, blocks[0].end - blocks[0].start), "a{}");
+    EXPECT_EQ(page.mid(blocks[1].start, blocks[1].end - blocks[1].start), "b{}");
+    EXPECT_EQ(page.mid(blocks[2].start, blocks[2].end - blocks[2].start), "open");
+    // Truncated pages: every prefix scans without trouble.
+    for (qsizetype n = 0; n <= page.size(); ++n)
+        SynCss::findStyleBlocks(page.constData(), n);
+    EXPECT_TRUE(SynCss::isKnownProperty("Z-INDEX", 7));
+    EXPECT_FALSE(SynCss::isKnownProperty("colour", 6));
+}

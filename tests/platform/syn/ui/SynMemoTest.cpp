@@ -1,0 +1,357 @@
+#include "platform/syn/ui/SynMemo.h"
+
+#include "TestEnv.h"
+
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexercss.h>
+#include <Qsci/qscilexerhtml.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Key and mouse input delivered the way the application delivers it, to a window that is not shown.
+void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void keyClicks(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        keyClick(w, QChar(c).toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+void mouseClick(QWidget* w, QPoint p) {
+    const QPointF global = w->mapToGlobal(QPointF(p));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Collects every status change the memo reports.
+struct StatusLog {
+    explicit StatusLog(TSynMemo& m) {
+        QObject::connect(&m, &TSynMemo::statusChange,
+                         [this](TSynMemo::TSynStatusChanges c) { changes.append(c); });
+    }
+    bool any(TSynMemo::StatusChange flag) const {
+        for (auto c : changes)
+            if (c.testFlag(flag))
+                return true;
+        return false;
+    }
+    void clear() { changes.clear(); }
+    QList<TSynMemo::TSynStatusChanges> changes;
+};
+
+} // namespace
+
+TEST(SynMemoFiles, RoundTripKeepsEveryByteIncludingNulAndHighCharacters) {
+    // "€" is 0x80 and "ä" 0xE4 in Windows-1252; a NUL byte sits in the middle of a line.
+    static const char raw[] = "A\x80\xE4\x00"
+                              "B\r\nzweite Zeile \x80\r\n\x00\r\nEnde";
+    const QByteArray bytes(raw, sizeof raw - 1);
+    const QString dir = TestEnv::tempDir();
+    writeAll(dir + "/in.txt", bytes);
+
+    TSynMemo memo;
+    ASSERT_TRUE(memo.loadFromFile(dir + "/in.txt"));
+    const QString expected = QString::fromUtf8("A\xE2\x82\xAC\xC3\xA4") + QChar(0) +
+                             QString::fromUtf8("B\r\nzweite Zeile \xE2\x82\xAC\r\n") + QChar(0) + "\r\nEnde";
+    EXPECT_EQ(memo.text(), expected);
+    EXPECT_EQ(memo.lineCount(), 4);
+    EXPECT_EQ(memo.lineText(1), expected.left(5));
+    EXPECT_FALSE(memo.isModified());
+    EXPECT_FALSE(memo.isUndoAvailable());
+    EXPECT_TRUE(memo.canSaveLossless());
+
+    ASSERT_TRUE(memo.saveToFile(dir + "/out.txt"));
+    EXPECT_EQ(readAll(dir + "/out.txt"), bytes);
+
+    // setText and the selection keep the NUL as well.
+    memo.setText(expected);
+    EXPECT_EQ(memo.text(), expected);
+    memo.selectAll();
+    EXPECT_EQ(memo.selText(), expected);
+    EXPECT_EQ(memo.selectedText(), expected);
+    // Lines as the base class counts them (from 0, with the line break).
+    EXPECT_EQ(memo.text(1), QString::fromUtf8("zweite Zeile \xE2\x82\xAC\r\n"));
+    EXPECT_EQ(memo.text(2), QChar(0) + QString("\r\n"));
+    EXPECT_EQ(memo.saveAnsi(), bytes);
+}
+
+TEST(SynMemoFiles, LineBreaksBecomeCrLfAndUnencodableTextIsReported) {
+    struct Case {
+        QByteArray file;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\rb\r", "a\r\nb\r\n"},
+        {"a\r\n\nb", "a\r\n\r\nb"},
+        {"a\n\r\nb\r", "a\r\n\r\nb\r\n"},
+        {"", ""},
+    };
+    const QString dir = TestEnv::tempDir();
+    TSynMemo memo;
+    for (const Case& c : cases) {
+        writeAll(dir + "/f.txt", c.file);
+        ASSERT_TRUE(memo.loadFromFile(dir + "/f.txt"));
+        ASSERT_TRUE(memo.saveToFile(dir + "/g.txt"));
+        EXPECT_EQ(readAll(dir + "/g.txt"), c.saved) << c.file.toStdString();
+    }
+    // Typed text uses CR LF too.
+    memo.setText("x");
+    memo.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    keyClick(&memo, Qt::Key_Return);
+    EXPECT_EQ(memo.utf8Text(), QByteArray("x\r\n"));
+
+    memo.setText(QString::fromUtf8("Preis: 5 \xE2\x82\xAC, Omega \xCE\xA9"));
+    EXPECT_FALSE(memo.canSaveLossless());
+    bool lossless = true;
+    EXPECT_EQ(memo.saveAnsi(&lossless), QByteArray("Preis: 5 \x80, Omega ?"));
+    EXPECT_FALSE(lossless);
+
+    EXPECT_FALSE(memo.loadFromFile(dir + "/missing.txt"));
+    EXPECT_EQ(memo.text(), QString::fromUtf8("Preis: 5 \xE2\x82\xAC, Omega \xCE\xA9"));
+}
+
+TEST(SynMemoLines, CountsLinesAsTheDocumentWindowsExpect) {
+    struct Case {
+        const char* text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"", 0},       {"a", 1},          {"a\r\n", 1},     {"\r\n", 1},    {"\r\n\r\n", 2},
+        {"a\r\nb", 2}, {"a\r\nb\r\n", 2}, {"a\r\n\r\n", 2}, {"a\nb\rc", 3},
+    };
+    TSynMemo memo;
+    for (const Case& c : cases) {
+        memo.setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(memo.lineCount(), c.lines) << "text " << QByteArray(c.text).toHex().toStdString();
+        EXPECT_EQ(memo.lineText(c.lines + 1), QString());
+    }
+    memo.setText("eins\r\nzwei\r\n");
+    EXPECT_EQ(memo.lineText(2), "zwei");
+    memo.setCaret(2, 3);
+    EXPECT_EQ(memo.caretLine(), 2);
+    EXPECT_EQ(memo.caretColumn(), 3);
+    memo.setCaret(1, 99); // beyond the line: at its end
+    EXPECT_EQ(memo.caretColumn(), 5);
+}
+
+TEST(SynMemoStatus, FiresSynchronouslyWithoutAWindowOnScreen) {
+    TSynMemo memo;
+    ASSERT_FALSE(memo.isVisible());
+    memo.setText("abc\r\ndef");
+    memo.setModified(false);
+    StatusLog log(memo);
+
+    // Typing: the text becomes modified and the caret moves.
+    memo.setCaret(1, 1);
+    log.clear();
+    keyClicks(&memo, "xy");
+    EXPECT_TRUE(memo.isModified());
+    EXPECT_TRUE(log.any(TSynMemo::scModified));
+    EXPECT_TRUE(log.any(TSynMemo::scSelection));
+    EXPECT_EQ(memo.text(), "xyabc\r\ndef");
+
+    // Undo back to the save point reports the modified state again.
+    log.clear();
+    memo.undo();
+    EXPECT_EQ(memo.text(), "abc\r\ndef");
+    EXPECT_FALSE(memo.isModified());
+    EXPECT_TRUE(log.any(TSynMemo::scModified));
+    EXPECT_TRUE(log.any(TSynMemo::scSelection));
+
+    // Redo leaves the save point, setModified(false) sets a new one.
+    memo.redo();
+    EXPECT_TRUE(memo.isModified());
+    log.clear();
+    memo.setModified(false);
+    ASSERT_EQ(log.changes.size(), 1);
+    EXPECT_EQ(log.changes[0], TSynMemo::TSynStatusChanges(TSynMemo::scModified));
+    // Marking an unchanged text as modified is kept until the next save point.
+    log.clear();
+    memo.setModified(true);
+    EXPECT_TRUE(memo.isModified());
+    EXPECT_EQ(log.changes.size(), 1);
+    memo.setModified(false);
+
+    // Caret moves by API and by keyboard report the selection flag only.
+    log.clear();
+    memo.setCaret(2, 2);
+    ASSERT_EQ(log.changes.size(), 1);
+    EXPECT_EQ(log.changes[0], TSynMemo::TSynStatusChanges(TSynMemo::scSelection));
+    log.clear();
+    keyClick(&memo, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(log.changes.size(), 1);
+    EXPECT_TRUE(memo.hasSelection());
+    log.clear();
+    memo.setCaret(2, 2); // same place as the caret, but the selection goes
+    EXPECT_EQ(log.changes.size(), 1);
+    log.clear();
+    memo.setCaret(2, 2); // nothing moved: nothing reported
+    EXPECT_TRUE(log.changes.isEmpty());
+
+    // A raw edit from outside is still seen at once through the document notification.
+    log.clear();
+    memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0ul, "!");
+    EXPECT_TRUE(log.any(TSynMemo::scModified));
+
+    // The one status handler runs with the signal.
+    QList<TSynMemo::TSynStatusChanges> handled;
+    memo.OnStatusChange = [&](TSynMemo* sender, TSynMemo::TSynStatusChanges c) {
+        EXPECT_EQ(sender, &memo);
+        handled.append(c);
+    };
+    log.clear();
+    memo.setCaret(1, 2);
+    EXPECT_EQ(handled, log.changes);
+    EXPECT_EQ(handled.size(), 1);
+    memo.OnStatusChange = nullptr;
+
+    // Inside an update lock nothing is reported until the outermost lock ends, and then once.
+    memo.setModified(false);
+    log.clear();
+    memo.beginUpdate();
+    memo.beginUpdate();
+    memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0ul, "?");
+    memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 3ul);
+    memo.endUpdate();
+    EXPECT_TRUE(log.changes.isEmpty());
+    memo.endUpdate();
+    ASSERT_EQ(log.changes.size(), 1);
+    EXPECT_EQ(log.changes[0], TSynMemo::scModified | TSynMemo::scSelection);
+
+    // A mouse click that moves the caret.
+    memo.resize(400, 200);
+    memo.show(); // the offscreen platform: laid out, but nothing on a screen
+    QApplication::processEvents();
+    memo.setCaret(1, 1);
+    log.clear();
+    const QPoint p(memo.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, 4l),
+                   memo.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0ul, 4l) + 2);
+    mouseClick(memo.viewport(), p);
+    EXPECT_NE(memo.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0) << p.x() << "," << p.y();
+    EXPECT_TRUE(log.any(TSynMemo::scSelection));
+}
+
+TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
+    TSynMemo memo;
+    const QString text = "Zeile eins\r\nZeile zwei";
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Key keys[] = {
+        {Qt::Key_L, Qt::ControlModifier},
+        {Qt::Key_T, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier},
+        {Qt::Key_U, Qt::ControlModifier},
+        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_J, Qt::ControlModifier},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_S, Qt::AltModifier},
+        {Qt::Key_Space, Qt::ControlModifier},
+        {Qt::Key_P, Qt::ControlModifier},
+    };
+    for (const Key& k : keys) {
+        memo.setText(text);
+        memo.selectRange(1, 1, 1, 6);
+        // The shortcut-override query decides whether the main window's action gets the key.
+        QKeyEvent query(QEvent::ShortcutOverride, k.key, k.mods);
+        query.ignore();
+        QApplication::sendEvent(&memo, &query);
+        EXPECT_FALSE(query.isAccepted()) << QKeySequence(k.key | k.mods).toString().toStdString();
+        EXPECT_EQ(memo.standardCommands()->boundTo(k.key | k.mods), nullptr);
+        keyClick(&memo, k.key, k.mods);
+        EXPECT_EQ(memo.text(), text) << QKeySequence(k.key | k.mods).toString().toStdString();
+    }
+
+    // Ordinary editing keys stay with the editor.
+    memo.setText(text);
+    memo.setModified(false);
+    keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo.selText(), text);
+    keyClick(&memo, Qt::Key_Delete);
+    EXPECT_EQ(memo.text(), QString());
+    keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.text(), text);
+    QKeyEvent undoQuery(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    undoQuery.ignore();
+    QApplication::sendEvent(&memo, &undoQuery);
+    EXPECT_TRUE(undoQuery.isAccepted());
+}
+
+TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
+    TSynMemo memo;
+    memo.setText("ab");
+    memo.setCaret(1, 2);
+    memo.insert(QString("x") + QChar(0) + "\ny");
+    EXPECT_EQ(memo.text(), QString("ax") + QChar(0) + "\r\nyb");
+    memo.selectRange(1, 1, 1, 2);
+    memo.replaceSelectedText("Q\rR");
+    EXPECT_EQ(memo.text(), QString("Q\r\nRx") + QChar(0) + "\r\nyb");
+    EXPECT_EQ(memo.caretLine(), 2);
+    EXPECT_EQ(memo.caretColumn(), 2);
+    memo.undo();
+    EXPECT_EQ(memo.text(), QString("ax") + QChar(0) + "\r\nyb");
+    memo.append("\nz");
+    EXPECT_EQ(memo.lineText(3), "z");
+
+    // Pasted text gets CR LF as well, and a NUL survives the clipboard.
+    QApplication::clipboard()->setText(QString("p\nq") + QChar(0) + "r\rs");
+    memo.setText("");
+    memo.paste();
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
+    EXPECT_EQ(memo.lineCount(), 3);
+    memo.setText("");
+    keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    keyClick(&memo, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\nsp\r\nq" + QChar(0) + "r\r\ns");
+    memo.undo(); // each paste is one undo step
+    EXPECT_EQ(memo.text(), QString("p\r\nq") + QChar(0) + "r\r\ns");
+
+    // The highlighter hook: the memo owns its lexer, a new one replaces (and frees) the old one.
+    QPointer<QsciLexer> first = new QsciLexerHTML;
+    memo.setHighlighter(first);
+    EXPECT_EQ(memo.highlighter(), first.data());
+    EXPECT_EQ(memo.lexer(), first.data());
+    memo.setHighlighter(new QsciLexerCSS);
+    EXPECT_TRUE(first.isNull());
+    memo.setHighlighter(nullptr);
+    EXPECT_EQ(memo.lexer(), nullptr);
+    memo.setHighlighter(new QsciLexerCSS); // still attached when the memo goes
+
+    // A read-only memo still takes a whole new text (console and project windows load that way).
+    memo.setReadOnly(true);
+    memo.setText("neu");
+    EXPECT_EQ(memo.text(), "neu");
+    memo.loadAnsi("alt\xE4");
+    EXPECT_EQ(memo.text(), QString::fromUtf8("alt\xC3\xA4"));
+    EXPECT_TRUE(memo.isReadOnly());
+}
