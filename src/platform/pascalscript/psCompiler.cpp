@@ -322,7 +322,6 @@ int Compiler::allocTemp(Type* t) {
 
 bool Compiler::addHost(const std::string& decl, std::function<void(CallContext&)> fn, bool ui) {
     std::vector<std::string> files{"declaration"};
-    Lexer lx(files, nullptr);
     auto saveLex = std::move(lex_);
     lex_.reset(new Lexer(files, nullptr));
     lex_->start(0, decl);
@@ -1391,6 +1390,15 @@ void Compiler::parseAssignOrCall() {
     }
     if (d.k == Desig::Val && !d.op.isConst) {
         if (d.op.type && d.op.type->kind != TK::Void) emitOp(OP_POP);
+        return;
+    }
+    if (d.type && d.type->kind == TK::ProcType && d.k != Desig::TypeR && d.k != Desig::Val && d.type->sig &&
+        d.type->sig->params.empty()) {
+        // a procedure variable named alone is a call
+        Operand pv = loadDesig(d);
+        materialize(pv);
+        emitAt(at, OP_CALLIND, 0);
+        if (d.type->sig->result) emitOp(OP_POP);
         return;
     }
     failExpected("':='");

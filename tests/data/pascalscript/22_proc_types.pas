@@ -1,7 +1,14 @@
 program ProcTypes;
 uses SysUtils;
-type TIntFunc = function(X: Integer): Integer;
-var f: TIntFunc; i: Integer; s: String;
+type
+  TIntFunc = function(X: Integer): Integer;
+  TProc = procedure;
+var f: TIntFunc; i: Integer; s: String; p: TProc;
+
+procedure Hello;
+begin
+  WriteLn('hello');
+end;
 
 function Square(X: Integer): Integer;
 begin
@@ -27,4 +34,10 @@ begin
   for i := 1 to 4 do s := s + IntToStr(Apply(Square, i)) + ' ';
   WriteLn(s);
   WriteLn(IntToStr(Apply(Twice, 21)));
+  p := Hello;
+  p;
+  p();
+  if Assigned(p) then WriteLn('assigned');
+  p := nil;
+  if not Assigned(p) then WriteLn('unassigned');
 end.
