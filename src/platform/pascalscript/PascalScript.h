@@ -2,6 +2,18 @@
 // The script engine: compiler, virtual machine and debugger for the Delphi-style Pascal dialect of
 // the script window. Hosts register constants, types and functions from declaration texts, compile a
 // script, execute it (on the calling thread or on a worker thread) and drive the debugger.
+//
+// How a script window uses it:
+//   - its compile event            -> onCompile (register the script interface there, every compile)
+//   - its include-file event       -> onNeedFile (answer the file's text, or false)
+//   - its line-info and breakpoint -> onLineInfo (called each time the script pauses)
+//   - its idle event while paused  -> onIdle (when the VM runs on the UI thread), or run the script
+//                                     with executeAsync and let UI functions go through uiMarshaller
+//   - its after-execute event      -> onFinished (executeAsync) or the return of execute()
+//   - Run / Step Over / Step Into / Reset -> execute or resume, setSingleStep + stepOver/stepInto,
+//                                     stop(); a run-time error is in lastError() (message, routine,
+//                                     procNo and codePos, file, row and column).
+// Compiler messages read "[Error] <file>(<row>:<col>): <text>"; hints report unused variables.
 #include <QString>
 #include <QStringList>
 
