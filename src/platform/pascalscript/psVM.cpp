@@ -11,7 +11,7 @@
 namespace ps {
 
 namespace {
-constexpr size_t kStackSize = 1 << 19;   // values (8 MB)
+constexpr size_t kStackSize = 1 << 18;   // values (4 MB)
 constexpr size_t kMargin = 16384;        // operand room every frame may need
 constexpr size_t kMaxFrames = 200000;
 constexpr int64_t kMaxLen = int64_t(1) << 28;      // packed bytes and string characters

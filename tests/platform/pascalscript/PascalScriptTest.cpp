@@ -1,6 +1,7 @@
 #include "platform/pascalscript/PascalScript.h"
 #include "TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -527,4 +528,39 @@ TEST(PascalScript, StringsAreWindows1252AtTheBoundary) {
     ASSERT_TRUE(h.run(QString::fromUtf8("var s: String;\nbegin\n  s := 'Grüße €';\n"
                                         "  Writeln(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[7])));\nend.")));
     EXPECT_EQ(h.out, QStringList({QString::fromUtf8("Grüße € 7 128")}));
+}
+
+// Mutated versions of the sample programs (lines dropped, doubled or swapped, characters changed):
+// whatever compiles also runs to an end or to an error, never to a crash.
+TEST(PascalScriptRobustness, MutatedProgramsCompileOrFailCleanly) {
+    const QDir dataDir(TestEnv::dataFile("pascalscript"));
+    QRandomGenerator rng(1234);
+    int compiled = 0;
+    for (const QString& name : dataDir.entryList({"*.pas"}, QDir::Files, QDir::Name)) {
+        QFile f(dataDir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split('\n');
+        for (int n = 0; n < 8; ++n) {
+            QStringList m = lines;
+            const int edits = 1 + int(rng.bounded(3));
+            for (int k = 0; k < edits && m.size() > 2; ++k) {
+                const int i = int(rng.bounded(m.size()));
+                const int j = int(rng.bounded(m.size()));
+                switch (rng.bounded(4)) {
+                case 0: m.removeAt(i); break;
+                case 1: m.insert(i, m[j]); break;
+                case 2: m.swapItemsAt(i, j); break;
+                default:
+                    if (!m[i].isEmpty()) m[i][int(rng.bounded(m[i].size()))] = QChar(char16_t(32 + rng.bounded(95)));
+                }
+            }
+            Host h;
+            if (!h.e.compile(m.join('\n'))) continue;
+            ++compiled;
+            h.e.executeAsync();
+            if (!h.e.waitFinished(200)) h.e.stop();
+            ASSERT_TRUE(h.e.waitFinished(10000)) << m.join('\n').toStdString();
+        }
+    }
+    EXPECT_GT(compiled, 0);
 }
