@@ -334,6 +334,9 @@ enum Op : uint16_t {
     // element of an array variable: a = slot (| wrap code << 21 for stores), b = low << 32 | count
     OP_LOADIDXL, OP_LOADIDXG, OP_STOREIDXL, OP_STOREIDXG,
     OP_ASCLASS,  // top object must be nil or of class b, else EInvalidCast
+    OP_LOADL_ADDK, // push local a + b (integer)
+    // compare local (b >> 32) with the 32-bit immediate (low half of b), jump a when false
+    OP_JNEQ_LK, OP_JNNE_LK, OP_JNLT_LK, OP_JNLE_LK, OP_JNGT_LK, OP_JNGE_LK,
     OP_COUNT
 };
 

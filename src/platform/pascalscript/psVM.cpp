@@ -717,6 +717,26 @@ bool Vm::run() {
         case OP_JNLE_K: --sp; pc += (sp->i <= in.b) ? 1 : in.a; break;
         case OP_JNGT_K: --sp; pc += (sp->i > in.b) ? 1 : in.a; break;
         case OP_JNGE_K: --sp; pc += (sp->i >= in.b) ? 1 : in.a; break;
+        case OP_LOADL_ADDK:
+            sp->setInt(int64_t(uint64_t(bp[in.a].i) + uint64_t(in.b)));
+            ++sp;
+            ++pc;
+            break;
+        case OP_JNEQ_LK: case OP_JNNE_LK: case OP_JNLT_LK: case OP_JNLE_LK: case OP_JNGT_LK: case OP_JNGE_LK: {
+            const int64_t v = bp[in.b >> 32].i;
+            const int64_t k = int32_t(uint32_t(in.b));
+            bool c;
+            switch (in.op) {
+            case OP_JNEQ_LK: c = v == k; break;
+            case OP_JNNE_LK: c = v != k; break;
+            case OP_JNLT_LK: c = v < k; break;
+            case OP_JNLE_LK: c = v <= k; break;
+            case OP_JNGT_LK: c = v > k; break;
+            default: c = v >= k; break;
+            }
+            pc += c ? 1 : in.a;
+            break;
+        }
         case OP_LOADIDXL: case OP_LOADIDXG: {
             const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
             const int64_t idx = sp[-1].i - int32_t(in.b >> 32);
