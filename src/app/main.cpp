@@ -56,8 +56,12 @@ void armAutoClose() {
     QTimer::singleShot(qEnvironmentVariableIntValue("LORVIN_AUTOCLOSE"), MainForm.data(), [] {
         if (!MainForm)
             return;
-        for (const QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList())
-            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n", qPrintable(sub->windowTitle()));
+        for (const QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList()) {
+            // A document window names its file in "DocumentFile"; others go by their caption.
+            const QWidget* w = sub->widget();
+            const QString file = w ? w->property("DocumentFile").toString() : QString();
+            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n", qPrintable(file.isEmpty() ? sub->windowTitle() : file));
+        }
         std::fflush(stderr);
         MainForm->close();
     });

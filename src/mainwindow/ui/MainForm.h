@@ -1,20 +1,37 @@
 #pragma once
-#include <QMainWindow>
-#include <QPointer>
-#include <QString>
+#include "mainwindow/MainFormEnabling.h"
+#include "mainwindow/ToolBarLayout.h"
+#include "mainwindow/ui/MainFormActions.h"
 
+#include <QDockWidget>
+#include <QHash>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPointer>
+#include <QSplitter>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QPushButton;
+class QToolBar;
 class TIniStream;
+class TStatusPanel;
 
 // The main window: the MDI parent of every document window and the owner of the actions, menus,
 // toolbars, panels and the status bar. Its code lives with the part of the program it belongs to
-// (MainFormLanguage.cpp: language texts, MainFormErrors.cpp: exceptions, hints and closing).
+// (MainForm.cpp: life cycle, panels and the shell actions; MainFormSettings.cpp: settings.ini and the
+// files beside it; MainFormThemes.cpp: themes and toolbar positions; MainFormLanguage.cpp: language
+// texts; MainFormErrors.cpp: exceptions, hints and closing).
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -23,6 +40,105 @@ public:
     ~TMainForm() override;
 
     QMdiArea* MDIClient() const { return m_mdi; }
+
+    // ---- Life cycle (MainForm.cpp) ----
+    // The menus, toolbars, pop-up menus and actions, looked up by name.
+    const TMainFormCommands& Commands() const { return m_commands; }
+    TMainFormCommands& Commands() { return m_commands; }
+
+    // True from creation until the close query accepted closing; the memo status handlers refresh
+    // the inspector only while it is true.
+    bool InspectorActive = true;
+    // True from creation until the first show has run.
+    bool FirstShowPending = true;
+    // Option flags ([Options], [Assistent]); UsesAgent and AgentSpeaksHints are process-wide values.
+    bool UseInspector = true;
+    bool SendBackNewChild = false;
+    bool RestoreLastMDIChild = false;
+    bool UseCompProposal = true;
+    // The archive container's stream id.
+    QString StreamID;
+    // The explorer's folder at the first show ([Shell] LastDir), and its focused folder now.
+    QString StartDir;
+    QString LastActiveDir;
+    // The open and save dialogs' initial folders ([Additional] LastOpenDir, LastSaveDir).
+    QString LastOpenDir;
+    QString LastSaveDir;
+    // Whether the Tools menu's user, maker and system groups are expanded ([Additional] TM...Expand).
+    std::array<bool, 3> ToolsGroupExpanded{true, true, true};
+    // FTP state (the FTP panel keeps them) and the project counter.
+    bool FtpDownloading = false;
+    bool FtpTransferStopped = false;
+    int ProjectCounter = 1;
+
+    // The lists kept beside the settings: recent files and projects (their menus are built from
+    // them) and the find dialog's search and replace histories.
+    QStringList MRUFileList;
+    QStringList MRUProjectsList;
+    QStringList SearchHistory;
+    QStringList ReplaceHistory;
+
+    // Runs once when the window is first shown: the explorer, the blank document or the last files,
+    // the queued paths, the cascade and the update reminder.
+    void FormShow();
+    // The close query: asks the documents, then frees the stores, runs the deletion jobs, saves lists
+    // and settings. Returns whether the window may close.
+    bool FormCloseQuery();
+    // Closes every other owner-less window of the program.
+    void FormClose();
+    // F5 to F9 (the document windows' keys arrive here as well: the handler watches the whole window).
+    // Returns whether the key was one of them.
+    bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+    // ---- Actions ----
+    // Applies the enabling rules of every action to `context` (the idle update and the set-active-
+    // editor operation call this). The FTP panel's actions keep their own state.
+    void ApplyEnableRules(const TEnableContext& context);
+    const TEnableContext& EnableContext() const { return m_enableContext; }
+
+    // Shell actions.
+    void view_optionsExecute();
+    void ma_ShowAboutExecute();
+    void ma_ShowSplashExecute();
+    void file_closeappExecute();
+    void toggle_statbarClick();
+    void TestButtonClick();
+
+    // ---- Panels ----
+    QDockWidget* TaskPanel() const { return m_taskPanel; }      // "Path_Panel": files and FTP pages
+    QDockWidget* InspectorPanel() const { return m_inspector; } // "Inspector_Panel"
+    QTabWidget* FolderPages() const { return m_folderPages; }   // "PageControl_Folders"
+    // Panel 0 to 5 of the status bar (caret, NUM, CAPS, insert mode, file name, empty).
+    TStatusPanel* StatusPanel(int index) const;
+
+    // ---- Background of the document area (MainForm.cpp) ----
+    // The area's colour; with `usePicture`, the picture of `pictureFile` (or DefaultBgPicture when
+    // that file is missing) tiled from the top left corner.
+    void SetMdiBackground(const QColor& colour, bool usePicture, const QString& pictureFile);
+    const QPixmap& BackgroundPicture() const { return m_bgPicture; }
+
+    // ---- Settings (MainFormSettings.cpp) ----
+    // Writes the main window's keys to settings.ini when its folder is writable, keeping every key
+    // written meanwhile by others. Returns whether the folder was writable.
+    bool SaveSettings(const QString& settingsPath);
+    // Opens every existing file named in `section`, in the order of the lines.
+    void ReopenLastFiles(const TIniStream& store, const QString& section);
+    // Rebuilds `section` from the open documents, from the back of the window order to the front.
+    void SaveLastFiles(TIniStream& store, const QString& section);
+    // The recent-file lists and the find histories from and to their files in DataDir.
+    void LoadHistoryFiles();
+    void SaveHistoryFiles();
+
+    // ---- Themes and toolbar positions (MainFormThemes.cpp) ----
+    QString CurrentTheme() const { return m_theme; }
+    // Switches to the theme (case ignored; unknown names change nothing). Returns whether it is known.
+    bool SetTheme(const QString& name);
+    // Gives every dock and toolbar of the program's windows the theme's dock colour.
+    void TBXSwitcherThemeChange();
+    // The toolbars' and panels' positions into and from the "ToolBar_" sections of a store.
+    void SaveToolBarPositions(TIniStream& store) const;
+    void LoadToolBarPositions(const TIniStream& store);
+    QList<TBarPlacement> BarPlacements() const;
 
     // ---- Language (MainFormLanguage.cpp) ----
     // Loads the language `name` into LanguageStore and lets every existing window re-read its texts.
@@ -34,11 +150,16 @@ public:
     // Click handler of the hidden button InternIniButton: writes the language template "!".
     void dxButton1Click();
 
-    // The help tables of the current language, read by the inspector and HTML tidy.
+    // The help tables of the current language, read by the inspector and HTML tidy, and the property
+    // tables of the program folder. All seven exist from creation until the close query frees them;
+    // after that they are null.
     TIniStream* XslHelp() const { return m_xslHelp.get(); }
     TIniStream* CssHelp() const { return m_cssHelp.get(); }
     TIniStream* HtmlHelp() const { return m_htmlHelp.get(); }
     TIniStream* TidyHelp() const { return m_tidyHelp.get(); }
+    TIniStream* XslProperties() const { return m_xslProps.get(); }
+    TIniStream* CssProperties() const { return m_cssProps.get(); }
+    TIniStream* HtmlProperties() const { return m_htmlProps.get(); }
 
     // ---- Exceptions, hints, closing (MainFormErrors.cpp) ----
     // The application's handler for exceptions that escape an event handler. Static: it runs before
@@ -50,8 +171,95 @@ public:
     bool AppOnShowHint() const;
 
     // ---- Document operations the start-up needs (their full form comes with the documents) ----
-    // Opens a file in a document window.
+    // Document windows and opening files (MainFormDocuments.cpp, MainFormOpen.cpp). Types are named
+    // with their class key here because their headers need not be included by every user of the main
+    // window: class TlvMemo (qfUnits/ui/lvMemo.h), the document windows (mainwindow/ui/mdi*Child.h).
+
+    // Wires the document actions (open, reload, new, new from clipboard, recent files, window
+    // actions), the window list and the idle update. Called once after the commands are built.
+    void ConnectDocumentActions();
+
+    // Opens a file in the window its extension asks for; reports a missing file. False when nothing
+    // was opened.
     bool OpenAnyFile(const QString& path);
+    // The document window that shows `path` (the same file: equal canonical paths), searched in
+    // window creation order; pageIndex is the page of a project window, -1 otherwise.
+    struct TFoundFile {
+        bool found = false;
+        class QMdiSubWindow* window = nullptr;
+        int pageIndex = -1;
+    };
+    TFoundFile FindOpenFile(const QString& path) const;
+    // A file-dialog filter in the "|" form (0 project, 1 open, 2 save as, 3 pictures, 4 scripts).
+    QString BuildFileFilter(int kind) const;
+    // Refills the explorer's filter box FileFilterBox with the descriptions of the open filter,
+    // keeping the chosen index.
+    void FillFilterBox();
+    // The recent-file menus show the lists (MRUFileList, MRUProjectsList) again.
+    void UpdateRecentFileMenus();
+    void MRUFileListClick(const QString& path);
+    void MRUProjectsListClick(const QString& path);
+
+    void file_openExecute();
+    void file_reloadExecute();
+    void file_newExecute();
+    void ed_PasteClpBrdExecute();
+    void ma_OpenAllFilesExecute();
+    void ma_OpenAllProjectsExecute();
+
+    // Document windows. NewEditorChild returns the single editor window that shows the document, or
+    // null (cancelled, or the file is shown by another kind of window).
+    class TMDISingleChild* NewEditorChild(const QString& path);
+    TMDISingleChild* NewUntitledEditor();
+    bool NewPictureChild(const QString& path);
+    class TMDIPictureChild* NewEmptyPictureChild();
+    class TMDIBrowserChild* NewBrowserChild(const QString& name);
+    // Every document window, in creation order, and the active one (null for none).
+    QList<QMdiSubWindow*> DocumentWindows() const;
+    QMdiSubWindow* ActiveDocumentWindow() const;
+
+    // The current editor: the one memo the commands act on, or null. It changes only through
+    // SetActiveSynMemo, which also sets the actions that depend on it.
+    class TlvMemo* ActiveSynMemo() const;
+    void SetActiveSynMemo(TlvMemo* memo, bool force);
+    QString GetMemoFileName(const TlvMemo* memo) const;
+    void ClearInspectorRoot();
+    bool HasEditor() const;
+    bool HasChildren() const;
+    bool EditorWithChildren() const;
+
+    // The idle update of the editing actions and the status bar; runs once when the event queue has
+    // drained after something happened (input, a window switch, an editor change, the clipboard).
+    void ActionListUpdate();
+    void ActionNullUpdate() {}
+    void UpdateWindowActions();
+    // Icon index of status-bar panel 4 (the document kind's picture), -1 for none.
+    int StatusPanelIcon() const;
+
+    void mdi_TileHExecute();
+    void mdi_TileVExecute();
+    void mdi_CascadeExecute();
+    void mdi_closeExecute();
+    void mdi_closeallExecute();
+    void mdi_minimizeallExecute();
+    void mdi_maximizeallExecute();
+    void mdi_normalizeallExecute();
+    // Fills the window list of the Window menu.
+    void UpdateWindowList();
+
+    // The document code's own state (ui/MainFormDocuments.h), made on first use.
+    struct TDocumentState;
+    TDocumentState& docs() const;
+
+private:
+    struct TDocumentStateDeleter {
+        void operator()(TDocumentState* p) const;
+    };
+    void documentWindowActivated(QMdiSubWindow* window);
+    void addDocumentWindow(QMdiSubWindow* window);
+    mutable std::unique_ptr<TDocumentState, TDocumentStateDeleter> m_docs;
+
+public:
     // Loads the main window's settings (stage "Verarbeite Optionen").
     bool LoadSettings(const QString& settingsPath);
     // Places the window as stored in the settings file; shows it.
@@ -62,17 +270,66 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    void FormCreate();
+    void createPanels();
+    void createStatusBar();
+    void ConnectActionHandlers();
+    void buildThemeMenu();
     void loadHelpTables();
+    void freeStores();
+    void stepChoice(const char* box, bool backwards);
+    QString documentPath(QWidget* document) const;
 
     QMdiArea* m_mdi = nullptr;
     QPushButton* m_internIniButton = nullptr;
+    QPushButton* m_testButton = nullptr;
+    TMainFormCommands m_commands;
+    TEnableContext m_enableContext;
+    QPointer<QDockWidget> m_taskPanel;
+    QPointer<QDockWidget> m_inspector;
+    QPointer<QTabWidget> m_folderPages;
+    QPointer<QSplitter> m_filePanels;
+    QPointer<QSplitter> m_ftpPanels;
+    std::array<TStatusPanel*, 6> m_statusPanels{};
+    QPixmap m_bgPicture;
+    QString m_theme;
+    // Last known line and order of each bar, for bars that are hidden (they have no geometry).
+    QHash<QString, QPair<int, int>> m_barSlots;
+    bool m_closing = false;
+    bool m_inCloseQuery = false;
     std::unique_ptr<TIniStream> m_xslHelp, m_cssHelp, m_htmlHelp, m_tidyHelp;
+    std::unique_ptr<TIniStream> m_xslProps, m_cssProps, m_htmlProps;
 };
 
 // The one main window of the process; null before the splash window creates it and after it is gone.
 extern QPointer<TMainForm> MainForm;
+
+// What later parts of the program plug into the main window's shell; each is empty until that part
+// exists, and the main window then does nothing for it.
+struct TMainFormHooks {
+    std::function<void()> ShowOptionsDialog;             // updated, closed and shown modally
+    std::function<void()> ShowAboutBox;                  // created, shown modally and freed
+    std::function<void()> RefreshInspector;              // F5: clear the cached selection texts, refresh
+    std::function<void()> AutoHighlighterParser;         // Alt+F7 / Alt+F8: choose both from the file name
+    std::function<void(int)> ApplyHighlighter;           // F7: the box's index to the current editor
+    std::function<void(int)> ApplyParser;                // F8
+    std::function<bool()> RunScriptWindow;               // F9 in a script window; false when none is active
+    std::function<bool()> DocumentsCloseQuery;           // asks every document window to save; false cancels
+    std::function<void()> SetupExplorer;                 // creation
+    std::function<void()> ActivateExplorer;              // first show
+    std::function<void()> DeactivateExplorer;            // close query
+    std::function<void()> UpdateReminder;                // first show
+    std::function<void()> ReleaseShutdownData;           // close query: tag data, inspector root, FTP
+    std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
+    std::function<void(const QString&)> SaveFileFormats;
+    std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
+};
+TMainFormHooks& MainFormHooks();
 
 // Windows other than the main window that re-read their texts on a language change register here,
 // in the order ChangeLanguageFile must call them; a window leaves the list when it is destroyed.

@@ -127,14 +127,15 @@ bool TMainForm::ChangeLanguageFile(const QString& name) {
 
 void TMainForm::loadHelpTables() {
     const QString dir = LangPath + CurrentLanguage + '/';
+    // After the close query the stores are gone; a late language change must not revive them.
     for (auto [store, file] :
          {std::pair{m_xslHelp.get(), "xsl_help.dat"}, std::pair{m_cssHelp.get(), "css_help.dat"},
           std::pair{m_htmlHelp.get(), "html_help.dat"}}) {
-        if (QFileInfo(dir + file).isFile())
+        if (store && QFileInfo(dir + file).isFile())
             store->LoadFromFile(dir + file);
     }
     // HTML tidy must not show the option help of another language.
-    if (!m_tidyHelp->LoadFromFile(dir + "tidy_help.dat"))
+    if (m_tidyHelp && !m_tidyHelp->LoadFromFile(dir + "tidy_help.dat"))
         m_tidyHelp->Lines.clear();
 }
 
@@ -147,10 +148,14 @@ void TMainForm::ApplyLanguage() {
     const QString items = QStringLiteral("TBItemsCaptions");
     LanguageStore->ReadSectionEx(items, keys);
     for (const QString& k : keys) {
+        const QString v = LanguageStore->ReadString(items, k, QString());
+        // The command surface's own items first: it knows a spin field's caption label and the
+        // drop-down faces that have no caption of their own.
+        if (!k.isEmpty() && m_commands.setItemCaption(k, v))
+            continue;
         QObject* o = k.isEmpty() ? nullptr : findNamed(this, k);
         if (!o)
             continue;
-        const QString v = LanguageStore->ReadString(items, k, QString());
         if (auto* label = qobject_cast<QLabel*>(o)) {
             label->setText(' ' + v + ' ');
         } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) {

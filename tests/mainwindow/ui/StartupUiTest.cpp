@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -58,6 +59,10 @@ protected:
         SettingsFile = DataDir + "/settings.ini";
         QDir().mkpath(AppDir + "/Data");
         QDir().mkpath(DataDir);
+        // The data module reads the shipped completion lists; a missing one is a logged error.
+        const QDir shipped(TestEnv::sourceDir() + "/data/Data");
+        for (const QString& f : shipped.entryList({"*List.dat"}, QDir::Files))
+            QFile::copy(shipped.filePath(f), AppDir + "/Data/" + f);
         CommandLine = QStringList{QCoreApplication::applicationFilePath()};
         PendingPaths.clear();
         StartingUp = true;
@@ -138,7 +143,8 @@ TEST_F(StartupUi, SplashWarnsWhenTheLanguageIsMissingAndOpensParameters) {
     EXPECT_EQ(splash.QuenfordBar()->Position(), 12);
     ASSERT_TRUE(MainForm);
     ASSERT_EQ(MainForm->MDIClient()->subWindowList().size(), 1);
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->windowTitle(), root + "/doc.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->windowTitle(), "doc.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->widget()->property("DocumentFile"), root + "/doc.txt");
 }
 
 TEST_F(StartupUi, SplashShownAgainDoesNoStartUpWork) {
@@ -159,15 +165,10 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     TSplashDlg::HandleSwitches("-o"); // no main window: nothing, and no crash
     MainForm = new TMainForm();
     int newDoc = 0, newProject = 0, about = 0;
-    auto* a1 = new QAction(MainForm);
-    a1->setObjectName("FILE_NEW");
-    QObject::connect(a1, &QAction::triggered, [&] { ++newDoc; });
-    auto* a2 = new QAction(MainForm);
-    a2->setObjectName("file_newproject");
-    QObject::connect(a2, &QAction::triggered, [&] { ++newProject; });
-    auto* a3 = new QAction(MainForm);
-    a3->setObjectName("ma_ShowAbout");
-    QObject::connect(a3, &QAction::triggered, [&] { ++about; });
+    // The main window's own actions, counted on top of whatever handlers they have.
+    QObject::connect(MainForm->FindAction("FILE_NEW"), &QAction::triggered, [&] { ++newDoc; });
+    QObject::connect(MainForm->FindAction("file_newproject"), &QAction::triggered, [&] { ++newProject; });
+    QObject::connect(MainForm->FindAction("ma_ShowAbout"), &QAction::triggered, [&] { ++about; });
     struct Case {
         const char* param;
         int doc, project, about;
@@ -201,12 +202,14 @@ TEST_F(StartupUi, HandedOverPathsWaitUntilTheMainWindowShows) {
     // The first show opens the queue in its order and empties it; later paths open at once.
     MainForm->RestoreWindowPlacement(SettingsFile);
     EXPECT_TRUE(PendingPaths.isEmpty());
-    QStringList titles;
+    // The first show also opens the blank document.
+    QStringList files;
     for (QMdiSubWindow* s : MainForm->MDIClient()->subWindowList(QMdiArea::CreationOrder))
-        titles << s->windowTitle();
-    EXPECT_EQ(titles, QStringList({root + "/a.html", root + "/b.html", root + "/c.html"}));
+        files << s->widget()->property("DocumentFile").toString();
+    EXPECT_EQ(files, QStringList({"", root + "/a.html", root + "/b.html", root + "/c.html"}));
+    SettingsStore->WriteBool("Options", "CheckOpenFiles", false);
     TSplashDlg::OnOtherInstance(root + "/a.html");
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList().size(), 4);
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList().size(), 5);
     EXPECT_TRUE(PendingPaths.isEmpty());
 }
 
@@ -214,18 +217,13 @@ TEST_F(StartupUi, HandedOverPathsWaitUntilTheMainWindowShows) {
 
 TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     MainForm = new TMainForm();
-    auto* action = new QAction("file_new", MainForm);
-    action->setObjectName("file_new");
-    auto* dock = new QDockWidget("x", MainForm);
-    dock->setObjectName("Inspector_Panel");
-    auto* tabs = new QTabWidget(MainForm);
-    auto* page = new QWidget;
-    page->setObjectName("page_files");
-    tabs->addTab(page, "x");
-    auto* filter = new QLabel("x", MainForm);
-    filter->setObjectName("lbl_usefilter");
+    QAction* action = MainForm->FindAction("file_new");
+    auto* dock = MainForm->findChild<QDockWidget*>("Inspector_Panel");
+    auto* tabs = MainForm->findChild<QTabWidget*>("PageControl_Folders");
+    auto* filter = MainForm->findChild<QLabel*>("lbl_usefilter");
     auto* item = new QLabel("x", MainForm);
     item->setObjectName("tbLabel");
+    ASSERT_TRUE(action && dock && tabs && filter);
 
     writeFile(LangPath + "xx/xx.ini",
               "[ActionsCaptions]\r\nFILE_NEW=&Neu\r\n[ActionsHint]\r\nfile_new=Neues Dokument\r\n"

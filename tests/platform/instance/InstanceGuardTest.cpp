@@ -103,6 +103,18 @@ public:
         return out;
     }
 
+    // Every line beginning with `prefix`, once there are `count` of them or `ms` have passed.
+    QStringList waitLinesWith(const QString& prefix, int count, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        QStringList out = linesWith(prefix);
+        while (out.size() < count && t.elapsed() < ms && m_p.state() != QProcess::NotRunning) {
+            m_p.waitForReadyRead(50);
+            out = linesWith(prefix);
+        }
+        return out;
+    }
+
     int finish(int ms = 10000) {
         if (!m_p.waitForFinished(ms)) {
             m_p.kill();
@@ -264,7 +276,7 @@ TEST_F(InstanceGuardTest, SeveralLaterStartsAtOnceAllArrive) {
         later.push_back(probe({"--wait=5000"}, {QString("file%1").arg(i)}));
     for (auto& p : later)
         EXPECT_EQ(p->finish(20000), HandedOver);
-    QStringList got = f->linesWith("TEXT", 300);
+    QStringList got = f->waitLinesWith("TEXT", 6);
     got.sort();
     QStringList expected;
     for (int i = 0; i < 6; ++i)

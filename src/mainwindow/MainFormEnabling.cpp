@@ -1,0 +1,70 @@
+#include "mainwindow/MainFormEnabling.h"
+
+using MainFormCommands::TEnableRule;
+
+bool EnableRuleHolds(TEnableRule rule, const QString& action, const TEnableContext& c) {
+    const bool writable = c.hasEditor && !c.editorReadOnly;
+    switch (rule) {
+    case TEnableRule::Always:
+        return true;
+    case TEnableRule::Editor:
+        return c.hasEditor;
+    case TEnableRule::WritableEditor:
+        return writable;
+    case TEnableRule::EditorWindow:
+        return c.hasEditor && c.editorInWindow;
+    case TEnableRule::EditorWindowNoScript:
+        return c.hasEditor && c.editorInWindow && !c.scriptWindow;
+    case TEnableRule::ProjectWindow:
+        return c.projectWindow;
+    case TEnableRule::Children:
+        return c.children;
+    case TEnableRule::CanUndo:
+        return c.hasEditor && c.canUndo;
+    case TEnableRule::CanRedo:
+        return c.hasEditor && c.canRedo;
+    case TEnableRule::Selection:
+        return c.selection;
+    case TEnableRule::WritableSelection:
+        return c.selection && writable;
+    case TEnableRule::CanPaste:
+        return c.canPaste;
+    case TEnableRule::ClipboardContent:
+        return c.clipboardContent;
+    case TEnableRule::Signature:
+        return writable && c.signature;
+    case TEnableRule::FtpConnected:
+        return c.hasEditor && c.editorInWindow && c.ftpConnected;
+    case TEnableRule::FtpPanel:
+        return true;
+    case TEnableRule::ExportText:
+        return c.hasEditor && c.textNotBlank;
+    case TEnableRule::ExportHighlighted:
+        return c.hasEditor && c.textNotBlank && c.hasHighlighter;
+    case TEnableRule::ExportPicture:
+        return c.pictureWindow;
+    case TEnableRule::AssistantAvailable:
+        return c.assistantAvailable;
+    case TEnableRule::AssistantLoaded:
+        return c.assistantLoaded;
+    case TEnableRule::AssistantVisible:
+        return c.assistantLoaded && c.assistantVisible;
+    case TEnableRule::AssistantHidden:
+        return c.assistantLoaded && !c.assistantVisible;
+    case TEnableRule::Zoom:
+        if (!c.hasEditor)
+            return false;
+        if (action.compare(QLatin1String("zm_ZoomIn"), Qt::CaseInsensitive) == 0)
+            return c.fontSize < 60;
+        if (action.compare(QLatin1String("zm_ZoomOut"), Qt::CaseInsensitive) == 0)
+            return c.fontSize > 2;
+        return true;
+    case TEnableRule::HelpFile:
+        return c.helpFile;
+    case TEnableRule::ColourAtCaret:
+        return c.hasEditor && c.colourAtCaret;
+    case TEnableRule::Never:
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#include "mainwindow/SettingsFiles.h"
+
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
+
+#include <QFileInfo>
+
+QStringList LoadListFile(const QString& path, bool dropBlank) {
+    QString text;
+    if (!QFileInfo(path).isFile() || !qfCodec::readTextFile(path, text))
+        return {};
+    QStringList out;
+    for (const QString& line : qfCodec::splitLines(text)) {
+        if (!dropBlank || !line.trimmed().isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+bool SaveListFile(const QString& path, const QStringList& entries) {
+    QString text;
+    for (const QString& e : entries)
+        text += e + QStringLiteral("\r\n");
+    return qfCodec::writeTextFile(path, text, true);
+}
+
+void WriteLastFiles(TIniStream& store, const QString& section, const QStringList& paths) {
+    if (store.SectionExists(section))
+        store.EraseSection(section);
+    int n = 0;
+    for (const QString& p : paths) {
+        if (p.isEmpty() || !QFileInfo(p).isFile())
+            continue;
+        store.WriteString(section, QString::number(n++), p);
+    }
+}
+
+QStringList ReadLastFiles(const TIniStream& store, const QString& section) {
+    QStringList values;
+    store.ReadSectionValuesOnly(section, values);
+    return values;
+}

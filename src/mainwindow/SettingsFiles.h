@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class TIniStream;
+
+// The plain list files kept beside settings.ini (recent files and projects, find histories): one
+// entry a line, Windows-1252, CR LF.
+
+// The lines of `path`; an empty list when the file is missing or unreadable. With `dropBlank`, lines
+// that are empty or blank are left out.
+QStringList LoadListFile(const QString& path, bool dropBlank);
+// Writes the entries, each followed by CR LF, replacing the file as a whole (a failed write leaves the
+// old file). Returns whether it was written.
+bool SaveListFile(const QString& path, const QStringList& entries);
+
+// The open documents to remember: `paths` from the back of the window order to the front. The section
+// is rebuilt with the keys "0", "1", ... for every path that is not empty and names an existing file.
+void WriteLastFiles(TIniStream& store, const QString& section, const QStringList& paths);
+// The values of the section in the order of its lines.
+QStringList ReadLastFiles(const TIniStream& store, const QString& section);

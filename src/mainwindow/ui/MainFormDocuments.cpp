@@ -1,0 +1,786 @@
+// Document windows and the current editor: creating the windows, the one memo the commands act on,
+// the actions and status-bar panels that follow it, and the window arrangement commands.
+#include "mainwindow/ui/MainFormDocuments.h"
+
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/StatusPanel.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiPictureChild.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFormat.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
+
+void TMainForm::TDocumentStateDeleter::operator()(TDocumentState* p) const {
+    // The main window is going: its document windows go first, while the state they report to still
+    // exists, and nothing they report changes anything any more.
+    p->dying = true;
+    p->idle.stop();
+    if (p->mdi)
+        for (QMdiSubWindow* w : p->mdi->subWindowList())
+            delete w;
+    delete p;
+}
+
+TMainForm::TDocumentState& TMainForm::docs() const {
+    if (!m_docs) {
+        m_docs.reset(new TDocumentState);
+        m_docs->mdi = m_mdi;
+    }
+    return *m_docs;
+}
+
+QAction* DocumentAction(const TMainForm* form, const QString& name) {
+    return form ? form->Commands().action(name) : nullptr;
+}
+
+QString DocumentKindOf(const QMdiSubWindow* window) {
+    if (!window)
+        return {};
+    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
+        return e->DocumentKind();
+    if (qobject_cast<const TMDIPictureChild*>(window))
+        return QStringLiteral("picture");
+    if (qobject_cast<const TMDIBrowserChild*>(window))
+        return QStringLiteral("browser");
+    const QWidget* w = window->widget();
+    return w ? w->property("DocumentKind").toString() : QString();
+}
+
+QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
+    const QString templ = expand ? LangMessage(QStringLiteral("Messages"), key, builtIn)
+                                 : LangText(QStringLiteral("Messages"), key, builtIn);
+    return qfFormat(templ, arg);
+}
+
+namespace {
+
+bool optionFlag(const char* key, bool def) {
+    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
+                         : def;
+}
+
+// Whether the text is blank; a very large text is taken as not blank rather than walked at every
+// idle update.
+bool textNotBlank(TlvMemo* memo) {
+    const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (len == 0)
+        return false;
+    if (len > 65536)
+        return true;
+    return !memo->text().trimmed().isEmpty();
+}
+
+// Action lists of the set-active-editor operation.
+const char* const writableEditorActions[] = {"ins_time",
+                                             "ins_date",
+                                             "ins_DateAndTime",
+                                             "ins_File",
+                                             "ins_Signature",
+                                             "ins_HardTab",
+                                             "extra_CSS_Format",
+                                             "extra_HTML_Format",
+                                             "extra_HTML_FormatSpecial",
+                                             "extra_HTML_FormatChars",
+                                             "extra_ClrHex",
+                                             "extra_ClrDef",
+                                             "fmt_Sort"};
+const char* const noEditorDisabled[] = {
+    "ftp_SaveToFTP", "ed_SelectAll",      "ed_Redo",     "ed_Undo",      "ed_CutIt",
+    "ed_Copy",       "ed_DeleteIt",       "ed_Paste",    "cc_LowerCase", "cc_ToggleCase",
+    "cc_UpperCase",  "cc_CapitalizeCase", "ins_time",    "ins_date",     "ins_DateAndTime",
+    "ins_File",      "ins_HardTab",       "fmt_Reverse", "fmt_Sort"};
+const char* const viewToggles[] = {"view_gutter", "view_linenums", "view_SpecialChars", "view_WordWrap"};
+const char* const editorActions[] = {
+    "edit_goto",         "edit_countWords",    "edit_CommentLine", "edit_UnCommentLine",   "print_PageSetup",
+    "print_PagePreview", "print_PrinterSetup", "print_DoPrint",    "ma_FolderFavGotoDoc",  "view_gutter",
+    "view_linenums",     "view_SpecialChars",  "view_WordWrap",    "TBHighlighterSubmenu", "TBParserSubmenu"};
+const char* const projectActions[] = {"file_newProjectFile", "file_openFile2Project", "mdi_ProjectInfo",
+                                      "file_saveproject"};
+const char* const editorWindowActions[] = {"Box_Parser",          "Box_Highlighter",    "TBXLabelParser",
+                                           "TBXLabelHighlighter", "ed_Search",          "ed_RedoSearch",
+                                           "ed_Replace",          "file_save",          "file_saveas",
+                                           "file_saveall",        "file_ShowProperties"};
+const char* const windowActions[] = {"mdi_close",    "mdi_Cascade",     "mdi_TileH",
+                                     "mdi_TileV",    "mdi_maximizeall", "mdi_minimizeall",
+                                     "mdi_closeall", "mdi_normalizeall"};
+const char* const textEditActions[] = {"ed_DeleteIt",  "cc_LowerCase",      "cc_ToggleCase",
+                                       "cc_UpperCase", "cc_CapitalizeCase", "fmt_Reverse"};
+
+// Pictures of the status bar's name panel by the icon numbers the document kinds use.
+QIcon panelIcon(int index) {
+    QStyle* s = QApplication::style();
+    switch (index) {
+    case 29: // modified
+        return s->standardIcon(QStyle::SP_DialogSaveButton);
+    case 88: // unmodified
+        return s->standardIcon(QStyle::SP_FileIcon);
+    case 11: // console
+        return s->standardIcon(QStyle::SP_ComputerIcon);
+    case 81: // project
+        return s->standardIcon(QStyle::SP_DirIcon);
+    case 66: // picture
+        return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    case 128: // browser
+        return s->standardIcon(QStyle::SP_DriveNetIcon);
+    case 139:
+        return s->standardIcon(QStyle::SP_FileLinkIcon);
+    default:
+        return {};
+    }
+}
+
+// What can start the idle update: input, focus and activation changes.
+class TIdleTrigger : public QObject {
+public:
+    explicit TIdleTrigger(QTimer* timer) : m_timer(timer) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::Shortcut:
+        case QEvent::Drop:
+            if (!m_timer->isActive())
+                m_timer->start();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTimer* m_timer;
+};
+
+// Whether new-from-clipboard has something to take: text, a picture, or a file name that names an
+// existing file (the "FileName" format, or a local file URL as file managers put it there).
+bool clipboardHasContent() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || data->formats().isEmpty())
+        return false;
+    if (data->hasText() || data->hasImage())
+        return true;
+    if (data->hasFormat(QStringLiteral("FileName"))) {
+        const QString name = qfCodec::decode(data->data(QStringLiteral("FileName"))).section(QChar(0), 0, 0);
+        if (QFileInfo(name).isFile())
+            return true;
+    }
+    for (const QUrl& u : data->urls())
+        if (u.isLocalFile() && QFileInfo(u.toLocalFile()).isFile())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Wiring ---------------------------------------------------------------------------------------
+
+void TMainForm::ConnectDocumentActions() {
+    auto& d = docs();
+    if (d.wired)
+        return;
+    d.wired = true;
+    const TMainFormCommands& commands = Commands();
+
+    commands.connect("file_open", this, &TMainForm::file_openExecute);
+    commands.connect("file_reload", this, &TMainForm::file_reloadExecute);
+    commands.connect("file_new", this, &TMainForm::file_newExecute);
+    commands.connect("ed_PasteClpBrd", this, &TMainForm::ed_PasteClpBrdExecute);
+    commands.connect("ma_OpenAllFiles", this, &TMainForm::ma_OpenAllFilesExecute);
+    commands.connect("ma_OpenAllProjects", this, &TMainForm::ma_OpenAllProjectsExecute);
+    commands.connect("mdi_TileH", this, &TMainForm::mdi_TileHExecute);
+    commands.connect("mdi_TileV", this, &TMainForm::mdi_TileVExecute);
+    commands.connect("mdi_Cascade", this, &TMainForm::mdi_CascadeExecute);
+    commands.connect("mdi_close", this, &TMainForm::mdi_closeExecute);
+    commands.connect("mdi_closeall", this, &TMainForm::mdi_closeallExecute);
+    commands.connect("mdi_minimizeall", this, &TMainForm::mdi_minimizeallExecute);
+    commands.connect("mdi_maximizeall", this, &TMainForm::mdi_maximizeallExecute);
+    commands.connect("mdi_normalizeall", this, &TMainForm::mdi_normalizeallExecute);
+    commands.connectPopup("mm_Window", this, &TMainForm::UpdateWindowList);
+    commands.connectPopup("mm_File_RecentFiles", this, &TMainForm::UpdateRecentFileMenus);
+    commands.connectPopup("mm_File_RecentProjects", this, &TMainForm::UpdateRecentFileMenus);
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, &d.guard,
+            [this](QMdiSubWindow* w) { documentWindowActivated(w); });
+
+    d.idle.setSingleShot(true);
+    d.idle.setInterval(0);
+    connect(&d.idle, &QTimer::timeout, &d.guard, [this] { ActionListUpdate(); });
+    d.idleFilter = std::make_unique<TIdleTrigger>(&d.idle);
+    qApp->installEventFilter(d.idleFilter.get());
+
+    d.clipboardUsable = clipboardHasContent();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this] {
+        auto& st = docs();
+        try {
+            st.clipboardUsable = clipboardHasContent();
+        } catch (...) {
+            st.clipboardUsable = false;
+        }
+        st.idle.start();
+    });
+
+    UpdateRecentFileMenus();
+    FillFilterBox();
+    SetActiveSynMemo(nullptr, true);
+    d.idle.start();
+}
+
+int TMainForm::StatusPanelIcon() const {
+    return docs().panelIconIndex;
+}
+
+namespace {
+
+void setPanelText(TStatusPanel* p, const QString& text) {
+    if (p && p->text() != text)
+        p->setText(text);
+}
+
+} // namespace
+
+// ---- Windows ----------------------------------------------------------------------------------------
+
+QList<QMdiSubWindow*> TMainForm::DocumentWindows() const {
+    return m_mdi ? m_mdi->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+}
+
+QMdiSubWindow* TMainForm::ActiveDocumentWindow() const {
+    if (!m_mdi)
+        return nullptr;
+    // The active window stays the active one while a dialog has the focus.
+    if (QMdiSubWindow* w = m_mdi->activeSubWindow())
+        return w;
+    return m_mdi->currentSubWindow();
+}
+
+void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
+    m_mdi->addSubWindow(window);
+    window->show();
+    m_mdi->setActiveSubWindow(window);
+    connect(window, &QObject::destroyed, &docs().guard, [this] {
+        if (docs().dying)
+            return;
+        if (DocumentWindows().isEmpty())
+            SetActiveSynMemo(nullptr, true);
+        docs().idle.start();
+    });
+    // The main window's settings save names each document by this property.
+    if (auto* e = qobject_cast<TMDIEditorChild*>(window)) {
+        if (TlvMemo* memo = e->getEditor()) {
+            auto name = [memo](const QString& file) {
+                // Untitled documents have a bare name, never a path.
+                memo->setProperty("DocumentFile", QFileInfo(file).isAbsolute() ? file : QString());
+            };
+            name(memo->InfoSet().FileName());
+            memo->InfoSet().OnFileNameChange = [name](TlvInfoSet*, const QString& file) { name(file); };
+        }
+    }
+    docs().idle.start();
+}
+
+void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
+    auto& d = docs();
+    d.idle.start();
+    if (!window) {
+        // Also sent when the whole main window loses the activation (a dialog opens); the current
+        // editor stays then. Only with no document window left it goes.
+        if (DocumentWindows().isEmpty())
+            SetActiveSynMemo(nullptr, false);
+        return;
+    }
+    if (auto* e = qobject_cast<TMDIEditorChild*>(window))
+        e->FormActivate();
+    else if (auto* p = qobject_cast<TMDIPictureChild*>(window))
+        p->FormActivate();
+    else if (auto* b = qobject_cast<TMDIBrowserChild*>(window))
+        b->FormActivate();
+    else
+        SetActiveSynMemo(nullptr, false);
+}
+
+TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
+    auto& d = docs();
+    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+        const TFoundFile found = FindOpenFile(path);
+        if (found.found && found.window) {
+            const QString text = DocumentMessage(
+                QStringLiteral("confirm_open"),
+                QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
+                QFileInfo(path).fileName(), true);
+            switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2)) {
+            case IDYES:
+                break;
+            case IDNO:
+                if (found.window->isMinimized())
+                    found.window->showNormal();
+                m_mdi->setActiveSubWindow(found.window);
+                found.window->raise();
+                return qobject_cast<TMDISingleChild*>(found.window);
+            default:
+                return nullptr;
+            }
+        }
+    }
+
+    const bool restoreLast = RestoreLastMDIChild;
+    QPointer<QMdiSubWindow> previous = restoreLast ? ActiveDocumentWindow() : nullptr;
+    const QPointer<QMdiSubWindow> topBefore = ActiveDocumentWindow();
+
+    auto* child = new TMDISingleChild;
+    TlvMemo* memo = child->lvMemo();
+    memo->clear();
+    if (QMenu* popup = Commands().menu("Syn_Pop")) {
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, popup,
+                [popup, memo](const QPoint& pos) { popup->popup(memo->mapToGlobal(pos)); });
+    }
+    connect(memo, &TSynMemo::statusChange, &d.guard, [this] { docs().idle.start(); });
+    // Named while the window is still on its own, so the caption goes to the document window.
+    if (DMLorvin) {
+        DMLorvin->NameMemo(memo, path, true);
+    } else {
+        memo->InfoSet().SetFileName(path.isEmpty() ? QStringLiteral("Unbenannt") : path);
+        child->setWindowTitle(QFileInfo(memo->InfoSet().FileName()).fileName());
+    }
+    addDocumentWindow(child);
+    SetActiveSynMemo(memo, true);
+
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QString error;
+        if (!memo->loadFromFile(path, &error)) {
+            // An editor showing nothing under the file's name would overwrite the file with nothing
+            // on the next save.
+            child->close();
+            ShowMessageBox(DocumentMessage(QStringLiteral("file_not_read"),
+                                           QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden."),
+                                           path, true) +
+                               QStringLiteral("\r\n") + error,
+                           AppName, mb::OK | mb::ICONERROR);
+            return nullptr;
+        }
+        MRUAdd(MRUFileList, path);
+        UpdateRecentFileMenus();
+        // Highlighter and parser by the file name, for the memo that is now the current editor.
+        if (optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser)
+            MainFormHooks().AutoHighlighterParser();
+    }
+    memo->setModified(false);
+    child->setWindowModified(false);
+
+    // Window order.
+    if (DocumentWindows().size() > 1) {
+        if (restoreLast && previous) {
+            m_mdi->setActiveSubWindow(previous);
+        } else if (!restoreLast && SendBackNewChild && topBefore) {
+            child->lower();
+            m_mdi->setActiveSubWindow(topBefore);
+            child->lower();
+        }
+    }
+    d.idle.start();
+    return child;
+}
+
+TMDISingleChild* TMainForm::NewUntitledEditor() {
+    return NewEditorChild(QString());
+}
+
+bool TMainForm::NewPictureChild(const QString& path) {
+    auto* child = new TMDIPictureChild;
+    if (!child->LoadPicture(path)) {
+        delete child;
+        return false;
+    }
+    child->setWindowTitle(QFileInfo(path).fileName());
+    if (QMenu* popup = Commands().menu("GfxPopup")) {
+        child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(
+            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+    }
+    addDocumentWindow(child);
+    return true;
+}
+
+TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
+    auto* child = new TMDIPictureChild;
+    if (QMenu* popup = Commands().menu("GfxPopup")) {
+        child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(
+            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+    }
+    addDocumentWindow(child);
+    return child;
+}
+
+TMDIBrowserChild* TMainForm::NewBrowserChild(const QString& name) {
+    auto* child = new TMDIBrowserChild;
+    child->setWindowTitle(
+        name + QStringLiteral(" - ") +
+        LangText(QStringLiteral("Misc"), QStringLiteral("Preview"), QStringLiteral("Vorschau")));
+    addDocumentWindow(child);
+    SetActiveSynMemo(nullptr, false);
+    return child;
+}
+
+// ---- The current editor ---------------------------------------------------------------------------
+
+TlvMemo* TMainForm::ActiveSynMemo() const {
+    return m_docs ? m_docs->current.data() : nullptr;
+}
+
+bool TMainForm::HasEditor() const {
+    return docs().hasEditor;
+}
+bool TMainForm::HasChildren() const {
+    return docs().hasChildren;
+}
+bool TMainForm::EditorWithChildren() const {
+    return docs().editorWithChildren;
+}
+
+QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
+    return memo ? memo->InfoSet().FileName() : QString();
+}
+
+void TMainForm::ClearInspectorRoot() {
+    // The property inspector empties itself here once it exists; until then there is nothing to clear.
+}
+
+namespace {
+
+void enable(const TMainForm* f, const char* name, bool on) {
+    const QString n = QString::fromLatin1(name);
+    if (QAction* a = DocumentAction(f, n))
+        a->setEnabled(on);
+    if (QWidget* w = f->Commands().widget(n))
+        w->setEnabled(on);
+    if (QMenu* m = f->Commands().menu(n)) {
+        m->setEnabled(on);
+        m->menuAction()->setEnabled(on);
+    }
+}
+
+void check(const TMainForm* f, const char* name, bool on) {
+    if (QAction* a = DocumentAction(f, QString::fromLatin1(name)))
+        if (a->isChecked() != on)
+            a->setChecked(on);
+}
+
+bool enabled(const TMainForm* f, const char* name) {
+    QAction* a = DocumentAction(f, QString::fromLatin1(name));
+    return a && a->isEnabled();
+}
+
+void selectBox(const TMainForm* f, const char* name, int index) {
+    if (QComboBox* box = f->Commands().comboBox(name)) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    }
+}
+
+} // namespace
+
+void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
+    auto& d = docs();
+    if (d.dying || QCoreApplication::closingDown())
+        return;
+    if (memo == d.current.data() && !force)
+        return;
+    try {
+        const QString kind = DocumentKindOf(ActiveDocumentWindow());
+        d.hasEditor = memo != nullptr;
+        d.hasChildren = !DocumentWindows().isEmpty();
+        d.editorWithChildren = d.hasEditor && d.hasChildren;
+        const bool projectActive = kind == QLatin1String("project");
+
+        if (memo) {
+            d.current = memo;
+            InspectorActive = false;
+            ClearInspectorRoot();
+            InspectorActive = true;
+            if (kind == QLatin1String("editor") || kind == QLatin1String("script") ||
+                kind == QLatin1String("console") || projectActive) {
+                const int hl = memo->InfoSet().Highlighter();
+                selectBox(this, "Box_Parser", memo->InfoSet().Parser());
+                selectBox(this, "Box_Highlighter", hl);
+                // The highlighter is given again only when the memo has another one: a new lexer
+                // would restyle the whole document at every window switch.
+                const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+                if (DMLorvin && (b ? b->index() : 0) != hl)
+                    DMLorvin->ApplyHighlighter(memo, hl);
+            }
+            for (const char* n : writableEditorActions)
+                enable(this, n, !memo->isReadOnly());
+        } else {
+            ClearInspectorRoot();
+            selectBox(this, "Box_Parser", 0);
+            selectBox(this, "Box_Highlighter", 0);
+            for (const char* n : noEditorDisabled)
+                enable(this, n, false);
+            for (const char* n : viewToggles)
+                check(this, n, false);
+            d.current = nullptr;
+        }
+
+        for (const char* n : editorActions)
+            enable(this, n, d.hasEditor);
+        for (const char* n : projectActions)
+            enable(this, n, d.hasChildren && projectActive);
+        for (const char* n : editorWindowActions)
+            enable(this, n, d.editorWithChildren);
+        enable(this, "file_reload", d.editorWithChildren && kind != QLatin1String("script"));
+        enable(this, "TBXComboSave", enabled(this, "file_save") || enabled(this, "file_saveproject"));
+        UpdateWindowActions();
+        d.idle.start();
+    } catch (const std::exception& e) {
+        ReportException(e, QStringLiteral("Error in \"SetActiveSynMemo( )\"."), nullptr, true);
+    } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"SetActiveSynMemo( )\"."), nullptr, true);
+    }
+}
+
+void TMainForm::UpdateWindowActions() {
+    auto& d = docs();
+    d.hasChildren = !DocumentWindows().isEmpty();
+    for (const char* n : windowActions)
+        enable(this, n, d.hasChildren);
+    if (!d.hasChildren) {
+        enable(this, "TBXComboSave", false);
+        enable(this, "file_newProjectFile", false);
+        enable(this, "file_openFile2Project", false);
+    }
+}
+
+void TMainForm::ActionListUpdate() {
+    auto& d = docs();
+    if (d.dying || d.updateDepth > 0 || QCoreApplication::closingDown())
+        return;
+    ++d.updateDepth;
+    try {
+        TlvMemo* memo = d.current;
+        QMdiSubWindow* active = ActiveDocumentWindow();
+        const QString kind = DocumentKindOf(active);
+        d.hasEditor = memo != nullptr;
+        d.hasChildren = !DocumentWindows().isEmpty();
+        d.editorWithChildren = d.hasEditor && d.hasChildren;
+
+        // Every action's rule first; the lists below are the document states the rules leave open.
+        TEnableContext c;
+        c.hasEditor = d.hasEditor;
+        c.editorReadOnly = memo && memo->isReadOnly();
+        c.editorInWindow = d.editorWithChildren;
+        c.scriptWindow = kind == QLatin1String("script");
+        c.projectWindow = kind == QLatin1String("project");
+        c.pictureWindow = kind == QLatin1String("picture");
+        c.children = d.hasChildren;
+        c.clipboardContent = d.clipboardUsable;
+        c.signature = EnableContext().signature;
+        c.assistantAvailable = EnableContext().assistantAvailable;
+        c.assistantLoaded = EnableContext().assistantLoaded;
+        c.assistantVisible = EnableContext().assistantVisible;
+        c.helpFile = EnableContext().helpFile;
+        if (memo) {
+            c.canUndo = memo->isUndoAvailable();
+            c.canRedo = memo->isRedoAvailable();
+            c.selection = memo->hasFocus() && memo->hasSelection();
+            c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
+            c.textNotBlank = textNotBlank(memo);
+            c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
+            c.fontSize = memo->font().pointSize();
+        }
+        ApplyEnableRules(c);
+        UpdateWindowActions();
+
+        if (d.editorWithChildren) {
+            enable(this, "ftp_SaveToFTP", false); // no FTP connection in this window yet
+            enable(this, "ed_SelectAll", true);
+            enable(this, "ed_Redo", memo->isRedoAvailable());
+            enable(this, "ed_Undo", memo->isUndoAvailable());
+            const bool focused = memo->hasFocus();
+            const bool copy = focused && memo->hasSelection();
+            const bool cut = copy && !memo->isReadOnly();
+            enable(this, "ed_Copy", copy);
+            enable(this, "ed_CutIt", cut);
+            for (const char* n : textEditActions)
+                enable(this, n, cut);
+            enable(this, "ed_Paste", focused && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0);
+        }
+
+        enable(this, "ed_PasteClpBrd", d.clipboardUsable);
+
+        int icon = -1;
+        QString name;
+        if (d.editorWithChildren) {
+            setPanelText(StatusPanel(0),
+                         QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
+            setPanelText(StatusPanel(3),
+                         memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+            name = memo->InfoSet().FileName();
+            icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
+            check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);
+            check(this, "view_linenums", memo->marginLineNumbers(0) && memo->marginWidth(0) > 0);
+            check(this, "view_SpecialChars", memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
+            check(this, "view_WordWrap", memo->wrapMode() != QsciScintilla::WrapNone);
+        } else {
+            setPanelText(StatusPanel(0), QString());
+            setPanelText(StatusPanel(3), QString());
+            if (!active) {
+                icon = -1;
+            } else if (kind == QLatin1String("project")) {
+                icon = 81;
+                if (auto* e = qobject_cast<TMDIEditorChild*>(active))
+                    name = e->getFileName();
+            } else if (auto* p = qobject_cast<TMDIPictureChild*>(active)) {
+                icon = 66;
+                name = p->FileName();
+            } else if (auto* b = qobject_cast<TMDIBrowserChild*>(active)) {
+                icon = 128;
+                name = b->PreviewFile;
+            } else {
+                icon = 139;
+            }
+        }
+        if (TStatusPanel* p = StatusPanel(4)) {
+            setPanelText(p, name);
+            if (p->toolTip() != name)
+                p->setToolTip(name);
+            if (icon != d.panelIconIndex)
+                p->setIcon(panelIcon(icon));
+        }
+        d.panelIconIndex = icon;
+    } catch (...) {
+        enable(this, "ed_PasteClpBrd", false);
+    }
+    --d.updateDepth;
+}
+
+// ---- Window arrangement -----------------------------------------------------------------------------
+
+namespace {
+
+void tile(QMdiArea* mdi, TTileMode mode) {
+    QList<QMdiSubWindow*> windows;
+    // Topmost first, as the windows lie; minimised windows keep their place among the icons.
+    const auto stack = mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        QMdiSubWindow* w = *it;
+        if (w->isMaximized())
+            w->showNormal();
+        if (!w->isMinimized() && w->isVisible())
+            windows << w;
+    }
+    const QList<QRect> rects = TileRects(mdi->viewport()->rect(), int(windows.size()), mode);
+    for (int i = 0; i < windows.size(); ++i)
+        windows[i]->setGeometry(rects[i]);
+}
+
+} // namespace
+
+void TMainForm::mdi_TileHExecute() {
+    tile(m_mdi, TTileMode::Horizontal);
+}
+
+void TMainForm::mdi_TileVExecute() {
+    tile(m_mdi, TTileMode::Vertical);
+}
+
+void TMainForm::mdi_CascadeExecute() {
+    for (QMdiSubWindow* w : DocumentWindows())
+        if (w->isMaximized())
+            w->showNormal();
+    m_mdi->cascadeSubWindows();
+}
+
+void TMainForm::mdi_closeExecute() {
+    try {
+        // A window already on its way out is no longer in the list the MDI area gives.
+        if (QPointer<QMdiSubWindow> w = ActiveDocumentWindow())
+            w->close();
+    } catch (...) {
+    }
+}
+
+void TMainForm::mdi_closeallExecute() {
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* w : DocumentWindows())
+        windows << w;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it)
+            (*it)->close();
+}
+
+void TMainForm::mdi_minimizeallExecute() {
+    const auto windows = DocumentWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+}
+
+void TMainForm::mdi_maximizeallExecute() {
+    if (QMdiSubWindow* w = ActiveDocumentWindow())
+        w->showMaximized();
+}
+
+void TMainForm::mdi_normalizeallExecute() {
+    for (QMdiSubWindow* w : DocumentWindows())
+        if (w->isMinimized() || w->isMaximized())
+            w->showNormal();
+    mdi_CascadeExecute();
+}
+
+void TMainForm::UpdateWindowList() {
+    Commands().clearGroup("MDIWindowList");
+    QMdiSubWindow* active = ActiveDocumentWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : DocumentWindows()) {
+        ++n;
+        QString title = w->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        auto* item = new QAction((n < 10 ? QStringLiteral("&%1 ").arg(n) : QString()) + title, this);
+        item->setCheckable(true);
+        item->setChecked(w == active);
+        QPointer<QMdiSubWindow> target = w;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            m_mdi->setActiveSubWindow(target);
+        });
+        Commands().addToGroup("MDIWindowList", item);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the document code of the main window keeps besides the window itself. Shared by
+// MainFormDocuments.cpp and MainFormOpen.cpp; nothing outside the main window includes it.
+#include "mainwindow/OpenDocuments.h"
+#include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormActions.h"
+
+#include <QMdiArea>
+#include <QMenuBar>
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class TlvMemo;
+
+struct TMainForm::TDocumentState {
+    // Context of every connection the document code makes: they end with this state, so nothing
+    // reaches it while the main window is being destroyed.
+    QObject guard;
+    QPointer<QMdiArea> mdi;
+    bool dying = false;
+
+    QPointer<TlvMemo> current;
+    bool hasEditor = false;
+    bool hasChildren = false;
+    bool editorWithChildren = false;
+    bool wired = false;
+
+    // The idle update: a zero-interval single-shot timer started by the events that can change what
+    // the actions show, so the update runs once after the queue has drained, never in a loop.
+    QTimer idle;
+    int updateDepth = 0;
+    std::unique_ptr<QObject> idleFilter;
+
+    // Whether new-from-clipboard has something to take; recomputed when the clipboard changes.
+    bool clipboardUsable = false;
+
+    int panelIconIndex = -1;
+};
+
+// The action or named item `name` of the main window's command surface, or null.
+QAction* DocumentAction(const TMainForm* form, const QString& name);
+
+// Document kind of an MDI child: "editor", "project", "script", "console", "picture", "browser", or
+// empty for a window that says nothing.
+QString DocumentKindOf(const QMdiSubWindow* window);
+
+// The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
+QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);

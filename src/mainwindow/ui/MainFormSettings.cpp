@@ -1,0 +1,321 @@
+// settings.ini as a whole with the main window's own keys, the window's placement, the documents to
+// reopen, and the list files kept beside the settings.
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/SettingsFiles.h"
+#include "mainwindow/WindowPlacement.h"
+#include "mainwindow/ui/MainForm.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfColor.h"
+#include "qfUnits/qfSomeFunctions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+const QString kAssistent = QStringLiteral("Assistent");
+const QString kAdditional = QStringLiteral("Additional");
+const QString kShell = QStringLiteral("Shell");
+const QString kFtp = QStringLiteral("FTP");
+const QString kLastUsedFiles = QStringLiteral("LastUsedFiles");
+
+const char* const kToolsGroupKeys[3] = {"TMUserExpand", "TMQuenfordExpand", "TMWindowsExpand"};
+const char* const kToolsGroupLabels[3] = {"tm_lbl_User", "tm_lbl_Quenford", "tm_lbl_Windows"};
+
+QString listFile(const char* name) {
+    return DataDir + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Height of pane `index` of a splitter, or -1 while it has none yet.
+int paneHeight(const QSplitter* s, int index) {
+    if (!s)
+        return -1;
+    const QList<int> sizes = s->sizes();
+    return index < sizes.size() && sizes[index] > 0 ? sizes[index] : -1;
+}
+
+void setPaneHeight(QSplitter* s, int index, int height) {
+    if (!s || height <= 0)
+        return;
+    QList<int> sizes = s->sizes();
+    if (index >= sizes.size())
+        return;
+    int total = 0;
+    for (int v : sizes)
+        total += v;
+    sizes[index] = height;
+    // The other panes share what is left, so the splitter keeps its size.
+    if (total > height && sizes.size() > 1) {
+        const int rest = (total - height) / int(sizes.size() - 1);
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            if (i != index)
+                sizes[i] = rest;
+    }
+    s->setSizes(sizes);
+}
+
+QRect virtualDesktop() {
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->virtualGeometry();
+    return QRect(0, 0, 1024, 768);
+}
+} // namespace
+
+// ---- Load ------------------------------------------------------------------------------------------
+
+bool TMainForm::LoadSettings(const QString& settingsPath) {
+    QString file = settingsPath;
+    if (!QFileInfo(file).isFile() && QFileInfo(AppDir + QStringLiteral("/Data/settings.ini")).isFile())
+        file = AppDir + QStringLiteral("/Data/settings.ini");
+    const bool found = QFileInfo(file).isFile();
+    try {
+        // A store of its own: the program-wide SettingsStore is not touched here.
+        TIniStream store;
+        if (found)
+            store.LoadFromFile(file);
+
+        const bool statusBarOn =
+            store.ReadBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
+        statusBar()->setVisible(statusBarOn);
+        if (QAction* a = m_commands.action("toggle_statbar"))
+            a->setChecked(statusBarOn);
+        LastOpenDir = store.ReadString(kAdditional, QStringLiteral("LastOpenDir"), LastOpenDir);
+        LastSaveDir = store.ReadString(kAdditional, QStringLiteral("LastSaveDir"), LastSaveDir);
+        for (int i = 0; i < 3; ++i) {
+            const bool expanded = store.ReadBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
+                                                 ToolsGroupExpanded[size_t(i)]);
+            if (!expanded && ToolsGroupExpanded[size_t(i)]) {
+                ToolsGroupExpanded[size_t(i)] = false;
+                // The group's caption item folds it (its handler comes with the Tools menu).
+                if (QAction* label = m_commands.action(kToolsGroupLabels[i]))
+                    label->trigger();
+            }
+        }
+        setPaneHeight(
+            m_filePanels, 0,
+            store.ReadInteger(kOptions, QStringLiteral("FolderTreeHeight"), paneHeight(m_filePanels, 0)));
+        StartDir = store.ReadString(kShell, QStringLiteral("LastDir"), QString());
+        setPaneHeight(m_ftpPanels, 0,
+                      store.ReadInteger(kFtp, QStringLiteral("TreeHeight"), paneHeight(m_ftpPanels, 0)));
+        setPaneHeight(m_ftpPanels, 2,
+                      store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
+
+        const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
+        if (QFileInfo(fileFormats).isFile() && MainFormHooks().LoadFileFormats) {
+            try {
+                MainFormHooks().LoadFileFormats(fileFormats);
+            } catch (...) {
+            }
+        }
+
+        LoadToolBarPositions(store);
+
+        struct Switch {
+            const char* key;
+            bool* flag;
+            const char* item;
+        } switches[] = {
+            {"UseInspector", &UseInspector, "mm_Options_UseInspector"},
+            {"SendBackNewChild", &SendBackNewChild, "mm_Options_SendBackNewChilds"},
+            {"RestoreLastMDIChild", &RestoreLastMDIChild, "mm_Options_RestoreOldChilds"},
+            {"UseCompProposal", &UseCompProposal, "opts_UseCompProposal"},
+        };
+        for (const Switch& s : switches) {
+            const bool on = store.ReadBool(kOptions, QString::fromLatin1(s.key), *s.flag);
+            *s.flag = on;
+            if (QAction* a = m_commands.action(s.item))
+                a->setChecked(on);
+            *s.flag = on; // the item's toggle handler sets it too; a radio group may have unset another
+        }
+        StreamID = store.ReadString(kOptions, QStringLiteral("StreamID"), StreamID);
+
+        SetTheme(store.ReadString(kOptions, QStringLiteral("TBLayout"), m_theme));
+
+        UsesAgent = store.ReadBool(kAssistent, QStringLiteral("UsesAgent"), UsesAgent) &&
+                    !store.ReadString(kAssistent, QStringLiteral("Path"), QString()).isEmpty();
+        AgentSpeaksHints = store.ReadBool(kAssistent, QStringLiteral("AgentSpeaksHints"), AgentSpeaksHints);
+        if (QAction* a = m_commands.action("agent_speakHints"))
+            a->setChecked(AgentSpeaksHints);
+
+        // Until the options dialog applies [Background] at its creation, the main window does it.
+        TColor colour = clBtnShadow;
+        IntTextToColor(store.ReadString(QStringLiteral("Background"), QStringLiteral("BgColor"),
+                                        QStringLiteral("-2147483632")),
+                       colour);
+        SetMdiBackground(
+            ColorToQColor(colour),
+            store.ReadBool(QStringLiteral("Background"), QStringLiteral("UseBgPicture"), true),
+            store.ReadString(QStringLiteral("Background"), QStringLiteral("FileName"), DefaultBgPicture));
+    } catch (...) {
+        ReportCurrentException(
+            QStringLiteral("Fehler beim Laden der Optionen aus \"") + file + QLatin1Char('"'), nullptr, true);
+    }
+    return found;
+}
+
+// ---- Save ------------------------------------------------------------------------------------------
+
+bool TMainForm::SaveSettings(const QString& settingsPath) {
+    if (!IsFolderWritable(QFileInfo(settingsPath).absolutePath()))
+        return false;
+    try {
+        // Read afresh: the options dialog, the proxy and update settings and the FTP panel write their
+        // keys into the file while the program runs, and those must survive this save.
+        TIniStream store;
+        store.LoadFromFile(settingsPath);
+
+        const QString app = QStringLiteral("Application");
+        store.WriteString(app, QStringLiteral("Name"), AppName);
+        store.WriteString(app, QStringLiteral("Version"), AppVersion);
+        store.WriteString(app, QStringLiteral("Author"), AppAuthor);
+        store.WriteString(app, QStringLiteral("Company"), AppCompany);
+        store.WriteString(app, QStringLiteral("Internet"), AppInternet);
+        store.WriteString(app, QStringLiteral("Directory"), AppDir);
+        store.WriteString(app, QStringLiteral("AppDataDir"), DataDir);
+        store.WriteString(app, QStringLiteral("IniExtension"),
+                          QLatin1Char('.') + QFileInfo(SettingsFile).suffix());
+        store.WriteString(app, QStringLiteral("GUID"),
+                          QStringLiteral("{B1D892DE-42D3-498A-B21A-1656ED430C03}"));
+
+        const int state = (isMinimized() || (qApp && qApp->applicationState() == Qt::ApplicationHidden)) ? 2
+                          : isMaximized()                                                                ? 3
+                                                                                                         : 1;
+        const TWindowPlacement placement =
+            TWindowPlacement::of(normalGeometry().isValid() ? normalGeometry() : geometry(), state);
+        WriteWindowPlacement(store, placement);
+
+        store.WriteBool(kOptions, QStringLiteral("UseInspector"), UseInspector);
+        store.WriteBool(kOptions, QStringLiteral("SendBackNewChild"), SendBackNewChild);
+        store.WriteBool(kOptions, QStringLiteral("RestoreLastMDIChild"), RestoreLastMDIChild);
+        const QAction* comp = m_commands.action("opts_UseCompProposal");
+        store.WriteBool(kOptions, QStringLiteral("UseCompProposal"),
+                        comp ? comp->isChecked() : UseCompProposal);
+        store.WriteString(kOptions, QStringLiteral("StreamID"), StreamID);
+        store.WriteString(kOptions, QStringLiteral("TBLayout"), m_theme);
+        const int treeHeight = paneHeight(m_filePanels, 0);
+        if (treeHeight > 0)
+            store.WriteInteger(kOptions, QStringLiteral("FolderTreeHeight"), treeHeight);
+
+        store.WriteBool(kAssistent, QStringLiteral("CanUseAgents"), m_enableContext.assistantAvailable);
+        store.WriteString(kAssistent, QStringLiteral("LookupID_WriteOnly"),
+                          QStringLiteral("CLSID\\{D45FD2FC-5C6E-11D1-9EC1-00C04FD7081F}\\LocalServer32"));
+        store.WriteBool(kAssistent, QStringLiteral("UsesAgent"), UsesAgent);
+        store.WriteBool(kAssistent, QStringLiteral("AgentSpeaksHints"), AgentSpeaksHints);
+        // No assistant is loaded: its name and file are empty, its stage is the main window's corner.
+        store.WriteString(kAssistent, QStringLiteral("Name"), QString());
+        store.WriteString(kAssistent, QStringLiteral("Path"), QString());
+        store.WriteInteger(kAssistent, QStringLiteral("StageTop"), placement.top);
+        store.WriteInteger(kAssistent, QStringLiteral("StageLeft"), placement.left);
+
+        store.WriteBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
+        store.WriteString(kAdditional, QStringLiteral("LastOpenDir"), LastOpenDir);
+        store.WriteString(kAdditional, QStringLiteral("LastSaveDir"), LastSaveDir);
+        for (int i = 0; i < 3; ++i)
+            store.WriteBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
+                            ToolsGroupExpanded[size_t(i)]);
+        store.WriteString(kShell, QStringLiteral("LastDir"), LastActiveDir);
+        const int ftpTree = paneHeight(m_ftpPanels, 0), ftpLog = paneHeight(m_ftpPanels, 2);
+        if (ftpTree > 0)
+            store.WriteInteger(kFtp, QStringLiteral("TreeHeight"), ftpTree);
+        if (ftpLog > 0)
+            store.WriteInteger(kFtp, QStringLiteral("MessengerHeight"), ftpLog);
+
+        if (MainFormHooks().SaveFileFormats)
+            MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        SaveLastFiles(store, kLastUsedFiles);
+
+        // Another program holding the file (an editor of the user's) keeps it as it is.
+        if (!IsFileInUse(settingsPath)) {
+            SaveToolBarPositions(store);
+            store.Tidy(false, false, true, false, false, false);
+            store.SaveToFile(settingsPath);
+        }
+    } catch (...) {
+        ReportCurrentException(QStringLiteral("Optionen konnten nicht gespeichert werden.\r\nDatei: ") +
+                                   settingsPath,
+                               nullptr, true);
+    }
+    return true;
+}
+
+// ---- Placement ---------------------------------------------------------------------------------------
+
+bool TMainForm::RestoreWindowPlacement(const QString& settingsPath) {
+    bool exists = false;
+    try {
+        exists = QFileInfo(settingsPath).isFile();
+        const QRect current = normalGeometry().isValid() ? normalGeometry() : geometry();
+        TWindowPlacement placement = TWindowPlacement::of(current, 3);
+        if (exists)
+            placement = ReadWindowPlacement(TIniStream(settingsPath), current);
+        setGeometry(CorrectWindowRect(placement, virtualDesktop(), minimumSize()));
+        if (placement.maximised())
+            showMaximized();
+        else
+            showNormal();
+    } catch (...) {
+        if (!isVisible())
+            show();
+        return false;
+    }
+    return exists;
+}
+
+// ---- Documents to reopen -------------------------------------------------------------------------------
+
+QString TMainForm::documentPath(QWidget* document) const {
+    // Document windows name their file (a project window its project file) in "DocumentFile".
+    return document ? document->property("DocumentFile").toString() : QString();
+}
+
+void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
+    QStringList paths;
+    // Back of the window order first, so that reopening in key order brings the front window last.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+        QWidget* w = sub->widget();
+        const QString kind = w ? w->property("DocumentKind").toString() : QString();
+        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") ||
+            kind == QLatin1String("console"))
+            continue;
+        QString path = documentPath(w);
+        if (path.isEmpty())
+            path = documentPath(sub);
+        paths << path;
+    }
+    WriteLastFiles(store, section, paths);
+}
+
+void TMainForm::ReopenLastFiles(const TIniStream& store, const QString& section) {
+    for (const QString& path : ReadLastFiles(store, section)) {
+        if (QFileInfo(path).isFile())
+            OpenAnyFile(path);
+    }
+}
+
+// ---- Lists beside the settings -------------------------------------------------------------------------
+
+void TMainForm::LoadHistoryFiles() {
+    if (DataDir.isEmpty())
+        return;
+    MRUFileList = LoadListFile(listFile("MRUFileList.dat"), true);
+    MRUProjectsList = LoadListFile(listFile("MRUProjectsList.dat"), true);
+    SearchHistory = LoadListFile(listFile("SRDlgSearch.dat"), false);
+    ReplaceHistory = LoadListFile(listFile("SRDlgReplace.dat"), false);
+}
+
+void TMainForm::SaveHistoryFiles() {
+    if (DataDir.isEmpty())
+        return;
+    SaveListFile(listFile("MRUFileList.dat"), MRUFileList);
+    SaveListFile(listFile("MRUProjectsList.dat"), MRUProjectsList);
+    SaveListFile(listFile("SRDlgSearch.dat"), SearchHistory);
+    SaveListFile(listFile("SRDlgReplace.dat"), ReplaceHistory);
+}

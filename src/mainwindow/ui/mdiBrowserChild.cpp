@@ -1,0 +1,22 @@
+#include "mainwindow/ui/mdiBrowserChild.h"
+
+#include "mainwindow/ui/MainForm.h"
+
+#include <QWebEngineView>
+
+TMDIBrowserChild::TMDIBrowserChild(QWidget* parent) : QMdiSubWindow(parent) {
+    setObjectName(QStringLiteral("MDIBrowserChild"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(347, 291);
+    m_browser = new QWebEngineView;
+    m_browser->setObjectName(QStringLiteral("WebBrowser"));
+    m_browser->setProperty("DocumentKind", QStringLiteral("browser"));
+    setWidget(m_browser);
+}
+
+TMDIBrowserChild::~TMDIBrowserChild() = default;
+
+void TMDIBrowserChild::FormActivate() {
+    if (MainForm)
+        MainForm->SetActiveSynMemo(nullptr, false);
+}

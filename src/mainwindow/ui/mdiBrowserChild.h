@@ -1,0 +1,22 @@
+#pragma once
+#include <QMdiSubWindow>
+#include <QString>
+
+class QWebEngineView;
+
+// A document window with an embedded web browser (the browser preview shows pages in it).
+class TMDIBrowserChild : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TMDIBrowserChild(QWidget* parent = nullptr);
+    ~TMDIBrowserChild() override;
+
+    QWebEngineView* WebBrowser() const { return m_browser; }
+    // The file the preview shows (set by the browser preview); the status bar names it.
+    QString PreviewFile;
+
+    void FormActivate();
+
+private:
+    QWebEngineView* m_browser = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "mainwindow/ui/mdiEditorChild.h"
+
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/MainForm.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+TMDIEditorChild::TMDIEditorChild(QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TMDIEditorChild::~TMDIEditorChild() = default;
+
+QString TMDIEditorChild::getFileName() const {
+    const TlvMemo* memo = getEditor();
+    return memo ? memo->InfoSet().FileName() : QString();
+}
+
+// ---- Single editor window -------------------------------------------------------------------------
+
+TMDISingleChild::TMDISingleChild(QWidget* parent) : TMDIEditorChild(parent) {
+    setObjectName(QStringLiteral("MDISingleChild"));
+    resize(685, 480);
+    m_memo = new TlvMemo;
+    m_memo->setObjectName(QStringLiteral("lvMemo"));
+    m_memo->setProperty("DocumentKind", DocumentKind());
+    m_memo->setFont(QFont(QStringLiteral("Courier New")));
+    // No right-edge line: the editor settings decide about it later.
+    m_memo->setEdgeMode(QsciScintilla::EdgeNone);
+    setWidget(m_memo);
+    // The low-resources handler and the caption marker read the window's modified state.
+    connect(m_memo, &TSynMemo::statusChange, this, [this](TSynMemo::TSynStatusChanges c) {
+        if (c & TSynMemo::scModified)
+            setWindowModified(m_memo->isModified());
+    });
+}
+
+TMDISingleChild::~TMDISingleChild() {
+    // A window destroyed without a close event (the main window going away) still gives its number back.
+    if (!m_closed)
+        FormClose();
+}
+
+void TMDISingleChild::FormActivate() {
+    if (QCoreApplication::closingDown() || !MainForm)
+        return;
+    try {
+        MainForm->SetActiveSynMemo(m_memo, false);
+        if (m_memo->OnStatusChange)
+            m_memo->OnStatusChange(m_memo, TSynMemo::scSelection);
+    } catch (...) {
+    }
+}
+
+bool TMDISingleChild::FormCloseQuery() {
+    try {
+        if (!m_memo->isModified())
+            return true;
+        const QString text =
+            LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
+                        QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?"))
+                .replace(QLatin1String("%s"), getFileName());
+        switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION)) {
+        case IDCANCEL:
+            return false;
+        case IDYES:
+            if (MainForm) {
+                MainForm->SetActiveSynMemo(m_memo, true);
+                if (QAction* save = MainForm->FindAction(QStringLiteral("file_save")))
+                    save->trigger();
+            }
+            // A save that failed or was cancelled leaves the text modified; closing now would lose it.
+            return !m_memo->isModified();
+        default:
+            return true;
+        }
+    } catch (...) {
+        return true;
+    }
+}
+
+void TMDISingleChild::FormClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    try {
+        if (DMLorvin)
+            DMLorvin->ReleaseUntitledNumber(m_memo);
+        if (MainForm && MainForm->ActiveSynMemo() == m_memo)
+            MainForm->SetActiveSynMemo(nullptr, false);
+    } catch (...) {
+    }
+}
+
+void TMDISingleChild::closeEvent(QCloseEvent* e) {
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    QMdiSubWindow::closeEvent(e);
+}

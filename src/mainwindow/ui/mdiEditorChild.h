@@ -1,0 +1,57 @@
+#pragma once
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+
+class TlvMemo;
+
+// Base of the text document windows (single editor, project, script and console windows). Each is an
+// MDI child of the main window; its content widget carries the property "DocumentKind" ("editor",
+// "project", "script", "console") so code that walks the MDI area can tell the kinds apart without
+// knowing the classes.
+class TMDIEditorChild : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    ~TMDIEditorChild() override;
+
+    // The window's active memo, or null.
+    virtual TlvMemo* getEditor() const = 0;
+    // The active memo's file name from its info set; empty without a memo.
+    virtual QString getFileName() const;
+    // "editor", "project", "script" or "console".
+    virtual QString DocumentKind() const = 0;
+
+    // The window became the active document window.
+    virtual void FormActivate() = 0;
+
+protected:
+    explicit TMDIEditorChild(QWidget* parent = nullptr);
+};
+
+// The single editor window: one memo filling the window.
+class TMDISingleChild : public TMDIEditorChild {
+    Q_OBJECT
+public:
+    explicit TMDISingleChild(QWidget* parent = nullptr);
+    ~TMDISingleChild() override;
+
+    TlvMemo* lvMemo() const { return m_memo; }
+    TlvMemo* getEditor() const override { return m_memo; }
+    QString DocumentKind() const override { return QStringLiteral("editor"); }
+
+    // The memo becomes the current editor (not forced) and its status handler hears of a caret move,
+    // so the inspector shows the caret's context at once.
+    void FormActivate() override;
+    // Whether the window may close: asks to save a modified document (Yes saves through file_save,
+    // Cancel keeps the window).
+    bool FormCloseQuery();
+    // The window goes: the memo's untitled number is released and the current editor cleared.
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    TlvMemo* m_memo = nullptr;
+    bool m_closed = false;
+};

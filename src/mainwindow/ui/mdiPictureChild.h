@@ -1,0 +1,58 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QString>
+
+class QLabel;
+class QScrollArea;
+class QStatusBar;
+
+// A document window showing one picture, read through Qt's image readers, with a status bar of its
+// own: "Ladezeit:", the load time, the file name and the size grip.
+class TMDIPictureChild : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TMDIPictureChild(QWidget* parent = nullptr);
+    ~TMDIPictureChild() override;
+
+    // Shows the picture of `path`. Cursor files (".ani", ".cur") are drawn as a 32 x 32 cursor image
+    // first; everything else, or a cursor that could not be read, goes through the image readers. On
+    // failure the picture is emptied and the result is false.
+    bool LoadPicture(const QString& path);
+    // Draws the cursor or animated cursor (its first frame) at 0,0 on a transparent 32 x 32 image.
+    static bool LoadCursorImage(const QString& path, QImage& bitmap);
+    // Reads a picture into an image label (the options' background preview): the label is unchanged
+    // for a missing file and emptied when the file cannot be read.
+    static bool LoadPictureIntoImage(const QString& path, QLabel* image);
+    // The first frame of an animated cursor file's bytes (RIFF "ACON"), as the icon or cursor file
+    // it holds; empty when the data is no animated cursor or is damaged.
+    static QByteArray FirstAniFrame(const QByteArray& riff);
+
+    QString FileName() const { return m_fileName; }
+    QImage Picture() const { return m_picture; }
+    // Takes a picture that comes from elsewhere (the clipboard).
+    void SetPicture(const QImage& image);
+    void ClearPicture();
+
+    QLabel* QuenfordPicture() const { return m_image; }
+    QStatusBar* StatusBar() const { return m_status; }
+    QString LoadTimeText() const;
+    QString NamePanelText() const;
+
+    void FormActivate();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void showPicture();
+
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_image = nullptr;
+    QStatusBar* m_status = nullptr;
+    QLabel* m_loadTime = nullptr;
+    QLabel* m_name = nullptr;
+    QImage m_picture;
+    QString m_fileName;
+};
