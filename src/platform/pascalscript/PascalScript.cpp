@@ -312,6 +312,8 @@ void Engine::stop() {
     d->dbg.cv.notify_all();
 }
 
+bool Engine::stopRequested() const { return d->dbg.stop.load(); }
+
 void Engine::setBreakpoint(const QString& file, int row, bool on) {
     auto& v = d->breakpoints;
     for (size_t i = 0; i < v.size(); ++i)

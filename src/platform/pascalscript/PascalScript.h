@@ -134,7 +134,8 @@ public:
     bool waitFinished(int msecs = -1);
     std::function<void(bool ok)> onFinished;
     // Host functions registered with uiThread = true are called through this when set (the host
-    // runs the callable on its UI thread and returns when it is done).
+    // runs the callable on its UI thread and returns when it is done). Leave it unset when the
+    // script runs on the UI thread itself.
     std::function<void(const std::function<void()>&)> uiMarshaller;
 
     // ---- debugger
@@ -143,6 +144,8 @@ public:
     void stepOver();              // paused: run to the next statement at the same or outer depth
     void resume();                // paused: run on (to the next breakpoint)
     void stop();                  // stop a running or paused script; safe from any thread
+    // True once stop() was called for the current run: long host functions (a delay loop) end early.
+    bool stopRequested() const;
     void setBreakpoint(const QString& file, int row, bool on);
     void clearBreakpoints();
     State state() const;

@@ -934,6 +934,11 @@ bool Vm::run() {
             for (Value* v = args; v < sp; ++v)
                 if (v->managed()) v->release();
             sp = args;
+            // a reset during a long host call (a delay) ends the script right there
+            if (dbg_.stop.load(std::memory_order_relaxed)) {
+                stopped_ = true;
+                goto finish_fail;
+            }
             if (failed) THROW(ecls, emsg);
             if (h.sig.result) {
                 *sp = std::move(res);

@@ -417,6 +417,26 @@ TEST(PascalScriptDebugger, ResetStopsEndlessLoops) {
     }
 }
 
+TEST(PascalScriptDebugger, ResetEndsAWaitingHostFunction) {
+    Engine e;
+    e.onCompile = [&](Engine& en) {
+        en.addFunction("procedure Delay(dwMilliSeconds: Longword);", [&](CallContext& c) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < c.toInt(0) && !e.stopRequested()) QThread::msleep(2);
+        });
+    };
+    ASSERT_TRUE(e.compile("begin\n  Delay(60000);\nend."));
+    e.executeAsync();
+    QThread::msleep(30);
+    QElapsedTimer t;
+    t.start();
+    e.stop();
+    ASSERT_TRUE(e.waitFinished(5000));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(e.wasStopped());
+}
+
 // Garbage and deeply nested input end in a compiler message, never in a crash or a hang.
 TEST(PascalScriptRobustness, GarbageAndDeepNestingNeverCrashTheCompiler) {
     QStringList inputs;
