@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(AppName);
     app.setOrganizationName(AppCompany);
     app.setApplicationVersion(AppVersion);
-    app.setWindowIcon(QIcon(DefaultBgPicture));
+    app.setWindowIcon(QIcon(AppDir + "/Data/icon.png"));
 
     // One instance per user: a later start hands its parameters to the running one and ends. The
     // guard lives as long as the program runs; its socket needs the event loop.

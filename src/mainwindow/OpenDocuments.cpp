@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString DocumentExtension(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -132,6 +134,24 @@ QList<QRect> TileRects(const QRect& area, int count, TTileMode mode) {
         else
             out << QRect(area.left() + pos, area.top(), len, area.height());
         pos += len;
+    }
+    return out;
+}
+
+QList<QRect> CascadeRects(const QRect& area, int count, int step) {
+    QList<QRect> out;
+    if (count <= 0 || area.isEmpty())
+        return out;
+    step = std::max(step, 1);
+    const int offset = (count - 1) * step;
+    const int w = std::max(area.width() - offset, area.width() * 2 / 3);
+    const int h = std::max(area.height() - offset, area.height() * 2 / 3);
+    // Offsets wrap back to the top left when they would push a window out of the area.
+    const int room = std::max(std::min(area.width() - w, area.height() - h), 0);
+    const int places = room / step + 1;
+    for (int i = 0; i < count; ++i) {
+        const int d = (i % places) * step;
+        out << QRect(area.left() + d, area.top() + d, w, h);
     }
     return out;
 }

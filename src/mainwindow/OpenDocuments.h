@@ -37,3 +37,8 @@ void MRUNormalise(QStringList& list);
 // one takes the pixels left by rounding, so together they cover the area exactly.
 enum class TTileMode { Horizontal, Vertical };
 QList<QRect> TileRects(const QRect& area, int count, TTileMode mode);
+
+// Cascade: each window `step` pixels right of and below the one behind it, the first at the area's
+// top left. All share one size, the area less the room the offsets take, but never below two thirds
+// of the area, so a few windows stay large and many still show their title bars.
+QList<QRect> CascadeRects(const QRect& area, int count, int step);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the program icon (data/Lorvin.png) and the splash picture (data/Data/splash.png) with
-# ImageMagick. The PNGs are committed; run this only to change the artwork.
+# Draws the program icon (data/Data/icon.png), the default background of the document area
+# (data/Lorvin.png, a seamless tile) and the splash picture (data/Data/splash.png) with ImageMagick. The PNGs are committed; run this only to change the artwork.
 set -euo pipefail
 cd "$(dirname "$0")/../../../data"
 
@@ -10,6 +10,14 @@ convert -size 128x128 xc:none \
   -fill '#3f8fc8' -draw 'roundrectangle 10,10 117,117 18,18' \
   -stroke white -strokewidth 10 -fill none -draw 'polyline 48,36 22,64 48,92' -draw 'polyline 80,36 106,64 80,92' \
   -stroke '#f0a040' -strokewidth 10 -draw 'line 72,30 56,98' \
+  -depth 8 Data/icon.png
+
+# Background tile, 160 x 160: a pale blue-grey ground with the icon's bracket pair as a faint
+# watermark, so the tiled document area stays calm behind the windows.
+convert -size 160x160 xc:'#dfe5ee' \
+  -stroke 'rgba(31,58,104,0.07)' -strokewidth 8 -fill none \
+  -draw 'polyline 62,56 42,80 62,104' -draw 'polyline 98,56 118,80 98,104' \
+  -stroke 'rgba(240,160,64,0.10)' -draw 'line 90,50 70,110' \
   -depth 8 Lorvin.png
 
 # Splash picture, 350 x 218: a diagonal gradient with faint code lines and the product name.

@@ -465,7 +465,7 @@ void TMainForm::FormShow() {
     for (const QString& p : pending)
         OpenAnyFile(p);
 
-    m_mdi->cascadeSubWindows();
+    mdi_CascadeExecute();
     if (MainFormHooks().UpdateReminder)
         MainFormHooks().UpdateReminder();
 }

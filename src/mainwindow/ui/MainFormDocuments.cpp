@@ -720,10 +720,21 @@ void TMainForm::mdi_TileVExecute() {
 }
 
 void TMainForm::mdi_CascadeExecute() {
-    for (QMdiSubWindow* w : DocumentWindows())
+    // Back to front, so the active window ends up in front at the last offset.
+    QList<QMdiSubWindow*> windows;
+    const auto stack = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    for (QMdiSubWindow* w : stack) {
         if (w->isMaximized())
             w->showNormal();
-    m_mdi->cascadeSubWindows();
+        if (!w->isMinimized() && w->isVisible())
+            windows << w;
+    }
+    const int step = std::max(m_mdi->style()->pixelMetric(QStyle::PM_TitleBarHeight), 16) + 4;
+    const QList<QRect> rects = CascadeRects(m_mdi->viewport()->rect(), int(windows.size()), step);
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->setGeometry(rects[i]);
+        windows[i]->raise();
+    }
 }
 
 void TMainForm::mdi_closeExecute() {

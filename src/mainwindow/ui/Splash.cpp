@@ -94,7 +94,7 @@ TSplashDlg::TSplashDlg(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgSmall"));
-    const QPixmap logo(DefaultBgPicture);
+    const QPixmap logo(AppDir + "/Data/icon.png");
     if (!logo.isNull())
         icon->setPixmap(logo.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setGeometry(344, 10, 32, 32);

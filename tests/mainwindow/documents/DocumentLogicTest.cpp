@@ -150,3 +150,29 @@ TEST_F(DocumentLogic, TilesShareTheAreaExactly) {
 }
 
 } // namespace
+
+// Cascaded windows share one size, stay inside the area, and step down and right; with more windows
+// than fit, the offsets start over at the top left instead of leaving the area.
+TEST(CascadeRects, WindowsStayInsideTheAreaAndStep) {
+    struct Case {
+        QRect area;
+        int count, step;
+    };
+    const Case cases[] = {{{0, 0, 600, 400}, 1, 24}, {{0, 0, 600, 400}, 3, 24},
+                          {{10, 20, 600, 400}, 12, 24}, {{0, 0, 90, 60}, 5, 24}};
+    for (const Case& c : cases) {
+        const QList<QRect> r = CascadeRects(c.area, c.count, c.step);
+        ASSERT_EQ(r.size(), c.count);
+        EXPECT_EQ(r.first().topLeft(), c.area.topLeft());
+        for (int i = 0; i < r.size(); ++i) {
+            EXPECT_TRUE(c.area.contains(r[i])) << i;
+            EXPECT_EQ(r[i].size(), r.first().size());
+            EXPECT_GE(r[i].width(), c.area.width() * 2 / 3);
+        }
+        if (c.count == 1)
+            EXPECT_EQ(r.first(), c.area);
+        if (c.count == 3)
+            EXPECT_EQ(r[2].topLeft() - r[1].topLeft(), QPoint(c.step, c.step));
+    }
+    EXPECT_TRUE(CascadeRects(QRect(0, 0, 600, 400), 0, 24).isEmpty());
+}
