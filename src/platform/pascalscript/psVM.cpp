@@ -256,7 +256,12 @@ bool Vm::debugHook(int stmt, size_t depth) {
 
 bool Vm::run() {
     const Ins* code = p_.code.data();
-    const auto& routines = p_.routines;
+    const Routine* const routines = p_.routines.data();
+    const size_t routineCount = p_.routines.size();
+    // the two flags other threads set, kept at hand for the hot paths
+    const std::atomic<bool>& debugActive = dbg_.active;
+    const std::atomic<bool>& stopFlag = dbg_.stop;
+    frames_.reserve(4096);
     Value* const globals = globals_.data();
     Value* bp = stack_.get();
     Value* sp = bp;
@@ -278,7 +283,7 @@ bool Vm::run() {
         switch (in.op) {
         case OP_NOP: ++pc; break;
         case OP_STMT:
-            if (dbg_.active.load(std::memory_order_relaxed)) {
+            if (debugActive.load(std::memory_order_relaxed)) {
                 if (!debugHook(in.a, frames_.size() + 1)) {
                     stopped_ = true;
                     goto finish_fail;
@@ -786,7 +791,7 @@ bool Vm::run() {
             else { --sp; ++pc; }
             break;
         case OP_LOOP:
-            if (dbg_.stop.load(std::memory_order_relaxed)) {
+            if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
@@ -807,13 +812,13 @@ bool Vm::run() {
         case OP_CALLIND: {
             const int argc = in.a;
             const int64_t target = sp[-argc - 1].i;
-            if (target < 1 || size_t(target) >= routines.size() || routines[size_t(target)].nParams != argc)
+            if (target < 1 || size_t(target) >= routineCount || routines[size_t(target)].nParams != argc)
                 THROW("EAccessViolation", "Call of an unassigned procedure variable");
             for (int i = 0; i < argc; ++i) sp[-argc - 1 + i] = std::move(sp[-argc + i]);
             --sp;
             sp->release();
             const Routine& r = routines[size_t(target)];
-            if (dbg_.stop.load(std::memory_order_relaxed)) {
+            if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
@@ -834,7 +839,7 @@ bool Vm::run() {
         }
         case OP_CALL: {
             const Routine& r = routines[size_t(in.a)];
-            if (dbg_.stop.load(std::memory_order_relaxed)) {
+            if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
@@ -935,7 +940,7 @@ bool Vm::run() {
                 if (v->managed()) v->release();
             sp = args;
             // a reset during a long host call (a delay) ends the script right there
-            if (dbg_.stop.load(std::memory_order_relaxed)) {
+            if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
