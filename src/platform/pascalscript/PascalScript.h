@@ -25,8 +25,6 @@
 namespace ps {
 
 struct Value;
-struct Program;
-class Vm;
 
 struct SourcePos {
     QString file;
@@ -166,7 +164,6 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-    friend class Vm;
 };
 
 } // namespace ps

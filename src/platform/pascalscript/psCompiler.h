@@ -195,7 +195,6 @@ private:
     Operand typeCast(Type* t, const SrcPos& at);
     int findMethod(const ClassInfo* c, const std::string& lower, std::vector<int>** list);
     const PropInfo* findProp(const ClassInfo* c, const std::string& lower);
-    int hostOverload(const std::vector<int>& cands);
     void checkUnusedHints();
 };
 

@@ -306,7 +306,6 @@ enum Op : uint16_t {
     OP_CALLIND,  // [args..., procvalue] a = arg count
     OP_RET,
     OP_HALT,
-    OP_INITL,    // re-initialise slot a from localInit (hidden temporaries)
     // exceptions
     OP_TRY,      // a = relative handler offset, b = 0 except / 1 finally (pending slot a2 in b>>8)
     OP_POPTRY,
@@ -322,7 +321,6 @@ enum Op : uint16_t {
     OP_SETLEN,   // [addr, len] a: 0 string, 1 dyn array; b = Type* of element
     OP_LENGTH,   // a: 0 string, 1 array
     OP_SWAP,
-    OP_INCL,     // slot a += b (integer local, no wrap), used by Inc on locals
     OP_ASSIGNED,
     OP_MKARR,    // pop a values into a new array
     // fused forms made by the compiler's peephole step (b = immediate operand)

@@ -952,7 +952,6 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_INITL: bp[in.a] = routines[size_t(cur)].localInit[size_t(in.a - routines[size_t(cur)].nParams)]; ++pc; break;
         case OP_TRY:
             tries_.push_back(TryRec{pc + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1), frames_.size(),
                                     sp, bp, cur, excStack_.size()});
