@@ -1,18 +1,15 @@
 // Archive codec speed and size beside gzip -6 / gunzip on the same source text, in the same run.
+#include "BenchCommon.h"
 #include "export/HKCompress.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -37,18 +34,6 @@ QByteArray sourceText(qsizetype size) {
     return text;
 }
 
-double medianOf3(const std::function<void()>& job) {
-    std::vector<double> t;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        t.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    std::sort(t.begin(), t.end());
-    return t[1];
-}
-
 bool runTool(const QStringList& args, const QString& in, const QString& out) {
     QProcess p;
     p.setStandardInputFile(in);
@@ -68,17 +53,17 @@ void measure(qsizetype megabytes, const QString& tmp) {
     }
 
     QByteArray packed;
-    const double ourC = medianOf3([&] { packed = lzh::compressWithLength(text); });
+    const double ourC = bench::medianOf(3, [&] { packed = lzh::compressWithLength(text); });
     QByteArray back;
-    const double ourD = medianOf3([&] { back = lzh::decompressWithLength(packed); });
+    const double ourD = bench::medianOf(3, [&] { back = lzh::decompressWithLength(packed); });
     if (back != text) {
         std::printf("bench archive: round trip FAILED at %lld MB\n", (long long)megabytes);
         return;
     }
     bool ok = true;
-    const double gzC = medianOf3([&] { ok &= runTool({"-6", "-c"}, plainFile, gzFile); });
+    const double gzC = bench::medianOf(3, [&] { ok &= runTool({"-6", "-c"}, plainFile, gzFile); });
     const qint64 gzSize = QFileInfo(gzFile).size();
-    const double gzD = medianOf3([&] { ok &= runTool({"-d", "-c"}, gzFile, "/dev/null"); });
+    const double gzD = bench::medianOf(3, [&] { ok &= runTool({"-d", "-c"}, gzFile, "/dev/null"); });
     if (!ok) {
         std::printf("bench archive: gzip failed\n");
         return;

@@ -1,34 +1,14 @@
 // Measures the wildcard matcher against glibc's fnmatch(3) and FastReplace against QString::replace,
 // on generated inputs (fixed seed).
+#include "BenchCommon.h"
 #include "qfUnits/qfSomeFunctions.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <algorithm>
-#include <cstdio>
 #include <fnmatch.h>
-#include <functional>
 #include <vector>
 
-namespace {
-
-double medianOf(int runs, const std::function<void()>& job) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer e;
-        e.start();
-        job();
-        t.push_back(e.nsecsElapsed() / 1e9);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-void report(const char* name, double ours, double peer, const char* what) {
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer, ours / peer, what);
-}
-
-} // namespace
+using bench::medianOf;
+using bench::report;
 
 int main() {
     QRandomGenerator rng(4711);

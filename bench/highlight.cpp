@@ -9,6 +9,7 @@
 //                       PHP's own lexer (token_get_all in php-cli, process start included).
 //
 // Median of 3 runs per side, each on a fresh editor.
+#include "BenchCommon.h"
 #include "mainwindow/SynScannerThread.h"
 #include "platform/syn/SynAttributes.h"
 #include "platform/syn/ui/SynHighlighters.h"
@@ -24,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -58,11 +58,6 @@ QByteArray generatePage(qsizetype target) {
     return out;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timeIt(const std::function<void()>& prepare, const std::function<void()>& job) {
     std::vector<double> runs;
     for (int r = 0; r < 3; ++r) {
@@ -72,16 +67,12 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
         job();
         runs.push_back(double(t.nsecsElapsed()) / 1e9);
     }
-    return median(runs);
-}
-
-void report(const char* name, double ours, double peer, const char* what) {
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
-                peer > 0 ? ours / peer : 0.0, what);
-    std::fflush(stdout);
+    return bench::median(runs);
 }
 
 } // namespace
+
+using bench::report;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -6,6 +6,7 @@
 //
 // Each side works on its own fresh copy of the file per run, so QSettings' process-wide file cache
 // cannot answer from memory. Median of 5 runs per side.
+#include "BenchCommon.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -56,11 +56,6 @@ std::vector<Edit> edits() {
     return e;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timeRuns(const QString& dir, const QByteArray& fixture,
                 const std::function<void(const QString&)>& job) {
     static int counter = 0;
@@ -76,7 +71,7 @@ double timeRuns(const QString& dir, const QByteArray& fixture,
         job(path);
         t.push_back(timer.nsecsElapsed() / 1e9);
     }
-    return median(t);
+    return bench::median(t);
 }
 
 void report(const char* name, double ours, double peer, const char* what) {

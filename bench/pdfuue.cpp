@@ -1,36 +1,26 @@
 // PDF export of 100,000 lines and UUE encoding/decoding of 10 MB, each beside a peer measured in the
 // same run on the same data: writing the text plainly with cat, and sharutils' uuencode/uudecode.
 // Both UUE sides read their input file and write their output file.
+#include "BenchCommon.h"
 #include "export/pdfWriter.h"
 #include "export/uUUEDeEnCode.h"
 #include "qfUnits/qfCodec.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 namespace {
 
 // Median of five: single runs that fill fresh 10 MB buffers jump around on a busy machine.
 double medianOf5(const std::function<void()>& job) {
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-    std::sort(t.begin(), t.end());
-    return t[2];
+    return bench::medianOf(5, job);
 }
 
 bool runTool(const QString& program, const QStringList& args, const QString& in, const QString& out) {
@@ -41,12 +31,6 @@ bool runTool(const QString& program, const QStringList& args, const QString& in,
         p.setStandardOutputFile(out);
     p.start(program, args);
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-void report(const char* name, double ours, double peer, const char* what) {
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
-                peer > 0 ? ours / peer : 0.0, what);
-    std::fflush(stdout);
 }
 
 // Plain writes without the flush to disk that QSaveFile's commit makes, as the peers write.
@@ -96,7 +80,7 @@ int main(int argc, char** argv) {
     const QString pdfPath = dir.path() + "/out.pdf";
     const double pdfOurs = medianOf5([&] { TextToPdf(lines, pdfPath, true); });
     const double pdfPeer = medianOf5([&] { runTool("cat", {textPath}, {}, dir.path() + "/cat.txt"); });
-    report("pdf-100k-lines", pdfOurs, pdfPeer, "cat writing the same text plainly; no PDF peer");
+    bench::report("pdf-100k-lines", pdfOurs, pdfPeer, "cat writing the same text plainly; no PDF peer");
 
     // 10 MB of random bytes.
     QByteArray data(10 * 1024 * 1024, Qt::Uninitialized);
@@ -112,13 +96,13 @@ int main(int argc, char** argv) {
         medianOf5([&] { writeFile(ourUue, UUEncode(readFile(binPath), "data.bin", 664), "\r\n"); });
     const QString peerUue = dir.path() + "/peer.uue";
     const double encPeer = medianOf5([&] { runTool("uuencode", {binPath, "data.bin"}, {}, peerUue); });
-    report("uue-encode-10MB", encOurs, encPeer, "uuencode from sharutils");
+    bench::report("uue-encode-10MB", encOurs, encPeer, "uuencode from sharutils");
 
     const QString ourOut = dir.path() + "/ours.out";
     const double decOurs = medianOf5([&] { writeFile(ourOut, UUDecode(readFile(ourUue))); });
     const QString peerOut = dir.path() + "/peer.out";
     const double decPeer = medianOf5([&] { runTool("uudecode", {"-o", peerOut, peerUue}, {}, {}); });
-    report("uue-decode-10MB", decOurs, decPeer, "uudecode from sharutils");
+    bench::report("uue-decode-10MB", decOurs, decPeer, "uudecode from sharutils");
 
     if (readFile(ourOut) != data || readFile(peerOut) != data)
         std::printf("bench uue: round trip MISMATCH\n");

@@ -1,6 +1,7 @@
 // The main window's logic without widgets: deletion jobs, window placement, toolbar positions, the
 // lists beside the settings, themes and the enabling rules.
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/DeletionJobs.h"
 #include "mainwindow/MainFormEnabling.h"
@@ -19,20 +20,13 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
+using TestFiles::Text::readFile;
+
 QString makeFile(const QString& path, const QString& text = QStringLiteral("x")) {
     QDir().mkpath(QFileInfo(path).path());
     EXPECT_TRUE(qfCodec::writeTextFile(path, text, true));
     return path;
-}
-QString readFile(const QString& path) {
-    QString t;
-    qfCodec::readTextFile(path, t);
-    return t;
 }
 
 class DeletionJobsTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "mainwindow/ProjectFiles.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "qfUnits/qfSecrets.h"
 
 #include <QDir>
@@ -7,28 +8,13 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
 inline void PrintTo(const TProjectEntry& e, std::ostream* os) {
     *os << e.Key.toStdString() << '=' << e.Path.toStdString();
 }
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using namespace TestFiles::Bytes;
 
 // The bytes of one section: from its header to its last line (blank lines before the next header left
 // out).

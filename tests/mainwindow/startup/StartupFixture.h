@@ -1,5 +1,6 @@
 #pragma once
 #include "TestEnv.h"
+#include "TestProgram.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
@@ -18,13 +19,7 @@ class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         root = TestEnv::tempDir();
-        AppDir = root + "/app";
-        DataDir = root + "/data";
-        QDir().mkpath(AppDir + "/Data");
-        QDir().mkpath(DataDir);
-        LangDir = AppDir + "/Language";
-        LangPath = LangDir + '/';
-        SettingsFile = DataDir + "/settings.ini";
+        TestProgram::useFolders(root);
         AppName = "Lorvin";
         AppVersion = "1.2.3.4";
         ForceDebug = false;

@@ -1,6 +1,8 @@
 // The splash window's stages, the language loader on the main window, the hand-over callback and the
 // window side of the error log, in process on the offscreen platform.
 #include "TestEnv.h"
+#include "TestFiles.h"
+#include "TestProgram.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
@@ -31,20 +33,8 @@
 
 #include <stdexcept>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-void writeFile(const QString& path, const QString& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    ASSERT_TRUE(qfCodec::writeTextFile(path, text, true));
-}
-QString readFile(const QString& path) {
-    QString t;
-    qfCodec::readTextFile(path, t);
-    return t;
-}
+using namespace TestFiles::Text;
 
 class StartupUi : public ::testing::Test {
 protected:
@@ -52,13 +42,7 @@ protected:
 
     void SetUp() override {
         root = TestEnv::tempDir();
-        AppDir = root + "/app";
-        DataDir = root + "/data";
-        LangDir = AppDir + "/Language";
-        LangPath = LangDir + '/';
-        SettingsFile = DataDir + "/settings.ini";
-        QDir().mkpath(AppDir + "/Data");
-        QDir().mkpath(DataDir);
+        TestProgram::useFolders(root);
         // The data module reads the shipped completion lists; a missing one is a logged error.
         const QDir shipped(TestEnv::sourceDir() + "/data/Data");
         for (const QString& f : shipped.entryList({"*List.dat"}, QDir::Files))
@@ -70,11 +54,7 @@ protected:
         SettingsStore = std::make_unique<TIniStream>();
         LanguageStore = std::make_unique<TIniStream>();
         ResetErrorCount();
-        boxes.clear();
-        SetMessageBoxProvider([this](const QString& text, const QString& caption, unsigned flags) {
-            boxes << caption + ": " + text;
-            return DefaultMessageBoxAnswer(flags);
-        });
+        TestProgram::recordMessageBoxes(boxes);
     }
     void TearDown() override {
         delete MainForm.data();

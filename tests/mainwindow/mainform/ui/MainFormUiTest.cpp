@@ -1,6 +1,8 @@
 // The real main window on the offscreen platform: settings round trip, placement, documents to reopen,
 // the close query, language application, themes, function keys and the shell actions.
 #include "TestEnv.h"
+#include "TestFiles.h"
+#include "TestProgram.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/DeletionJobs.h"
 #include "mainwindow/ErrorLog.h"
@@ -37,34 +39,16 @@
 
 using namespace MainFormCommands;
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-void writeFile(const QString& path, const QString& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    ASSERT_TRUE(qfCodec::writeTextFile(path, text, true));
-}
-QString readFile(const QString& path) {
-    QString t;
-    qfCodec::readTextFile(path, t);
-    return t;
-}
+using namespace TestFiles::Text;
 
 class MainFormUi : public ::testing::Test {
 protected:
     void SetUp() override {
         root = TestEnv::tempDir();
-        AppDir = root + "/app";
-        DataDir = root + "/data";
-        LangDir = AppDir + "/Language";
-        LangPath = LangDir + '/';
-        SettingsFile = DataDir + "/settings.ini";
+        TestProgram::useFolders(root);
         DeleteJobsFile = DataDir + "/DeleteJobs.dat";
         DefaultBgPicture = TestEnv::sourceDir() + "/data/Lorvin.png";
-        QDir().mkpath(AppDir + "/Data");
-        QDir().mkpath(DataDir);
         PendingPaths.clear();
         DeletionJobs.clear();
         StartingUp = false; // the program has started; a splash window now only shows itself
@@ -72,11 +56,7 @@ protected:
         LanguageStore = std::make_unique<TIniStream>();
         CurrentLanguage.clear();
         MainFormHooks() = TMainFormHooks{};
-        boxes.clear();
-        SetMessageBoxProvider([this](const QString& text, const QString& caption, unsigned flags) {
-            boxes << caption + ": " + text;
-            return DefaultMessageBoxAnswer(flags);
-        });
+        TestProgram::recordMessageBoxes(boxes);
     }
     void TearDown() override {
         delete MainForm.data();

@@ -1,0 +1,109 @@
+#pragma once
+// What the benchmarks share: the generated HTML page, the median of timed runs and the output line.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace bench {
+
+// Deterministic HTML with German text, Windows-1252 characters (0x80 euro, 0xE4, 0xFC, 0xDF) and
+// mostly CR LF line ends, with some LF-only lines as files edited elsewhere have them.
+inline QByteArray makeHtml(qsizetype size) {
+    std::mt19937 rng(4711);
+    static const char* const words[] = {"Lorem",
+                                        "ipsum",
+                                        "Stra\xDF"
+                                        "e",
+                                        "M\xFCller",
+                                        "Pr\xE4"
+                                        "sentation",
+                                        "\x80"
+                                        "19,99",
+                                        "web",
+                                        "Seite",
+                                        "Inhalt",
+                                        "<b>fett</b>",
+                                        "&amp;",
+                                        "Men\xFC"};
+    QByteArray out;
+    out.reserve(size + 256);
+    out += "<!DOCTYPE html>\r\n<html>\r\n<head><title>Test</title></head>\r\n<body>\r\n";
+    int line = 0;
+    while (out.size() < size) {
+        out += "  <div class=\"row\" id=\"r";
+        out += QByteArray::number(line);
+        out += "\"><p>";
+        const int n = 4 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            out += words[rng() % (sizeof words / sizeof *words)];
+            out += ' ';
+        }
+        out += "</p></div>";
+        out += (++line % 17 == 0) ? "\n" : "\r\n";
+    }
+    out += "</body>\r\n</html>\r\n";
+    return out;
+}
+
+// Writes the generated page of `mb` MB to `path`; returns its bytes, or nothing where it could not be
+// written.
+inline QByteArray writeHtmlFile(const QString& path, int mb) {
+    const QByteArray ansi = makeHtml(qsizetype(mb) * 1024 * 1024);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ansi) != ansi.size())
+        return {};
+    return ansi;
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median of `runs` timed calls of `job`, in seconds.
+inline double medianOf(int runs, const std::function<void()>& job) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        job();
+        t.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return median(t);
+}
+
+// The output line of a comparison: our time, the peer's time, their ratio and what the peer is.
+inline void report(const char* name, double ours, double peer, const char* what) {
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
+                peer > 0 ? ours / peer : 0.0, what);
+    std::fflush(stdout);
+}
+
+// The output line of the document sizes in MB: the ratio and each side's time per MB against the
+// first size reported (1 MB).
+class PerMbReport {
+public:
+    void print(const char* name, int mb, double ours, double peer, const char* what) {
+        if (mb == 1) {
+            oursFirst = ours;
+            peerFirst = peer;
+        }
+        std::printf("bench %s-%dMB: ours=%.4f peer=%.4f ratio=%.2f (%s) time per MB vs 1 MB: ours %.2fx, "
+                    "peer %.2fx\n",
+                    name, mb, ours, peer, ours / peer, what, (ours / mb) / oursFirst,
+                    (peer / mb) / peerFirst);
+        std::fflush(stdout);
+    }
+
+private:
+    double oursFirst = 0, peerFirst = 0;
+};
+
+} // namespace bench
