@@ -438,7 +438,11 @@ TMainForm::TBracketMatch TMainForm::FindBracketMatch(TSynMemo* memo) {
     if (!SynIsSymbolAt(memo, pos))
         return r;
     r.bracket = pos;
-    r.match = SynMatchingBracket(memo, pos);
+    // Styles are needed as far as the search may go. Text before the caret is styled already; ahead
+    // of it a window is styled rather than the whole rest of a large document at every caret move.
+    constexpr long window = 512 * 1024;
+    SynColourise(memo, qMin(len, pos + window));
+    r.match = memo->SendScintilla(QsciScintillaBase::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0L);
     return r;
 }
 
