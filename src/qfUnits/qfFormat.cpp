@@ -32,7 +32,7 @@ TFormatArg TFormatArg::fromVariant(const QVariant& v) {
 
 namespace {
 
-struct Spec {
+struct Placeholder {
     bool left = false;
     int width = -1;
     int precision = -1;
@@ -118,11 +118,11 @@ QString formatFloat(double v, QChar type, int precision) {
     return s.replace(QLatin1Char('e'), QLatin1Char('E'));
 }
 
-QString justify(const QString& text, const Spec& spec) {
-    if (spec.width <= text.size())
+QString justify(const QString& text, const Placeholder& ph) {
+    if (ph.width <= text.size())
         return text;
-    const QString fill(spec.width - text.size(), QLatin1Char(' '));
-    return spec.left ? text + fill : fill + text;
+    const QString fill(ph.width - text.size(), QLatin1Char(' '));
+    return ph.left ? text + fill : fill + text;
 }
 
 } // namespace
@@ -167,7 +167,7 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
             continue;
         }
 
-        Spec spec;
+        Placeholder ph;
         bool ok = true; // false: the placeholder is kept as written
         // Index: digits or "*" followed by ":".
         {
@@ -191,30 +191,30 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
             }
         }
         if (i < n && templ[i] == QLatin1Char('-')) {
-            spec.left = true;
+            ph.left = true;
             ++i;
         }
         if (i < n && templ[i] == QLatin1Char('*')) {
             ++i;
-            if (!starArg(spec.width))
+            if (!starArg(ph.width))
                 ok = false;
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            if (ph.width < 0) {
+                ph.left = true;
+                ph.width = -ph.width;
             }
         } else if (isDigitAt(templ, i)) {
-            spec.width = readNumber(templ, i);
+            ph.width = readNumber(templ, i);
         }
         if (i < n && templ[i] == QLatin1Char('.')) {
             ++i;
             if (i < n && templ[i] == QLatin1Char('*')) {
                 ++i;
-                if (!starArg(spec.precision))
+                if (!starArg(ph.precision))
                     ok = false;
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                if (ph.precision < 0)
+                    ph.precision = -1;
             } else {
-                spec.precision = readNumber(templ, i);
+                ph.precision = readNumber(templ, i);
             }
         }
         const char t = i < n ? static_cast<char>(templ[i].toLower().unicode()) : 0;
@@ -227,11 +227,11 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
             i = start + 1;
             continue;
         }
-        spec.type = templ[i];
+        ph.type = templ[i];
         ++i;
         const QStringView raw = QStringView(templ).mid(start, i - start);
 
-        if (spec.width > qfFormatMaxWidth || spec.precision > qfFormatMaxWidth)
+        if (ph.width > qfFormatMaxWidth || ph.precision > qfFormatMaxWidth)
             ok = false;
         if (argIndex >= args.size()) {
             out += raw;
@@ -259,8 +259,8 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
                                                   : formatFloat(a.toFloat(), QLatin1Char('g'), -1);
                 break;
             }
-            if (spec.precision >= 0 && spec.precision < text.size())
-                text.truncate(spec.precision);
+            if (ph.precision >= 0 && ph.precision < text.size())
+                text.truncate(ph.precision);
             break;
         case 'd':
         case 'u':
@@ -269,7 +269,7 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
                 out += raw;
                 continue;
             }
-            text = formatInt(a, spec.type, spec.precision);
+            text = formatInt(a, ph.type, ph.precision);
             break;
         default: // e f g
             if (a.kind() == TFormatArg::Kind::Text) {
@@ -279,10 +279,10 @@ QString qfFormat(const QString& templ, const TFormatArgs& args) {
             text = formatFloat(a.kind() == TFormatArg::Kind::Float ? a.toFloat()
                                : a.kind() == TFormatArg::Kind::Int ? static_cast<double>(a.toInt())
                                                                    : static_cast<double>(a.toUInt()),
-                               spec.type, spec.precision);
+                               ph.type, ph.precision);
             break;
         }
-        out += justify(text, spec);
+        out += justify(text, ph);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -200,23 +201,81 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
     memo->InfoSet().SetFileName(name);
     if (!setCaption)
         return;
-    const QString caption = QFileInfo(name).fileName();
-    // The owner is the document window: the form inside its MDI frame, or the top-level window. An
-    // editor on a page of a tab control (a project window) names its tab instead.
+    memo->setProperty("DocumentCaption", QFileInfo(name).fileName());
+    UpdateMemoCaption(memo);
+}
+
+namespace {
+
+// Where a memo's caption shows: the tab of a page control it sits on (a project window), else its
+// document window. The walk stops there; it never reaches the main window.
+struct TCaptionTarget {
+    QTabWidget* tabs = nullptr;
+    QWidget* page = nullptr;
+    QWidget* window = nullptr;
+};
+
+TCaptionTarget captionTarget(QWidget* memo) {
+    TCaptionTarget t;
     for (QWidget* w = memo; w; w = w->parentWidget()) {
         QWidget* parent = w->parentWidget();
         if (parent && qobject_cast<QStackedWidget*>(parent))
-            if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget())) {
-                const int i = tabs->indexOf(w);
-                if (i >= 0) {
-                    tabs->setTabText(i, caption);
-                    return;
+            if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget()))
+                if (tabs->indexOf(w) >= 0) {
+                    t.tabs = tabs;
+                    t.page = w;
+                    return t;
                 }
-            }
-        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(parent)) {
-            w->setWindowTitle(caption);
-            return;
+        if (qobject_cast<QMdiSubWindow*>(w)) {
+            t.window = w;
+            return t;
         }
+        // A document form not (yet) in an MDI area is its own window; any other window is not ours.
+        if (w->isWindow()) {
+            if (!qobject_cast<QMainWindow*>(w))
+                t.window = w;
+            return t;
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+void UpdateMemoCaption(TlvMemo* memo) {
+    if (!memo)
+        return;
+    const TCaptionTarget t = captionTarget(memo);
+    auto current = [&t]() -> QString {
+        if (t.tabs)
+            return t.tabs->tabText(t.tabs->indexOf(t.page));
+        return t.window ? t.window->windowTitle() : QString();
+    };
+    if (!t.tabs && !t.window)
+        return;
+    QString base = memo->property("DocumentCaption").toString();
+    QString caption;
+    if (base.isEmpty()) {
+        // Named by someone else: the marker is taken off or put on the caption as it stands.
+        caption = current();
+        const bool marked = caption.contains(QLatin1String(" *")) && caption.endsWith(u'*');
+        if (memo->isModified() && !marked && !caption.endsWith(u'*'))
+            caption += QStringLiteral(" *");
+        else if (!memo->isModified() && marked)
+            caption.chop(2);
+    } else {
+        caption = memo->isModified() ? base + QStringLiteral(" *") : base;
+    }
+    if (caption == current())
+        return;
+    if (t.tabs) {
+        t.tabs->setTabText(t.tabs->indexOf(t.page), caption);
+    } else {
+        t.window->setWindowTitle(caption);
+        // The form inside the frame carries the same caption, so either can be asked.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(t.window))
+            if (QWidget* inner = sub->widget())
+                inner->setWindowTitle(caption);
     }
 }
 

@@ -102,3 +102,7 @@ private:
 };
 
 extern QPointer<TDMLorvin> DMLorvin;
+
+// Shows the memo's caption (the name NameMemo gave it, without folder) on its document window or
+// project tab, followed by " *" while the memo is modified.
+void UpdateMemoCaption(TlvMemo* memo);

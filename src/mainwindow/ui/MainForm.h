@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 
+#include <QColor>
 #include <QDockWidget>
 #include <QHash>
 #include <QMainWindow>
@@ -26,6 +27,12 @@ class QPushButton;
 class QToolBar;
 class TIniStream;
 class TStatusPanel;
+// Saving, highlighter and editor settings.
+class QMdiSubWindow;
+class TlvMemo;
+class TSynMemo;
+class TSynAttributeScheme;
+class TMDIPictureChild;
 
 // The main window: the MDI parent of every document window and the owner of the actions, menus,
 // toolbars, panels and the status bar. Its code lives with the part of the program it belongs to
@@ -143,6 +150,92 @@ public:
     // ---- Saving and closing, highlighter and parser choice, editor settings ----
     // (MainFormSave.cpp, MainFormHighlight.cpp)
     void ConnectSavingActions();
+    void ConnectHighlightActions();
+
+    // Save, Save As and Save All on the current editor (Save All: every document window, from the
+    // last in the window list to the first).
+    void file_saveExecute();
+    void file_saveasExecute();
+    void file_saveallExecute();
+    // Saves a memo under its file name; an untitled, missing, read-only or locked file goes through
+    // Save As. True when the text was written (false: failed, refused or cancelled; the document then
+    // keeps its name, text and modified flag).
+    bool SaveMemo(TlvMemo* memo);
+    bool SaveMemoAs(TlvMemo* memo);
+    // Writes the memo to `path` (asking first when Windows-1252 cannot hold its text), then names it,
+    // frees its untitled number, clears its modified flag and sets its window's icon. Errors are
+    // logged and shown with `context` ("[Save:] Cannot save to ").
+    bool WriteMemo(TlvMemo* memo, const QString& path, const QString& context);
+    // Whether a memo is untitled: it holds an untitled number (or a name that is no path).
+    static bool IsUntitled(const TlvMemo* memo);
+    // The Save As filter (Qt form) and, in `selected`, the entry for a highlighter index (index + 1).
+    QString SaveFilterFor(int highlighter, QString* selected) const;
+    // Writes a memo's text to a file; replaceable so tests can make a write fail.
+    static std::function<bool(TlvMemo* memo, const QString& path, QString* error)> DocumentWriter;
+
+    // Keeps the " *" of the memo's caption (window or project tab) in step with its modified flag.
+    void CheckForChanges(TlvMemo* memo);
+    // The window's icon by its kind, or for a text document by the file's type (freedesktop theme).
+    void SetChildIcon(QMdiSubWindow* window, const QString& fileName);
+    // Asks every text document window to save its changes; false when one answered Cancel.
+    bool DocumentsCloseQuery();
+
+    void TBXComboNewClick();
+    void TBXComboOpenClick();
+    void TBXComboSaveClick();
+    void mm_FilePopup();
+    void ma_ClearHistoryFilesExecute();
+    void ma_ClearHistoryProjectsExecute();
+    // Both window-order values from the check marks of their two menu items.
+    void WindowOrderClick();
+    void import_GFXExecute();
+    // The picture window whose picture the pop-up menu was opened on, or null.
+    class TMDIPictureChild* GfxPopupTarget() const;
+    void SetGfxMode(int mode);
+    void GfxPopupPopup();
+
+    // Bracket matching, set by the options dialog.
+    static inline bool HighlightBrackets = true;
+    static inline QColor BracketsColor = QColor(0xD0, 0xD0, 0xFF);
+
+    // The data module's highlighter component of an index (set to 0 outside 0..14); null for 0.
+    class TSynAttributeScheme* HighlighterComponent(int& index) const;
+    // Highlighter and parser of a memo (indexes outside the tables are 0); the toolbar boxes and the
+    // submenus follow when the memo is the current editor.
+    void SetHighlighter(TlvMemo* memo, int index);
+    void SetParser(TlvMemo* memo, int index);
+    // The choice by file name: the first file-type key (in a fixed order) one of whose masks is
+    // exactly "*" + the lower-cased extension.
+    struct THighlighterChoice {
+        int highlighter = 0;
+        int parser = 0;
+    };
+    static THighlighterChoice ChooseHighlighterParser(const QString& fileName);
+    void AutoHighlighterParser(TlvMemo* memo, const QString& fileName);
+    // Gives a memo the editor settings of settings.ini; false (the rest not applied) on an error.
+    bool ApplyEditorSettings(TlvMemo* memo);
+    // The bracket the caret stands at (or behind) and its partner, as byte positions; -1 for none.
+    struct TBracketMatch {
+        long bracket = -1;
+        long match = -1;
+    };
+    static TBracketMatch FindBracketMatch(class TSynMemo* memo);
+    void UpdateBracketMatch(TSynMemo* memo);
+
+    void Box_HighlighterSelect(int index);
+    void Box_ParserSelect(int index);
+    void TSB_HighlighterClick(QAction* item);
+    void TSB_ParserClick(QAction* item);
+    void ColorItemSynMemoClick();
+    void ColorPaletteSynMemoChange(const QColor& colour);
+    void ColorItemMoreClick();
+    void SynMemoFontClick();
+    // Extra line spacing in pixels for 100, 150 or 200 per cent of a font size.
+    static int LineSpacingFor(int percent, int pointSize);
+    void SetLineHeight(int percent);
+    static int LineHeightPercent(TlvMemo* memo);
+    void mm_LineHeightPopup();
+    void lsEditorPopup();
 
     // ---- Language (MainFormLanguage.cpp) ----
     // Loads the language `name` into LanguageStore and lets every existing window re-read its texts.
@@ -371,6 +464,9 @@ struct TMainFormHooks {
     std::function<void(const QString&)> SaveFileFormats;
     std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
     std::function<bool(QWidget*)> SaveProjectWindow; // Save All: saves that project window
+    // The parser choice: sets the memo's status handler and the inspector's value-changed handler
+    // for the parser; true when an inspector handler was set.
+    std::function<bool(class TlvMemo* memo, int parser)> SetParserInspector;
 };
 TMainFormHooks& MainFormHooks();
 

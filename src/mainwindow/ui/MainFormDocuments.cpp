@@ -377,6 +377,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         connect(memo, &QWidget::customContextMenuRequested, popup,
                 [popup, memo](const QPoint& pos) { popup->popup(memo->mapToGlobal(pos)); });
     }
+    ApplyEditorSettings(memo);
     connect(memo, &TSynMemo::statusChange, &d.guard, [this] { docs().idle.start(); });
     // Named while the window is still on its own, so the caption goes to the document window.
     if (DMLorvin) {
@@ -409,6 +410,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     }
     memo->setModified(false);
     child->setWindowModified(false);
+    SetChildIcon(child, memo->InfoSet().FileName());
 
     // Window order.
     if (DocumentWindows().size() > 1) {
@@ -439,9 +441,14 @@ bool TMainForm::NewPictureChild(const QString& path) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
             child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+            [popup, child](const QPoint& pos) {
+                // The display-mode items act on the picture the menu was opened on.
+                popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
+                popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
+            });
     }
     addDocumentWindow(child);
+    SetChildIcon(child, path);
     return true;
 }
 
@@ -451,9 +458,14 @@ TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
             child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-            [popup, child](const QPoint& pos) { popup->popup(child->QuenfordPicture()->mapToGlobal(pos)); });
+            [popup, child](const QPoint& pos) {
+                // The display-mode items act on the picture the menu was opened on.
+                popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
+                popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
+            });
     }
     addDocumentWindow(child);
+    SetChildIcon(child, QString());
     return child;
 }
 
@@ -463,6 +475,7 @@ TMDIBrowserChild* TMainForm::NewBrowserChild(const QString& name) {
         name + QStringLiteral(" - ") +
         LangText(QStringLiteral("Misc"), QStringLiteral("Preview"), QStringLiteral("Vorschau")));
     addDocumentWindow(child);
+    SetChildIcon(child, QString());
     SetActiveSynMemo(nullptr, false);
     return child;
 }
@@ -545,14 +558,10 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
             InspectorActive = true;
             if (kind == QLatin1String("editor") || kind == QLatin1String("script") ||
                 kind == QLatin1String("console") || projectActive) {
-                const int hl = memo->InfoSet().Highlighter();
-                selectBox(this, "Box_Parser", memo->InfoSet().Parser());
-                selectBox(this, "Box_Highlighter", hl);
-                // The highlighter is given again only when the memo has another one: a new lexer
+                // SetHighlighter keeps the memo's lexer when the index is unchanged: a new one
                 // would restyle the whole document at every window switch.
-                const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
-                if (DMLorvin && (b ? b->index() : 0) != hl)
-                    DMLorvin->ApplyHighlighter(memo, hl);
+                SetParser(memo, memo->InfoSet().Parser());
+                SetHighlighter(memo, memo->InfoSet().Highlighter());
             }
             for (const char* n : writableEditorActions)
                 enable(this, n, !memo->isReadOnly());

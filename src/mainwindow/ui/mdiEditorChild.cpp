@@ -35,8 +35,11 @@ TMDISingleChild::TMDISingleChild(QWidget* parent) : TMDIEditorChild(parent) {
     setWidget(m_memo);
     // The low-resources handler and the caption marker read the window's modified state.
     connect(m_memo, &TSynMemo::statusChange, this, [this](TSynMemo::TSynStatusChanges c) {
-        if (c & TSynMemo::scModified)
+        if (c & TSynMemo::scModified) {
             setWindowModified(m_memo->isModified());
+            if (MainForm)
+                MainForm->CheckForChanges(m_memo);
+        }
     });
 }
 
@@ -71,8 +74,7 @@ bool TMDISingleChild::FormCloseQuery() {
         case IDYES:
             if (MainForm) {
                 MainForm->SetActiveSynMemo(m_memo, true);
-                if (QAction* save = MainForm->FindAction(QStringLiteral("file_save")))
-                    save->trigger();
+                MainForm->file_saveExecute();
             }
             // A save that failed or was cancelled leaves the text modified; closing now would lose it.
             return !m_memo->isModified();

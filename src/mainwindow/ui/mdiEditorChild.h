@@ -23,6 +23,8 @@ public:
 
     // The window became the active document window.
     virtual void FormActivate() = 0;
+    // Whether the window may close (the main window's close query asks every document window).
+    virtual bool FormCloseQuery() { return true; }
 
 protected:
     explicit TMDIEditorChild(QWidget* parent = nullptr);
@@ -44,7 +46,7 @@ public:
     void FormActivate() override;
     // Whether the window may close: asks to save a modified document (Yes saves through file_save,
     // Cancel keeps the window).
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
     // The window goes: the memo's untitled number is released and the current editor cleared.
     void FormClose();
 

@@ -66,6 +66,7 @@ TMDIPictureChild::TMDIPictureChild(QWidget* parent) : QMdiSubWindow(parent) {
     m_image->setObjectName(QStringLiteral("QuenfordPicture"));
     m_image->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_image);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
 
     m_status = new QStatusBar;
@@ -96,11 +97,48 @@ QString TMDIPictureChild::NamePanelText() const {
     return static_cast<TPathLabel*>(m_name)->path();
 }
 
+void TMDIPictureChild::SetDisplayMode(int mode) {
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    showPicture();
+}
+
+bool TMDIPictureChild::eventFilter(QObject* watched, QEvent* e) {
+    // The fitted, tiled and stretched modes follow the window's size.
+    if (watched == m_scroll->viewport() && e->type() == QEvent::Resize && (m_mode == 3 || m_mode == 4 || m_mode == 7))
+        showPicture();
+    return QMdiSubWindow::eventFilter(watched, e);
+}
+
 void TMDIPictureChild::showPicture() {
-    if (m_picture.isNull())
+    const bool fills = m_mode == 3 || m_mode == 4 || m_mode == 7;
+    // Filling modes take the window's size; the others keep the picture's own and scroll.
+    m_image->setSizePolicy(fills ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                           fills ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+    m_image->setAlignment(m_mode == 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+    if (m_picture.isNull()) {
         m_image->clear();
-    else
-        m_image->setPixmap(QPixmap::fromImage(m_picture));
+        m_image->update();
+        return;
+    }
+    const QSize area = m_scroll->viewport()->size();
+    QPixmap pm = QPixmap::fromImage(m_picture);
+    if (fills && area.width() > 0 && area.height() > 0) {
+        if (m_mode == 3) {
+            pm = pm.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else if (m_mode == 7) {
+            pm = pm.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else {
+            QPixmap tiled(area);
+            tiled.fill(Qt::transparent);
+            QPainter p(&tiled);
+            p.drawTiledPixmap(tiled.rect(), pm);
+            p.end();
+            pm = tiled;
+        }
+    }
+    m_image->setPixmap(pm);
     m_image->update();
 }
 

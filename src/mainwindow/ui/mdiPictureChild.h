@@ -42,8 +42,14 @@ public:
 
     void FormActivate();
 
+    // How the picture is shown: 0 normal (top left), 1 centred, 3 centred and fitted into the
+    // window, 4 tiled, 7 stretched over the window. Other values are kept but shown centred.
+    int DisplayMode() const { return m_mode; }
+    void SetDisplayMode(int mode);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void showPicture();
@@ -55,4 +61,5 @@ private:
     QLabel* m_name = nullptr;
     QImage m_picture;
     QString m_fileName;
+    int m_mode = 1;
 };

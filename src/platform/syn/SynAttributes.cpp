@@ -194,6 +194,11 @@ QList<TSynAttributeScheme*> CreateDefaultSchemes(QObject* parent) {
                         "Undefined Property", "Value"});
         set(l, "Comment", clSilver, fsItalic);
         set(l, "Value", clGreen);
+        // Selectors, property names and numbers ("#336699", "0px") stand out from plain text.
+        set(l, "Key", clNavy, fsBold);
+        set(l, "Property", clBlue);
+        set(l, "Number", clGreen);
+        set(l, "Undefined Property", clRed);
         out << single(parent, "SynCSSSyn", l);
     }
     // HTML with JavaScript and CSS

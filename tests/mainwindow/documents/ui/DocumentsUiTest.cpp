@@ -322,7 +322,14 @@ TEST_F(DocumentsUi, ClosingAModifiedEditorAsksAndKeepsItWhenTheSaveDidNotHappen)
     ASSERT_TRUE(MainForm->NewUntitledEditor());
     QPointer<QMdiSubWindow> w = MainForm->ActiveDocumentWindow();
     MainForm->ActiveSynMemo()->insert("ungespeichert");
-    answers = {IDYES}; // save, but no save command runs: the text is still unsaved
+    // Save, but the Save As dialog is cancelled: the text is still unsaved.
+    struct TCancelSave : TChoosers {
+        QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, QString*) override {
+            return {};
+        }
+    };
+    SetChoosers(std::make_unique<TCancelSave>());
+    answers = {IDYES};
     w->close();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.startsWith("Die Datei \"Unbenannt1\" wurde geändert."));

@@ -223,6 +223,7 @@ TEST_F(Highlight, CssOverlayFollowsEdits) {
         return (bits & (1L << (TSynCssOverlay::FirstIndicator + kind))) != 0;
     };
     EXPECT_TRUE(drawn("/* c", SynCss::Comment));
+    FindScheme(owner.get(), "SynCSSSyn")->setForeground("Property", clNone);
     EXPECT_FALSE(drawn("margin", SynCss::Property));
     FindScheme(owner.get(), "SynCSSSyn")->setForeground("Property", clRed);
     EXPECT_TRUE(drawn("margin", SynCss::Property));

@@ -1,0 +1,123 @@
+// Script engine speed against CPython on the same two algorithms: recursive fib(27) and a sieve of
+// primes up to 5,000,000. Both sides report the time of the algorithm alone (median of 3 runs).
+#include "platform/pascalscript/PascalScript.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* kFib = R"(program Fib;
+function Fib(N: Integer): Integer;
+begin
+  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);
+end;
+begin
+  Check(Fib(27));
+end.
+)";
+
+const char* kSieve = R"(program Sieve;
+const N = 5000000;
+var flags: array of Boolean; i, j, count: Integer;
+begin
+  SetLength(flags, N + 1);
+  count := 0;
+  for i := 2 to N do
+    if not flags[i] then
+    begin
+      Inc(count);
+      j := i * i;
+      if i <= N div i then
+        while j <= N do
+        begin
+          flags[j] := True;
+          j := j + i;
+        end;
+    end;
+  Check(count);
+end.
+)";
+
+const char* kPyFib = R"(import time, sys
+sys.setrecursionlimit(10000)
+def fib(n):
+    return n if n < 2 else fib(n - 1) + fib(n - 2)
+t = time.perf_counter()
+r = fib(27)
+print(time.perf_counter() - t, r)
+)";
+
+const char* kPySieve = R"(import time
+def sieve(n):
+    flags = [False] * (n + 1)
+    count = 0
+    for i in range(2, n + 1):
+        if not flags[i]:
+            count += 1
+            if i <= n // i:
+                j = i * i
+                while j <= n:
+                    flags[j] = True
+                    j += i
+    return count
+t = time.perf_counter()
+r = sieve(5000000)
+print(time.perf_counter() - t, r)
+)";
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double runOurs(const char* src, qint64 expect) {
+    ps::Engine e;
+    qint64 got = -1;
+    e.onCompile = [&](ps::Engine& en) {
+        en.addFunction("procedure Check(V: Int64)", [&](ps::CallContext& c) { got = c.toInt(0); });
+    };
+    if (!e.compile(QString::fromLatin1(src))) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.formattedMessages().join('\n')));
+        return -1;
+    }
+    QElapsedTimer t;
+    t.start();
+    const bool ok = e.execute();
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    if (!ok || got != expect) std::fprintf(stderr, "wrong result %lld\n", static_cast<long long>(got));
+    return s;
+}
+
+double runPython(const char* src) {
+    QProcess p;
+    p.start("python3", {"-c", QString::fromLatin1(src)});
+    if (!p.waitForFinished(600000)) return -1;
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    return parts.isEmpty() ? -1 : parts[0].toDouble();
+}
+
+void measure(const char* name, const char* ours, const char* py, qint64 expect, const char* what) {
+    std::vector<double> a, b;
+    for (int i = 0; i < 3; ++i) {
+        a.push_back(runOurs(ours, expect));
+        b.push_back(runPython(py));
+    }
+    const double o = median(a), p = median(b);
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s)\n", name, o, p, p > 0 ? o / p : 0.0, what);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    measure("pascal_fib27", kFib, kPyFib, 196418, "python3 recursive fib(27)");
+    measure("pascal_sieve5m", kSieve, kPySieve, 348513, "python3 sieve of primes up to 5,000,000");
+    return 0;
+}

@@ -1,0 +1,630 @@
+// Highlighter and parser of a document, the editor settings every memo gets, bracket matching and the
+// editor appearance commands (background, font, line spacing).
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "platform/syn/SynCompletionProposal.h"
+#include "platform/syn/SynHighlighterTable.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfColor.h"
+#include "qfUnits/uUtilsLV.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+const char* const kProposals[] = {"SynComPropXSL",  "SynComPropCSS", "SynComPropPHP",
+                                  "SynComPropHTML", "SynComPropPas", "SynComPropJS"};
+
+// Order of the choice by extension: file-type key, highlighter, parser. The first row whose masks
+// name the extension wins, so a key listed earlier takes an extension two keys share.
+struct TAutoRow {
+    const char* key;
+    int highlighter;
+    int parser;
+};
+constexpr TAutoRow kAutoRows[] = {
+    {"ASM", 1, 0},  {"CPP", 2, 0},  {"CSS", 3, 1},     {"XML", 14, 2}, {"PHP", 11, 3},
+    {"HTML", 4, 5}, {"INI", 5, 4},  {"PAS", 8, 6},     {"Java", 6, 0}, {"JScript", 7, 7},
+    {"Perl", 9, 0}, {"SQL", 13, 0}, {"Python", 12, 0},
+};
+
+// Style number Scintilla paints a highlighted bracket pair with.
+constexpr int kStyleBraceLight = 34;
+
+void selectBox(TMainForm* f, const char* name, int index) {
+    if (QComboBox* box = f->Commands().comboBox(name)) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    }
+}
+
+void checkItem(TMainForm* f, const QString& name) {
+    if (QAction* a = f->Commands().action(name))
+        if (!a->isChecked())
+            a->setChecked(true);
+}
+
+QColor colourSetting(const QString& section, const QString& key, const QColor& current) {
+    const QString text = SettingsStore->ReadString(section, key, QString()).trimmed();
+    TColor c;
+    if (text.isEmpty() || !StringToColor(text, c))
+        return current;
+    return ColorToQColor(c);
+}
+
+// The first installed family of the list, else the system's fixed-pitch font: a settings file made
+// on another system names fonts this one may not have, and the editor must stay fixed-pitch.
+QFont editorFont(const QString& wanted, int pointSize) {
+    const QStringList families = QFontDatabase::families();
+    auto has = [&families](const QString& name) {
+        return !name.isEmpty() && families.contains(name, Qt::CaseInsensitive);
+    };
+    QFont font;
+    bool found = false;
+    for (const QString& name : {wanted, QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Liberation Mono")}) {
+        if (has(name)) {
+            font = QFont(name);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    return font;
+}
+
+// A right click moves the caret to the clicked place (unless it falls into the selection, which the
+// context menu then acts on), so the editor pop-up's commands work where the user clicked.
+class TRightClickCaret : public QObject {
+public:
+    explicit TRightClickCaret(TSynMemo* memo) : QObject(memo), m_memo(memo) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::RightButton) {
+                const QPoint p = me->position().toPoint();
+                const long pos =
+                    m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                          static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
+                const long a = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+                const long b = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+                if (pos >= 0 && (a == b || pos < a || pos > b)) {
+                    m_memo->beginUpdate();
+                    m_memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+                    m_memo->endUpdate();
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    TSynMemo* m_memo;
+};
+
+// Trims the spaces and tabs at the end of a line when the caret leaves it with Enter.
+void trimLineEnd(TSynMemo* memo, int line0) {
+    if (line0 < 0)
+        return;
+    const long start =
+        memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
+    const long end =
+        memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
+    long p = end;
+    while (p > start) {
+        const char c =
+            char(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p - 1)));
+        if (c != ' ' && c != '\t')
+            break;
+        --p;
+    }
+    if (p == end)
+        return;
+    memo->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(p));
+    memo->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+    memo->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(0), "");
+}
+
+// A bookmark picture: a small flag with the bookmark's digit.
+QPixmap bookmarkPixmap(int n) {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x30, 0x60, 0xC0));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::number(n));
+    return pm;
+}
+
+// New variables show up in the PHP list while the user types: a pass is asked for once typing has
+// paused. The scanner copies the text and tokenizes it in its own thread, so the editor never waits.
+void watchTyping(TlvMemo* memo) {
+    if (memo->property("LvScanWired").toBool())
+        return;
+    memo->setProperty("LvScanWired", true);
+    auto* pause = new QTimer(memo);
+    pause->setSingleShot(true);
+    pause->setInterval(600);
+    QObject::connect(memo, &QsciScintilla::textChanged, pause, [pause] { pause->start(); });
+    QObject::connect(pause, &QTimer::timeout, memo, [memo] {
+        if (DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && MainForm &&
+            MainForm->ActiveSynMemo() == memo)
+            DMLorvin->ScanEditor(memo);
+    });
+}
+
+} // namespace
+
+// ---- Tables ---------------------------------------------------------------------------------------
+
+TSynAttributeScheme* TMainForm::HighlighterComponent(int& index) const {
+    index = SynTables::normaliseHighlighter(index);
+    return DMLorvin ? DMLorvin->HighlighterComponent(index) : nullptr;
+}
+
+void TMainForm::SetHighlighter(TlvMemo* memo, int index) {
+    if (!memo)
+        return;
+    index = SynTables::normaliseHighlighter(index);
+    memo->InfoSet().SetHighlighter(index);
+    // A new lexer restyles the whole document; the same index keeps the one the memo has.
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    if ((b ? b->index() : 0) != index || (index != 0 && !b)) {
+        if (!DMLorvin || !DMLorvin->ApplyHighlighter(memo, index))
+            ApplySynHighlighter(memo, 0, nullptr);
+    }
+    if (memo == ActiveSynMemo()) {
+        selectBox(this, "Box_Highlighter", index);
+        checkItem(this, QStringLiteral("TSB_Highlighter") + QString::number(index));
+    }
+    UpdateBracketMatch(memo);
+}
+
+namespace {
+// The status handler of a memo without an inspector handler: the modified marker.
+void DefaultMemoStatusChange(TSynMemo* sender, TSynMemo::TSynStatusChanges changes) {
+    if (!MainForm)
+        return;
+    if (changes & TSynMemo::scModified)
+        if (auto* memo = qobject_cast<TlvMemo*>(sender))
+            MainForm->CheckForChanges(memo);
+}
+} // namespace
+
+void TMainForm::SetParser(TlvMemo* memo, int index) {
+    if (!memo)
+        return;
+    index = SynTables::normaliseParser(index);
+    memo->beginUpdate();
+    bool inspectorHandler = false;
+    try {
+        if (DMLorvin)
+            for (const char* name : kProposals)
+                if (TSynCompletionProposal* p = DMLorvin->Proposal(QString::fromLatin1(name)))
+                    p->RemoveEditor(memo);
+        memo->OnStatusChange = &DefaultMemoStatusChange;
+        // The inspector hands out its status and value-changed handlers per parser; it removes its
+        // old handler itself when asked for another parser.
+        if (MainFormHooks().SetParserInspector)
+            inspectorHandler = MainFormHooks().SetParserInspector(memo, index);
+        const QString completion = SynTables::parserCompletionComponent(index);
+        if (DMLorvin && !completion.isEmpty())
+            if (TSynCompletionProposal* p = DMLorvin->Proposal(completion))
+                p->AddEditor(memo);
+        if (index == 3 && DMLorvin && DMLorvin->ScanPHP) {
+            DMLorvin->ScanEditor(memo);
+            watchTyping(memo);
+        }
+    } catch (...) {
+        memo->endUpdate();
+        throw;
+    }
+    memo->endUpdate();
+    if (inspectorHandler && memo->OnStatusChange)
+        memo->OnStatusChange(memo, TSynMemo::scSelection);
+    else if (memo == ActiveSynMemo())
+        ClearInspectorRoot();
+    memo->InfoSet().SetParser(index);
+    if (memo == ActiveSynMemo()) {
+        selectBox(this, "Box_Parser", index);
+        checkItem(this, QStringLiteral("TSB_Parser") + QString::number(index));
+    }
+}
+
+TMainForm::THighlighterChoice TMainForm::ChooseHighlighterParser(const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QString mask = u'*' + name.mid(dot).toLower();
+    if (mask.size() < 3)
+        return {};
+    // Whole masks only: "*.*htm*" covers ".shtml" through its wildcards, yet no row claims that
+    // extension by name, so it stays plain text.
+    for (const TAutoRow& row : kAutoRows) {
+        const QStringList masks = GetFileTypeRawMasks(QString::fromLatin1(row.key)).split(u';');
+        for (const QString& m : masks)
+            if (m.trimmed().compare(mask, Qt::CaseInsensitive) == 0)
+                return {row.highlighter, row.parser};
+    }
+    return {};
+}
+
+void TMainForm::AutoHighlighterParser(TlvMemo* memo, const QString& fileName) {
+    if (!memo)
+        return;
+    // An untitled document's name is no file name, whatever its text says.
+    const THighlighterChoice c =
+        memo->InfoSet().UntitledIdx() >= 0 ? THighlighterChoice{} : ChooseHighlighterParser(fileName);
+    SetHighlighter(memo, c.highlighter);
+    SetParser(memo, c.parser);
+}
+
+// ---- Editor settings ------------------------------------------------------------------------------
+
+bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
+    if (!memo)
+        return false;
+    try {
+        static const TIniStream empty;
+        const TIniStream& s = SettingsStore ? *SettingsStore : empty;
+        const QString ed = QStringLiteral("Editor");
+        const QString gu = QStringLiteral("Gutter");
+
+        // Colours and font.
+        const QColor paper = colourSetting(ed, QStringLiteral("BGColor"), SynEditorPaper(memo));
+        const QFont current =
+            SynHighlighterBindingOf(memo) ? SynHighlighterBindingOf(memo)->baseFont() : memo->font();
+        const QString family = s.ReadString(ed, QStringLiteral("FontName"), current.family());
+        const int size = s.ReadInteger(ed, QStringLiteral("FontSize"), current.pointSize());
+        QFont font = editorFont(family, size > 0 ? size : current.pointSize());
+        const QColor text = colourSetting(ed, QStringLiteral("FontColor"), SynEditorTextColour(memo));
+        SynSetEditorColours(memo, text, paper, font);
+
+        // Gutter: margin 0 holds the line numbers, margin 1 the bookmarks.
+        const bool autosize =
+            s.ReadBool(gu, QStringLiteral("Autosize"), memo->property("LvGutterAutosize").toBool());
+        memo->setProperty("LvGutterAutosize", autosize);
+        QColor gutter = memo->property("LvGutterColor").value<QColor>();
+        if (!gutter.isValid())
+            gutter = QApplication::palette().color(QPalette::Button);
+        if (s.ValueExists(gu, QStringLiteral("Color")))
+            gutter = ColorToQColor(TColor(s.ReadInt64(gu, QStringLiteral("Color"), QColorToColor(gutter))));
+        memo->setProperty("LvGutterColor", gutter);
+        memo->setMarginsBackgroundColor(gutter);
+        memo->setMarginsForegroundColor(QColor(Qt::black));
+        const int digits = qBound(1, s.ReadInteger(gu, QStringLiteral("DigitCount"), 4), 12);
+        memo->setProperty("LvGutterDigits", digits);
+        const bool visible = s.ReadBool(gu, QStringLiteral("Visible"), true);
+        const bool numbers = s.ReadBool(gu, QStringLiteral("ShowLineNumbers"), true);
+        const int width = s.ReadInteger(gu, QStringLiteral("Width"), 30);
+        memo->setMarginLineNumbers(0, numbers);
+        memo->setMarginsFont(font);
+        const QString sample =
+            QString(qMax(digits, autosize ? int(QString::number(memo->lines()).size()) : 0), u'9');
+        memo->setMarginWidth(0, visible && numbers ? sample + QStringLiteral("9") : QString());
+        memo->setMarginWidth(1, visible ? qBound(0, width - 14, 16) + 14 : 0);
+        memo->setMarginSensitivity(1, true);
+        if (autosize && !memo->property("LvAutosizeWired").toBool()) {
+            memo->setProperty("LvAutosizeWired", true);
+            QObject::connect(memo, &QsciScintilla::linesChanged, memo, [memo] {
+                if (!memo->property("LvGutterAutosize").toBool() || !memo->marginLineNumbers(0) ||
+                    memo->marginWidth(0) == 0)
+                    return;
+                const int d = qMax(memo->property("LvGutterDigits").toInt(),
+                                   int(QString::number(memo->lines()).size()));
+                memo->setMarginWidth(0, QString(d + 1, u'9'));
+            });
+        }
+
+        // The fixed options, before the optional ones, so options of an earlier call do not survive.
+        memo->setAutoIndent(true);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1L);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1L);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1L);
+        memo->setBackspaceUnindents(true);
+        memo->setTabIndents(true);
+        memo->setEdgeMode(QsciScintilla::EdgeNone);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS, 0L);
+        if (!memo->property("LvRightClickWired").toBool()) {
+            memo->setProperty("LvRightClickWired", true);
+            memo->viewport()->installEventFilter(new TRightClickCaret(memo));
+        }
+
+        memo->setIndentationsUseTabs(!s.ReadBool(ed, QStringLiteral("TabsToSpaces"), true));
+        // Smart tabs: Tab in the leading white space indents to the next level.
+        memo->setTabIndents(s.ReadBool(ed, QStringLiteral("SmartTabs"), true));
+        const bool special = s.ReadBool(ed, QStringLiteral("ShowSpecialChars"), false);
+        memo->setWhitespaceVisibility(special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+        memo->setEolVisibility(special);
+        if (s.ReadBool(ed, QStringLiteral("ScrollPastEOL"), false))
+            memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                                static_cast<long>(QsciScintillaBase::SCVS_USERACCESSIBLE |
+                                                  QsciScintillaBase::SCVS_RECTANGULARSELECTION));
+        memo->setProperty("LvTrimTrailingSpaces",
+                          s.ReadBool(ed, QStringLiteral("TrimTrailingSpaces"), false));
+        if (!memo->property("LvTrimWired").toBool()) {
+            memo->setProperty("LvTrimWired", true);
+            QObject::connect(memo, &QsciScintillaBase::SCN_CHARADDED, memo, [memo](int ch) {
+                if ((ch == '\n' || ch == '\r') && memo->property("LvTrimTrailingSpaces").toBool()) {
+                    const long pos = memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+                    const int line = int(memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                             static_cast<unsigned long>(pos)));
+                    trimLineEnd(memo, line - 1);
+                }
+            });
+        }
+        if (s.ReadBool(ed, QStringLiteral("HighlightActiveLine"), true)) {
+            memo->setCaretLineVisible(true);
+            memo->setCaretLineBackgroundColor(colourSetting(ed, QStringLiteral("ActiveLineColor"),
+                                                            ColorToQColor(RGBToColor(0xAA, 0xEE, 0xBB))));
+        }
+        memo->setTabWidth(qBound(1, s.ReadInteger(ed, QStringLiteral("TabWidth"), 6), 64));
+        memo->setWrapMode(s.ReadBool(ed, QStringLiteral("WordWrap"), false) ? QsciScintilla::WrapWord
+                                                                            : QsciScintilla::WrapNone);
+
+        // The wrapped lines' glyph and the bookmark pictures.
+        memo->setWrapVisualFlags(QsciScintilla::WrapFlagByBorder, QsciScintilla::WrapFlagNone);
+        for (int i = 0; i < 10; ++i)
+            memo->markerDefine(bookmarkPixmap(i), i);
+        memo->setMarginMarkerMask(1, 0x3FF);
+
+        // Bracket matching follows the caret.
+        if (!memo->property("LvBracketsWired").toBool()) {
+            memo->setProperty("LvBracketsWired", true);
+            QObject::connect(memo, &TSynMemo::statusChange, memo, [memo] {
+                if (MainForm)
+                    MainForm->UpdateBracketMatch(memo);
+            });
+        }
+        UpdateBracketMatch(memo);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Bracket matching -------------------------------------------------------------------------------
+
+TMainForm::TBracketMatch TMainForm::FindBracketMatch(TSynMemo* memo) {
+    TBracketMatch r;
+    if (!memo || !SynHighlighterBindingOf(memo) || memo->hasSelection())
+        return r;
+    const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long caret = memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    auto charAt = [memo](long p) {
+        return char(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p)));
+    };
+    long pos = -1;
+    // The bracket at the caret first; the one before it only when the caret's is none.
+    if (caret < len && SynIsBracket(charAt(caret)))
+        pos = caret;
+    else if (caret > 0 && SynIsBracket(charAt(caret - 1)))
+        pos = caret - 1;
+    if (pos < 0)
+        return r;
+    // Brackets in strings and comments are text, not code.
+    if (!SynIsSymbolAt(memo, pos))
+        return r;
+    r.bracket = pos;
+    // Styles are needed as far as the search may go. Text before the caret is styled already; ahead
+    // of it a window is styled rather than the whole rest of a large document at every caret move.
+    constexpr long window = 512 * 1024;
+    SynColourise(memo, qMin(len, pos + window));
+    r.match = memo->SendScintilla(QsciScintillaBase::SCI_BRACEMATCH, static_cast<unsigned long>(pos), 0L);
+    return r;
+}
+
+void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
+    if (!memo)
+        return;
+    try {
+        const TBracketMatch m = HighlightBrackets ? FindBracketMatch(memo) : TBracketMatch{};
+        if (m.bracket < 0) {
+            memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
+            return;
+        }
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(kStyleBraceLight),
+                            SynEditorTextColour(memo));
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(kStyleBraceLight),
+                            BracketsColor);
+        memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, static_cast<unsigned long>(kStyleBraceLight),
+                            1L);
+        memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(m.bracket),
+                            m.match);
+    } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"mySynMemoPaintTransient( )\"."), memo, false);
+    }
+}
+
+// ---- Choosing by hand -------------------------------------------------------------------------------
+
+void TMainForm::Box_HighlighterSelect(int index) {
+    SetHighlighter(ActiveSynMemo(), index);
+}
+
+void TMainForm::Box_ParserSelect(int index) {
+    SetParser(ActiveSynMemo(), index);
+}
+
+void TMainForm::TSB_HighlighterClick(QAction* item) {
+    if (item)
+        SetHighlighter(ActiveSynMemo(), item->data().toInt());
+}
+
+void TMainForm::TSB_ParserClick(QAction* item) {
+    if (item)
+        SetParser(ActiveSynMemo(), item->data().toInt());
+}
+
+// ---- Appearance commands ----------------------------------------------------------------------------
+
+namespace {
+
+void setPaper(TlvMemo* memo, const QColor& c) {
+    if (!memo || !c.isValid())
+        return;
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    SynSetEditorColours(memo, SynEditorTextColour(memo), c, b ? b->baseFont() : memo->font());
+}
+
+QFont memoFont(TlvMemo* memo) {
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    return b ? b->baseFont() : memo->font();
+}
+
+} // namespace
+
+void TMainForm::ColorItemSynMemoClick() {
+    setPaper(ActiveSynMemo(), QApplication::palette().color(QPalette::Base));
+}
+
+void TMainForm::ColorPaletteSynMemoChange(const QColor& colour) {
+    setPaper(ActiveSynMemo(), colour);
+}
+
+void TMainForm::ColorItemMoreClick() {
+    TlvMemo* memo = ActiveSynMemo();
+    if (!memo)
+        return;
+    const QColor c = TChoosers::instance().Color(this, SynEditorPaper(memo), QString());
+    if (c.isValid())
+        setPaper(memo, c);
+}
+
+void TMainForm::SynMemoFontClick() {
+    TlvMemo* memo = ActiveSynMemo();
+    if (!memo)
+        return;
+    bool ok = false;
+    QFont f = TChoosers::instance().Font(this, memoFont(memo), QString(), &ok);
+    if (!ok)
+        return;
+    f.setPointSize(qBound(8, f.pointSize(), 48));
+    SynSetEditorColours(memo, SynEditorTextColour(memo), SynEditorPaper(memo), f);
+    memo->setMarginsFont(f);
+}
+
+int TMainForm::LineSpacingFor(int percent, int pointSize) {
+    if (percent >= 200)
+        return pointSize + 4;
+    if (percent >= 150)
+        return pointSize / 2 + 2;
+    return 0;
+}
+
+void TMainForm::SetLineHeight(int percent) {
+    TlvMemo* memo = ActiveSynMemo();
+    if (!memo)
+        return;
+    const int extra = LineSpacingFor(percent, memoFont(memo).pointSize());
+    // Scintilla adds the extra height half above and half below the text.
+    memo->SendScintilla(QsciScintillaBase::SCI_SETEXTRAASCENT, static_cast<long>(extra / 2));
+    memo->SendScintilla(QsciScintillaBase::SCI_SETEXTRADESCENT, static_cast<long>(extra - extra / 2));
+}
+
+int TMainForm::LineHeightPercent(TlvMemo* memo) {
+    if (!memo)
+        return 100;
+    const int extra = int(memo->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT) +
+                          memo->SendScintilla(QsciScintillaBase::SCI_GETEXTRADESCENT));
+    if (extra == 0)
+        return 100;
+    return extra == memoFont(memo).pointSize() + 4 ? 200 : 150;
+}
+
+void TMainForm::mm_LineHeightPopup() {
+    const int percent = LineHeightPercent(ActiveSynMemo());
+    checkItem(this, QStringLiteral("LineHeight%1").arg(percent));
+}
+
+void TMainForm::lsEditorPopup() {
+    TlvMemo* memo = ActiveSynMemo();
+    for (const char* n : {"SynMemoClrSubItem", "SynMemoFont", "mm_LineHeight", "mm_GotoLine"}) {
+        if (QMenu* m = Commands().menu(n))
+            m->menuAction()->setEnabled(memo != nullptr);
+        else if (QAction* a = Commands().action(n))
+            a->setEnabled(memo != nullptr);
+    }
+    if (QSpinBox* line = Commands().spinBox("TBXLineNumEdit"))
+        line->setMaximum(memo ? qMax(1, memo->lineCount()) : 1);
+}
+
+void TMainForm::ConnectHighlightActions() {
+    const TMainFormCommands& c = Commands();
+    if (QComboBox* box = c.comboBox("Box_Highlighter"))
+        connect(box, &QComboBox::activated, this, &TMainForm::Box_HighlighterSelect);
+    if (QComboBox* box = c.comboBox("Box_Parser"))
+        connect(box, &QComboBox::activated, this, &TMainForm::Box_ParserSelect);
+    if (QActionGroup* g = c.actionGroup("TSB_Highlighter"))
+        connect(g, &QActionGroup::triggered, this, &TMainForm::TSB_HighlighterClick);
+    if (QActionGroup* g = c.actionGroup("TSB_Parser"))
+        connect(g, &QActionGroup::triggered, this, &TMainForm::TSB_ParserClick);
+    c.connect("ColorItemSynMemo", this, &TMainForm::ColorItemSynMemoClick);
+    c.connect("ColorItemMore", this, &TMainForm::ColorItemMoreClick);
+    c.connect("SynMemoFont", this, &TMainForm::SynMemoFontClick);
+    c.connect("LineHeight100", this, [this] { SetLineHeight(100); });
+    c.connect("LineHeight150", this, [this] { SetLineHeight(150); });
+    c.connect("LineHeight200", this, [this] { SetLineHeight(200); });
+    c.connectPopup("mm_LineHeight", this, &TMainForm::mm_LineHeightPopup);
+    c.connectPopup("mm_Editor", this, &TMainForm::lsEditorPopup);
+    // The palette: the class library's sixteen basic colours, each item showing its colour.
+    for (TColor colour : {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver,
+                          clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite}) {
+        QString name;
+        ColorToIdent(colour, name);
+        QPixmap swatch(14, 14);
+        swatch.fill(ColorToQColor(colour));
+        auto* item = new QAction(QIcon(swatch), name.mid(2), this);
+        const QColor qc = ColorToQColor(colour);
+        connect(item, &QAction::triggered, this, [this, qc] { ColorPaletteSynMemoChange(qc); });
+        Commands().addToGroup("ColorPaletteSynMemo", item);
+    }
+
+    // The function keys and the document code reach these through the hooks.
+    TMainFormHooks& h = MainFormHooks();
+    h.AutoHighlighterParser = [] {
+        if (MainForm)
+            if (TlvMemo* memo = MainForm->ActiveSynMemo())
+                MainForm->AutoHighlighterParser(memo, memo->InfoSet().FileName());
+    };
+    h.ApplyHighlighter = [](int index) {
+        if (MainForm)
+            MainForm->SetHighlighter(MainForm->ActiveSynMemo(), index);
+    };
+    h.ApplyParser = [](int index) {
+        if (MainForm)
+            MainForm->SetParser(MainForm->ActiveSynMemo(), index);
+    };
+}

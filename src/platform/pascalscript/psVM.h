@@ -1,0 +1,86 @@
+#pragma once
+// The virtual machine: runs compiled code on a value stack, with the debugger hook at each statement
+// and the stop flag checked at every backward jump and call.
+#include "psInternal.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ps {
+
+struct DebugState {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> active{false}; // stepping or breakpoints: the statement hook does work
+    std::atomic<int> command{0};     // 1 step into, 2 step over, 3 resume
+    std::atomic<int> state{0};       // 0 not running, 1 running, 2 paused
+    int mode = 0;                    // 0 run, 1 step into, 2 step over
+    size_t stepDepth = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<char> breakStmt;     // per statement index
+    bool anyBreak = false;
+    SrcPos curPos;
+    std::atomic<int> curDepth{0};
+    std::function<void(const SrcPos&)> onLine;
+    std::function<void()> onIdle;
+    std::function<void(const std::function<void()>&)> marshal;
+};
+
+struct VmError {
+    std::string message;
+    std::string cls;
+    std::string routine;
+    int procNo = 0;
+    int codePos = 0;
+    SrcPos pos;
+};
+
+class Vm {
+public:
+    Vm(const Program& prog, DebugState& dbg);
+    ~Vm();
+    // true: the script ran to its end. false: runtime error (error()) or stopped (stopped()).
+    bool run();
+    const VmError& error() const { return err_; }
+    bool stopped() const { return stopped_; }
+
+private:
+    struct Frame {
+        int routine;
+        int retPc;
+        Value* bp;
+    };
+    struct TryRec {
+        int handlerPc;
+        int kind; // 0 except, 1 finally
+        int pendSlot;
+        bool pendGlobal;
+        size_t frameDepth;
+        Value* sp;
+        Value* bp;
+        int routine;
+        size_t excDepth;
+    };
+    const Program& p_;
+    DebugState& dbg_;
+    std::unique_ptr<Value[]> stack_;
+    Value* stackEnd_;
+    std::vector<Value> globals_;
+    std::vector<Frame> frames_;
+    std::vector<TryRec> tries_;
+    std::vector<Value> excStack_;
+    std::vector<Value> hostResultInit_;
+    VmError err_;
+    bool stopped_ = false;
+
+    bool debugHook(int stmt, size_t depth);
+    Value makeExc(const std::string& cls, const std::string& msg, int pc);
+    void recordError(const Value& exc, int pc);
+};
+
+} // namespace ps

@@ -1,0 +1,209 @@
+// Highlighter and parser choice, the function keys, bracket matching and the editor settings in the
+// real main window.
+#include "UiFixture.h"
+#include "platform/syn/SynCompletionProposal.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontInfo>
+
+namespace {
+
+class Highlight : public MainFormUi {
+protected:
+    TlvMemo* memo() const { return MainForm->ActiveSynMemo(); }
+    static int box(const char* name) { return MainForm->Commands().comboBox(name)->currentIndex(); }
+    static bool checked(const QString& name) {
+        QAction* a = MainForm->Commands().action(name);
+        return a && a->isChecked();
+    }
+    // Caret on the byte position of the n-th occurrence (0-based) of `what` in the text.
+    void caretAt(const QByteArray& what, int n = 0) {
+        const QByteArray text = memo()->utf8Text();
+        qsizetype pos = -1;
+        for (int i = 0; i <= n; ++i)
+            pos = text.indexOf(what, pos + 1);
+        ASSERT_GE(pos, 0);
+        memo()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+    }
+};
+
+} // namespace
+
+TEST_F(Highlight, ChoiceByFileNameComparesWholeMasks) {
+    struct Case {
+        const char* name;
+        int highlighter;
+        int parser;
+    };
+    const Case cases[] = {
+        {"page.PHP", 11, 3},  {"page.php", 11, 3}, {"x.shtml", 0, 0}, {"a.xsl", 14, 2}, {"a.css", 3, 1},
+        {"index.html", 4, 5}, {"b.ini", 5, 4},     {"u.pas", 8, 6},   {"s.js", 7, 7},   {"Makefile", 0, 0},
+        {"p.cpp", 2, 0},      {"q.sql", 13, 0},    {"r.py", 12, 0},   {"x.", 0, 0},     {"a.phpx", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto got = TMainForm::ChooseHighlighterParser("/tmp/" + QString::fromLatin1(c.name));
+        EXPECT_EQ(got.highlighter, c.highlighter) << c.name;
+        EXPECT_EQ(got.parser, c.parser) << c.name;
+    }
+    // Opening a file applies the choice; boxes and submenus show it.
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("seite.PHP", "<?php echo 1; ?>")));
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 11);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 3);
+    EXPECT_EQ(box("Box_Highlighter"), 11);
+    EXPECT_EQ(box("Box_Parser"), 3);
+    EXPECT_TRUE(checked("TSB_Highlighter11"));
+    EXPECT_TRUE(checked("TSB_Parser3"));
+    EXPECT_EQ(SynHighlighterBindingOf(memo())->index(), 11);
+    // An untitled document gets none, whatever it is called.
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    MainForm->AutoHighlighterParser(memo(), "/tmp/x.php");
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 0);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 0);
+    // Out-of-table indexes are 0.
+    MainForm->SetHighlighter(memo(), 99);
+    MainForm->SetParser(memo(), -3);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 0);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 0);
+}
+
+TEST_F(Highlight, FunctionKeysCycleAndWrap) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("k.xml", "<a/>")));
+    settle();
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 14);
+    MainForm->FormKeyUp(Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 0);
+    EXPECT_EQ(box("Box_Highlighter"), 0);
+    EXPECT_EQ(SynHighlighterBindingOf(memo()), nullptr);
+    MainForm->FormKeyUp(Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 14);
+    MainForm->FormKeyUp(Qt::Key_F7, Qt::NoModifier);
+    MainForm->FormKeyUp(Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 1);
+
+    MainForm->SetParser(memo(), 7);
+    MainForm->FormKeyUp(Qt::Key_F8, Qt::NoModifier);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 0);
+    MainForm->FormKeyUp(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 7);
+    EXPECT_TRUE(checked("TSB_Parser7"));
+    // Alt chooses both from the file name again.
+    MainForm->FormKeyUp(Qt::Key_F8, Qt::AltModifier);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 14);
+    EXPECT_EQ(memo()->InfoSet().Parser(), 2);
+    // The box and the submenu do the same.
+    QComboBox* hb = MainForm->Commands().comboBox("Box_Highlighter");
+    hb->setCurrentIndex(4);
+    emit hb->activated(4);
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 4);
+    MainForm->Commands().action("TSB_Parser5")->trigger();
+    EXPECT_EQ(memo()->InfoSet().Parser(), 5);
+    EXPECT_EQ(box("Box_Parser"), 5);
+}
+
+TEST_F(Highlight, ParserAttachesItsCompletionListAndThePhpScanner) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->setText("<?php $alpha = 1; $beta = $alpha; $b = 2; ?>");
+    MainForm->SetHighlighter(memo(), 11);
+    MainForm->SetParser(memo(), 3);
+    auto* php = DMLorvin->Proposal("SynComPropPHP");
+    auto* css = DMLorvin->Proposal("SynComPropCSS");
+    EXPECT_TRUE(php->HasEditor(memo()));
+    QElapsedTimer t;
+    t.start();
+    while (!DMLorvin->LastScanResult().contains("$beta") && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta"}));
+    EXPECT_TRUE(php->ItemList.value(0).endsWith("$alpha"));
+    // Typing a new variable: found once typing pauses.
+    memo()->setCaret(1, 7);
+    memo()->insert("$gamma = 3; ");
+    t.restart();
+    while (!DMLorvin->LastScanResult().contains("$gamma") && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta", "$gamma"}));
+
+    MainForm->SetParser(memo(), 1);
+    EXPECT_FALSE(php->HasEditor(memo()));
+    EXPECT_TRUE(css->HasEditor(memo()));
+    MainForm->SetParser(memo(), 0);
+    EXPECT_FALSE(css->HasEditor(memo()));
+}
+
+TEST_F(Highlight, BracketMatching) {
+    struct Case {
+        const char* name;
+        int highlighter;
+        QByteArray text;
+        QByteArray caretBefore; // caret placed at the start of this text
+        int occurrence;
+        QByteArray expectBracket; // empty: nothing matched
+        int expectMatchOffset;    // match position relative to the bracket, -1 none
+    };
+    const QList<Case> cases = {
+        {"caret between ) and ( takes (", 7, "f(a)(b);", "(b", 0, "(", 2},
+        {"bracket before the caret", 7, "f(a);", ";", 0, ")", -2},
+        {"inside a string literal", 7, "s = \"(x)\";", "(x", 0, "", 0},
+        {"no highlighter", 0, "f(a);", "(a", 0, "", 0},
+        {"javascript inside html", 4, "<p>x</p><script>if (a) { b(); }</script>", "{ b", 0, "{", 7},
+        {"php inside html", 10, "<b>x</b><?php if ($a) { echo 1; } ?>", "($a", 0, "(", 3},
+        {"unmatched", 7, "f(a;", "(a", 0, "(", -1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MainForm->NewUntitledEditor());
+        memo()->setText(QString::fromUtf8(c.text));
+        MainForm->SetHighlighter(memo(), c.highlighter);
+        caretAt(c.caretBefore, c.occurrence);
+        const TMainForm::TBracketMatch m = TMainForm::FindBracketMatch(memo());
+        if (c.expectBracket.isEmpty()) {
+            EXPECT_EQ(m.bracket, -1) << c.name;
+            continue;
+        }
+        ASSERT_GE(m.bracket, 0) << c.name;
+        EXPECT_EQ(memo()->utf8Text().mid(m.bracket, 1), c.expectBracket) << c.name;
+        if (c.expectMatchOffset == -1)
+            EXPECT_EQ(m.match, -1) << c.name;
+        else
+            EXPECT_EQ(m.match - m.bracket, c.expectMatchOffset) << c.name;
+        memo()->setModified(false);
+    }
+}
+
+TEST_F(Highlight, EditorSettingsWithAndWithoutASettingsFile) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    TlvMemo* m = memo();
+    // Nothing stored: the defaults.
+    EXPECT_TRUE(MainForm->ApplyEditorSettings(m));
+    EXPECT_EQ(m->tabWidth(), 6);
+    EXPECT_FALSE(m->indentationsUseTabs());
+    EXPECT_EQ(m->wrapMode(), QsciScintilla::WrapNone);
+    EXPECT_GT(m->marginWidth(0), 0);
+
+    // A font this system lacks ends at a fixed-pitch one; the other keys take effect.
+    SettingsStore->WriteString("Editor", "FontName", "Keine Solche Schrift");
+    SettingsStore->WriteInteger("Editor", "FontSize", 14);
+    SettingsStore->WriteString("Editor", "BGColor", "$00FFEEDD");
+    SettingsStore->WriteInteger("Editor", "TabWidth", 3);
+    SettingsStore->WriteBool("Editor", "WordWrap", true);
+    SettingsStore->WriteBool("Editor", "TabsToSpaces", false);
+    SettingsStore->WriteBool("Gutter", "Visible", false);
+    MainForm->SetHighlighter(m, 4);
+    EXPECT_TRUE(MainForm->ApplyEditorSettings(m));
+    const QFont f = SynHighlighterBindingOf(m)->baseFont();
+    EXPECT_TRUE(QFontInfo(f).fixedPitch()) << qPrintable(f.family());
+    EXPECT_EQ(f.pointSize(), 14);
+    EXPECT_EQ(SynEditorPaper(m), QColor(0xDD, 0xEE, 0xFF));
+    EXPECT_EQ(m->tabWidth(), 3);
+    EXPECT_TRUE(m->indentationsUseTabs());
+    EXPECT_EQ(m->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(m->marginWidth(0), 0);
+    EXPECT_FALSE(MainForm->ApplyEditorSettings(nullptr));
+
+    // Line spacing.
+    EXPECT_EQ(TMainForm::LineSpacingFor(150, 10), 7);
+    EXPECT_EQ(TMainForm::LineSpacingFor(200, 10), 14);
+    EXPECT_EQ(TMainForm::LineSpacingFor(100, 10), 0);
+}

@@ -1,0 +1,259 @@
+// Saving and closing documents in the real main window: the bytes written, failed and refused saves,
+// untitled documents, the close query and Save All.
+#include "UiFixture.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiPictureChild.h"
+#include "qfUnits/ui/lvMemo.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Saving : public MainFormUi {
+protected:
+    TlvMemo* memo() const { return MainForm->ActiveSynMemo(); }
+    QString caption() const { return MainForm->ActiveDocumentWindow()->windowTitle(); }
+    void save() { MainForm->Commands().action("file_save")->trigger(); }
+};
+
+} // namespace
+
+TEST_F(Saving, EditedFileIsWrittenAsWindows1252WithCrLfAndNothingElse) {
+    // LF and lone CR in the file, umlauts and the euro sign in Windows-1252.
+    const QString p = file("seite.txt", QByteArray("Gr\xFC\xDF"
+                                                   "e\n\x80 und \xE4\rEnde"));
+    ASSERT_TRUE(MainForm->OpenAnyFile(p));
+    memo()->setCaret(3, 5);
+    memo()->insert(QStringLiteral(" «neu»"));
+    settle();
+    EXPECT_EQ(caption(), "seite.txt *");
+    save();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(memo()->isModified());
+    EXPECT_EQ(caption(), "seite.txt");
+
+    const QByteArray expected("Gr\xFC\xDF"
+                              "e\r\n\x80 und \xE4\r\nEnde \xABneu\xBB");
+    EXPECT_EQ(bytesOf(p), expected);
+    // Independent readers of the result.
+    const QString want = file("erwartet.txt", expected);
+    int rc = -1;
+    run("cmp", {p, want}, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(run("iconv", {"-f", "CP1252", "-t", "UTF-8", p}, &rc),
+              QStringLiteral("Grüße\r\n€ und ä\r\nEnde «neu»"));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(run("file", {p}).contains("CRLF line terminators")) << qPrintable(run("file", {p}));
+}
+
+TEST_F(Saving, AFailedWriteKeepsTheOldFileTheTextAndTheModifiedFlag) {
+    const QString p = file("alt.txt", "alter Inhalt\r\n");
+    ASSERT_TRUE(MainForm->OpenAnyFile(p));
+    memo()->setText("neuer Inhalt");
+    // The write goes through a save file that fails before it is committed, as a full disk would.
+    const auto previous = TMainForm::DocumentWriter;
+    TMainForm::DocumentWriter = [](TlvMemo*, const QString& path, QString* error) {
+        QSaveFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("halb");
+        f.cancelWriting();
+        EXPECT_FALSE(f.commit());
+        *error = QStringLiteral("Kein Platz auf dem Gerät");
+        return false;
+    };
+    save();
+    TMainForm::DocumentWriter = previous;
+    EXPECT_EQ(bytesOf(p), "alter Inhalt\r\n");
+    EXPECT_TRUE(memo()->isModified());
+    EXPECT_EQ(memo()->text(), "neuer Inhalt");
+    EXPECT_EQ(caption(), "alt.txt *");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("[Save:] Cannot save to " + p)) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("Message: Kein Platz auf dem Gerät"));
+}
+
+TEST_F(Saving, UntitledIsDecidedByItsNumberNotByAFileOfThatName) {
+    // A file of the untitled name in the current folder must not be taken for the document.
+    const QString decoy = file("Unbenannt1", "fremde Datei\r\n");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(root);
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    EXPECT_EQ(memo()->InfoSet().FileName(), "Unbenannt1");
+    memo()->setText("body { }");
+    MainForm->SetHighlighter(memo(), 3); // CSS
+
+    choosers->saveAnswers = {root + "/stil.css"};
+    save();
+    QDir::setCurrent(before);
+    ASSERT_EQ(saveCalls.size(), 1);
+    EXPECT_TRUE(saveCalls[0].proposal.endsWith("/Unbenannt1"));
+    EXPECT_TRUE(saveCalls[0].selectedFilter.startsWith("CSS")) << qPrintable(saveCalls[0].selectedFilter);
+    EXPECT_EQ(bytesOf(decoy), "fremde Datei\r\n");
+    EXPECT_EQ(bytesOf(root + "/stil.css"), "body { }");
+    EXPECT_EQ(memo()->InfoSet().FileName(), root + "/stil.css");
+    EXPECT_EQ(memo()->InfoSet().UntitledIdx(), -1);
+    EXPECT_EQ(caption(), "stil.css");
+    EXPECT_EQ(MainForm->MRUFileList.value(0), root + "/stil.css");
+    // Highlighter stays; the number is free for the next new document.
+    EXPECT_EQ(memo()->InfoSet().Highlighter(), 3);
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    EXPECT_EQ(memo()->InfoSet().FileName(), "Unbenannt1");
+    // Without highlighter the dialog starts on the all-supported entry, and a cancel saves nothing.
+    save();
+    ASSERT_EQ(saveCalls.size(), 2);
+    EXPECT_TRUE(saveCalls[1].selectedFilter.startsWith("Alle unterstützten Dateien"))
+        << qPrintable(saveCalls[1].selectedFilter);
+    EXPECT_EQ(memo()->InfoSet().UntitledIdx(), 1);
+}
+
+TEST_F(Saving, CharactersTheCodePageLacksAreAskedAboutBeforeSaving) {
+    const QString p = file("jp.txt", "alt");
+    ASSERT_TRUE(MainForm->OpenAnyFile(p));
+    memo()->setText(QStringLiteral("Tokio 日本"));
+    answers = {IDNO};
+    save();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("Windows-1252"));
+    EXPECT_EQ(bytesOf(p), "alt");
+    EXPECT_TRUE(memo()->isModified());
+
+    answers = {IDYES};
+    save();
+    EXPECT_EQ(bytesOf(p), "Tokio ??");
+    EXPECT_FALSE(memo()->isModified());
+}
+
+TEST_F(Saving, CloseQueryAnswers) {
+    struct Case {
+        const char* name;
+        QList<int> answers;
+        bool writerFails;
+        bool staysOpen;
+        QByteArray fileAfter;
+    };
+    const QList<Case> cases = {
+        {"cancel", {IDCANCEL}, false, true, "alt"},
+        {"no", {IDNO}, false, false, "alt"},
+        {"yes", {IDYES}, false, false, "neu"},
+        {"yes, but the write fails", {IDYES}, true, true, "alt"},
+    };
+    const auto previous = TMainForm::DocumentWriter;
+    for (const Case& c : cases) {
+        const QString p = file("doc.txt", "alt");
+        ASSERT_TRUE(MainForm->OpenAnyFile(p));
+        QPointer<QMdiSubWindow> w = MainForm->ActiveDocumentWindow();
+        memo()->setText("neu");
+        TMainForm::DocumentWriter =
+            c.writerFails ? [](TlvMemo*, const QString&, QString*) { return false; } : previous;
+        boxes.clear();
+        answers = c.answers;
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TMainForm::DocumentWriter = previous;
+        EXPECT_TRUE(boxes.value(0).text.startsWith("Die Datei \"" + p + "\" wurde geändert.")) << c.name;
+        EXPECT_EQ(boxes.value(0).flags & (mb::ButtonMask | mb::IconMask), mb::YESNOCANCEL | mb::ICONQUESTION);
+        EXPECT_EQ(bool(w), c.staysOpen) << c.name;
+        EXPECT_EQ(bytesOf(p), c.fileAfter) << c.name;
+        if (w) {
+            auto* e = qobject_cast<TMDIEditorChild*>(w.data());
+            EXPECT_TRUE(e->getEditor()->isModified()) << c.name;
+            EXPECT_EQ(e->getEditor()->text(), "neu");
+            e->getEditor()->setModified(false);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The main window's close query: a Cancel in any document keeps everything open.
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->setText("x");
+    ASSERT_TRUE(MainFormHooks().DocumentsCloseQuery);
+    answers = {IDCANCEL};
+    EXPECT_FALSE(MainFormHooks().DocumentsCloseQuery());
+    answers = {IDNO};
+    EXPECT_TRUE(MainFormHooks().DocumentsCloseQuery());
+}
+
+TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    const QString p = file("fertig.txt", "alt");
+    ASSERT_TRUE(MainForm->OpenAnyFile(p));
+    memo()->setText("neu");
+    choosers->saveAnswers = {root + "/zwei.txt", QString()}; // the second dialog is cancelled
+    MainForm->Commands().action("file_saveall")->trigger();
+    EXPECT_EQ(bytesOf(p), "neu");
+    ASSERT_EQ(saveCalls.size(), 2);
+    EXPECT_TRUE(saveCalls[0].proposal.endsWith("/Unbenannt2"));
+    EXPECT_TRUE(saveCalls[1].proposal.endsWith("/Unbenannt1"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/zwei.txt"));
+    QStringList titles;
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        titles << w->windowTitle();
+    EXPECT_EQ(titles, (QStringList{"Unbenannt1", "zwei.txt", "fertig.txt"}));
+}
+
+TEST_F(Saving, NamingNeverRetitlesTheMainWindow) {
+    // An editor that sits straight in the main window (no document frame, no tab) has no caption of
+    // its own; naming it must leave the main window's title alone.
+    auto* memo = new TlvMemo(MainForm->centralWidget());
+    const QString title = MainForm->windowTitle();
+    DMLorvin->NameMemo(memo, root + "/x.txt", true);
+    memo->setText("geändert");
+    MainForm->CheckForChanges(memo);
+    EXPECT_EQ(MainForm->windowTitle(), title);
+    DMLorvin->ReleaseUntitledNumber(memo);
+    delete memo;
+}
+
+TEST_F(Saving, PictureImportOffersTextForAFileThatIsNoPicture) {
+    struct TPick : TScriptedChoosers {
+        QStringList files;
+        QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&,
+                                  QString*) override {
+            return files;
+        }
+    };
+    auto pick = std::make_unique<TPick>();
+    QImage img(6, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(root + "/bild.png", "PNG"));
+    pick->files = {root + "/bild.png", file("kaputt.png", "kein Bild")};
+    SetChoosers(std::move(pick));
+    answers = {IDYES};
+    MainForm->Commands().action("import_GFX")->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("\"" + root + "/kaputt.png\".\r\nDie Datei ist keine gültige"));
+    QStringList kinds;
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        kinds << w->widget()->property("DocumentKind").toString();
+    EXPECT_EQ(kinds, (QStringList{"picture", "editor"}));
+    EXPECT_FALSE(MainForm->DocumentWindows().first()->windowIcon().isNull());
+
+    // Display modes act on the picture the pop-up menu was opened on.
+    auto* pic = qobject_cast<TMDIPictureChild*>(MainForm->DocumentWindows().first());
+    ASSERT_TRUE(pic);
+    QMenu* popup = MainForm->Commands().menu("GfxPopup");
+    popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(pic));
+    MainForm->Commands().action("TBXGfxStretch")->trigger();
+    EXPECT_EQ(pic->DisplayMode(), 7);
+    // A mode the menu does not offer becomes centred when the menu opens.
+    pic->SetDisplayMode(2);
+    MainForm->GfxPopupPopup();
+    EXPECT_EQ(pic->DisplayMode(), 1);
+    EXPECT_TRUE(MainForm->Commands().action("TBXGfxCenter")->isChecked());
+}

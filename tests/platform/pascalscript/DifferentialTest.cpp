@@ -1,0 +1,88 @@
+// Every program in tests/data/pascalscript runs through our engine and through the Free Pascal
+// compiler in Delphi mode; the outputs must be identical. The reference binaries are built into a
+// fresh temporary folder on each run, all at once in parallel, so the test stays fast.
+#include "platform/pascalscript/PascalScript.h"
+#include "qfUnits/qfCodec.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString runOurs(const QString& source, QString* error) {
+    ps::Engine e;
+    QStringList out;
+    e.onCompile = [&out](ps::Engine& en) {
+        en.addFunction("procedure Writeln(S: String)", [&out](ps::CallContext& c) { out << c.toString(0); });
+    };
+    if (!e.compile(source)) {
+        *error = e.formattedMessages().join('\n');
+        return {};
+    }
+    if (!e.execute()) {
+        const ps::RuntimeError& r = e.lastError();
+        *error = QStringLiteral("runtime error %1 at %2:%3").arg(r.message).arg(r.pos.row).arg(r.pos.col);
+    }
+    QString s;
+    for (const QString& l : out) s += l + '\n';
+    return s;
+}
+
+} // namespace
+
+TEST(PascalScriptDifferential, OutputMatchesFreePascal) {
+    const QDir dataDir(TestEnv::dataFile("pascalscript"));
+    const QStringList programs = dataDir.entryList({"*.pas"}, QDir::Files, QDir::Name);
+    ASSERT_GE(programs.size(), 40);
+
+    // Our side first: every program must compile and run without error, fpc or not.
+    QMap<QString, QString> ours;
+    for (const QString& name : programs) {
+        QString text, err;
+        ASSERT_TRUE(qfCodec::readTextFile(dataDir.filePath(name), text));
+        ours[name] = runOurs(text, &err);
+        EXPECT_TRUE(err.isEmpty()) << name.toStdString() << ": " << err.toStdString();
+    }
+
+    const QString fpc = QStandardPaths::findExecutable("fpc");
+    if (fpc.isEmpty()) GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed: outputs not compared";
+
+    const QString tmp = TestEnv::tempDir();
+    // Build the reference binaries, eight compilers at a time.
+    std::vector<std::unique_ptr<QProcess>> running;
+    int next = 0;
+    QMap<QString, QString> buildLog;
+    auto startOne = [&](const QString& name) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setProperty("name", name);
+        const QString unitDir = tmp + "/" + QFileInfo(name).baseName() + ".u";
+        QDir().mkpath(unitDir);
+        p->start(fpc, {"-Mdelphi", "-O1", "-v0", "-FU" + unitDir, "-o" + tmp + "/" + QFileInfo(name).baseName(),
+                       dataDir.filePath(name)});
+        running.push_back(std::move(p));
+    };
+    while (next < programs.size() || !running.empty()) {
+        while (next < programs.size() && running.size() < 8) startOne(programs[next++]);
+        QProcess* first = running.front().get();
+        first->waitForFinished(120000);
+        buildLog[first->property("name").toString()] = QString::fromLocal8Bit(first->readAll());
+        running.erase(running.begin());
+    }
+
+    for (const QString& name : programs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString exe = tmp + "/" + QFileInfo(name).baseName();
+        ASSERT_TRUE(QFileInfo::exists(exe)) << "fpc failed: " << buildLog[name].toStdString();
+        QProcess run;
+        run.start(exe, {});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString expected = qfCodec::decode(run.readAllStandardOutput());
+        EXPECT_EQ(ours[name].toStdString(), expected.toStdString());
+    }
+}
