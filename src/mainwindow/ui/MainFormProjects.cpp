@@ -9,7 +9,6 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiProjectChild.h"
-#include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
@@ -62,30 +61,6 @@ int askOpenAgain(const QString& path) {
         QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
         QFileInfo(path).fileName(), true);
     return ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
-}
-
-// Gives the page editor the highlighter and parser stored for it: through the highlighter part when
-// it is installed (the page is the current editor then), else straight into the editor.
-void applyStoredChoice(TMainForm* form, TlvMemo* memo, std::optional<int> hl, std::optional<int> parser) {
-    TMainFormHooks& h = MainFormHooks();
-    const bool current = form->ActiveSynMemo() == memo;
-    if (hl) {
-        if (current && h.ApplyHighlighter) {
-            h.ApplyHighlighter(*hl);
-        } else {
-            memo->InfoSet().SetHighlighter(*hl);
-            // Given again only when it differs: a new lexer restyles the page and resets its font.
-            const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
-            if (DMLorvin && (b ? b->index() : 0) != *hl)
-                DMLorvin->ApplyHighlighter(memo, *hl);
-        }
-    }
-    if (parser) {
-        if (current && h.ApplyParser)
-            h.ApplyParser(*parser);
-        else
-            memo->InfoSet().SetParser(*parser);
-    }
 }
 
 } // namespace
@@ -146,6 +121,7 @@ TMDIProjectChild* TMainForm::NewProjectChild(const QString& name) {
     window->SetBaseCaption(kProjectCaption + name);
     window->Project().InitNew(name);
     addDocumentWindow(window);
+    SetChildIcon(window, QString());
     AddProjectPage(window, QString(), -1);
     if (DocumentWindows().size() > 1) {
         if (RestoreLastMDIChild && previous) {
@@ -189,6 +165,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
                 [popup, memo](const QPoint& pos) { popup->popup(memo->mapToGlobal(pos)); });
     }
     connect(memo, &TSynMemo::statusChange, &docs().guard, [this] { docs().idle.start(); });
+    ApplyEditorSettings(memo);
     memo->clear();
 
     if (DMLorvin) {
@@ -224,9 +201,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
-        if (optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser &&
-            ActiveSynMemo() == memo)
-            MainFormHooks().AutoHighlighterParser();
+        if (optionFlag("AutoParserHighlighter", true))
+            AutoHighlighterParser(memo, path);
     } else if (path.size() >= 2) {
         const QString rule(AppName.size() + 1, QChar(175));
         const QString note =
@@ -297,13 +273,18 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QList<TProjectEntry> entries = project.BeginLoad(store, path);
     window->NoteProjectFile();
     addDocumentWindow(window);
+    SetChildIcon(window, QString());
     {
         TProjectLoadScope loading(project);
         for (const TProjectEntry& entry : entries) {
             TlvMemo* memo = AddProjectPage(window, entry.Path, 0);
-            if (memo)
-                applyStoredChoice(this, memo, project.PageHighlighter(entry.Key),
-                                  project.PageParser(entry.Key));
+            if (memo) {
+                // Missing or unreadable values leave the automatic choice.
+                if (const std::optional<int> hl = project.PageHighlighter(entry.Key))
+                    SetHighlighter(memo, *hl);
+                if (const std::optional<int> parser = project.PageParser(entry.Key))
+                    SetParser(memo, *parser);
+            }
             project.EntryDone(entry, memo != nullptr);
             // Keeps the program responsive while a long project loads. The window cannot close
             // meanwhile (its close query refuses during a load).

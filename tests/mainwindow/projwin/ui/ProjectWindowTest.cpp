@@ -161,17 +161,20 @@ TEST_F(ProjectWindow, ProjectSurvivesSaveCloseAndReopenFromRecentList) {
     const int hl[] = {2, 5, 7};
     const int parser[] = {1, 3, 6};
     for (int i = 0; i < 3; ++i) {
-        w->Editors()[i]->InfoSet().SetHighlighter(hl[i]);
-        w->Editors()[i]->InfoSet().SetParser(parser[i]);
+        MainForm->SetHighlighter(w->Editors()[i], hl[i]);
+        MainForm->SetParser(w->Editors()[i], parser[i]);
     }
 
-    // The untitled page is saved under a name (as the save command names a saved document).
+    // The untitled page is saved under a name through the save command.
     const QString c = root + "/c.php";
+    w->MDIPageControl()->setCurrentIndex(1);
+    ASSERT_EQ(MainForm->ActiveSynMemo(), untitled);
     untitled->setText("<?php echo 1; ?>");
-    ASSERT_TRUE(qfCodec::writeTextFile(c, "<?php echo 1; ?>\r\n", true));
-    DMLorvin->NameMemo(untitled, c, true);
-    DMLorvin->ReleaseUntitledNumber(untitled);
-    untitled->setModified(false);
+    EXPECT_EQ(w->MDIPageControl()->tabText(1), untitled->InfoSet().FileName() + " *");
+    chooser->save = {c};
+    run("file_save");
+    EXPECT_EQ(read(c), "<?php echo 1; ?>");
+    EXPECT_FALSE(untitled->isModified());
     EXPECT_EQ(w->Project().PagePath(untitled->objectName()), c);
     EXPECT_EQ(w->MDIPageControl()->tabText(1), "c.php");
 
@@ -225,7 +228,7 @@ TEST_F(ProjectWindow, ProjectSurvivesSaveCloseAndReopenFromRecentList) {
     ASSERT_EQ(projects().size(), 1);
     w = projects().first();
     EXPECT_EQ(pageFiles(w), QStringList({c, a, b}));
-    EXPECT_EQ(w->Editors()[0]->text(), "<?php echo 1; ?>\r\n");
+    EXPECT_EQ(w->Editors()[0]->text(), "<?php echo 1; ?>");
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(w->Editors()[i]->InfoSet().Highlighter(), hl[i]) << i;
         EXPECT_EQ(w->Editors()[i]->InfoSet().Parser(), parser[i]) << i;
