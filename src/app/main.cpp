@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     // Relative paths on the command line mean the folder the program was started in; the current
     // folder becomes the program folder below.
     const QString startDir = QDir::currentPath();
+    // The embedded browser's sandbox refuses to run for the superuser and would end the program.
+    // Other users keep the sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the embedded browser needs it
     TLorvinApplication app(argc, argv);
     // The splash window closes before the main window shows; the run ends when the main window closes.
