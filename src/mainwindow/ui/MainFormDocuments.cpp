@@ -390,6 +390,13 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     SetActiveSynMemo(memo, true);
 
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        // Highlighter and parser by the file name, for the memo that is now the current editor. They
+        // are chosen while the editor is still empty: attaching a highlighter colours the whole text
+        // at once, while a loaded text is coloured as it comes into view.
+        const bool autoChoice =
+            optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser;
+        if (autoChoice)
+            MainFormHooks().AutoHighlighterParser();
         QString error;
         if (!memo->loadFromFile(path, &error)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
@@ -404,9 +411,9 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         }
         MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
-        // Highlighter and parser by the file name, for the memo that is now the current editor.
-        if (optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser)
-            MainFormHooks().AutoHighlighterParser();
+        // The PHP variable scan the parser asked for ran on the empty editor.
+        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
+            DMLorvin->ScanEditor(memo);
     }
     memo->setModified(false);
     child->setWindowModified(false);
