@@ -1,6 +1,6 @@
 // Highlighter and parser choice, the function keys, bracket matching and the editor settings in the
 // real main window.
-#include "UiFixture.h"
+#include "MainWindowUi.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/ui/lvMemo.h"

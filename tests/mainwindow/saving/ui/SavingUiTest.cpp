@@ -1,6 +1,6 @@
 // Saving and closing documents in the real main window: the bytes written, failed and refused saves,
 // untitled documents, the close query and Save All.
-#include "UiFixture.h"
+#include "MainWindowUi.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "qfUnits/ui/lvMemo.h"
