@@ -1,13 +1,8 @@
 // The document windows in the real main window on the offscreen platform: opening by kind, the
 // open-again question, the current editor with its actions and status bar, the window commands,
 // reload, new from clipboard and the recent-file list.
-#include "TestEnv.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
+#include "MainWindowUi.h"
 #include "mainwindow/OpenDocuments.h"
-#include "mainwindow/ui/DMLorvin.h"
-#include "mainwindow/ui/MainForm.h"
-#include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/StatusPanel.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
@@ -32,65 +27,25 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-struct TBox {
-    QString text;
-    unsigned flags;
-};
 
 class DocumentsUi : public ::testing::Test {
 protected:
     void SetUp() override {
         root = TestEnv::tempDir();
-        AppDir = TestEnv::appDir();
-        DataDir = root + "/data";
-        QDir().mkpath(DataDir);
-        SettingsFile = DataDir + "/settings.ini";
-        PendingPaths.clear();
-        StartingUp = false;
-        SettingsStore = std::make_unique<TIniStream>();
-        SettingsStore->WriteBool("Options", "BlankChildAtStart", false);
-        LanguageStore = std::make_unique<TIniStream>();
-        SetMessageBoxProvider([this](const QString& text, const QString&, unsigned flags) {
-            boxes.append({text, flags});
-            return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
-        });
+        MainWindowUi::startProgram(root);
+        MainWindowUi::answerBoxes(boxes, answers);
         QGuiApplication::clipboard()->clear();
-        MainFormHooks() = TMainFormHooks{};
-        DMLorvin = new TDMLorvin;
-        MainForm = new TMainForm;
-        MainForm->resize(900, 700);
-        MainForm->show();
+        MainWindowUi::openMainWindow();
         settle();
     }
     void TearDown() override {
         answers.clear();
-        delete MainForm.data();
-        delete DMLorvin.data();
-        SetMessageBoxProvider({});
-        SetChoosers(nullptr);
-        MainFormHooks() = TMainFormHooks{};
-        SettingsStore.reset();
-        LanguageStore.reset();
+        MainWindowUi::closeMainWindow();
     }
 
-    // Lets queued work run: activation, the idle update.
-    static void settle() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    QString file(const QString& name, const QByteArray& bytes) {
-        const QString p = root + "/" + name;
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return p;
-    }
+    static void settle() { MainWindowUi::settle(); }
+    QString file(const QString& name, const QByteArray& bytes) { return MainWindowUi::file(root, name, bytes); }
     QString picture(const QString& name) {
         QImage img(7, 5, QImage::Format_RGB32);
         img.fill(Qt::red);

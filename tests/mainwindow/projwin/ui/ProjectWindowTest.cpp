@@ -1,13 +1,8 @@
 // The project window in the real main window on the offscreen platform: a project built, saved,
 // closed and opened again through the commands; removing files; closing during a load; project files
 // through OpenAnyFile; files already open elsewhere.
-#include "TestEnv.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
+#include "MainWindowUi.h"
 #include "mainwindow/SettingsFiles.h"
-#include "mainwindow/ui/DMLorvin.h"
-#include "mainwindow/ui/MainForm.h"
-#include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
@@ -30,10 +25,6 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct TChooser : TChoosers {
@@ -54,15 +45,7 @@ class ProjectWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         root = TestEnv::tempDir();
-        AppDir = TestEnv::appDir();
-        DataDir = root + "/data";
-        QDir().mkpath(DataDir);
-        SettingsFile = DataDir + "/settings.ini";
-        PendingPaths.clear();
-        StartingUp = false;
-        SettingsStore = std::make_unique<TIniStream>();
-        SettingsStore->WriteBool("Options", "BlankChildAtStart", false);
-        LanguageStore = std::make_unique<TIniStream>();
+        MainWindowUi::startProgram(root);
         SetMessageBoxProvider([this](const QString& text, const QString&, unsigned flags) {
             boxes.append(text);
             return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
@@ -70,37 +53,20 @@ protected:
         auto c = std::make_unique<TChooser>();
         chooser = c.get();
         SetChoosers(std::move(c));
-        MainFormHooks() = TMainFormHooks{};
-        DMLorvin = new TDMLorvin;
-        MainForm = new TMainForm;
-        MainForm->resize(900, 700);
-        MainForm->show();
+        MainWindowUi::openMainWindow();
         settle();
     }
     void TearDown() override {
         answers.clear();
-        delete MainForm.data();
-        delete DMLorvin.data();
-        SetMessageBoxProvider({});
-        SetChoosers(nullptr);
+        MainWindowUi::closeMainWindow();
         TProjectInfo::SetFtpEditor({});
-        MainFormHooks() = TMainFormHooks{};
-        SettingsStore.reset();
-        LanguageStore.reset();
     }
 
     static void settle() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        MainWindowUi::settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QString file(const QString& name, const QByteArray& bytes) {
-        const QString p = root + "/" + name;
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return p;
-    }
+    QString file(const QString& name, const QByteArray& bytes) { return MainWindowUi::file(root, name, bytes); }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
