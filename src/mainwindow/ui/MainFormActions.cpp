@@ -83,6 +83,16 @@ void addTo(QWidget* host, QAction* action) {
     host->addAction(action);
 }
 
+// A widget in a toolbar stands there as the toolbar's own action; in a menu a widget action carries it.
+QAction* addWidgetTo(QWidget* host, QToolBar* hostBar, QWidget* widget, QObject* owner) {
+    if (hostBar)
+        return hostBar->addWidget(widget);
+    auto* wa = new QWidgetAction(owner);
+    wa->setDefaultWidget(widget);
+    addTo(host, wa);
+    return wa;
+}
+
 } // namespace
 
 TMainFormCommands::TMainFormCommands(QMainWindow* owner) {
@@ -311,14 +321,7 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemDef> ite
             box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             TEntry& entry = add(def.name, K::ComboBox);
             entry.widget = box;
-            if (hostBar) {
-                entry.action = hostBar->addWidget(box);
-            } else {
-                auto* wa = new QWidgetAction(owner);
-                wa->setDefaultWidget(box);
-                addTo(host, wa);
-                entry.action = wa;
-            }
+            entry.action = addWidgetTo(host, hostBar, box, owner);
             ++pos;
             break;
         }
@@ -341,14 +344,7 @@ size_t TMainFormCommands::buildInto(QWidget* host, std::span<const TItemDef> ite
             TEntry& entry = add(def.name, K::SpinEdit);
             entry.widget = spin;
             entry.label = label;
-            if (hostBar) {
-                entry.action = hostBar->addWidget(box);
-            } else {
-                auto* wa = new QWidgetAction(owner);
-                wa->setDefaultWidget(box);
-                addTo(host, wa);
-                entry.action = wa;
-            }
+            entry.action = addWidgetTo(host, hostBar, box, owner);
             ++pos;
             break;
         }
