@@ -1608,27 +1608,33 @@ Compiler::Operand Compiler::parseSimple() {
         if (op != Tok::Plus && op != Tok::Minus && op != Tok::KOr && op != Tok::KXor) return l;
         const SrcPos at = tok_.pos;
         next();
-        const int mark = here();
-        Operand lc = l;
-        materialize(l);
-        int jshort = -1;
-        if (op == Tok::KOr && l.type->kind == TK::Boolean) jshort = emitOp(OP_JNZK);
-        Operand r = parseTerm();
-        if (lc.isConst && r.isConst) {
-            prog_.code.resize(size_t(mark));
-            prog_.pos.resize(size_t(mark));
-            l = foldBinary(op, lc, r, at);
-            continue;
-        }
-        if (jshort >= 0) {
-            if (r.type->kind != TK::Boolean) fail(at, "Type mismatch");
-            materialize(r);
-            patchHere(jshort);
-            l = Operand{tBool, false, {}};
-            continue;
-        }
-        l = binary(op, l, r, at, mark);
+        l = binaryStep(op, l, at, Tok::KOr, OP_JNZK, &Compiler::parseTerm);
     }
+}
+
+// The right operand of `op` and the result: two constants fold (dropping the code emitted for the
+// left one), `shortOp` on a boolean left operand skips the right one with `shortJump` when the left
+// decides, anything else goes to binary().
+Compiler::Operand Compiler::binaryStep(Tok op, Operand l, const SrcPos& at, Tok shortOp, Op shortJump,
+                                       Operand (Compiler::*parseRight)()) {
+    const int mark = here();
+    Operand lc = l;
+    materialize(l);
+    int jshort = -1;
+    if (op == shortOp && l.type->kind == TK::Boolean) jshort = emitOp(shortJump);
+    Operand r = (this->*parseRight)();
+    if (lc.isConst && r.isConst) {
+        prog_.code.resize(size_t(mark));
+        prog_.pos.resize(size_t(mark));
+        return foldBinary(op, lc, r, at);
+    }
+    if (jshort >= 0) {
+        if (r.type->kind != TK::Boolean) fail(at, "Type mismatch");
+        materialize(r);
+        patchHere(jshort);
+        return Operand{tBool, false, {}};
+    }
+    return binary(op, l, r, at, mark);
 }
 
 Compiler::Operand Compiler::parseTerm() {
@@ -1648,26 +1654,7 @@ Compiler::Operand Compiler::parseTerm() {
             l.type = ct;
             continue;
         }
-        const int mark = here();
-        Operand lc = l;
-        materialize(l);
-        int jshort = -1;
-        if (op == Tok::KAnd && l.type->kind == TK::Boolean) jshort = emitOp(OP_JZK);
-        Operand r = parseFactor();
-        if (lc.isConst && r.isConst) {
-            prog_.code.resize(size_t(mark));
-            prog_.pos.resize(size_t(mark));
-            l = foldBinary(op, lc, r, at);
-            continue;
-        }
-        if (jshort >= 0) {
-            if (r.type->kind != TK::Boolean) fail(at, "Type mismatch");
-            materialize(r);
-            patchHere(jshort);
-            l = Operand{tBool, false, {}};
-            continue;
-        }
-        l = binary(op, l, r, at, mark);
+        l = binaryStep(op, l, at, Tok::KAnd, OP_JZK, &Compiler::parseFactor);
     }
 }
 

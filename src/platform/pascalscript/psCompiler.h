@@ -175,6 +175,8 @@ private:
     void convert(Operand& o, Type* to, const SrcPos& at, bool explicitCast = false);
     bool assignable(Type* from, Type* to) const;
     Operand binary(Tok op, Operand l, Operand r, const SrcPos& at, int mark);
+    Operand binaryStep(Tok op, Operand l, const SrcPos& at, Tok shortOp, Op shortJump,
+                       Operand (Compiler::*parseRight)());
     Operand foldBinary(Tok op, const Operand& l, const Operand& r, const SrcPos& at);
     Operand parseSetLiteral();
     Type* routineType(int routine);
