@@ -333,31 +333,40 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         SetActiveSynMemo(nullptr, false);
 }
 
+int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFoundFile& found) {
+    const QString text = DocumentMessage(
+        QStringLiteral("confirm_open"),
+        QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
+        QFileInfo(path).fileName(), true);
+    const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
+    if (answer == IDNO && found.window) {
+        QMdiSubWindow* window = found.window;
+        if (window->isMinimized())
+            window->showNormal();
+        mdi->setActiveSubWindow(window);
+        window->raise();
+        if (auto* project = qobject_cast<TMDIProjectChild*>(window); project && found.pageIndex >= 0) {
+            QTabWidget* pages = project->MDIPageControl();
+            if (found.pageIndex < pages->count()) {
+                if (pages->currentIndex() == found.pageIndex)
+                    project->MDIPageControlChange();
+                else
+                    pages->setCurrentIndex(found.pageIndex);
+            }
+        }
+    }
+    return answer;
+}
+
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
     if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
-            const QString text = DocumentMessage(
-                QStringLiteral("confirm_open"),
-                QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
-                QFileInfo(path).fileName(), true);
-            switch (ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2)) {
+            switch (ConfirmOpenAgain(m_mdi, path, found)) {
             case IDYES:
                 break;
             case IDNO:
-                if (found.window->isMinimized())
-                    found.window->showNormal();
-                m_mdi->setActiveSubWindow(found.window);
-                found.window->raise();
-                // In a project window the page that shows the file comes up.
-                if (auto* project = qobject_cast<TMDIProjectChild*>(found.window);
-                    project && found.pageIndex > 0) {
-                    if (project->MDIPageControl()->currentIndex() == found.pageIndex)
-                        project->MDIPageControlChange();
-                    else
-                        project->MDIPageControl()->setCurrentIndex(found.pageIndex);
-                }
                 return qobject_cast<TMDISingleChild*>(found.window);
             default:
                 return nullptr;

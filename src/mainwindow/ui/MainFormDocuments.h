@@ -49,3 +49,7 @@ QString DocumentKindOf(const QMdiSubWindow* window);
 
 // The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);
+
+// The confirm_open question for a file that is already open in `found`: Yes opens it again, No brings
+// its window forward (in a project window the page that shows it), Cancel stops. Returns the answer.
+int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFoundFile& found);

@@ -37,32 +37,6 @@ const QString kProjectCaption = QStringLiteral("Projekt: ");
 QPointer<TMDIProjectChild> popupWindow;
 int popupTab = -1;
 
-// Brings a document window forward; in a project window the page at `pageIndex` is shown.
-void bringForward(QMdiArea* mdi, QMdiSubWindow* window, int pageIndex) {
-    if (window->isMinimized())
-        window->showNormal();
-    mdi->setActiveSubWindow(window);
-    window->raise();
-    if (auto* project = qobject_cast<TMDIProjectChild*>(window); project && pageIndex >= 0) {
-        QTabWidget* pages = project->MDIPageControl();
-        if (pageIndex < pages->count()) {
-            if (pages->currentIndex() == pageIndex)
-                project->MDIPageControlChange();
-            else
-                pages->setCurrentIndex(pageIndex);
-        }
-    }
-}
-
-// The confirm_open question: Yes opens again, No brings the window forward, Cancel stops.
-int askOpenAgain(const QString& path) {
-    const QString text = DocumentMessage(
-        QStringLiteral("confirm_open"),
-        QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?"),
-        QFileInfo(path).fileName(), true);
-    return ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
-}
-
 } // namespace
 
 void TMainForm::ConnectProjectActions() {
@@ -141,15 +115,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
-            switch (askOpenAgain(path)) {
-            case IDYES:
-                break;
-            case IDNO:
-                bringForward(m_mdi, found.window, found.pageIndex);
+            if (ConfirmOpenAgain(m_mdi, path, found) != IDYES)
                 return nullptr;
-            default:
-                return nullptr;
-            }
         }
     }
 
@@ -238,15 +205,8 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
         if (!found.found)
             found = FindOpenFile(path);
         if (found.found && found.window) {
-            switch (askOpenAgain(path)) {
-            case IDYES:
-                break;
-            case IDNO:
-                bringForward(m_mdi, found.window, found.pageIndex);
+            if (ConfirmOpenAgain(m_mdi, path, found) != IDYES)
                 return nullptr;
-            default:
-                return nullptr;
-            }
         }
     }
 
