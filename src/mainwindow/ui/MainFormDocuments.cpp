@@ -667,6 +667,7 @@ void TMainForm::ActionListUpdate() {
         }
         ApplyEnableRules(c);
         UpdateWindowActions();
+        m_host->NoteCurrentDocument(memo);
 
         if (d.editorWithChildren) {
             enable(this, "ftp_SaveToFTP", false); // no FTP connection in this window yet
