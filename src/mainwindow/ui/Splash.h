@@ -33,7 +33,7 @@ public:
     // The hand-over callback of the single-instance guard: one received parameter per call (empty when
     // the second instance had none). Works without a splash window.
     static void OnOtherInstance(const QString& instanceData);
-    // Opens each existing file, hands anything else to HandleSwitches.
+    // Hands each switch to HandleSwitches and opens every other parameter as a path.
     static void RunOnceOtherInstance(const QStringList& paths);
 
     // Form-creation stages: data module, main window, page setup and options dialog.

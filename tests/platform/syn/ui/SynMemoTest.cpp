@@ -278,6 +278,13 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
         {Qt::Key_S, Qt::AltModifier},
         {Qt::Key_Space, Qt::ControlModifier},
         {Qt::Key_P, Qt::ControlModifier},
+        // New, open, save, find, replace, close.
+        {Qt::Key_N, Qt::ControlModifier},
+        {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier},
+        {Qt::Key_F, Qt::ControlModifier},
+        {Qt::Key_H, Qt::ControlModifier},
+        {Qt::Key_W, Qt::ControlModifier},
     };
     for (const Key& k : keys) {
         memo.setText(text);
