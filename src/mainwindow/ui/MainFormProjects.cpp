@@ -36,6 +36,22 @@ QString projectWord() {
     return LangText(QStringLiteral("Misc"), QStringLiteral("Project"), QStringLiteral("Projekt"));
 }
 
+// A project is opened to work in: it comes to the front and becomes the current window, with the
+// keys in its current page (else a focus left in another window would activate that one again).
+void bringProjectForward(QMdiArea* mdi, TMDIProjectChild* window) {
+    if (window->isMinimized())
+        window->showNormal();
+    mdi->setActiveSubWindow(window);
+    window->raise();
+    if (QWidget* page = window->MDIPageControl()->currentWidget()) {
+        auto* memo = qobject_cast<TlvMemo*>(page);
+        if (!memo)
+            memo = page->findChild<TlvMemo*>();
+        if (memo)
+            memo->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // The window and tab the tab pop-up menu was last opened on (the menu's tag).
 QPointer<TMDIProjectChild> popupWindow;
 int popupTab = -1;
@@ -98,9 +114,8 @@ TMDIProjectChild* TMainForm::NewProjectChild(const QString& name) {
     addDocumentWindow(window);
     SetChildIcon(window, QString());
     AddProjectPage(window, QString(), -1);
-    // A project is opened to work in: it comes to the front whatever the options for new documents.
-    m_mdi->setActiveSubWindow(window);
-    window->raise();
+    // Whatever the options for new documents say.
+    bringProjectForward(m_mdi, window);
     return window;
 }
 
@@ -254,10 +269,7 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     project.SetModified(false);
     window->UpdateModifiedMarkers();
     // Loading its pages may have brought other windows forward (a page already open elsewhere).
-    if (window->isMinimized())
-        window->showNormal();
-    m_mdi->setActiveSubWindow(window);
-    window->raise();
+    bringProjectForward(m_mdi, window);
     return window;
 }
 
