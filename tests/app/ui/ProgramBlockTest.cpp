@@ -53,9 +53,11 @@ protected:
     }
 
     Result run(const QStringList& args, const QString& cwd = {}, const QString& configHome = {},
-               const QString& answers = QStringLiteral("default")) {
+               const QString& answers = QStringLiteral("default"),
+               const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? home + "/.config" : configHome);
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -202,6 +204,21 @@ TEST_F(ProgramBlock, ParametersAreSwitchesOnlyInTheirOwnForms) {
                 documents << line.mid(16);
         EXPECT_EQ(documents, c.documents) << qPrintable(r.err);
     }
+}
+
+// Where no local socket fits (a very long temporary folder) the program starts without the
+// hand-over, as it does when no lock can be made.
+TEST_F(ProgramBlock, TooLongSocketPathStartsWithoutTheHandOver) {
+    const QString tmp = TestEnv::tempDir() + '/' + QString(110, QLatin1Char('t'));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("TMPDIR", tmp);
+    env.insert("XDG_RUNTIME_DIR", tmp); // too long as well
+    const Result r = run({}, {}, {}, QStringLiteral("default"), env);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
+    EXPECT_TRUE(r.boxes().isEmpty()) << qPrintable(r.err);
 }
 
 TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {
