@@ -27,7 +27,7 @@ public:
     static bool CheckRequiredFiles(const QString& listFile, QString& missing);
     // "-" + name or "/" + name anywhere in the parameter, both lower-cased.
     static bool MatchSwitch(const QString& name, const QString& param);
-    // Acts on the switches o, p, about and -dhtml=<file> of a parameter that is not an existing file.
+    // Acts on the switches o, p, about and -dhtml=<file> of a parameter that is a switch (IsStartSwitch).
     // Nothing happens while the main window does not exist.
     static void HandleSwitches(const QString& param);
     // The hand-over callback of the single-instance guard: one received parameter per call (empty when
