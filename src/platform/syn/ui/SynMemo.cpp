@@ -407,11 +407,13 @@ void TSynMemo::setLineNumberDigits(int minDigits) {
     m_lineDigits = qMax(0, minDigits);
     if (m_lineDigits == 0)
         setMarginWidth(0, 0);
-    fitLineNumberMargin();
+    else
+        fitLineNumberMargin(true);
 }
 
-void TSynMemo::fitLineNumberMargin() {
-    if (m_lineDigits <= 0)
+void TSynMemo::fitLineNumberMargin(bool show) {
+    // A margin hidden meanwhile (width 0) or switched to another use stays as it is.
+    if (m_lineDigits <= 0 || !marginLineNumbers(0) || (!show && SendScintilla(SCI_GETMARGINWIDTHN, 0ul) == 0))
         return;
     const long lines = SendScintilla(SCI_GETLINECOUNT);
     const int needed = int(QString::number(qMax(1L, lines)).size());

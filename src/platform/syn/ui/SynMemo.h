@@ -78,8 +78,10 @@ public:
     int linesInWindow() const; // whole lines that fit in the window
 
     // --- Line-number gutter ---
-    // Keeps margin 0 wide enough for `minDigits` digits and for every line number of the document,
-    // through edits, loading and zooming; 0 hides the margin. A 6-digit line number never gets cut.
+    // Shows margin 0 and keeps it wide enough for `minDigits` digits and for every line number of the
+    // document, through edits, loading and zooming; 0 hides the margin. A 6-digit line number never
+    // gets cut. The margin must show line numbers (setMarginLineNumbers); one hidden later by a width
+    // of 0 stays hidden.
     void setLineNumberDigits(int minDigits);
     int lineNumberDigits() const { return m_lineDigits; }
 
@@ -156,7 +158,7 @@ private:
     QString rangeText(long start, long end) const;
     void removeReservedKeys();
 
-    void fitLineNumberMargin();
+    void fitLineNumberMargin(bool show = false);
 
     int m_lineDigits = 0;
     int m_updateDepth = 0;
