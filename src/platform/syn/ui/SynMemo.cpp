@@ -442,6 +442,15 @@ QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette) {
     return gutter.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
+QColor SynReadableOn(const QColor& colour, const QColor& paper) {
+    if (!colour.isValid() || !paper.isValid() || paper.lightnessF() >= 0.5 ||
+        std::abs(colour.lightnessF() - paper.lightnessF()) >= 0.35)
+        return colour;
+    float h = 0, s = 0, l = 0, a = 1;
+    colour.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, s, qMax(1.0f - l, 0.6f), a);
+}
+
 // --- Modified ---
 
 bool TSynMemo::isModified() const {

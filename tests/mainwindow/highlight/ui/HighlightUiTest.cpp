@@ -253,6 +253,19 @@ TEST_F(Highlight, EditorColoursFollowADarkTheme) {
         EXPECT_EQ(lineNumberPaper(m), dark.color(QPalette::Button));
         EXPECT_GT(contrast(lineNumberText(m), lineNumberPaper(m)), 0.4);
     }
+    // The highlighter's colours, made for white paper, stay readable on the dark one.
+    ASSERT_NE(plain->highlighter(), nullptr);
+    int styles = 0;
+    for (int st = 0; st < 128; ++st) {
+        if (plain->highlighter()->description(st).isEmpty() ||
+            scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETBACK, st) != dark.color(QPalette::Base))
+            continue;
+        ++styles;
+        EXPECT_GT(contrast(scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETFORE, st), dark.color(QPalette::Base)),
+                  0.3)
+            << qPrintable(plain->highlighter()->description(st));
+    }
+    EXPECT_GT(styles, 5);
     // The current line stays dark enough for the light text on it.
     EXPECT_LT(currentLine(plain).lightnessF(), 0.4);
     EXPECT_GT(contrast(currentLine(plain), dark.color(QPalette::Text)), 0.4);
