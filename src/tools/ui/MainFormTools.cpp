@@ -9,6 +9,7 @@
 #include "tools/ui/uDlgXmlTidy.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>

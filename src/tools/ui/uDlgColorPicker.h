@@ -8,7 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TlvMemo;
+#include "platform/syn/ui/lvMemo.h"
 
 // The HSL picker: a hue (across) by saturation (down) field and a luminance bar beside it.
 class THslPicker : public QWidget {

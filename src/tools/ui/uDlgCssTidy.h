@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TlvMemo;
+#include "platform/syn/ui/lvMemo.h"
 
 // "CSS Code Tidy ...": reformats the CSS of an editor (its selection, else the whole text) in one undo
 // step with the options of the dialog.

@@ -4,7 +4,7 @@
 
 class QLabel;
 class QPushButton;
-class TlvMemo;
+#include "platform/syn/ui/lvMemo.h"
 
 // "XML Code Tidy": lays out the XML of an editor (its selection, else the whole text) one element per
 // line, in one undo step. Text that is not well-formed stays as it is; the dialog then shows where
