@@ -6,6 +6,7 @@
 #include "tools/ui/uDlgColorPicker.h"
 #include "tools/ui/uDlgCssTidy.h"
 #include "tools/ui/uDlgFindFiles.h"
+#include "tools/ui/uDlgHtmlTidy.h"
 #include "tools/ui/uDlgXmlTidy.h"
 
 #include <QMdiArea>
@@ -40,6 +41,8 @@ public:
         TlvMemo* editor = m_host.CurrentEditor();
         if (m_colour)
             m_colour->SetEditor(editor);
+        if (m_tidy)
+            m_tidy->UpdateEditor(editor);
     }
 
     TCommandHost& m_host;
@@ -47,6 +50,7 @@ public:
     QPointer<TDlgXmlTidy> m_xml;
     QPointer<TDlgColorPicker> m_colour;
     QPointer<TDlgFindFiles> m_find;
+    QPointer<TDlgHtmlTidy> m_tidy;
 };
 
 class TColorPickerService : public IColorPicker {
@@ -66,6 +70,10 @@ private:
 void ConnectCodeToolActions(TCommandHost& host) {
     QPointer<TCodeTools> t(new TCodeTools(host));
 
+    host.Connect("extra_HTML_Format", [t] {
+        if (t)
+            t->Dialog(t->m_tidy)->ShowFor(t->m_host.CurrentEditor(), false, true, false);
+    });
     host.Connect("extra_CSS_Format", [t] {
         if (t)
             t->Dialog(t->m_css)->ShowFor(t->m_host.CurrentEditor());

@@ -30,12 +30,14 @@ bool EditorTextIsBlank(TSynMemo* memo) {
     return !memo || memo->text().trimmed().isEmpty();
 }
 
-bool ReplaceSelectionOrAll(TSynMemo* memo, const TTextTransform& transform) {
+namespace {
+
+bool replaceText(TSynMemo* memo, const TTextTransform& transform, bool alwaysWhole) {
     if (!memo || !transform)
         return false;
     const long selStart = memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long selEnd = memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    const bool whole = selStart == selEnd;
+    const bool whole = alwaysWhole || selStart == selEnd;
     const QString source = whole ? memo->text() : memo->selText();
     const std::optional<QString> result = transform(source);
     if (!result || *result == source)
@@ -52,4 +54,14 @@ bool ReplaceSelectionOrAll(TSynMemo* memo, const TTextTransform& transform) {
     memo->SendScintilla(QsciScintillaBase::SCI_SETSEL, a, b);
     memo->endUpdate();
     return true;
+}
+
+} // namespace
+
+bool ReplaceSelectionOrAll(TSynMemo* memo, const TTextTransform& transform) {
+    return replaceText(memo, transform, false);
+}
+
+bool ReplaceWholeText(TSynMemo* memo, const TTextTransform& transform) {
+    return replaceText(memo, transform, true);
 }

@@ -13,6 +13,8 @@ class TSynMemo;
 // text changed.
 using TTextTransform = std::function<std::optional<QString>(const QString& text)>;
 bool ReplaceSelectionOrAll(TSynMemo* memo, const TTextTransform& transform);
+// The same for the whole text, whatever is selected (the selection is kept as far as it can be).
+bool ReplaceWholeText(TSynMemo* memo, const TTextTransform& transform);
 
 // The whole text as one string with CR LF line breaks (how the editor holds it).
 QString EditorText(TSynMemo* memo);
