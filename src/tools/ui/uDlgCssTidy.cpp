@@ -85,6 +85,12 @@ TDlgCssTidy::TDlgCssTidy(QWidget* parent) : QDialog(parent) {
 
 void TDlgCssTidy::ApplyLanguage() {
     lbl_description->setText(LangText("CssTidyDlg", "description", lbl_description->text()));
+    for (QCheckBox* c : findChildren<QCheckBox*>())
+        c->setText(LangText("CssTidyDlg", c->objectName(), c->text()));
+    for (QPushButton* b : {Btn_OK, Btn_Cancel})
+        b->setText(LangText("CssTidyDlg", b->objectName(), b->text()));
+    if (auto* g = findChild<QGroupBox*>("GroupBox1"))
+        g->setTitle(LangText("CssTidyDlg", "GroupBox1", g->title()));
 }
 
 void TDlgCssTidy::SetEditor(TlvMemo* editor) {

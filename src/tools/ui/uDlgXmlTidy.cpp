@@ -54,6 +54,8 @@ TDlgXmlTidy::TDlgXmlTidy(QWidget* parent) : QDialog(parent) {
 
 void TDlgXmlTidy::ApplyLanguage() {
     lbl_description->setText(LangText("XmlTidyDlg", "description", lbl_description->text()));
+    for (QPushButton* b : {Btn_OK, Btn_Cancel})
+        b->setText(LangText("XmlTidyDlg", b->objectName(), b->text()));
 }
 
 void TDlgXmlTidy::SetEditor(TlvMemo* editor) {
