@@ -62,6 +62,38 @@ bool readFile(const QByteArray& path, QByteArray& data, QString& error) {
     return true;
 }
 
+// Whether `hay` holds `needle` (already in lower case) with ASCII letters compared without case:
+// Horspool's search with a folded shift table, so the file is not copied to be lowered first.
+bool containsFolded(const QByteArray& hay, const QByteArray& needle) {
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.constData());
+    const auto* nd = reinterpret_cast<const unsigned char*>(needle.constData());
+    const size_t n = static_cast<size_t>(hay.size()), m = static_cast<size_t>(needle.size());
+    if (m == 0)
+        return true;
+    if (n < m)
+        return false;
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+    size_t skip[256];
+    for (size_t& k : skip)
+        k = m;
+    for (size_t i = 0; i + 1 < m; ++i) {
+        skip[nd[i]] = m - 1 - i;
+        if (nd[i] >= 'a' && nd[i] <= 'z')
+            skip[nd[i] - 32] = m - 1 - i;
+    }
+    size_t pos = 0;
+    while (pos <= n - m) {
+        size_t j = m - 1;
+        while (lower(h[pos + j]) == nd[j]) {
+            if (j == 0)
+                return true;
+            --j;
+        }
+        pos += skip[h[pos + m - 1]];
+    }
+    return false;
+}
+
 void lowerAsciiBytes(QByteArray& b) {
     char* d = b.data();
     const qsizetype n = b.size();
@@ -228,9 +260,7 @@ bool TSearchFiles::SearchFile(const QString& path, const TFindOptions& o, const 
     // Fast path: the pattern's bytes must occur somewhere (ASCII is the same in every encoding read).
     if (!m_needle.isEmpty()) {
         if (m_needleLower) {
-            QByteArray lower = data;
-            lowerAsciiBytes(lower);
-            if (lower.indexOf(m_needle) < 0)
+            if (!containsFolded(data, m_needle))
                 return false;
         } else if (data.indexOf(m_needle) < 0) {
             return false;

@@ -9,7 +9,6 @@
 
 #include <dlfcn.h>
 
-#include <vector>
 
 // The library's functions this program calls, looked up by name.
 struct TLibTidy::Api {
@@ -26,7 +25,7 @@ struct TLibTidy::Api {
     int (*tidyParseString)(TidyDoc, ctmbstr);
     int (*tidyCleanAndRepair)(TidyDoc);
     int (*tidyRunDiagnostics)(TidyDoc);
-    int (*tidySaveString)(TidyDoc, tmbstr, uint*);
+    int (*tidySaveBuffer)(TidyDoc, TidyBuffer*);
     uint (*tidyConfigErrorCount)(TidyDoc);
     uint (*tidyErrorCount)(TidyDoc);
     uint (*tidyWarningCount)(TidyDoc);
@@ -94,7 +93,7 @@ std::unique_ptr<TLibTidy> TLibTidy::Load(const QString& path, QString* error) {
     LV_BIND(tidyParseString);
     LV_BIND(tidyCleanAndRepair);
     LV_BIND(tidyRunDiagnostics);
-    LV_BIND(tidySaveString);
+    LV_BIND(tidySaveBuffer);
     LV_BIND(tidyConfigErrorCount);
     LV_BIND(tidyErrorCount);
     LV_BIND(tidyWarningCount);
@@ -200,19 +199,17 @@ TTidyRun TLibTidy::Clean(const QString& text) {
     if (parsed >= 0) {
         m_api->tidyCleanAndRepair(doc);
         m_api->tidyRunDiagnostics(doc);
-        std::vector<char> buf(1);
-        uint len = 1;
-        int rc = m_api->tidySaveString(doc, buf.data(), &len);
-        if (rc == -ENOMEM) {
-            buf.resize(static_cast<size_t>(len) + 1);
-            rc = m_api->tidySaveString(doc, buf.data(), &len);
-        }
-        if (rc >= 0 && len > 0 && len <= buf.size()) {
-            run.Output = QString::fromUtf8(buf.data(), static_cast<qsizetype>(len));
-            // A lone line break is what the library saves for "no document".
-            if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))
-                run.Output.clear();
-        }
+        // Saved into a growing buffer in one pass (asking for the size first would lay the document
+        // out twice).
+        TidyBuffer out;
+        m_api->tidyBufInit(&out);
+        const int rc = m_api->tidySaveBuffer(doc, &out);
+        if (rc >= 0 && out.bp && out.size > 0)
+            run.Output = QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
+        m_api->tidyBufFree(&out);
+        // A lone line break is what the library saves for "no document".
+        if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))
+            run.Output.clear();
         run.HasOutput = !run.Output.isEmpty();
     }
     counts(run);
