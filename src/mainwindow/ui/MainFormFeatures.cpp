@@ -17,5 +17,6 @@ void TMainForm::ConnectFeatures() {
         },
         [](QWidget* p, const QString& c, const QString& d) { return TChoosers::instance().ExistingDirectory(p, c, d); },
     };
+    ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
 }

@@ -14,3 +14,13 @@ TToolChoosers& ToolChoosers() {
     };
     return choosers;
 }
+
+TLanguageRegistrar& ToolLanguageRegistrar() {
+    static TLanguageRegistrar registrar;
+    return registrar;
+}
+
+void RegisterToolLanguageClient(QObject* window, std::function<void()> applyLanguage) {
+    if (ToolLanguageRegistrar())
+        ToolLanguageRegistrar()(window, std::move(applyLanguage));
+}

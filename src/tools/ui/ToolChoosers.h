@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // The file and folder choosers of the code tools. The main window's composition list routes them
@@ -16,3 +17,10 @@ struct TToolChoosers {
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir)> ExistingDirectory;
 };
 TToolChoosers& ToolChoosers();
+
+// Where the code tools' windows sign up to re-read their texts when the language changes (the main
+// window's list, set by the composition list); unset, nothing happens.
+using TLanguageRegistrar = std::function<void(QObject* window, std::function<void()> applyLanguage)>;
+TLanguageRegistrar& ToolLanguageRegistrar();
+// Signs a window up through the registrar, when there is one.
+void RegisterToolLanguageClient(QObject* window, std::function<void()> applyLanguage);

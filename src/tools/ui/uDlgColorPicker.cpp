@@ -3,6 +3,7 @@
 #include "mainwindow/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/uColorField.h"
+#include "tools/ui/ToolChoosers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -227,6 +228,7 @@ TDlgColorPicker::TDlgColorPicker(QWidget* parent) : QDialog(parent) {
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
     resize(360, 400);
     ApplyLanguage();
+    RegisterToolLanguageClient(this, [this] { ApplyLanguage(); });
 }
 
 void TDlgColorPicker::ApplyLanguage() {

@@ -3,6 +3,7 @@
 #include "mainwindow/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/uCssFormat.h"
+#include "tools/ui/ToolChoosers.h"
 #include "tools/ui/ToolEditing.h"
 
 #include <QCheckBox>
@@ -81,6 +82,7 @@ TDlgCssTidy::TDlgCssTidy(QWidget* parent) : QDialog(parent) {
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     setSizeGripEnabled(false);
     ApplyLanguage();
+    RegisterToolLanguageClient(this, [this] { ApplyLanguage(); });
 }
 
 void TDlgCssTidy::ApplyLanguage() {

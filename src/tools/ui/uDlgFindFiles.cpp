@@ -293,6 +293,7 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
 
     resize(760, 480);
     ApplyLanguage();
+    RegisterToolLanguageClient(this, [this] { ApplyLanguage(); });
     LoadHistory();
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/uXmlTidy.h"
+#include "tools/ui/ToolChoosers.h"
 #include "tools/ui/ToolEditing.h"
 
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ TDlgXmlTidy::TDlgXmlTidy(QWidget* parent) : QDialog(parent) {
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, 170);
     ApplyLanguage();
+    RegisterToolLanguageClient(this, [this] { ApplyLanguage(); });
 }
 
 void TDlgXmlTidy::ApplyLanguage() {

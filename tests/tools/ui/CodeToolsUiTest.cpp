@@ -141,3 +141,20 @@ TEST_F(CodeToolsUi, ColourPickerInsertsCopiesAndFollowsTheEditor) {
     action("extra_ClrHex")->trigger();
     EXPECT_EQ(d->SelectedColorEd->text(), "#0000FF");
 }
+
+TEST_F(CodeToolsUi, OpenToolWindowsFollowALanguageChange) {
+    TlvMemo* memo = newEditor("x");
+    MainForm->Host().Services().Get<IColorPicker>()->ShowFor(memo, Qt::red);
+    auto* picker = MainForm->findChild<TDlgColorPicker*>();
+    ASSERT_TRUE(picker);
+    const QString oldDir = LangDir, oldPath = LangPath;
+    LangDir = TestEnv::sourceDir() + "/data/Language";
+    LangPath = LangDir + "/";
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("english"));
+    EXPECT_EQ(picker->BtnCopy->text(), "Copy");
+    EXPECT_EQ(picker->lbl_Selected->text(), "chosen colour:");
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("deutsch"));
+    EXPECT_EQ(picker->BtnCopy->text(), "Kopieren");
+    LangDir = oldDir;
+    LangPath = oldPath;
+}
