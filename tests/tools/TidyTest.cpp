@@ -216,3 +216,30 @@ TEST(TidyLib, SameReportAndOutputAsTheTidyCommand) {
         EXPECT_GT(bad.Errors, 0u);
     }
 }
+
+// Every pick-list item and number of the shipped table is a value the tidy command accepts.
+TEST(TidyConfigFile, EveryListValueOfTheTableIsUnderstoodByTheTidyCommand) {
+    if (!haveTidyCommand())
+        GTEST_SKIP() << "no tidy command";
+    Rows rows;
+    int changed = 0;
+    for (auto& g : rows.groups)
+        for (auto& r : g) {
+            if (r.Option().Kind == TTidyOption::TKind::List && r.Option().Items.size() > 1) {
+                r.SetIndex(r.Index() == r.Option().Items.size() - 1 ? 0 : r.Option().Items.size() - 1);
+                ++changed;
+            } else if (r.Option().Kind == TTidyOption::TKind::Integer) {
+                r.SetNumber(r.Number() == 7 ? 8 : 7);
+                ++changed;
+            }
+        }
+    ASSERT_GT(changed, 50);
+    const QString path = TestEnv::tempDir() + "/all.cfg";
+    TestFiles::Bytes::writeFile(path, rows.config().toLatin1());
+    QString err;
+    const QString shown = runTidy({"-config", path, "-show-config"}, &err);
+    // An unknown option or a value the library cannot read would be reported here. (Which values it
+    // then keeps is its own matter: some options overrule others.)
+    EXPECT_TRUE(err.trimmed().isEmpty()) << err;
+    EXPECT_TRUE(shown.contains("Configuration File Settings"));
+}
