@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     std::mt19937 rng(4711);
-    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "web", "seite", "inhalt",
-                                        "function", "return", "value", "class"};
+    static const char* const words[] = {"lorem", "ipsum",  "dolor",    "sit",    "amet",  "web",
+                                        "seite", "inhalt", "function", "return", "value", "class"};
     const int files = 2000;
     const qsizetype fileSize = 100 * 1024;
     int withNeedle = 0;

@@ -17,8 +17,11 @@ int main(int argc, char** argv) {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><catalog>";
     int id = 0;
     while (xml.size() < 10 * 1024 * 1024) {
-        xml += "<record id=\"" + QByteArray::number(++id) + "\" kind=\"k" + QByteArray::number(rng() % 7) + "\">";
-        xml += "<name>Name &amp; Gr\xC3\xBC\xC3\x9F" "e " + QByteArray::number(rng()) + "</name>";
+        xml += "<record id=\"" + QByteArray::number(++id) + "\" kind=\"k" + QByteArray::number(rng() % 7) +
+               "\">";
+        xml += "<name>Name &amp; Gr\xC3\xBC\xC3\x9F"
+               "e " +
+               QByteArray::number(rng()) + "</name>";
         xml += "<items>";
         for (int i = 0; i < 3; ++i)
             xml += "<item n=\"" + QByteArray::number(i) + "\"><value>" + QByteArray::number(rng() % 1000) +

@@ -107,7 +107,7 @@ QString normalise(const QString& t) {
             p = q;
             continue;
         }
-        if (c == u' ' && out.endsWith(u';') ) {
+        if (c == u' ' && out.endsWith(u';')) {
             // "; " -> ";" (one blank, as a plain replacement of the pair would)
             ++p;
             continue;
@@ -159,8 +159,9 @@ QString FormatCss(const QString& input, const QString& indent, bool breakNames, 
             if (depth > 0) {
                 if (out.endsWith(QLatin1String("*/"))) {
                     out.chop(2);
-                    out += (breakProperties || breakComments) ? QStringLiteral(" */") + CRLF + repeat(indent, depth)
-                                                              : QStringLiteral(" */ ");
+                    out += (breakProperties || breakComments)
+                               ? QStringLiteral(" */") + CRLF + repeat(indent, depth)
+                               : QStringLiteral(" */ ");
                 }
             } else {
                 out += breakComments ? CRLF + CRLF : CRLF;
@@ -221,8 +222,8 @@ QString FormatCss(const QString& input, const QString& indent, bool breakNames, 
             --depth;
             out.chop(1); // the "}" written above
             trimRight(out);
-            const bool closed = out.isEmpty() || out.endsWith(u';') || out.endsWith(u'{') || out.endsWith(u'}') ||
-                                out.endsWith(QLatin1String("*/"));
+            const bool closed = out.isEmpty() || out.endsWith(u';') || out.endsWith(u'{') ||
+                                out.endsWith(u'}') || out.endsWith(QLatin1String("*/"));
             if (!closed)
                 out += u';';
             out += CRLF + repeat(indent, depth) + u'}' + CRLF + CRLF;

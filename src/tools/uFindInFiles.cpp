@@ -72,7 +72,9 @@ bool containsFolded(const QByteArray& hay, const QByteArray& needle) {
         return true;
     if (n < m)
         return false;
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+    auto lower = [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+    };
     size_t skip[256];
     for (size_t& k : skip)
         k = m;
@@ -140,7 +142,8 @@ QString DecodeFileText(const QByteArray& bytes) {
 bool TSearchFiles::wanted(const QString& name, const QByteArray& path, const TFindOptions& o) const {
     bool match = false;
     for (const QString& m : m_masks) {
-        if (o.MasksCaseSensitive ? (m == QLatin1String("*.*") || MatchPattern(name, m)) : MatchFileMask(name, m)) {
+        if (o.MasksCaseSensitive ? (m == QLatin1String("*.*") || MatchPattern(name, m))
+                                 : MatchFileMask(name, m)) {
             match = true;
             break;
         }
@@ -156,7 +159,8 @@ bool TSearchFiles::wanted(const QString& name, const QByteArray& path, const TFi
         if (o.UseMaxSize && static_cast<std::int64_t>(st.st_size) > o.MaxSize)
             return false;
         if (o.UseDates) {
-            const QDateTime changed = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
+            const QDateTime changed =
+                QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
             if (changed <= o.After || changed >= o.Before)
                 return false;
         }
@@ -228,7 +232,8 @@ void TSearchFiles::walk(const QByteArray& dir, const TFindOptions& o, const std:
         walk(sub, o, stop);
 }
 
-bool TSearchFiles::SearchFile(const QString& path, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row) {
+bool TSearchFiles::SearchFile(const QString& path, const TFindOptions& o, const std::atomic_bool& stop,
+                              TFindRow& row) {
     ++m_files;
     row = TFindRow{};
     row.Path = path;
@@ -243,7 +248,8 @@ bool TSearchFiles::SearchFile(const QString& path, const TFindOptions& o, const 
     QByteArray data;
     QString error;
     if (!readFile(native, data, error)) {
-        row.Message = errno == ENOENT ? QStringLiteral("Datei nicht gefunden.") : QStringLiteral("EXCEPTION: ") + error;
+        row.Message =
+            errno == ENOENT ? QStringLiteral("Datei nicht gefunden.") : QStringLiteral("EXCEPTION: ") + error;
         return true;
     }
     const qsizetype nul = data.indexOf('\0');

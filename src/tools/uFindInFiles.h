@@ -9,15 +9,15 @@
 
 // What a find-in-files run looks for.
 struct TFindOptions {
-    QString Root;              // folder to walk
-    bool Recurse = false;      // also its sub-folders
-    QString Masks = "*.*";     // ";"-separated; "*.*" matches every name
+    QString Root;          // folder to walk
+    bool Recurse = false;  // also its sub-folders
+    QString Masks = "*.*"; // ";"-separated; "*.*" matches every name
     bool MasksCaseSensitive = false;
-    bool UseDates = false;     // changed after `After` and before `Before`
+    bool UseDates = false; // changed after `After` and before `Before`
     QDateTime After, Before;
     bool UseMinSize = false, UseMaxSize = false;
     std::int64_t MinSize = 0, MaxSize = 0; // bytes
-    QString Text;              // empty: list every file the walk finds
+    QString Text;                          // empty: list every file the walk finds
     bool CaseSensitive = false, WholeWords = false, RegExpr = false;
     bool CheckBinaries = false; // NUL bytes become the byte 7 (else the text ends at the first NUL)
     bool SkipBinaries = false;  // with CheckBinaries: a file holding NUL is skipped
@@ -25,10 +25,10 @@ struct TFindOptions {
 
 // One row of the result: a file with hits (or a message).
 struct TFindRow {
-    QString Path;            // full path
+    QString Path; // full path
     std::int64_t Hits = 0;
-    QString FirstHit;        // "line,column:text", "0,0:" without a match
-    QString Message;         // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
+    QString FirstHit; // "line,column:text", "0,0:" without a match
+    QString Message;  // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
 };
 
 // The size limits in bytes: spin value times 1, 1024 or 1048576 by unit index, without wrapping.
@@ -54,7 +54,8 @@ public:
     std::int64_t Hits() const { return m_hits; }
 
     // Searches one file as a run does (public for tests); false when it gives no row.
-    bool SearchFile(const QString& path, const TFindOptions& options, const std::atomic_bool& stop, TFindRow& row);
+    bool SearchFile(const QString& path, const TFindOptions& options, const std::atomic_bool& stop,
+                    TFindRow& row);
 
 private:
     void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop);

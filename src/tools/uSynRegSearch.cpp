@@ -36,10 +36,17 @@ QString TUnixStringList::Text() const {
     for (size_t i = 0; i < m_lines.size(); ++i) {
         out += m_lines[i];
         switch (m_breaks[i]) {
-        case TBreak::CrLf: out += QLatin1String("\r\n"); break;
-        case TBreak::Cr: out += u'\r'; break;
-        case TBreak::Lf: out += u'\n'; break;
-        case TBreak::None: break;
+        case TBreak::CrLf:
+            out += QLatin1String("\r\n");
+            break;
+        case TBreak::Cr:
+            out += u'\r';
+            break;
+        case TBreak::Lf:
+            out += u'\n';
+            break;
+        case TBreak::None:
+            break;
         }
     }
     return out;

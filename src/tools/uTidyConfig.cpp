@@ -117,8 +117,10 @@ void TTidyRow::SetIniValue(const QString& value) {
 }
 
 const std::vector<TTidyGroup>& TidyGroups() {
-    static const std::vector<TTidyGroup> groups{
-        {"HTML", "HTML"}, {"PrettyPrint", "PrettyPrint"}, {"Chars", "CharacterEncoding"}, {"Misc", "Miscellaneous"}};
+    static const std::vector<TTidyGroup> groups{{"HTML", "HTML"},
+                                                {"PrettyPrint", "PrettyPrint"},
+                                                {"Chars", "CharacterEncoding"},
+                                                {"Misc", "Miscellaneous"}};
     return groups;
 }
 

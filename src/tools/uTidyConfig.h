@@ -15,9 +15,9 @@ struct TTidyOption {
     enum class TKind { List, String, Integer, Unknown };
     QString Name;
     TKind Kind = TKind::Unknown;
-    QStringList Items;  // pick list
-    QString Default;    // as the default label shows it
-    int Maximum = 256;  // Integer
+    QStringList Items; // pick list
+    QString Default;   // as the default label shows it
+    int Maximum = 256; // Integer
     QString Description;
 };
 

@@ -11,11 +11,11 @@ enum class Kind { Element, Text, Other };
 
 struct Node {
     Kind kind = Kind::Other;
-    qsizetype begin = 0;     // source range of the whole node
+    qsizetype begin = 0; // source range of the whole node
     qsizetype end = 0;
-    qsizetype startEnd = 0;  // element: end of its start tag
-    qsizetype endBegin = 0;  // element: start of its end tag (== end for an empty-element tag)
-    bool blank = false;      // text: nothing but white space
+    qsizetype startEnd = 0; // element: end of its start tag
+    qsizetype endBegin = 0; // element: start of its end tag (== end for an empty-element tag)
+    bool blank = false;     // text: nothing but white space
     std::vector<int> children;
 };
 
@@ -147,7 +147,8 @@ public:
             }
         }
         if (open.size() > 1)
-            throw XmlError{n, QStringLiteral("Element nicht geschlossen: <") + names.back().toString() + u'>'};
+            throw XmlError{n,
+                           QStringLiteral("Element nicht geschlossen: <") + names.back().toString() + u'>'};
     }
 
     const QString& s;
@@ -257,7 +258,8 @@ private:
 
 class Writer {
 public:
-    Writer(const Parser& p, const QString& indent, const QString& br) : s(p.s), nodes(p.nodes), indent(indent), br(br) {}
+    Writer(const Parser& p, const QString& indent, const QString& br)
+        : s(p.s), nodes(p.nodes), indent(indent), br(br) {}
 
     QString run() {
         // Text of its own at the top (a selection inside mixed content): nothing to lay out.

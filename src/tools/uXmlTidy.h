@@ -11,8 +11,8 @@
 // it is read as if inside one wrapper element. Text that is not well-formed is not reformatted.
 struct TXmlTidyResult {
     bool ok = false;
-    QString text;    // the reformatted text (ok)
-    int line = 0;    // where the error is, 1-based (not ok)
+    QString text; // the reformatted text (ok)
+    int line = 0; // where the error is, 1-based (not ok)
     int column = 0;
     QString message; // what is wrong (not ok)
 };

@@ -30,10 +30,12 @@ const CssCase cases[] = {
     {"commentWithBraces", "/* { } ; */h1{a:b}", "/* { } ; */\nh1 {\n\ta:b;\n}"},
     {"commentInBlock", "h1{/* x */a:b}", "h1 {\n\t/* x  */\n\ta:b;\n}"},
     {"commentKeepsLines", "/* a\r\n   b */p{}", "/* a\r\n   b */\np {\n}"},
-    {"stringWithBraces", "a[title=\"{;}\"]{content:\"} ; {\"}", "a[title=\"{;}\"] {\n\tcontent:\"} ; {\";\n}"},
+    {"stringWithBraces", "a[title=\"{;}\"]{content:\"} ; {\"}",
+     "a[title=\"{;}\"] {\n\tcontent:\"} ; {\";\n}"},
     {"urlOpaque", "h1{background:url(a;b{}.png)}", "h1 {\n\tbackground:url(a;b{}.png);\n}"},
     {"strayBrace", "}h1{a:b}", "}\n\nh1 {\n\ta:b;\n}"},
-    {"nested", "@media print{h1{a:b}p{c:d}}", "@media print {\n\th1 {\n\t\ta:b;\n\t}\n\n\tp {\n\t\tc:d;\n\t}\n}"},
+    {"nested", "@media print{h1{a:b}p{c:d}}",
+     "@media print {\n\th1 {\n\t\ta:b;\n\t}\n\n\tp {\n\t\tc:d;\n\t}\n}"},
     {"withoutBreakNames", "h1, h2{a:b}", "h1,  h2 {\n\ta:b;\n}", false},
     {"withoutBreakProperties", "h1{a:b;c:d}", "h1 {\n\ta:b; c:d;\n}", true, false},
     {"trailingKept", "h1{a:b}\n\n", "h1 {\n\ta:b;\n}\n\n", true, true, false},
@@ -45,8 +47,9 @@ class CssTable : public ::testing::TestWithParam<CssCase> {};
 
 TEST_P(CssTable, FormatsAsExpected) {
     const CssCase& c = GetParam();
-    EXPECT_EQ(FormatCss(QString::fromUtf8(c.input), "\t", c.breakNames, c.breakProperties, false, c.killTrailing),
-              crlf(c.output));
+    EXPECT_EQ(
+        FormatCss(QString::fromUtf8(c.input), "\t", c.breakNames, c.breakProperties, false, c.killTrailing),
+        crlf(c.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Css, CssTable, ::testing::ValuesIn(cases),
@@ -93,7 +96,9 @@ TEST(CssFormat, KeepsMeaningForAnIndependentParser) {
             QProcess p;
             p.start(python, {script, a, b});
             ASSERT_TRUE(p.waitForFinished(60000));
-            EXPECT_EQ(p.exitCode(), 0) << src << "\n---\n" << out << "\n" << p.readAllStandardOutput().toStdString();
+            EXPECT_EQ(p.exitCode(), 0) << src << "\n---\n"
+                                       << out << "\n"
+                                       << p.readAllStandardOutput().toStdString();
             ++n;
         }
     }

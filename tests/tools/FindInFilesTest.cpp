@@ -53,16 +53,13 @@ QString sh(const QString& cmd) {
 
 TEST(TSearch, PlainWholeWordsCaseAndOverlap) {
     const PlainCase cases[] = {
-        {"a foo", "foo", false, true, {3}},
-        {"foo.bar", "foo", false, true, {1}},
-        {"a foob", "foo", false, true, {}},
-        {"food", "foo", false, true, {}},
+        {"a foo", "foo", false, true, {3}},           {"foo.bar", "foo", false, true, {1}},
+        {"a foob", "foo", false, true, {}},           {"food", "foo", false, true, {}},
         {"x_foo foo_ foo", "foo", false, true, {12}}, // "_" is a word character
-        {"FOO Foo", "foo", false, false, {1, 5}},
-        {"FOO Foo foo", "foo", true, false, {9}},
-        {"aaaaa", "aa", false, false, {1, 3}},        // occurrences do not overlap
-        {"fooäfoo", "foo", false, true, {1, 5}},      // non-ASCII letters separate words
-        {"ÄÖ äö", "äö", false, false, {4}},           // only ASCII letters fold
+        {"FOO Foo", "foo", false, false, {1, 5}},     {"FOO Foo foo", "foo", true, false, {9}},
+        {"aaaaa", "aa", false, false, {1, 3}},   // occurrences do not overlap
+        {"fooäfoo", "foo", false, true, {1, 5}}, // non-ASCII letters separate words
+        {"ÄÖ äö", "äö", false, false, {4}},      // only ASCII letters fold
     };
     for (const PlainCase& c : cases) {
         TSearch s;
@@ -233,8 +230,10 @@ TEST(FindInFiles, SameFilesAndHitsAsGrepOnAGeneratedTree) {
     for (bool cs : {false, true}) {
         o.CaseSensitive = cs;
         QMap<QString, qint64> expected;
-        const QString out = sh(QString("cd '%1' && LC_ALL=C grep -rowF %2 --include='*.txt' alpha . | cut -d: -f1 | sort | uniq -c")
-                                   .arg(dir, cs ? "" : "-i"));
+        const QString out = sh(
+            QString(
+                "cd '%1' && LC_ALL=C grep -rowF %2 --include='*.txt' alpha . | cut -d: -f1 | sort | uniq -c")
+                .arg(dir, cs ? "" : "-i"));
         for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
             const QStringList parts = line.trimmed().split(' ');
             expected[dir + parts[1].mid(1)] = parts[0].toLongLong();

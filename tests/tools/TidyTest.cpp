@@ -120,8 +120,10 @@ TEST(TidyConfigFile, AllDefaultsGiveTheShippedDefaultFileAndValuesRoundTrip) {
     ASSERT_GT(rows.groups[0].size(), 10u);
     const QString all = rows.config();
     EXPECT_EQ(all.toLatin1(), TestFiles::Bytes::readFile(TestEnv::sourceDir() + "/data/Data/tidydef.cfg"));
-    EXPECT_EQ(all, "// Lorvin config file for HTML tidy\r\n\r\n// HTML\r\n\r\n// PrettyPrint\r\n\r\n// Chars\r\n\r\n"
-                   "// Misc\r\n\r\n\r\n// Lorvin Config Format\r\n\r\n");
+    EXPECT_EQ(
+        all,
+        "// Lorvin config file for HTML tidy\r\n\r\n// HTML\r\n\r\n// PrettyPrint\r\n\r\n// Chars\r\n\r\n"
+        "// Misc\r\n\r\n\r\n// Lorvin Config Format\r\n\r\n");
 
     rows.find("indent")->SetIndex(2);
     rows.find("wrap")->SetNumber(100);
@@ -131,7 +133,9 @@ TEST(TidyConfigFile, AllDefaultsGiveTheShippedDefaultFileAndValuesRoundTrip) {
     QString ini;
     const QString text = rows.config(&ini);
     EXPECT_TRUE(text.contains("// PrettyPrint\r\nindent: auto\r\nwrap: 100\r\n\r\n")) << text;
-    EXPECT_TRUE(ini.startsWith("[LV*HTML]\r\nalt-text=picture\r\n\r\n[LV*PrettyPrint]\r\nindent=2\r\nwrap=100")) << ini;
+    EXPECT_TRUE(
+        ini.startsWith("[LV*HTML]\r\nalt-text=picture\r\n\r\n[LV*PrettyPrint]\r\nindent=2\r\nwrap=100"))
+        << ini;
 
     // The dialog reads the INI part back into fresh rows.
     Rows again;
@@ -154,8 +158,9 @@ TEST(TidyConfigFile, AllDefaultsGiveTheShippedDefaultFileAndValuesRoundTrip) {
     QString err;
     const QString shown = runTidy({"-config", path, "-show-config"}, &err);
     EXPECT_TRUE(err.trimmed().isEmpty()) << err;
-    for (const char* line : {"^indent\\s+Enum\\s+auto", "^wrap\\s+Integer\\s+100\\b", "^alt-text\\s+String\\s+picture",
-                             "^newline\\s+Enum\\s+CRLF", "^show-warnings\\s+Boolean\\s+no"})
+    for (const char* line :
+         {"^indent\\s+Enum\\s+auto", "^wrap\\s+Integer\\s+100\\b", "^alt-text\\s+String\\s+picture",
+          "^newline\\s+Enum\\s+CRLF", "^show-warnings\\s+Boolean\\s+no"})
         EXPECT_TRUE(shown.contains(QRegularExpression(line, QRegularExpression::MultilineOption))) << line;
 }
 
@@ -190,7 +195,10 @@ TEST(TidyLib, SameReportAndOutputAsTheTidyCommand) {
         static const char* levels[] = {"Info", "Warning", "Config", "Access", "Error", "Document", "Fatal"};
         for (const TTidyMessage& m : run.Messages)
             if (m.Level == 1 || m.Level == 4)
-                ours << QString("line %1 column %2 - %3: %4").arg(m.Line).arg(m.Column).arg(levels[m.Level], m.Text);
+                ours << QString("line %1 column %2 - %3: %4")
+                            .arg(m.Line)
+                            .arg(m.Column)
+                            .arg(levels[m.Level], m.Text);
         QString err;
         QStringList args{"-q", "-e"};
         if (!config.isEmpty())

@@ -29,22 +29,21 @@ const char* const sample =
 TEST(XmlTidy, OneElementPerLineEverythingElseAsWritten) {
     const TXmlTidyResult r = FormatXml(QString::fromUtf8(sample), "  ", "\n");
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.text, QString::fromUtf8(
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<!DOCTYPE root [ <!ENTITY co \"Company > Ltd\"> ]>\n"
-                          "<root a = 'x &amp; y'   b=\"1\">\n"
-                          "  <!-- head -->\n"
-                          "  <item id=\"1\">\n"
-                          "    <name>A &co; B</name>\n"
-                          "    <empty/>\n"
-                          "    <blank>   </blank>\n"
-                          "  </item>\n"
-                          "  <item>\n"
-                          "    <?php echo 1; ?>\n"
-                          "    <data><![CDATA[ <raw> & ]]></data>\n"
-                          "    <p>mixed <b>bold</b> text</p>\n"
-                          "  </item>\n"
-                          "</root>"));
+    EXPECT_EQ(r.text, QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<!DOCTYPE root [ <!ENTITY co \"Company > Ltd\"> ]>\n"
+                                        "<root a = 'x &amp; y'   b=\"1\">\n"
+                                        "  <!-- head -->\n"
+                                        "  <item id=\"1\">\n"
+                                        "    <name>A &co; B</name>\n"
+                                        "    <empty/>\n"
+                                        "    <blank>   </blank>\n"
+                                        "  </item>\n"
+                                        "  <item>\n"
+                                        "    <?php echo 1; ?>\n"
+                                        "    <data><![CDATA[ <raw> & ]]></data>\n"
+                                        "    <p>mixed <b>bold</b> text</p>\n"
+                                        "  </item>\n"
+                                        "</root>"));
     // Formatting its own output changes nothing.
     EXPECT_EQ(FormatXml(r.text, "  ", "\n").text, r.text);
 }
@@ -61,14 +60,14 @@ TEST(XmlTidy, FragmentsAndErrors) {
         const char* text;
         int line, column;
     } const bad[] = {
-        {"<a>\n  <b></a>", 2, 6},       // wrong end tag
-        {"<a>\r\n<b>", 2, 4},          // unclosed (reported at the end)
-        {"</a>", 1, 1},                // end tag without start
-        {"<a x=1/>", 1, 6},            // unquoted attribute
-        {"<a>&nbsp</a>", 1, 4},        // entity without ";"
-        {"<a>\r<!-- open", 2, 1},      // lone CR counts as a line break
-        {"<a><</a>", 1, 5},            // "<" without a name
-        {"<a b='<'/>", 1, 7},          // "<" in an attribute
+        {"<a>\n  <b></a>", 2, 6}, // wrong end tag
+        {"<a>\r\n<b>", 2, 4},     // unclosed (reported at the end)
+        {"</a>", 1, 1},           // end tag without start
+        {"<a x=1/>", 1, 6},       // unquoted attribute
+        {"<a>&nbsp</a>", 1, 4},   // entity without ";"
+        {"<a>\r<!-- open", 2, 1}, // lone CR counts as a line break
+        {"<a><</a>", 1, 5},       // "<" without a name
+        {"<a b='<'/>", 1, 7},     // "<" in an attribute
     };
     for (const Bad& b : bad) {
         const TXmlTidyResult r = FormatXml(QString::fromUtf8(b.text));
@@ -83,9 +82,10 @@ TEST(XmlTidy, SameCanonicalFormAsTheInputForTheSystemXmlLibrary) {
     if (QProcess::execute("xmllint", {"--version"}) != 0)
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     QStringList docs{QString::fromUtf8(sample)};
-    for (const QString& path : {QStringLiteral("/usr/share/sgml/X11/xorg.xsl"),
-                                QStringLiteral("/usr/share/xml/iso-codes/iso_15924.xml"),
-                                QStringLiteral("/usr/share/metainfo/org.freedesktop.appstream.cli.metainfo.xml")}) {
+    for (const QString& path :
+         {QStringLiteral("/usr/share/sgml/X11/xorg.xsl"),
+          QStringLiteral("/usr/share/xml/iso-codes/iso_15924.xml"),
+          QStringLiteral("/usr/share/metainfo/org.freedesktop.appstream.cli.metainfo.xml")}) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             docs << QString::fromUtf8(f.readAll());

@@ -15,7 +15,9 @@ void TMainForm::ConnectFeatures() {
         [](QWidget* p, const QString& c, const QString& d, const QString& f) {
             return TChoosers::instance().SaveFileName(p, c, d, f);
         },
-        [](QWidget* p, const QString& c, const QString& d) { return TChoosers::instance().ExistingDirectory(p, c, d); },
+        [](QWidget* p, const QString& c, const QString& d) {
+            return TChoosers::instance().ExistingDirectory(p, c, d);
+        },
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);

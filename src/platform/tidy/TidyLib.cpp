@@ -9,7 +9,6 @@
 
 #include <dlfcn.h>
 
-
 // The library's functions this program calls, looked up by name.
 struct TLibTidy::Api {
     TidyDoc (*tidyCreate)();
@@ -205,7 +204,8 @@ TTidyRun TLibTidy::Clean(const QString& text) {
         m_api->tidyBufInit(&out);
         const int rc = m_api->tidySaveBuffer(doc, &out);
         if (rc >= 0 && out.bp && out.size > 0)
-            run.Output = QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
+            run.Output =
+                QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
         m_api->tidyBufFree(&out);
         // A lone line break is what the library saves for "no document".
         if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))

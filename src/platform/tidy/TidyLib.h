@@ -21,7 +21,7 @@ struct TTidyMessage {
 struct TTidyRun {
     QList<TTidyMessage> Messages;
     unsigned ConfigErrors = 0, Errors = 0, Warnings = 0, AccessWarnings = 0;
-    QString Output;      // Clean: the cleaned document ("" when the library produced none)
+    QString Output; // Clean: the cleaned document ("" when the library produced none)
     bool HasOutput = false;
 };
 

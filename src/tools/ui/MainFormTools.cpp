@@ -30,8 +30,7 @@ public:
         }
     }
 
-    template <typename T>
-    T* Dialog(QPointer<T>& slot) {
+    template <typename T> T* Dialog(QPointer<T>& slot) {
         if (!slot)
             slot = new T(m_host.Window());
         return slot;

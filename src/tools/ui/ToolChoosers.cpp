@@ -10,7 +10,9 @@ TToolChoosers& ToolChoosers() {
         [](QWidget* p, const QString& c, const QString& d, const QString& f) {
             return QFileDialog::getSaveFileName(p, c, d, f);
         },
-        [](QWidget* p, const QString& c, const QString& d) { return QFileDialog::getExistingDirectory(p, c, d); },
+        [](QWidget* p, const QString& c, const QString& d) {
+            return QFileDialog::getExistingDirectory(p, c, d);
+        },
     };
     return choosers;
 }

@@ -23,7 +23,8 @@ constexpr int BarWidth = 18;
 constexpr int Gap = 8;
 
 void paintSwatch(QLabel* swatch, const QColor& colour) {
-    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(dark);").arg(colour.name()));
+    swatch->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid palette(dark);").arg(colour.name()));
 }
 
 } // namespace
@@ -180,9 +181,10 @@ TDlgColorPicker::TDlgColorPicker(QWidget* parent) : QDialog(parent) {
     UnderColor->setObjectName("UnderColor");
     UnderColor->setFixedSize(40, 22);
     UnderColor->setCursor(Qt::CrossCursor);
-    UnderColor->setToolTip(LangText("ClrPickerDlg", "UnderColorHint",
-                                    "Maustaste hier drücken und über den Bildschirm ziehen: die Farbe unter dem "
-                                    "Mauszeiger wird gewählt"));
+    UnderColor->setToolTip(
+        LangText("ClrPickerDlg", "UnderColorHint",
+                 "Maustaste hier drücken und über den Bildschirm ziehen: die Farbe unter dem "
+                 "Mauszeiger wird gewählt"));
     UnderColor->installEventFilter(this);
     UnderColorEd = new QLineEdit("#FFFFFF", this);
     UnderColorEd->setObjectName("UnderColorEd");
@@ -234,7 +236,8 @@ TDlgColorPicker::TDlgColorPicker(QWidget* parent) : QDialog(parent) {
 void TDlgColorPicker::ApplyLanguage() {
     lbl_head->setText(LangText("ClrPickerDlg", "head", "HTML Farbauswahl ..."));
     lbl_description->setText(LangText("ClrPickerDlg", "description", lbl_description->text()));
-    for (QWidget* w : std::initializer_list<QWidget*>{lbl_Cursor, lbl_Selected, BtnCopy, BtnInsert, BtnClose}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lbl_Cursor, lbl_Selected, BtnCopy, BtnInsert, BtnClose}) {
         if (auto* l = qobject_cast<QLabel*>(w))
             l->setText(LangText("ClrPickerDlg", w->objectName(), l->text()));
         else if (auto* b = qobject_cast<QPushButton*>(w))

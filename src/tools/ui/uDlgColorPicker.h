@@ -38,8 +38,8 @@ private:
     void rebuildField();
 
     QColor m_colour = Qt::white;
-    int m_hue = 0;    // 0..359
-    int m_sat = 0;    // 0..255
+    int m_hue = 0;     // 0..359
+    int m_sat = 0;     // 0..255
     int m_light = 255; // 0..255
     QImage m_field;
     bool m_dragBar = false;

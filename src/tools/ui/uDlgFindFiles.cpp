@@ -74,7 +74,8 @@ struct TDlgFindFiles::TShared {
     std::int64_t files = 0, folders = 0, hits = 0;
 };
 
-TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
+TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent)
+    : QDialog(parent), m_host(host) {
     setObjectName("DlgFindFiles");
     setWindowTitle("In Dateien Suchen ...");
     setSizeGripEnabled(true);
@@ -118,7 +119,8 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
     PanSize->setObjectName("PanSize");
     auto* sg = new QGridLayout(PanSize);
     auto sizeRow = [&](int row, QCheckBox*& cb, const char* cbName, const QString& text, QSpinBox*& spin,
-                       const char* spinName, int value, QComboBox*& unit, const char* unitName, int unitIndex) {
+                       const char* spinName, int value, QComboBox*& unit, const char* unitName,
+                       int unitIndex) {
         cb = check(cbName, text, PanSize);
         spin = new QSpinBox(PanSize);
         spin->setObjectName(spinName);
@@ -133,8 +135,10 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
         sg->addWidget(spin, row + 1, 0);
         sg->addWidget(unit, row + 1, 1);
     };
-    sizeRow(0, cb_Size_Min, "cb_Size_Min", "mindestens", se_Size_Min, "se_Size_Min", 0, box_Size_Min, "box_Size_Min", 0);
-    sizeRow(2, cb_Size_Max, "cb_Size_Max", "maximal", se_Size_Max, "se_Size_Max", 4, box_Size_Max, "box_Size_Max", 2);
+    sizeRow(0, cb_Size_Min, "cb_Size_Min", "mindestens", se_Size_Min, "se_Size_Min", 0, box_Size_Min,
+            "box_Size_Min", 0);
+    sizeRow(2, cb_Size_Max, "cb_Size_Max", "maximal", se_Size_Max, "se_Size_Max", 4, box_Size_Max,
+            "box_Size_Max", 2);
 
     cb_Options = check("cb_Options", "Optionen", PanLeft);
     PanOptions = new QWidget(PanLeft);
@@ -148,12 +152,13 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
     cb_Opt_CheckBinaries = check("cb_Opt_CheckBinaries", "auf Binärdateien prüfen", PanOptions);
     cb_Opt_SkipBinaries = check("cb_Opt_SkipBinaries", "Binärdateien überspringen", PanOptions);
     cb_Opt_SkipBinaries->setEnabled(false);
-    for (QCheckBox* c : {cb_Opt_InstantShow, cb_Opt_FileExtCC, cb_Opt_SearchTextCC, cb_Opt_WholeWords, cb_Opt_RegExpr,
-                         cb_Opt_CheckBinaries, cb_Opt_SkipBinaries})
+    for (QCheckBox* c : {cb_Opt_InstantShow, cb_Opt_FileExtCC, cb_Opt_SearchTextCC, cb_Opt_WholeWords,
+                         cb_Opt_RegExpr, cb_Opt_CheckBinaries, cb_Opt_SkipBinaries})
         og->addWidget(c);
     og->itemAt(og->count() - 1)->widget()->setContentsMargins(16, 0, 0, 0);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{cb_Date, PanDate, cb_Size, PanSize, cb_Options, PanOptions})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cb_Date, PanDate, cb_Size, PanSize, cb_Options, PanOptions})
         left->addWidget(w);
     left->addStretch();
     auto* scroll = new QScrollArea(this);
@@ -163,7 +168,8 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
     scroll->setMinimumWidth(PanLeft->sizeHint().width() + 24);
     body->addWidget(scroll);
     scroll->hide();
-    for (auto [cb, pan] : {std::pair{cb_Date, PanDate}, std::pair{cb_Size, PanSize}, std::pair{cb_Options, PanOptions}}) {
+    for (auto [cb, pan] :
+         {std::pair{cb_Date, PanDate}, std::pair{cb_Size, PanSize}, std::pair{cb_Options, PanOptions}}) {
         pan->setVisible(false);
         connect(cb, &QCheckBox::toggled, pan, &QWidget::setVisible);
     }
@@ -279,8 +285,8 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
     connect(BtnHideInfo, &QPushButton::clicked, PanInfo, &QWidget::hide);
     connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
     connect(Btn_SelectDir, &QPushButton::clicked, this, [this] {
-        const QString dir = ToolChoosers().ExistingDirectory(this, LangText(Section, "SelectDir", "Ordner wählen:"),
-                                                             ed_Dir->currentText());
+        const QString dir = ToolChoosers().ExistingDirectory(
+            this, LangText(Section, "SelectDir", "Ordner wählen:"), ed_Dir->currentText());
         if (!dir.isEmpty())
             ed_Dir->setCurrentText(dir);
     });
@@ -457,6 +463,7 @@ void TDlgFindFiles::Start() {
     ListView->clear();
     ListView->setUpdatesEnabled(cb_Opt_InstantShow->isChecked());
     m_timer.Start();
+    setCursor(Qt::BusyCursor);
 
     m_shared = std::make_shared<TShared>();
     std::shared_ptr<TShared> shared = m_shared;
@@ -543,13 +550,15 @@ void TDlgFindFiles::finish() {
         ListView->setColumnWidth(1, 0);
     BtnStart->setEnabled(true);
     BtnStop->setEnabled(false);
+    unsetCursor();
     setStatus("Ready.");
     const QString elapsed = m_timer.StopAsText("0.000", false);
-    InfoMemo->setPlainText(qfFormat(m_filesFormat, {TFormatArg(static_cast<long long>(files)),
-                                                    TFormatArg(static_cast<long long>(folders)), TFormatArg(elapsed)}) +
-                           "\n" +
-                           qfFormat(m_hitsFormat, {TFormatArg(static_cast<long long>(hits)),
-                                                   TFormatArg(static_cast<int>(ListView->topLevelItemCount()))}));
+    InfoMemo->setPlainText(
+        qfFormat(m_filesFormat, {TFormatArg(static_cast<long long>(files)),
+                                 TFormatArg(static_cast<long long>(folders)), TFormatArg(elapsed)}) +
+        "\n" +
+        qfFormat(m_hitsFormat, {TFormatArg(static_cast<long long>(hits)),
+                                TFormatArg(static_cast<int>(ListView->topLevelItemCount()))}));
     PanInfo->show();
     emit SearchFinished();
 }

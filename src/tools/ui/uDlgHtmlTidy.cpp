@@ -28,8 +28,8 @@
 namespace {
 
 const char* const ProductName = "Lorvin";
-const char* const LevelTexts[] = {"Info", "Warning", "Configuration", "Accessibility", "Error", "(Bad Document)",
-                                  "(Fatal)"};
+const char* const LevelTexts[] = {"Info",  "Warning",        "Configuration", "Accessibility",
+                                  "Error", "(Bad Document)", "(Fatal)"};
 const char* const PageTitles[] = {"HTML / XSL", "PrettyPrint", "Char Encoding", "Misc"};
 const char* const PanelNames[] = {"PanHTML", "PanPrettyPrint", "PanChars", "PanMisc"};
 
@@ -142,15 +142,18 @@ TDlgHtmlTidy::TDlgHtmlTidy(QWidget* parent) : QDialog(parent) {
             LoadRowsFromIni(m_userIni);
     });
     connect(BtnCfgLoad, &QPushButton::clicked, this, [this] {
-        const QString path = ToolChoosers().OpenFileName(this, "Konfiguration laden", QString(), configFilter());
+        const QString path =
+            ToolChoosers().OpenFileName(this, "Konfiguration laden", QString(), configFilter());
         if (!path.isEmpty())
             LoadUserConfig(path);
     });
     connect(BtnCfgSave, &QPushButton::clicked, this, [this] {
-        const QString path = ToolChoosers().SaveFileName(this, "Konfiguration speichern", QString(), configFilter());
+        const QString path =
+            ToolChoosers().SaveFileName(this, "Konfiguration speichern", QString(), configFilter());
         if (!path.isEmpty() && !SaveConfig(path, false))
-            ShowMessageBox(QStringLiteral("Die Konfiguration konnte nicht gespeichert werden:\r\n%1").arg(path),
-                           ProductName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                QStringLiteral("Die Konfiguration konnte nicht gespeichert werden:\r\n%1").arg(path),
+                ProductName, mb::OK | mb::ICONERROR);
     });
     setMinimumSize(520, 420);
     resize(640, 560);
@@ -311,15 +314,17 @@ void TDlgHtmlTidy::loadTidyConfig(const QString& path) {
     if (QFileInfo::exists(p))
         m_tidy->LoadConfig(p);
     else
-        ShowMessageBox("Die angegebene Datei konnte nicht gefunden werden.", ProductName, mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox("Die angegebene Datei konnte nicht gefunden werden.", ProductName,
+                       mb::OK | mb::ICONINFORMATION);
 }
 
 bool TDlgHtmlTidy::applyConfigSelection() {
     switch (ConfigBox->currentIndex()) {
     case 0:
         if (!SaveConfig(m_tempPath, true)) {
-            ShowMessageBox(QStringLiteral("Die Konfiguration konnte nicht gespeichert werden:\r\n%1").arg(m_tempPath),
-                           ProductName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                QStringLiteral("Die Konfiguration konnte nicht gespeichert werden:\r\n%1").arg(m_tempPath),
+                ProductName, mb::OK | mb::ICONERROR);
             return false;
         }
         loadTidyConfig(m_tempPath);
@@ -360,11 +365,12 @@ void TDlgHtmlTidy::addReportRows(const TTidyRun& run) {
 
 void TDlgHtmlTidy::showCounts(const TTidyRun& run) {
     PageControl->setCurrentWidget(ListView);
-    InfoMemo->setPlainText(QStringLiteral("Config Errors: %1\r\nGeneral Errors: %2\r\nWarnings: %3\r\nAccess Warnings: %4")
-                               .arg(run.ConfigErrors)
-                               .arg(run.Errors)
-                               .arg(run.Warnings)
-                               .arg(run.AccessWarnings));
+    InfoMemo->setPlainText(
+        QStringLiteral("Config Errors: %1\r\nGeneral Errors: %2\r\nWarnings: %3\r\nAccess Warnings: %4")
+            .arg(run.ConfigErrors)
+            .arg(run.Errors)
+            .arg(run.Warnings)
+            .arg(run.AccessWarnings));
 }
 
 void TDlgHtmlTidy::Analyse() {
@@ -389,7 +395,8 @@ bool TDlgHtmlTidy::Tidy() {
     bool changed = false;
     if (run.HasOutput) {
         const QString output = qfCodec::toCrLf(run.Output);
-        changed = ReplaceWholeText(m_editor, [&](const QString&) -> std::optional<QString> { return output; });
+        changed =
+            ReplaceWholeText(m_editor, [&](const QString&) -> std::optional<QString> { return output; });
     }
     showCounts(run);
     if (!run.HasOutput)
@@ -413,8 +420,8 @@ void TDlgHtmlTidy::goToMessage() {
 void TDlgHtmlTidy::closeEvent(QCloseEvent* e) {
     if (ConfigBox->currentIndex() == 0) {
         const int answer = ShowMessageBox(
-            "Die Einstellungen wurden geändert.\r\nWollen Sie die aktuelle Konfiguration nun speichern ?", ProductName,
-            mb::YESNO | mb::ICONQUESTION);
+            "Die Einstellungen wurden geändert.\r\nWollen Sie die aktuelle Konfiguration nun speichern ?",
+            ProductName, mb::YESNO | mb::ICONQUESTION);
         if (answer == IDYES)
             BtnCfgSave->click();
         else

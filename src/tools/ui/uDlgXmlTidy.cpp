@@ -87,7 +87,8 @@ bool TDlgXmlTidy::TidyEditor() {
         return r.text;
     });
     if (!failed.message.isEmpty()) {
-        lbl_Error->setText(QStringLiteral("%1:%2: %3").arg(failed.line).arg(failed.column).arg(failed.message));
+        lbl_Error->setText(
+            QStringLiteral("%1:%2: %3").arg(failed.line).arg(failed.column).arg(failed.message));
         lbl_Error->show();
     }
     return changed;

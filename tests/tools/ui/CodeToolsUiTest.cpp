@@ -27,8 +27,7 @@ protected:
     }
     QAction* action(LorvinCommands::TCommandName name) { return MainForm->Host().Action(name); }
     // Triggers a command that opens a modal dialog and runs `inside` once the dialog shows.
-    template <typename Dlg, typename F>
-    void runModal(LorvinCommands::TCommandName name, F inside) {
+    template <typename Dlg, typename F> void runModal(LorvinCommands::TCommandName name, F inside) {
         bool ran = false;
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget());

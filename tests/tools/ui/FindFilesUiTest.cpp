@@ -66,8 +66,10 @@ TEST_F(FindFilesUi, ListsFilesWithHitsAndOpensAtTheFirstHit) {
     EXPECT_EQ(item->text(1), "2");
     EXPECT_TRUE(d->BtnStart->isEnabled());
     EXPECT_FALSE(d->BtnStop->isEnabled());
-    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("20 Treffer in 10 Dateien.")) << d->InfoMemo->toPlainText();
-    EXPECT_TRUE(d->InfoMemo->toPlainText().startsWith("30 Dateien und 8 Ordner in ")) << d->InfoMemo->toPlainText();
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("20 Treffer in 10 Dateien."))
+        << d->InfoMemo->toPlainText();
+    EXPECT_TRUE(d->InfoMemo->toPlainText().startsWith("30 Dateien und 8 Ordner in "))
+        << d->InfoMemo->toPlainText();
 
     d->ListView->setCurrentItem(item);
     emit d->ListView->itemDoubleClicked(item, 0);

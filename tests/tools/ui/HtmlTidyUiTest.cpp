@@ -39,7 +39,8 @@ protected:
         return n;
     }
     static QString messy() {
-        return QString::fromUtf8(TestFiles::Bytes::readFile(TestEnv::sourceDir() + "/tests/data/tidy/messy.html"));
+        return QString::fromUtf8(
+            TestFiles::Bytes::readFile(TestEnv::sourceDir() + "/tests/data/tidy/messy.html"));
     }
 };
 
@@ -147,7 +148,8 @@ TEST_F(HtmlTidyUi, ConfigurationFilesAndTheCustomChoice) {
     choosers->saveAnswers << root + "/mine.cfg/inside.cfg";
     d->BtnCfgSave->click();
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes.last().text.startsWith("Die Konfiguration konnte nicht gespeichert werden")) << boxes.last().text;
+    EXPECT_TRUE(boxes.last().text.startsWith("Die Konfiguration konnte nicht gespeichert werden"))
+        << boxes.last().text;
 
     // Closing with the custom choice asks; No shows the defaults.
     boxes.clear();
