@@ -1,6 +1,7 @@
 #include "MainWindowUi.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ColorPickerService.h"
+#include "tools/uColorField.h"
 #include "tools/ui/uDlgColorPicker.h"
 #include "tools/ui/uDlgCssTidy.h"
 #include "tools/ui/uDlgXmlTidy.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -116,6 +118,17 @@ TEST_F(CodeToolsUi, ColourPickerInsertsCopiesAndFollowsTheEditor) {
     EXPECT_EQ(memo->text(), "color: #1E90FF;");
     d->BtnCopy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "#1E90FF");
+
+    // The colour under the mouse; a click on the field chooses it.
+    const QPointF corner(0, 0);
+    QMouseEvent move(QEvent::MouseMove, corner, d->ColorPicker->mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(d->ColorPicker, &move);
+    EXPECT_EQ(d->UnderColorEd->text(), ColorFieldText(QColor::fromHsl(0, 255, 128)));
+    QMouseEvent press(QEvent::MouseButtonPress, corner, d->ColorPicker->mapToGlobal(corner), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->ColorPicker, &press);
+    EXPECT_EQ(d->ChosenColor().hue(), 0);
 
     // Typed values: hex without "#" is shown with it; a name sets the colour.
     d->SelectedColorEd->setText("");
