@@ -99,3 +99,15 @@ TEST(XmlTidy, SameCanonicalFormAsTheInputForTheSystemXmlLibrary) {
             << i;
     }
 }
+
+TEST(XmlTidy, DeepNestingIsLaidOutOrRefusedNeverACrash) {
+    auto nested = [](int depth) {
+        return QString("<a>").repeated(depth) + "<b/>" + QString("</a>").repeated(depth);
+    };
+    const TXmlTidyResult ok = FormatXml(nested(3000), " ", "\n");
+    ASSERT_TRUE(ok.ok);
+    EXPECT_TRUE(ok.text.contains("\n" + QString(" ").repeated(3000) + "<b/>\n"));
+    const TXmlTidyResult deep = FormatXml(nested(100000));
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.line, 1);
+}
