@@ -2,11 +2,13 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/ToolChoosers.h"
 
 void TMainForm::ConnectFeatures() {
-    [[maybe_unused]] LorvinCommands::TCommandHost& host = Host();
+    LorvinCommands::TCommandHost& host = Host();
+    ConnectAuxDialogActions(host);
     // The code tools sit below the main window's layer; their choosers go through the program's seam.
     ToolChoosers() = TToolChoosers{
         [](QWidget* p, const QString& c, const QString& d, const QString& f) {
