@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using LorvinCommands::TCommandHost;
@@ -36,6 +38,20 @@ public:
         return slot;
     }
 
+    // The windows of their own (task-bar entry) have no parent; they go when this object goes with
+    // the main window.
+    template <typename T> T* OwnWindow(QPointer<T>& slot, const std::function<T*()>& make) {
+        if (!slot) {
+            slot = make();
+            m_ownWindows.append(slot.data());
+        }
+        return slot;
+    }
+    ~TCodeTools() override {
+        for (const QPointer<QWidget>& w : m_ownWindows)
+            delete w.data();
+    }
+
     void EditorChanged() {
         TlvMemo* editor = m_host.CurrentEditor();
         if (m_colour)
@@ -50,6 +66,7 @@ public:
     QPointer<TDlgColorPicker> m_colour;
     QPointer<TDlgFindFiles> m_find;
     QPointer<TDlgHtmlTidy> m_tidy;
+    QList<QPointer<QWidget>> m_ownWindows;
 };
 
 class TColorPickerService : public IColorPicker {
@@ -71,7 +88,9 @@ void ConnectCodeToolActions(TCommandHost& host) {
 
     host.Connect("extra_HTML_Format", [t] {
         if (t)
-            t->Dialog(t->m_tidy)->ShowFor(t->m_host.CurrentEditor(), false, true, false);
+            t->OwnWindow<TDlgHtmlTidy>(t->m_tidy, [&t] {
+                 return new TDlgHtmlTidy(t->m_host.Window());
+             })->ShowFor(t->m_host.CurrentEditor(), false, true, false);
     });
     host.Connect("extra_CSS_Format", [t] {
         if (t)
@@ -85,9 +104,10 @@ void ConnectCodeToolActions(TCommandHost& host) {
     host.Connect("ma_SearchInFiles", [t] {
         if (!t || !t->m_host.Window()->isVisible())
             return;
-        if (!t->m_find)
-            t->m_find = new TDlgFindFiles(t->m_host, t->m_host.Window());
-        t->m_find->ShowDialog(false, false);
+        TCommandHost& h = t->m_host;
+        t->OwnWindow<TDlgFindFiles>(t->m_find, [&h] {
+             return new TDlgFindFiles(h, h.Window());
+         })->ShowDialog(false, false);
     });
 
     host.Services().Provide<IColorPicker>(std::make_shared<TColorPickerService>(t));

@@ -74,8 +74,8 @@ struct TDlgFindFiles::TShared {
     std::int64_t files = 0, folders = 0, hits = 0;
 };
 
-TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent)
-    : QDialog(parent), m_host(host) {
+TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* placeOver)
+    : TTTBButtonForm(nullptr), m_host(host) {
     setObjectName("DlgFindFiles");
     setWindowTitle("In Dateien Suchen ...");
     setSizeGripEnabled(true);
@@ -298,6 +298,8 @@ TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent
     connect(m_poll, &QTimer::timeout, this, &TDlgFindFiles::drain);
 
     resize(760, 480);
+    if (placeOver)
+        CenterOn(placeOver);
     ApplyLanguage();
     RegisterToolLanguageClient(this, [this] { ApplyLanguage(); });
     LoadHistory();
@@ -602,7 +604,7 @@ void TDlgFindFiles::OpenSelected() {
 void TDlgFindFiles::closeEvent(QCloseEvent* e) {
     Stop();
     SaveHistory();
-    QDialog::closeEvent(e);
+    TTTBButtonForm::closeEvent(e);
 }
 
 void TDlgFindFiles::keyPressEvent(QKeyEvent* e) {
@@ -612,7 +614,7 @@ void TDlgFindFiles::keyPressEvent(QKeyEvent* e) {
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         return; // handled by the boxes and the list
-    QDialog::keyPressEvent(e);
+    TTTBButtonForm::keyPressEvent(e);
 }
 
 bool TDlgFindFiles::eventFilter(QObject* watched, QEvent* event) {
@@ -630,5 +632,5 @@ bool TDlgFindFiles::eventFilter(QObject* watched, QEvent* event) {
                 }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TTTBButtonForm::eventFilter(watched, event);
 }

@@ -2,6 +2,8 @@
 #include "qfUnits/qfPerformanceTimers.h"
 #include "tools/uFindInFiles.h"
 
+#include "tools/ui/uTBButtonForm.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -27,10 +29,11 @@ class TCommandHost;
 
 // "In Dateien Suchen ...": walks a folder in a worker thread, lists the files with hits as they are
 // found and opens a file at its first hit on a double click.
-class TDlgFindFiles : public QDialog {
+class TDlgFindFiles : public TTTBButtonForm {
     Q_OBJECT
 public:
-    TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* parent = nullptr);
+    // A window of its own (own task-bar entry), placed over `placeOver`.
+    TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* placeOver = nullptr);
     ~TDlgFindFiles() override;
 
     void ShowDialog(bool modal, bool stayOnTop);

@@ -47,7 +47,7 @@ QString TidyLibraryPath() {
     return p.isEmpty() ? fallback : p;
 }
 
-TDlgHtmlTidy::TDlgHtmlTidy(QWidget* parent) : QDialog(parent) {
+TDlgHtmlTidy::TDlgHtmlTidy(QWidget* placeOver) : TTTBButtonForm(nullptr) {
     setObjectName("DlgHtmlTidy");
     setWindowTitle("HTML Code Tidy ...");
     auto* v = new QVBoxLayout(this);
@@ -157,6 +157,8 @@ TDlgHtmlTidy::TDlgHtmlTidy(QWidget* parent) : QDialog(parent) {
     });
     setMinimumSize(520, 420);
     resize(640, 560);
+    if (placeOver)
+        CenterOn(placeOver);
     updateButtons();
 }
 
@@ -427,5 +429,5 @@ void TDlgHtmlTidy::closeEvent(QCloseEvent* e) {
         else
             ConfigBox->setCurrentIndex(1);
     }
-    QDialog::closeEvent(e);
+    TTTBButtonForm::closeEvent(e);
 }

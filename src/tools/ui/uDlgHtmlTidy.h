@@ -3,6 +3,8 @@
 #include "platform/tidy/TidyLib.h"
 #include "qfUnits/IniStreams.h"
 
+#include "tools/ui/uTBButtonForm.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -25,10 +27,11 @@ QString TidyLibraryPath();
 // "HTML Code Tidy ...": analyses the current editor's text with HTML Tidy and replaces it with the
 // cleaned output; options on four pages built from Data/tidy.ini, or a whole configuration (library
 // defaults, the shipped optimised one, a file of the user's).
-class TDlgHtmlTidy : public QDialog {
+class TDlgHtmlTidy : public TTTBButtonForm {
     Q_OBJECT
 public:
-    explicit TDlgHtmlTidy(QWidget* parent = nullptr);
+    // A window of its own (own task-bar entry), placed over `placeOver`.
+    explicit TDlgHtmlTidy(QWidget* placeOver = nullptr);
     ~TDlgHtmlTidy() override;
 
     void ShowFor(TlvMemo* editor, bool modal, bool sizeable, bool stayOnTop);

@@ -121,8 +121,8 @@ TEST_F(CodeToolsUi, ColourPickerInsertsCopiesAndFollowsTheEditor) {
 
     // The colour under the mouse; a click on the field chooses it.
     const QPointF corner(0, 0);
-    QMouseEvent move(QEvent::MouseMove, corner, d->ColorPicker->mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, corner, d->ColorPicker->mapToGlobal(corner), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(d->ColorPicker, &move);
     EXPECT_EQ(d->UnderColorEd->text(), ColorFieldText(QColor::fromHsl(0, 255, 128)));
     QMouseEvent press(QEvent::MouseButtonPress, corner, d->ColorPicker->mapToGlobal(corner), Qt::LeftButton,

@@ -3,6 +3,7 @@
 #include "tools/ui/uDlgFindFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -14,11 +15,19 @@
 
 namespace {
 
+// The tool windows of their own have no parent: found among the top-level windows.
+template <typename T> T* topLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w))
+            return d;
+    return nullptr;
+}
+
 class FindFilesUi : public MainFormUi {
 protected:
     TDlgFindFiles* open() {
         MainForm->Host().Action("ma_SearchInFiles")->trigger();
-        auto* d = MainForm->findChild<TDlgFindFiles*>();
+        auto* d = topLevel<TDlgFindFiles>();
         EXPECT_TRUE(d);
         return d;
     }

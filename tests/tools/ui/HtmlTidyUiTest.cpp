@@ -4,6 +4,7 @@
 #include "tools/ui/uPropFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +15,14 @@
 #include <QTreeWidget>
 
 namespace {
+
+// The tool windows of their own have no parent: found among the top-level windows.
+template <typename T> T* topLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w))
+            return d;
+    return nullptr;
+}
 
 class HtmlTidyUi : public MainFormUi {
 protected:
@@ -28,7 +37,7 @@ protected:
     TDlgHtmlTidy* open() {
         MainForm->Host().Action("extra_HTML_Format")->trigger();
         settle();
-        return MainForm->findChild<TDlgHtmlTidy*>();
+        return topLevel<TDlgHtmlTidy>();
     }
     static int undoSteps(TlvMemo* memo) {
         int n = 0;
