@@ -169,6 +169,7 @@ TEST(FindInFiles, SizesBeyond4GiBDatesAndFirstHit) {
     o.UseMaxSize = true;
     o.MaxSize = SizeLimitBytes(4096, 2);
     EXPECT_EQ(run(o).keys(), QStringList({dir + "/small.txt"}));
+    QFile::remove(dir + "/big.bin");
 
     // Dates: changed after / before.
     struct utimbuf old {};
