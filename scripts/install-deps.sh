@@ -11,7 +11,7 @@ PKGS=(
   libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us
   libgif-dev libssl-dev
   libgtest-dev
-  xvfb xauth
+  xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   qpdf poppler-utils sharutils lhasa fp-compiler python3
   tidy libxml2-utils python3-tinycss2
 )
