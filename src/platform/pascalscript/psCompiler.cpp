@@ -22,10 +22,10 @@ Compiler::Compiler(Program& prog) : prog_(prog) {
     tWord = intType("Word", 16, false);
     tCardinal = intType("Cardinal", 32, false);
     declType("LongInt", tInt);
-    declType("ShortInt", intType("ShortInt", 8, true));
-    declType("SmallInt", intType("SmallInt", 16, true));
+    tShortInt = intType("ShortInt", 8, true);
+    tSmallInt = intType("SmallInt", 16, true);
     declType("LongWord", tCardinal);
-    declType("UInt64", intType("UInt64", 64, false));
+    tUInt64 = intType("UInt64", 64, false);
     declType("NativeInt", tInt64);
     tFloat = newType(TK::Float, "Double");
     declType("Double", tFloat);
@@ -274,6 +274,12 @@ int Compiler::constIndex(const Value& v) {
     return int(prog_.consts.size() - 1);
 }
 
+void Compiler::dropCode(const CodeMark& m) {
+    prog_.code.resize(size_t(m.code));
+    prog_.pos.resize(size_t(m.code));
+    prog_.consts.resize(m.consts);
+}
+
 int Compiler::allocTemp(Type* t) {
     if (inMain()) {
         globalTypes_.push_back(t);
@@ -381,12 +387,11 @@ void Compiler::parseDeclarations(bool global) {
 
 Compiler::Operand Compiler::constExpr() {
     const SrcPos at = tok_.pos;
-    const int mark = here();
+    const CodeMark m = markCode();
     Operand o = parseExpr();
     if (!o.isConst)
         fail(at, "Constant expression expected");
-    prog_.code.resize(size_t(mark));
-    prog_.pos.resize(size_t(mark));
+    dropCode(m);
     return o;
 }
 

@@ -1,6 +1,7 @@
 // Expressions: operators with constant folding, factors, set and open-array literals.
 #include "psCompilerImpl.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ps {
@@ -48,72 +49,41 @@ Compiler::Operand Compiler::parseExpr() {
             l = Operand{tBool, false, {}};
             continue;
         }
-        const int mark = here();
-        Operand lc = l;
-        materialize(l);
-        Operand r = parseSimple();
-        if (lc.isConst && r.isConst) {
-            prog_.code.resize(size_t(mark));
-            prog_.pos.resize(size_t(mark));
-            l = foldBinary(op, lc, r, at);
-        } else {
-            l = binary(op, l, r, at, mark);
-        }
+        l = binaryStep(op, std::move(l), at, Tok::Eof, OP_NOP, &Compiler::parseSimple);
     }
 }
 
 Compiler::Operand Compiler::parseSimple() {
-    Operand l;
-    const SrcPos at0 = tok_.pos;
-    if (is(Tok::Minus) || is(Tok::Plus)) {
-        const bool neg = is(Tok::Minus);
-        next();
-        l = parseTerm();
-        if (!isNum(l.type) && l.type->kind != TK::Variant)
-            fail(at0, "Type mismatch");
-        if (neg) {
-            if (l.isConst) {
-                if (l.cval.t == VT::Float)
-                    l.cval.d = -l.cval.d;
-                else
-                    l.cval.i = int64_t(0 - uint64_t(l.cval.i));
-            } else if (l.type->kind == TK::Variant) {
-                emitOp(OP_PUSHI, 0, -1);
-                emitOp(OP_TOVAR, 0);
-                emitOp(OP_VARBIN, int(Tok::Star));
-            } else {
-                emitOp(isInt(l.type) ? OP_NEGI : OP_NEGF);
-            }
-        }
-    } else {
-        l = parseTerm();
-    }
+    // A leading sign belongs to the first factor (parseFactor), as in Free Pascal and Delphi:
+    // -1 shr 28 shifts minus one, -i and $FF masks minus i.
+    Operand l = parseTerm();
     for (;;) {
         const Tok op = tok_.kind;
         if (op != Tok::Plus && op != Tok::Minus && op != Tok::KOr && op != Tok::KXor)
             return l;
         const SrcPos at = tok_.pos;
         next();
-        l = binaryStep(op, l, at, Tok::KOr, OP_JNZK, &Compiler::parseTerm);
+        l = binaryStep(op, std::move(l), at, Tok::KOr, OP_JNZK, &Compiler::parseTerm);
     }
 }
 
 // The right operand of `op` and the result: two constants fold (dropping the code emitted for the
 // left one), `shortOp` on a boolean left operand skips the right one with `shortJump` when the left
-// decides, anything else goes to binary().
+// decides, anything else goes to binary(). The left operand is taken over, so that a chain of
+// constants ('a' + 'b' + ...) keeps extending one string instead of copying it at every step.
 Compiler::Operand Compiler::binaryStep(Tok op, Operand l, const SrcPos& at, Tok shortOp, Op shortJump,
                                        Operand (Compiler::*parseRight)()) {
-    const int mark = here();
-    Operand lc = l;
-    materialize(l);
+    const CodeMark m = markCode();
+    const bool lConst = l.isConst;
+    materialize(l); // a constant stays in l.cval for folding
     int jshort = -1;
     if (op == shortOp && l.type->kind == TK::Boolean)
         jshort = emitOp(shortJump);
     Operand r = (this->*parseRight)();
-    if (lc.isConst && r.isConst) {
-        prog_.code.resize(size_t(mark));
-        prog_.pos.resize(size_t(mark));
-        return foldBinary(op, lc, r, at);
+    if (lConst && r.isConst) {
+        dropCode(m);
+        l.isConst = true;
+        return foldBinary(op, std::move(l), r, at);
     }
     if (jshort >= 0) {
         if (r.type->kind != TK::Boolean)
@@ -122,7 +92,7 @@ Compiler::Operand Compiler::binaryStep(Tok op, Operand l, const SrcPos& at, Tok 
         patchHere(jshort);
         return Operand{tBool, false, {}};
     }
-    return binary(op, l, r, at, mark);
+    return binary(op, l, r, at, lConst);
 }
 
 Compiler::Operand Compiler::parseTerm() {
@@ -143,7 +113,7 @@ Compiler::Operand Compiler::parseTerm() {
             l.type = ct;
             continue;
         }
-        l = binaryStep(op, l, at, Tok::KAnd, OP_JZK, &Compiler::parseFactor);
+        l = binaryStep(op, std::move(l), at, Tok::KAnd, OP_JZK, &Compiler::parseFactor);
     }
 }
 
@@ -185,11 +155,11 @@ Compiler::Operand Compiler::parseFactor() {
         return parseSetLiteral();
     case Tok::Minus:
     case Tok::Plus: {
-        // a sign after an operator: "a div -b"
+        // a sign, leading or after an operator: "-a", "a div -b"
         const bool neg = is(Tok::Minus);
         next();
         o = parseFactor();
-        if (!isNum(o.type))
+        if (!isNum(o.type) && o.type->kind != TK::Variant)
             fail(at, "Type mismatch");
         if (neg) {
             if (o.isConst) {
@@ -197,8 +167,15 @@ Compiler::Operand Compiler::parseFactor() {
                     o.cval.d = -o.cval.d;
                 else
                     o.cval.i = int64_t(0 - uint64_t(o.cval.i));
+            } else if (o.type->kind == TK::Variant) {
+                emitOp(OP_PUSHI, 0, -1);
+                emitOp(OP_TOVAR, 0);
+                emitOp(OP_VARBIN, int(Tok::Star));
+            } else if (isInt(o.type)) {
+                emitOp(OP_NEGI);
+                o.type = tInt64; // negation is computed in the native width
             } else {
-                emitOp(isInt(o.type) ? OP_NEGI : OP_NEGF);
+                emitOp(OP_NEGF);
             }
         }
         return o;
@@ -221,11 +198,15 @@ Compiler::Operand Compiler::parseFactor() {
                 fail(at, "Type mismatch");
             return o;
         }
-        if (o.type->kind == TK::Boolean)
+        if (o.type->kind == TK::Boolean) {
             emitOp(OP_NOTB);
-        else if (isInt(o.type))
+        } else if (isInt(o.type)) {
+            // `not` keeps the operand's width: not Byte(200) is 55
+            o.type = intOfWidth(o.type->bits, o.type->isSigned);
             emitOp(OP_NOTI);
-        else if (o.type->kind == TK::Variant) {
+            if (!o.type->isSigned && o.type->bits < 64)
+                emitOp(OP_WRAP, 0, wrapCode(o.type));
+        } else if (o.type->kind == TK::Variant) {
             emitOp(OP_FROMVAR, 2);
             emitOp(OP_NOTB);
             o.type = tBool;
@@ -276,7 +257,7 @@ Compiler::Operand Compiler::parseSetLiteral() {
     // constant sets fold; others are built at run time
     std::vector<std::pair<Operand, Operand>> items;
     bool allConst = true;
-    const int mark = here();
+    const CodeMark m = markCode();
     emitOp(OP_EMPTYSET);
     if (!is(Tok::RBrack)) {
         do {
@@ -308,8 +289,7 @@ Compiler::Operand Compiler::parseSetLiteral() {
     expect(Tok::RBrack);
     o.type = st;
     if (allConst) {
-        prog_.code.resize(size_t(mark));
-        prog_.pos.resize(size_t(mark));
+        dropCode(m);
         auto* so = new SetObj;
         Value v = Value::ofHeap(so, VT::Set);
         for (auto& [lo, hi] : items)
@@ -341,39 +321,20 @@ void Compiler::parseArrayOfConst() {
     emitOp(OP_MKARR, n);
 }
 
-Compiler::Operand Compiler::foldBinary(Tok op, const Operand& l, const Operand& r, const SrcPos& at) {
+Compiler::Operand Compiler::foldBinary(Tok op, Operand l, const Operand& r, const SrcPos& at) {
     Operand o;
     o.isConst = true;
     Type* lt = l.type;
     Type* rt = r.type;
-    auto cmp = [&](int c) -> bool {
-        switch (op) {
-        case Tok::Eq:
-            return c == 0;
-        case Tok::Ne:
-            return c != 0;
-        case Tok::Lt:
-            return c < 0;
-        case Tok::Le:
-            return c <= 0;
-        case Tok::Gt:
-            return c > 0;
-        case Tok::Ge:
-            return c >= 0;
-        default:
-            return false;
-        }
-    };
-    const bool rel =
-        op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le || op == Tok::Gt || op == Tok::Ge;
+    const int rel = relOf(op);
     if ((lt->isOrdinal() && rt->isOrdinal()) &&
         !(op == Tok::Plus && lt->kind == TK::Char && rt->kind == TK::Char)) {
         if (lt->kind != rt->kind && !(isInt(lt) && isInt(rt)))
             fail(at, "Type mismatch");
         const int64_t a = l.cval.i, b = r.cval.i;
-        if (rel) {
+        if (rel >= 0) {
             o.type = tBool;
-            o.cval = Value::ofInt(cmp(a < b ? -1 : a > b ? 1 : 0));
+            o.cval = Value::ofInt(relHolds(rel, a, b));
             return o;
         }
         const uint64_t ua = uint64_t(a), ub = uint64_t(b);
@@ -437,9 +398,9 @@ Compiler::Operand Compiler::foldBinary(Tok op, const Operand& l, const Operand& 
     if (isNum(lt) && isNum(rt)) {
         const double a = l.cval.t == VT::Float ? l.cval.d : double(l.cval.i);
         const double b = r.cval.t == VT::Float ? r.cval.d : double(r.cval.i);
-        if (rel) {
+        if (rel >= 0) {
             o.type = tBool;
-            o.cval = Value::ofInt(cmp(a < b ? -1 : a > b ? 1 : 0));
+            o.cval = Value::ofInt(relHolds(rel, a, b));
             return o;
         }
         double v;
@@ -463,61 +424,43 @@ Compiler::Operand Compiler::foldBinary(Tok op, const Operand& l, const Operand& 
         o.cval = Value::ofFloat(v);
         return o;
     }
-    auto strOfConst = [&](const Operand& x, std::string& s) {
-        if (x.type->kind == TK::String) {
-            s = strOf(x.cval);
-            return true;
-        }
-        if (x.type->kind == TK::Char) {
-            s = std::string(1, char(x.cval.i));
-            return true;
-        }
-        return false;
-    };
-    std::string a, b;
-    if (strOfConst(l, a) && strOfConst(r, b)) {
+    const bool lStr = lt->kind == TK::String || lt->kind == TK::Char;
+    const bool rStr = rt->kind == TK::String || rt->kind == TK::Char;
+    if (lStr && rStr) {
+        const std::string rs = rt->kind == TK::Char ? std::string(1, char(r.cval.i)) : strOf(r.cval);
         if (op == Tok::Plus) {
             o.type = tStr;
-            o.cval = Value::ofStr(a + b);
+            // A string nobody else holds grows in place: a long chain of literals stays linear.
+            if (lt->kind == TK::String && l.cval.t == VT::Str && l.cval.h && l.cval.h->rc == 1) {
+                static_cast<StrObj*>(l.cval.h)->s += rs;
+                o.cval = std::move(l.cval);
+            } else {
+                o.cval = Value::ofStr(
+                    (lt->kind == TK::Char ? std::string(1, char(l.cval.i)) : strOf(l.cval)) + rs);
+            }
             return o;
         }
-        if (rel) {
+        if (rel >= 0) {
+            const std::string ls = lt->kind == TK::Char ? std::string(1, char(l.cval.i)) : strOf(l.cval);
             o.type = tBool;
-            o.cval = Value::ofInt(cmp(a.compare(b)));
+            o.cval = Value::ofInt(relHolds(rel, ls, rs));
             return o;
         }
         fail(at, "Type mismatch");
     }
     // anything else (sets, ...) is computed at run time
-    Operand L = l, R = r;
-    const int mark = here();
-    materialize(L);
-    return binary(op, L, R, at, mark);
+    materialize(l);
+    return binary(op, l, r, at, true);
 }
 
-Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& at, int) {
+Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& at, bool lConst) {
+    const bool rConst = r.isConst;
     materialize(r);
     Type* lt = l.type;
     Type* rt = r.type;
     Operand o;
-    const bool rel =
-        op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le || op == Tok::Gt || op == Tok::Ge;
-    auto relIdx = [&]() {
-        switch (op) {
-        case Tok::Eq:
-            return 0;
-        case Tok::Ne:
-            return 1;
-        case Tok::Lt:
-            return 2;
-        case Tok::Le:
-            return 3;
-        case Tok::Gt:
-            return 4;
-        default:
-            return 5;
-        }
-    };
+    const int relIdx = relOf(op);
+    const bool rel = relIdx >= 0;
     if (op == Tok::KIn) {
         if (rt->kind != TK::Set || !lt->isOrdinal())
             fail(at, "Type mismatch");
@@ -579,7 +522,7 @@ Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& a
             emitOp(OP_CONCAT);
             return Operand{tStr, false, {}};
         }
-        emitOp(Op(OP_EQS + relIdx()));
+        emitOp(Op(OP_EQS + relIdx));
         return Operand{tBool, false, {}};
     }
     if (lt->isOrdinal() && rt->isOrdinal()) {
@@ -587,7 +530,7 @@ Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& a
         if (rel) {
             if (lt->kind != rt->kind && !bothInt)
                 fail(at, "Type mismatch");
-            emitOp(Op(OP_EQI + relIdx()));
+            emitOp(Op(OP_EQI + relIdx));
             return Operand{tBool, false, {}};
         }
         if (lt->kind == TK::Boolean && rt->kind == TK::Boolean) {
@@ -603,16 +546,24 @@ Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& a
         }
         if (!bothInt)
             fail(at, "Type mismatch");
+        // The result types follow Free Pascal on 64-bit machines: sums and products are computed
+        // in the native width; and/or/xor keep the common width of operands of one signedness;
+        // shifts work on 32 bits unless the left operand has 64, and keep its signedness.
+        Type* const lType = lConst ? constIntType(l.cval.i) : lt;
+        Type* const rType = rConst ? constIntType(r.cval.i) : rt;
         Type* res = (lt->bits == 64 || rt->bits == 64) ? tInt64 : tInt;
         switch (op) {
         case Tok::Plus:
             emitOp(OP_ADDI);
+            res = tInt64;
             break;
         case Tok::Minus:
             emitOp(OP_SUBI);
+            res = tInt64;
             break;
         case Tok::Star:
             emitOp(OP_MULI);
+            res = tInt64;
             break;
         case Tok::KDiv:
             emitAt(at, OP_DIVI);
@@ -621,19 +572,17 @@ Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& a
             emitAt(at, OP_MODI);
             break;
         case Tok::KAnd:
-            emitOp(OP_ANDI);
-            break;
         case Tok::KOr:
-            emitOp(OP_ORI);
-            break;
         case Tok::KXor:
-            emitOp(OP_XORI);
+            emitOp(op == Tok::KAnd ? OP_ANDI : op == Tok::KOr ? OP_ORI : OP_XORI);
+            res = lType->isSigned == rType->isSigned
+                      ? intOfWidth(std::max(lType->bits, rType->bits), lType->isSigned)
+                      : tInt64;
             break;
         case Tok::KShl:
-            emitOp(OP_SHLI);
-            break;
         case Tok::KShr:
-            emitOp(OP_SHRI);
+            res = lType->bits == 64 ? intOfWidth(64, lType->isSigned) : lType->isSigned ? tInt : tCardinal;
+            emitOp(op == Tok::KShl ? OP_SHLI : OP_SHRI, 0, wrapCode(res));
             break;
         case Tok::Slash:
             emitOp(OP_I2F1);
@@ -651,7 +600,7 @@ Compiler::Operand Compiler::binary(Tok op, Operand l, Operand r, const SrcPos& a
         if (isInt(rt))
             emitOp(OP_I2F);
         if (rel) {
-            emitOp(Op(OP_EQF + relIdx()));
+            emitOp(Op(OP_EQF + relIdx));
             return Operand{tBool, false, {}};
         }
         switch (op) {

@@ -30,6 +30,38 @@ Type* Compiler::intType(const std::string& name, int bits, bool sgn) {
     return t;
 }
 
+Type* Compiler::intOfWidth(int bits, bool sgn) const {
+    switch (bits) {
+    case 8:
+        return sgn ? tShortInt : tByte;
+    case 16:
+        return sgn ? tSmallInt : tWord;
+    case 32:
+        return sgn ? tInt : tCardinal;
+    default:
+        return sgn ? tInt64 : tUInt64;
+    }
+}
+
+// Integer constants in bit operations and shifts count with the narrowest type that holds them
+// (ShortInt, Byte, SmallInt, Word, Integer, Cardinal, Int64), as in Free Pascal: b xor 255 stays a
+// Byte, b and $0F (a ShortInt) mixes signedness and widens.
+Type* Compiler::constIntType(int64_t v) const {
+    if (v >= -128 && v <= 127)
+        return tShortInt;
+    if (v >= 0 && v <= 255)
+        return tByte;
+    if (v >= -32768 && v <= 32767)
+        return tSmallInt;
+    if (v >= 0 && v <= 65535)
+        return tWord;
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return tInt;
+    if (v >= 0 && v <= int64_t(UINT32_MAX))
+        return tCardinal;
+    return tInt64;
+}
+
 Type* Compiler::findType(const std::string& name) {
     Sym* s = lookup(lower(name));
     return s && s->k == Sym::TypeS ? s->type : nullptr;

@@ -490,6 +490,27 @@ inline int64_t wrapInt(int64_t v, int64_t code) {
     }
 }
 
+// The six relational operators, in the order of their op codes (OP_EQI ... OP_GEI and the like).
+enum Rel : int { RelEq, RelNe, RelLt, RelLe, RelGt, RelGe };
+// Whether `a rel b` holds: the one definition that constant folding and the virtual machine share,
+// so a folded comparison always gives what the same comparison gives at run time.
+template <class T> inline bool relHolds(int rel, const T& a, const T& b) {
+    switch (rel) {
+    case RelEq:
+        return a == b;
+    case RelNe:
+        return a != b;
+    case RelLt:
+        return a < b;
+    case RelLe:
+        return a <= b;
+    case RelGt:
+        return a > b;
+    default:
+        return a >= b;
+    }
+}
+
 struct Program {
     std::vector<Ins> code;
     std::vector<SrcPos> pos;

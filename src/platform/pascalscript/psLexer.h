@@ -95,6 +95,11 @@ enum class Tok : uint8_t {
     KString
 };
 
+// The relational operator a token stands for (Rel), or -1.
+inline int relOf(Tok t) {
+    return t >= Tok::Eq && t <= Tok::Ge ? int(t) - int(Tok::Eq) : -1;
+}
+
 struct Token {
     Tok kind = Tok::Eof;
     std::string text;  // identifier as written

@@ -321,6 +321,7 @@ bool Vm::run() {
     int pc = routines[0].entry;
     Value exc;
     int excPc = 0;
+    int callee = 0; // the routine being entered at enter_routine
     stopped_ = false;
 
 #define THROW(cls, msg)                                                                                      \
@@ -613,16 +614,19 @@ bool Vm::run() {
             sp[-1].i = !sp[-1].i;
             ++pc;
             break;
-        case OP_SHLI: {
-            const int64_t b = sp[-1].i;
-            sp[-2].i = (b < 0 || b >= 64) ? 0 : int64_t(uint64_t(sp[-2].i) << b);
-            --sp;
-            ++pc;
-            break;
-        }
+        case OP_SHLI:
         case OP_SHRI: {
-            const int64_t b = sp[-1].i;
-            sp[-2].i = (b < 0 || b >= 64) ? 0 : int64_t(uint64_t(sp[-2].i) >> b);
+            // b: wrap code of the result; 0 for a 64-bit operand, else the operand is shifted as a
+            // 32-bit value. The count is taken modulo the width, as the processor does.
+            const uint64_t n = uint64_t(sp[-1].i);
+            if (in.b == 0) {
+                const uint64_t x = uint64_t(sp[-2].i);
+                sp[-2].i = int64_t(in.op == OP_SHLI ? x << (n & 63) : x >> (n & 63));
+            } else {
+                const uint32_t x = uint32_t(uint64_t(sp[-2].i));
+                const uint32_t y = in.op == OP_SHLI ? x << (n & 31) : x >> (n & 31);
+                sp[-2].i = wrapInt(int64_t(y), in.b);
+            }
             --sp;
             ++pc;
             break;
@@ -729,28 +733,7 @@ bool Vm::run() {
         case OP_LES:
         case OP_GTS:
         case OP_GES: {
-            const int c = strOf(sp[-2]).compare(strOf(sp[-1]));
-            bool r = false;
-            switch (in.op) {
-            case OP_EQS:
-                r = c == 0;
-                break;
-            case OP_NES:
-                r = c != 0;
-                break;
-            case OP_LTS:
-                r = c < 0;
-                break;
-            case OP_LES:
-                r = c <= 0;
-                break;
-            case OP_GTS:
-                r = c > 0;
-                break;
-            default:
-                r = c >= 0;
-                break;
-            }
+            const bool r = relHolds(in.op - OP_EQS, strOf(sp[-2]), strOf(sp[-1]));
             sp[-1].release();
             sp[-2].setInt(r);
             --sp;
@@ -927,35 +910,19 @@ bool Vm::run() {
             Value& b = sp[-1];
             const Tok op = Tok(in.a);
             Value r;
-            const bool rel = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le ||
-                             op == Tok::Gt || op == Tok::Ge;
-            auto relRes = [&](int c) {
-                switch (op) {
-                case Tok::Eq:
-                    return c == 0;
-                case Tok::Ne:
-                    return c != 0;
-                case Tok::Lt:
-                    return c < 0;
-                case Tok::Le:
-                    return c <= 0;
-                case Tok::Gt:
-                    return c > 0;
-                default:
-                    return c >= 0;
-                }
-            };
+            const int relIdx = relOf(op);
+            const bool rel = relIdx >= 0;
             if ((a.t == VT::Str || b.t == VT::Str) && (op == Tok::Plus || rel)) {
                 const std::string x = varToStr(a), y = varToStr(b);
                 if (rel)
-                    r.setInt(relRes(x.compare(y)));
+                    r.setInt(relHolds(relIdx, x, y));
                 else
                     r = Value::ofStr(x + y);
             } else if ((a.t == VT::Int || a.t == VT::Bool || a.t == VT::Empty) &&
                        (b.t == VT::Int || b.t == VT::Bool || b.t == VT::Empty) && op != Tok::Slash) {
                 const int64_t x = a.t == VT::Empty ? 0 : a.i, y = b.t == VT::Empty ? 0 : b.i;
                 if (rel)
-                    r.setInt(relRes(x < y ? -1 : x > y ? 1 : 0));
+                    r.setInt(relHolds(relIdx, x, y));
                 else {
                     int64_t z = 0;
                     switch (op) {
@@ -1009,7 +976,7 @@ bool Vm::run() {
                 if (!ok1 || !ok2)
                     THROW("EVariantError", "Invalid variant operation");
                 if (rel)
-                    r.setInt(relRes(x < y ? -1 : x > y ? 1 : 0));
+                    r.setInt(relHolds(relIdx, x, y));
                 else {
                     double z = 0;
                     switch (op) {
@@ -1140,28 +1107,7 @@ bool Vm::run() {
         case OP_JNGE_LK: {
             const int64_t v = bp[in.b >> 32].i;
             const int64_t k = int32_t(uint32_t(in.b));
-            bool c;
-            switch (in.op) {
-            case OP_JNEQ_LK:
-                c = v == k;
-                break;
-            case OP_JNNE_LK:
-                c = v != k;
-                break;
-            case OP_JNLT_LK:
-                c = v < k;
-                break;
-            case OP_JNLE_LK:
-                c = v <= k;
-                break;
-            case OP_JNGT_LK:
-                c = v > k;
-                break;
-            default:
-                c = v >= k;
-                break;
-            }
-            pc += c ? 1 : in.a;
+            pc += relHolds(in.op - OP_JNEQ_LK, v, k) ? 1 : in.a;
             break;
         }
         case OP_LOADIDXL:
@@ -1263,59 +1209,12 @@ bool Vm::run() {
                 sp[-argc - 1 + i] = std::move(sp[-argc + i]);
             --sp;
             sp->release();
-            const Routine& r = routines[size_t(target)];
-            if (stopFlag.load(std::memory_order_relaxed)) {
-                stopped_ = true;
-                goto finish_fail;
-            }
-            if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
-                THROW("EStackOverflow", "Stack overflow");
-            Value* nbp = sp - r.nParams;
-            for (size_t i = 0; i < r.localInit.size(); ++i) {
-                const Value& iv = r.localInit[i];
-                const ArrObj* ia = arrOf(iv);
-                if (ia && ia->valueSem)
-                    nbp[size_t(r.nParams) + i] = cloneAgg(iv);
-                else
-                    nbp[size_t(r.nParams) + i] = iv;
-            }
-            frames_.push_back(Frame{cur, pc + 1, bp});
-            bp = nbp;
-            sp = nbp + r.nSlots;
-            cur = int(target);
-            pc = r.entry;
-            break;
+            callee = int(target);
+            goto enter_routine;
         }
-        case OP_CALL: {
-            const Routine& r = routines[size_t(in.a)];
-            if (stopFlag.load(std::memory_order_relaxed)) {
-                stopped_ = true;
-                goto finish_fail;
-            }
-            if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
-                THROW("EStackOverflow", "Stack overflow");
-            Value* nbp = sp - r.nParams;
-            for (size_t i = 0; i < r.localInit.size(); ++i) {
-                const Value& iv = r.localInit[i];
-                Value& dst = nbp[size_t(r.nParams) + i];
-                if (iv.t == VT::Int && !dst.managed()) {
-                    dst.i = iv.i;
-                    dst.t = VT::Int;
-                    continue;
-                }
-                const ArrObj* ia = arrOf(iv);
-                if (ia && ia->valueSem)
-                    dst = cloneAgg(iv);
-                else
-                    dst = iv;
-            }
-            frames_.push_back(Frame{cur, pc + 1, bp});
-            bp = nbp;
-            sp = nbp + r.nSlots;
-            cur = in.a;
-            pc = r.entry;
-            break;
-        }
+        case OP_CALL:
+            callee = in.a;
+            goto enter_routine;
         case OP_RET: {
             const Routine& r = routines[size_t(cur)];
             Value res;
@@ -1582,6 +1481,39 @@ bool Vm::run() {
             THROW("Exception", "Invalid op code");
         }
         continue;
+
+    // Entry into a script routine, for direct and indirect calls alike: the arguments are on the
+    // stack, the locals get their initial values and the caller's frame is saved.
+    enter_routine : {
+        const Routine& r = routines[size_t(callee)];
+        if (stopFlag.load(std::memory_order_relaxed)) {
+            stopped_ = true;
+            goto finish_fail;
+        }
+        if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
+            THROW("EStackOverflow", "Stack overflow");
+        Value* nbp = sp - r.nParams;
+        for (size_t i = 0; i < r.localInit.size(); ++i) {
+            const Value& iv = r.localInit[i];
+            Value& dst = nbp[size_t(r.nParams) + i];
+            if (iv.t == VT::Int && !dst.managed()) {
+                dst.i = iv.i;
+                dst.t = VT::Int;
+                continue;
+            }
+            const ArrObj* ia = arrOf(iv);
+            if (ia && ia->valueSem)
+                dst = cloneAgg(iv);
+            else
+                dst = iv;
+        }
+        frames_.push_back(Frame{cur, pc + 1, bp});
+        bp = nbp;
+        sp = nbp + r.nSlots;
+        cur = callee;
+        pc = r.entry;
+        continue;
+    }
 
     on_exception : {
         if (tries_.empty()) {
