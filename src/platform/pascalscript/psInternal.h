@@ -1,6 +1,7 @@
 #pragma once
 // Internal data of the script engine: run-time values, types, the compiled program and the op codes.
 // The compiler and the virtual machine share these; hosts use PascalScript.h only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -161,8 +162,17 @@ struct SetObj : HeapObj {
     uint64_t bits[4] = {0, 0, 0, 0};
 };
 struct ClassInfo;
+// The native part of a script object (an exception's message, a stream, a string list). The
+// count of live ones lets tests prove that runs, raised constructors included, leave none behind.
 struct NativeObject {
-    virtual ~NativeObject() = default;
+    NativeObject() { live().fetch_add(1, std::memory_order_relaxed); }
+    NativeObject(const NativeObject&) = delete;
+    NativeObject& operator=(const NativeObject&) = delete;
+    virtual ~NativeObject() { live().fetch_sub(1, std::memory_order_relaxed); }
+    static std::atomic<int64_t>& live() {
+        static std::atomic<int64_t> n{0};
+        return n;
+    }
 };
 struct ObjBox : HeapObj {
     const ClassInfo* cls = nullptr;

@@ -407,10 +407,11 @@ template <class T> T* self(Ctx& c, int i = 0) {
         raise("EInvalidCast", "Invalid class typecast");
     return t;
 }
-void retObj(Ctx& c, const ClassInfo* cls, NativeObject* o) {
+// The native part is owned from its creation on, so a constructor that raises leaks nothing.
+void retObj(Ctx& c, const ClassInfo* cls, std::unique_ptr<NativeObject> o) {
     auto* b = new ObjBox;
     b->cls = cls;
-    b->obj.reset(o);
+    b->obj = std::move(o);
     c.result() = Value::ofHeap(b, VT::Obj);
 }
 
@@ -805,16 +806,16 @@ void registerSystemUnits(Compiler& c) {
         [](Ctx& x) { self<ExceptionData>(x)->message = S(x, 1); });
     auto exceptionCtors = [&](ClassInfo* k) {
         c.addConstructor(k, "constructor Create(const Msg: String)", [k](Ctx& x) {
-            auto* d = new ExceptionData;
+            auto d = std::make_unique<ExceptionData>();
             d->message = S(x, 0);
-            retObj(x, k, d);
+            retObj(x, k, std::move(d));
         });
         c.addConstructor(
             k, "constructor CreateFmt(const Msg: String; const Args: array of const)", [k](Ctx& x) {
-                auto* d = new ExceptionData;
+                auto d = std::make_unique<ExceptionData>();
                 const Value& a = x.arg(1);
                 d->message = formatStr(S(x, 0), a.t == VT::Arr ? static_cast<ArrObj*>(a.h) : nullptr);
-                retObj(x, k, d);
+                retObj(x, k, std::move(d));
             });
     };
     auto sub = [&](const char* name, ClassInfo* parent) {
@@ -948,10 +949,10 @@ void registerSystemUnits(Compiler& c) {
             raise((m & QIODevice::Truncate) ? "EFCreateError" : "EFOpenError",
                   std::string((m & QIODevice::Truncate) ? "Cannot create file \"" : "Cannot open file \"") +
                       S(x, 0) + "\"");
-        retObj(x, tfs, guard.release());
+        retObj(x, tfs, std::move(guard));
     });
     ClassInfo* tms = c.addClass("TMemoryStream", tstream, nullptr);
-    c.addConstructor(tms, "constructor Create", [tms](Ctx& x) { retObj(x, tms, new MemoryStreamObj); });
+    c.addConstructor(tms, "constructor Create", [tms](Ctx& x) { retObj(x, tms, std::make_unique<MemoryStreamObj>()); });
     c.addMethod(tms, "procedure Clear", [](Ctx& x) {
         auto* m = self<MemoryStreamObj>(x);
         m->data.clear();
@@ -974,7 +975,7 @@ void registerSystemUnits(Compiler& c) {
     // TStringList
     ClassInfo* tsl = c.addClass("TStringList", tobject, nullptr);
     c.addTypeDecl("TStrings", "TStringList");
-    c.addConstructor(tsl, "constructor Create", [tsl](Ctx& x) { retObj(x, tsl, new StringListObj); });
+    c.addConstructor(tsl, "constructor Create", [tsl](Ctx& x) { retObj(x, tsl, std::make_unique<StringListObj>()); });
     c.addMethod(tsl, "function Add(const S: String): Integer",
                 [](Ctx& x) { x.setResult(self<StringListObj>(x)->add(S(x, 1))); });
     c.addMethod(tsl, "procedure Append(const S: String)",

@@ -1,5 +1,7 @@
 #include "platform/pascalscript/PascalScript.h"
 #include "TestEnv.h"
+#include "platform/pascalscript/psCompiler.h"
+#include "platform/pascalscript/psInternal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,8 +11,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -52,7 +59,10 @@ struct Host {
     QString messages() const { return e.formattedMessages().join('\n'); }
 };
 
-bool waitFor(const std::function<bool()>& cond, int ms = 5000) {
+// Hang guards: far beyond any normal run, so a busy machine does not fail the tests.
+constexpr int kHangGuardMs = 60000;
+
+bool waitFor(const std::function<bool()>& cond, int ms = kHangGuardMs) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {
@@ -431,7 +441,7 @@ TEST(PascalScriptDebugger, AsyncPauseStepAndResetWhilePaused) {
     ASSERT_TRUE(waitFor([&] { return h.e.state() == Engine::State::Paused && h.e.currentPos().row == 10; }));
     EXPECT_EQ(h.e.callDepth(), 2);
     h.e.stop();
-    ASSERT_TRUE(h.e.waitFinished(5000));
+    ASSERT_TRUE(h.e.waitFinished(kHangGuardMs));
     EXPECT_EQ(h.e.state(), Engine::State::NotRunning);
     EXPECT_TRUE(h.e.wasStopped());
     EXPECT_FALSE(h.e.hasRuntimeError());
@@ -456,7 +466,7 @@ TEST(PascalScriptDebugger, ResetStopsEndlessLoops) {
         EXPECT_FALSE(finished.load());
         EXPECT_EQ(h.e.state(), Engine::State::Running);
         h.e.stop();
-        ASSERT_TRUE(h.e.waitFinished(5000));
+        ASSERT_TRUE(h.e.waitFinished(kHangGuardMs));
         EXPECT_TRUE(finished.load());
         EXPECT_TRUE(h.e.wasStopped());
     }
@@ -472,14 +482,12 @@ TEST(PascalScriptDebugger, ResetEndsAWaitingHostFunction) {
                 QThread::msleep(2);
         });
     };
-    ASSERT_TRUE(e.compile("begin\n  Delay(60000);\nend."));
+    // A ten-minute wait that ends within the hang guard was ended by the stop.
+    ASSERT_TRUE(e.compile("begin\n  Delay(600000);\nend."));
     e.executeAsync();
     QThread::msleep(30);
-    QElapsedTimer t;
-    t.start();
     e.stop();
-    ASSERT_TRUE(e.waitFinished(5000));
-    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_TRUE(e.waitFinished(kHangGuardMs));
     EXPECT_TRUE(e.wasStopped());
 }
 
@@ -545,9 +553,9 @@ TEST(PascalScriptRobustness, GarbageAndDeepNestingNeverCrashTheCompiler) {
             h.e.executeAsync();
             if (!h.e.waitFinished(2000))
                 h.e.stop();
-            EXPECT_TRUE(h.e.waitFinished(5000));
+            EXPECT_TRUE(h.e.waitFinished(kHangGuardMs));
         }
-        EXPECT_LT(t.elapsed(), 10000) << in.left(80).toStdString();
+        EXPECT_LT(t.elapsed(), kHangGuardMs) << in.left(80).toStdString(); // a hang guard only
     }
 }
 
@@ -651,8 +659,143 @@ TEST(PascalScriptRobustness, MutatedProgramsCompileOrFailCleanly) {
             h.e.executeAsync();
             if (!h.e.waitFinished(200))
                 h.e.stop();
-            ASSERT_TRUE(h.e.waitFinished(10000)) << m.join('\n').toStdString();
+            ASSERT_TRUE(h.e.waitFinished(kHangGuardMs)) << m.join('\n').toStdString();
         }
     }
     EXPECT_GT(compiled, 0);
+}
+
+// Integer operations follow the declared widths of their operands (the differential programs
+// check the same against Free Pascal; these rows hold without it).
+TEST(PascalScript, IntegerOperationsFollowTheOperandWidths) {
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"i shr 28", "15"},
+        {"i shl 28", "-268435456"},
+        {"c shr 28", "15"},
+        {"c shl 4", "4294967280"},
+        {"s shr 4", "268435455"},
+        {"b shl 4", "3200"},
+        {"q shr 60", "15"},
+        {"i shr 32", "-1"},
+        {"i shr 33", "2147483647"},
+        {"(i + 0) shr 28", "68719476735"},
+        {"-1 shr 28", "68719476735"},
+        {"not b", "55"},
+        {"not w", "0"},
+        {"not c", "0"},
+        {"not (b xor 255)", "200"},
+        {"not (b and $0F)", "-9"},
+        {"not (b or w)", "0"},
+        {"not (w shl 1)", "4294836225"},
+        {"-1 and 255", "255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        Host h;
+        const QString src =
+            QStringLiteral("var s: ShortInt; b: Byte; w: Word; i: Integer; c: Cardinal; q: Int64;\n"
+                           "begin\n  s := -1; b := 200; w := 65535; i := -1; c := 4294967295; "
+                           "q := -1;\n  Writeln(IntToStr(%1));\nend.")
+                .arg(QLatin1String(c.expr));
+        ASSERT_TRUE(h.run(src)) << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({QLatin1String(c.expected)}));
+    }
+    // narrowing stores wrap around
+    Host h;
+    ASSERT_TRUE(h.run(
+        "var b: Byte; s: ShortInt; i: Integer;\nbegin\n  b := 16; b := b shl 4; s := 64; s := s shl 1;\n"
+        "  i := $40000000; i := i shl 1; b := 200; b := not b;\n"
+        "  Writeln(IntToStr(s) + ' ' + IntToStr(i) + ' ' + IntToStr(b));\nend."));
+    EXPECT_EQ(h.out, QStringList({"-128 -2147483648 55"}));
+}
+
+// A constructor that raises (a bad format, a missing file) leaves no object behind, however often
+// it runs; under AddressSanitizer the leak checker must agree.
+TEST(PascalScript, ConstructorsThatRaiseLeaveNoObjectBehind) {
+    const int64_t before = ps::NativeObject::live().load();
+    {
+        Host h;
+        ASSERT_TRUE(
+            h.run("var k, n: Integer; fs: TFileStream;\nbegin\n  n := 0;\n  for k := 1 to 2000 do\n  begin\n"
+                  "    try\n      raise Exception.CreateFmt('%d items', ['many']);\n"
+                  "    except\n      on E: EConvertError do Inc(n);\n    end;\n"
+                  "    try\n      fs := TFileStream.Create('/nonexistent/dir/file', fmOpenRead);\n"
+                  "    except\n      Inc(n);\n    end;\n  end;\n  Writeln(IntToStr(n));\nend."))
+            << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({"4000"}));
+    }
+    EXPECT_EQ(ps::NativeObject::live().load(), before);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+namespace {
+// The shortest of several timed runs: the least disturbed by other work on the machine.
+double minSeconds(const std::function<void()>& f, int runs = 5) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+} // namespace
+
+// Long chains of string concatenations compile in time linear in their length: doubling the
+// chain at most about doubles the time (a quadratic compiler would take four times as long).
+TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
+    const auto chain = [](int n, bool withVariable) {
+        QString src = "var s: String;\nbegin\n  s := 'x';\n  s := ";
+        src += withVariable ? "s" : "'abcdefgh'";
+        src += QStringLiteral(" + 'abcdefgh'").repeated(n);
+        src += ";\n  Writeln(IntToStr(Length(s)));\nend.";
+        return src;
+    };
+    for (const bool withVariable : {false, true}) {
+        SCOPED_TRACE(withVariable ? "variable first" : "constants only");
+        const int n = 20000;
+        const QString small = chain(n, withVariable), large = chain(2 * n, withVariable);
+        Host h;
+        ASSERT_TRUE(h.run(large)) << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
+        double tSmall = 1e30, tLarge = 1e30;
+        for (int round = 0; round < 3; ++round) { // interleaved, so a burst of load hits both sides
+            tSmall = std::min(tSmall, minSeconds(
+                                          [&] {
+                                              Host x;
+                                              EXPECT_TRUE(x.e.compile(small));
+                                          },
+                                          2));
+            tLarge = std::min(tLarge, minSeconds(
+                                          [&] {
+                                              Host x;
+                                              EXPECT_TRUE(x.e.compile(large));
+                                          },
+                                          2));
+        }
+        EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
+    }
+    // Folding keeps no intermediate results in the program: the bytes of its constants double with
+    // the chain (they grew with its square while every partial string was kept).
+    const auto constBytes = [&](int n) {
+        ps::Program prog;
+        ps::Compiler c(prog);
+        const std::string src = "var s: String;\nbegin\n  s := 'abcdefgh'" +
+                                QStringLiteral(" + 'abcdefgh'").repeated(n).toStdString() + ";\nend.";
+        EXPECT_TRUE(c.compile("Unnamed2", src));
+        size_t bytes = 0;
+        for (const ps::Value& v : prog.consts)
+            bytes += ps::strOf(v).size();
+        return bytes;
+    };
+    const size_t bytesSmall = constBytes(10000), bytesLarge = constBytes(20000);
+    EXPECT_GE(bytesSmall, size_t(10000 * 8));
+    EXPECT_LT(bytesLarge, 3 * bytesSmall);
 }

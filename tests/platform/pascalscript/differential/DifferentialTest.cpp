@@ -1,6 +1,7 @@
 // Every program in tests/data/pascalscript runs through our engine and through the Free Pascal
 // compiler in Delphi mode; the outputs must be identical. The reference binaries are built into a
-// fresh temporary folder on each run, all at once in parallel, so the test stays fast.
+// fresh temporary folder on each run, several at once; the suite runs alone (RUN_SERIAL) so that it
+// neither slows the other tests nor times out under their load.
 #include "TestEnv.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "qfUnits/qfCodec.h"
