@@ -1,5 +1,9 @@
 #pragma once
 // One-pass compiler: recursive descent over the token stream, emitting typed stack code directly.
+// One class, its code split by concern: psCompiler.cpp (tokens, symbols, code emission, program and
+// declarations), psCompilerTypes.cpp, psCompilerExpr.cpp (operators and constant folding),
+// psCompilerDesig.cpp, psCompilerStmt.cpp, psCompilerRoutines.cpp (script routines and the host's
+// declarations) and psCompilerIntrinsics.cpp.
 #include "psLexer.h"
 
 #include <deque>

@@ -952,7 +952,8 @@ void registerSystemUnits(Compiler& c) {
         retObj(x, tfs, std::move(guard));
     });
     ClassInfo* tms = c.addClass("TMemoryStream", tstream, nullptr);
-    c.addConstructor(tms, "constructor Create", [tms](Ctx& x) { retObj(x, tms, std::make_unique<MemoryStreamObj>()); });
+    c.addConstructor(tms, "constructor Create",
+                     [tms](Ctx& x) { retObj(x, tms, std::make_unique<MemoryStreamObj>()); });
     c.addMethod(tms, "procedure Clear", [](Ctx& x) {
         auto* m = self<MemoryStreamObj>(x);
         m->data.clear();
@@ -975,7 +976,8 @@ void registerSystemUnits(Compiler& c) {
     // TStringList
     ClassInfo* tsl = c.addClass("TStringList", tobject, nullptr);
     c.addTypeDecl("TStrings", "TStringList");
-    c.addConstructor(tsl, "constructor Create", [tsl](Ctx& x) { retObj(x, tsl, std::make_unique<StringListObj>()); });
+    c.addConstructor(tsl, "constructor Create",
+                     [tsl](Ctx& x) { retObj(x, tsl, std::make_unique<StringListObj>()); });
     c.addMethod(tsl, "function Add(const S: String): Integer",
                 [](Ctx& x) { x.setResult(self<StringListObj>(x)->add(S(x, 1))); });
     c.addMethod(tsl, "procedure Append(const S: String)",
