@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <deque>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -735,67 +736,63 @@ TEST(PascalScript, ConstructorsThatRaiseLeaveNoObjectBehind) {
 }
 
 namespace {
-// The shortest of several timed runs: the least disturbed by other work on the machine.
+// The least processor time of the calling thread over several runs. Processor time, not wall
+// time: on a busy machine a longer run is more likely to be preempted, which would skew a ratio.
 double minSeconds(const std::function<void()>& f, int runs = 5) {
+    const auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double t0 = cpu();
         f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        best = std::min(best, cpu() - t0);
     }
     return best;
 }
 } // namespace
 
 // Long chains of string concatenations compile in time linear in their length: doubling the
-// chain at most about doubles the time (a quadratic compiler would take four times as long).
+// chain at most about doubles the time (a quadratic compiler would take four times as long). The
+// compiler runs without the standard units here, so their registration does not blur the ratio.
 TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
-    const auto chain = [](int n, bool withVariable) {
+    const auto chain = [](int n, bool withVariable, const char* tail) {
         QString src = "var s: String;\nbegin\n  s := 'x';\n  s := ";
         src += withVariable ? "s" : "'abcdefgh'";
         src += QStringLiteral(" + 'abcdefgh'").repeated(n);
-        src += ";\n  Writeln(IntToStr(Length(s)));\nend.";
-        return src;
+        return (src + ";\n" + tail + "end.").toStdString();
     };
-    for (const bool withVariable : {false, true}) {
-        SCOPED_TRACE(withVariable ? "variable first" : "constants only");
-        const int n = 20000;
-        const QString small = chain(n, withVariable), large = chain(2 * n, withVariable);
-        Host h;
-        ASSERT_TRUE(h.run(large)) << h.messages().toStdString();
-        EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
-        double tSmall = 1e30, tLarge = 1e30;
-        for (int round = 0; round < 3; ++round) { // interleaved, so a burst of load hits both sides
-            tSmall = std::min(tSmall, minSeconds(
-                                          [&] {
-                                              Host x;
-                                              EXPECT_TRUE(x.e.compile(small));
-                                          },
-                                          2));
-            tLarge = std::min(tLarge, minSeconds(
-                                          [&] {
-                                              Host x;
-                                              EXPECT_TRUE(x.e.compile(large));
-                                          },
-                                          2));
-        }
-        EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
-    }
-    // Folding keeps no intermediate results in the program: the bytes of its constants double with
-    // the chain (they grew with its square while every partial string was kept).
-    const auto constBytes = [&](int n) {
+    // compiles; returns the bytes of the program's string constants
+    const auto compile = [](const std::string& src) {
         ps::Program prog;
         ps::Compiler c(prog);
-        const std::string src = "var s: String;\nbegin\n  s := 'abcdefgh'" +
-                                QStringLiteral(" + 'abcdefgh'").repeated(n).toStdString() + ";\nend.";
-        EXPECT_TRUE(c.compile("Unnamed2", src));
+        EXPECT_TRUE(c.compile("Unnamed2", src)) << (c.messages.empty() ? "" : c.messages[0].text);
         size_t bytes = 0;
         for (const ps::Value& v : prog.consts)
             bytes += ps::strOf(v).size();
         return bytes;
     };
-    const size_t bytesSmall = constBytes(10000), bytesLarge = constBytes(20000);
-    EXPECT_GE(bytesSmall, size_t(10000 * 8));
-    EXPECT_LT(bytesLarge, 3 * bytesSmall);
+    const int n = 10000;
+    for (const bool withVariable : {false, true}) {
+        SCOPED_TRACE(withVariable ? "variable first" : "constants only");
+        Host h;
+        ASSERT_TRUE(
+            h.run(QString::fromStdString(chain(2 * n, withVariable, "  Writeln(IntToStr(Length(s)));\n"))))
+            << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
+        const std::string small = chain(n, withVariable, ""), large = chain(2 * n, withVariable, "");
+        double tSmall = 1e30, tLarge = 1e30;
+        for (int round = 0; round < 3; ++round) { // interleaved, so a burst of load hits both sides
+            tSmall = std::min(tSmall, minSeconds([&] { compile(small); }, 2));
+            tLarge = std::min(tLarge, minSeconds([&] { compile(large); }, 2));
+        }
+        EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
+        // Folding keeps no intermediate results in the program: the bytes of its constants double
+        // with the chain (they grew with its square while every partial string was kept).
+        const size_t bytesSmall = compile(small), bytesLarge = compile(large);
+        EXPECT_GE(bytesLarge, size_t(2 * n * 8));
+        EXPECT_LT(bytesLarge, 3 * bytesSmall);
+    }
 }
