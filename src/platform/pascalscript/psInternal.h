@@ -368,7 +368,7 @@ enum Op : uint16_t {
     OP_ORI,
     OP_XORI,
     OP_NOTI,
-    OP_SHLI,
+    OP_SHLI, // b: wrap code of the result; 0 shifts 64 bits, otherwise 32
     OP_SHRI,
     OP_ADDF,
     OP_SUBF,
