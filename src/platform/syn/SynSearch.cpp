@@ -1,0 +1,184 @@
+#include "platform/syn/SynSearch.h"
+
+#include <algorithm>
+
+namespace SynSearch {
+
+QString ExpandEscapeSequences(const QString& text) {
+    static const struct {
+        const char* seq;
+        char16_t ch;
+    } table[] = {{"\\b", 8}, {"\\f", 12}, {"\\n", 10}, {"\\r", 13}, {"\\t", 9}, {"\\v", 11}, {"\\\\", 92}, {"\\0", 0}};
+    QString s = text;
+    for (const auto& row : table)
+        s.replace(QLatin1String(row.seq), QString(QChar(row.ch)), Qt::CaseInsensitive);
+    return s;
+}
+
+void AddToMruList(const QString& text, QStringList& list, int maxCount) {
+    if (text.trimmed().isEmpty())
+        return;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).compare(text, Qt::CaseInsensitive) == 0) {
+            list.removeAt(i);
+            break;
+        }
+    }
+    list.prepend(text);
+    while (list.size() > std::max(maxCount, 0))
+        list.removeLast();
+}
+
+bool TSynSearchEngine::Prepare(const QString& pattern, const TSynSearchOptions& options, QString* error) {
+    m_valid = false;
+    m_regex = options.regex;
+    if (pattern.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("empty search text");
+        return false;
+    }
+    QString body = options.regex ? pattern : QRegularExpression::escape(pattern);
+    if (options.wholeWord)
+        body = QStringLiteral("(?<![\\w])(?:") + body + QStringLiteral(")(?![\\w])");
+    QRegularExpression::PatternOptions opts = QRegularExpression::UseUnicodePropertiesOption;
+    if (!options.matchCase)
+        opts |= QRegularExpression::CaseInsensitiveOption;
+    m_spansLines = pattern.contains(u'\n') || pattern.contains(u'\r') ||
+                   (options.regex && (pattern.contains(QLatin1String("\\n")) || pattern.contains(QLatin1String("\\r"))));
+    if (m_spansLines)
+        opts |= QRegularExpression::MultilineOption;
+    m_re = QRegularExpression(body, opts);
+    if (!m_re.isValid()) {
+        if (error)
+            *error = m_re.errorString() + QStringLiteral(" (") + QString::number(m_re.patternErrorOffset()) +
+                     QLatin1Char(')');
+        return false;
+    }
+    m_re.optimize();
+    m_valid = true;
+    return true;
+}
+
+void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizetype to, const TVisitor& found) const {
+    if (!m_valid)
+        return;
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to < 0 ? text.size() : to, from, text.size());
+    const auto scan = [&](qsizetype pieceStart, qsizetype pieceEnd, qsizetype offset) {
+        const QStringView piece = QStringView(text).mid(pieceStart, pieceEnd - pieceStart);
+        qsizetype pos = offset;
+        while (pos <= piece.size()) {
+            const QRegularExpressionMatch re = m_re.match(piece, pos);
+            if (!re.hasMatch())
+                return true;
+            const qsizetype s = re.capturedStart(0);
+            const qsizetype len = re.capturedLength(0);
+            if (len == 0) {
+                pos = s + 1; // an empty match finds nothing to select; move on
+                continue;
+            }
+            if (!found(TSynMatch{pieceStart + s, len}, re))
+                return false;
+            pos = s + len;
+        }
+        return true;
+    };
+    if (m_spansLines) {
+        // The whole range at once; offsets inside it.
+        scan(0, to, from);
+        return;
+    }
+    qsizetype lineStart = from;
+    // Back to the start of the line `from` stands in, so anchors and look-behinds see the line.
+    while (lineStart > 0 && text.at(lineStart - 1) != u'\n' && text.at(lineStart - 1) != u'\r')
+        --lineStart;
+    while (lineStart <= to) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && text.at(lineEnd) != u'\n' && text.at(lineEnd) != u'\r')
+            ++lineEnd;
+        const qsizetype pieceEnd = std::min(lineEnd, to);
+        const qsizetype offset = std::max<qsizetype>(from - lineStart, 0);
+        if (offset <= pieceEnd - lineStart && !scan(lineStart, pieceEnd, offset))
+            return;
+        if (lineEnd >= to || lineEnd >= text.size())
+            return;
+        qsizetype next = lineEnd + 1;
+        if (text.at(lineEnd) == u'\r' && next < text.size() && text.at(next) == u'\n')
+            ++next;
+        lineStart = next;
+    }
+}
+
+bool TSynSearchEngine::FindNext(const QString& text, qsizetype from, bool backwards, qsizetype rangeFrom,
+                                qsizetype rangeTo, TSynMatch& match, QString* replacement,
+                                const QString& replace) const {
+    bool hit = false;
+    if (!backwards) {
+        ForEachMatch(text, std::max(from, rangeFrom), rangeTo, [&](const TSynMatch& m, const QRegularExpressionMatch& re) {
+            match = m;
+            if (replacement)
+                *replacement = Replacement(re, replace);
+            hit = true;
+            return false;
+        });
+    } else {
+        // The last match that ends at or before `from`.
+        ForEachMatch(text, rangeFrom, std::min(from, rangeTo < 0 ? text.size() : rangeTo),
+                     [&](const TSynMatch& m, const QRegularExpressionMatch& re) {
+                         match = m;
+                         if (replacement)
+                             *replacement = Replacement(re, replace);
+                         hit = true;
+                         return true;
+                     });
+    }
+    return hit;
+}
+
+QString TSynSearchEngine::Replacement(const QRegularExpressionMatch& match, const QString& replace) const {
+    if (!m_regex || !replace.contains(u'$'))
+        return replace;
+    QString out;
+    out.reserve(replace.size() + 16);
+    for (qsizetype i = 0; i < replace.size(); ++i) {
+        const QChar c = replace.at(i);
+        if (c != u'$' || i + 1 >= replace.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = replace.at(i + 1);
+        if (n == u'$') {
+            out += u'$';
+            ++i;
+        } else if (n.isDigit()) {
+            int group = n.digitValue();
+            qsizetype k = i + 2;
+            if (k < replace.size() && replace.at(k).isDigit() &&
+                group * 10 + replace.at(k).digitValue() <= m_re.captureCount()) {
+                group = group * 10 + replace.at(k).digitValue();
+                ++k;
+            }
+            if (group <= m_re.captureCount())
+                out += match.captured(group);
+            else
+                out += replace.mid(i, k - i); // no such group: the text as it stands
+            i = k - 1;
+        } else if (n == u'{') {
+            const qsizetype close = replace.indexOf(u'}', i + 2);
+            if (close < 0) {
+                out += c;
+                continue;
+            }
+            const QString name = replace.mid(i + 2, close - i - 2);
+            bool isNumber = false;
+            const int group = name.toInt(&isNumber);
+            out += isNumber ? match.captured(group) : match.captured(name);
+            i = close;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace SynSearch
