@@ -130,10 +130,17 @@ QStringList SplitLines(const QString& text) {
 
 QString SortLines(const QString& text) {
     QStringList lines = SplitLines(text);
+    // Case-folded first: not every collation backend honours case insensitivity.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    QList<std::pair<QString, QString>> keyed;
+    keyed.reserve(lines.size());
+    for (const QString& l : lines)
+        keyed.append({l.toCaseFolded(), l});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
+    for (qsizetype i = 0; i < keyed.size(); ++i)
+        lines[i] = keyed[i].second;
     QString out;
     for (const QString& l : lines)
         out += l + QLatin1String("\r\n");

@@ -76,6 +76,7 @@ TEST(EditCommands, CaseTable) {
 
 TEST(EditCommands, SortLinesIgnoresCaseAndTrims) {
     EXPECT_EQ(SortLines("b\nA\r\nc"), "A\r\nb\r\nc\r\n");
+    EXPECT_EQ(SortLines("d2\nC\nb"), "b\r\nC\r\nd2\r\n");
     EXPECT_EQ(TrimRight(SortLines("zeta\r\nAlpha \t\r\n")), "Alpha \t\r\nzeta");
     EXPECT_EQ(SplitLines("a\r\n\r\nb\r\n"), (QStringList{"a", "", "b"}));
 }
