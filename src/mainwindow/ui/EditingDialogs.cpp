@@ -351,7 +351,7 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
     root->addWidget(FilelistView, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnOK"), QStringLiteral("OK")), this);
     ok->setObjectName(QStringLiteral("btn_OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnCancel"), QStringLiteral("Abbrechen")), this);
@@ -718,7 +718,8 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
         found = EnsureSpellDictionary(sc);
     }
     if (!found) {
-        ShowMessageBox(QStringLiteral("Wörterbuch nicht gefunden."), AppName, mb::OK);
+        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("DictionaryMissing"), QStringLiteral("Wörterbuch nicht gefunden.")),
+                       AppName, mb::OK);
         return;
     }
     const bool fromCursor = SettingsStore && SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("StartFromCursor"), false);

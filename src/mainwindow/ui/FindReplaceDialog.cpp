@@ -178,6 +178,8 @@ void TDlgForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDlgForm::go(SDlgOptions extra) {
+    if (m_component->CurrentEditor)
+        m_component->MemoControl = m_component->CurrentEditor();
     const SDlgOptions options = ReadOptions() | extra;
     m_component->DoSearch(options, m_component->MemoControl, cbSearchText->currentText(),
                           extra ? cbReplaceText->currentText() : QString());
@@ -276,9 +278,20 @@ void TSynFindReplaceDlg::Execute() {
         m_form->cbReplaceText->setCurrentText(replace.isEmpty() && !LastReplaceList->isEmpty() ? LastReplaceList->first() : replace);
     }
     if (UseWordAtCaret && MemoControl) {
-        const QString word = MemoControl->hasSelection() && !MemoControl->selText().contains(u'\n')
-                                 ? MemoControl->selText()
-                                 : MemoControl->wordAtLineIndex(MemoControl->caretLine() - 1, MemoControl->caretColumn() - 1);
+        QString word;
+        if (MemoControl->hasSelection()) {
+            if (!MemoControl->selText().contains(u'\n') && !MemoControl->selText().contains(u'\r'))
+                word = MemoControl->selText();
+        } else {
+            const QString line = MemoControl->lineText(MemoControl->caretLine());
+            const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+            qsizetype a = std::clamp<qsizetype>(MemoControl->caretColumn() - 1, 0, line.size()), b = a;
+            while (a > 0 && isWord(line.at(a - 1)))
+                --a;
+            while (b < line.size() && isWord(line.at(b)))
+                ++b;
+            word = line.mid(a, b - a);
+        }
         if (!word.isEmpty())
             m_form->cbSearchText->setCurrentText(word);
     }

@@ -96,6 +96,8 @@ public:
     QStringList* LastSearchList = &m_ownSearch;
     QStringList* LastReplaceList = &m_ownReplace;
     QPointer<TSynMemo> MemoControl;
+    // When set, the window's buttons search the editor it names (the main window's current one).
+    std::function<TSynMemo*()> CurrentEditor;
     SDlgOptions Options = soDown;
     bool UseWordAtCaret = false;
     bool ReplaceForm = false;

@@ -350,7 +350,7 @@ void TEditing::toggleLineNumbers(TSynMemo* m) {
 void TEditing::insertFile(TSynMemo* m) {
     if (m->isReadOnly())
         return;
-    const QString path = TChoosers::instance().OpenFileName(m_host.Window(), LangText("Misc", "InsertFile", QStringLiteral("Datei einfügen")),
+    const QString path = TChoosers::instance().OpenFileName(m_host.Window(), LangText(QStringLiteral("EditCommands"), QStringLiteral("InsertFile"), QStringLiteral("Datei einfügen")),
                                                             QString(), FileFilterToQt(BuildFileFilterText(2)));
     if (path.isEmpty())
         return;
@@ -541,11 +541,30 @@ void TEditing::setupFindDialog() {
         findDlg->LastSearchList = &form->SearchHistory;
         findDlg->LastReplaceList = &form->ReplaceHistory;
     }
+    // The [SearchReplace] settings with their defaults, until the options model reads them.
     if (SettingsStore) {
         const QString s = QStringLiteral("SearchReplace");
-        findDlg->LastItemMaxCount = std::clamp(SettingsStore->ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
-        findDlg->UseWordAtCaret = SettingsStore->ReadBool(s, QStringLiteral("UseWordAtCaret"), false);
+        const TIniStream& st = *SettingsStore;
+        findDlg->LastItemMaxCount = std::clamp(st.ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
+        findDlg->UseWordAtCaret = st.ReadBool(s, QStringLiteral("UseWordAtCaret"), true);
+        SDlgOptions o = 0;
+        const auto flag = [&](const char* key, bool def, SDlgOption member) {
+            if (st.ReadBool(s, QString::fromLatin1(key), def))
+                o |= member;
+        };
+        flag("MatchCase", false, soMatchCase);
+        flag("WholeWord", false, soWholeWord);
+        flag("OnlySelText", false, soOnlySelText);
+        flag("FromCursor", true, soFromCursor);
+        flag("RegExpr", false, soRegExpr);
+        if (!st.ReadBool(s, QStringLiteral("SearchUp"), false))
+            o |= soDown;
+        findDlg->Options = o;
+    } else {
+        findDlg->UseWordAtCaret = true;
     }
+    // The searched editor follows the current one.
+    findDlg->CurrentEditor = [this]() -> TSynMemo* { return ed(); };
     findDlg->OnNotFound = [](const QString& text) {
         const QString templ = LangMessage(QStringLiteral("Messages"), QStringLiteral("element_not_found"),
                                           QStringLiteral("Das Dokument wurde durchsucht. %nDas Element \"%s\" konnte nicht gefunden werden."));
@@ -563,7 +582,8 @@ void TEditing::setupFindDialog() {
                        AppName, mb::OK | mb::ICONINFORMATION);
     };
     findDlg->OnPatternError = [](const QString& pattern, const QString& error) {
-        ShowMessageBox(QStringLiteral("Ungültiger regulärer Ausdruck:\r\n") + pattern + QStringLiteral("\r\n") + error,
+        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("RegexError"), QStringLiteral("Ungültiger regulärer Ausdruck:")) +
+                           QStringLiteral("\r\n") + pattern + QStringLiteral("\r\n") + error,
                        AppName, mb::OK | mb::ICONERROR);
     };
 }
