@@ -55,6 +55,11 @@ bool TSynSearchEngine::Prepare(const QString& pattern, const TSynSearchOptions& 
         return false;
     }
     m_re.optimize();
+    if (!m_spansLines) {
+        m_reWhole = QRegularExpression(QStringLiteral("(*ANYCRLF)") + body, opts | QRegularExpression::MultilineOption);
+        if (m_reWhole.isValid())
+            m_reWhole.optimize();
+    }
     m_valid = true;
     return true;
 }
@@ -88,24 +93,52 @@ void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizety
         scan(0, to, from);
         return;
     }
-    qsizetype lineStart = from;
-    // Back to the start of the line `from` stands in, so anchors and look-behinds see the line.
-    while (lineStart > 0 && text.at(lineStart - 1) != u'\n' && text.at(lineStart - 1) != u'\r')
-        --lineStart;
-    while (lineStart <= to) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < text.size() && text.at(lineEnd) != u'\n' && text.at(lineEnd) != u'\r')
-            ++lineEnd;
-        const qsizetype pieceEnd = std::min(lineEnd, to);
-        const qsizetype offset = std::max<qsizetype>(from - lineStart, 0);
-        if (offset <= pieceEnd - lineStart && !scan(lineStart, pieceEnd, offset))
-            return;
-        if (lineEnd >= to || lineEnd >= text.size())
-            return;
+    // Line by line, as the editor's search always ran. The whole range goes through the engine in
+    // one pass (one validity check of the text, not one per line); a match that runs over a line
+    // break is not one a line can hold, so that line is searched on its own.
+    const auto lineEndOf = [&](qsizetype p) {
+        while (p < text.size() && text.at(p) != u'\n' && text.at(p) != u'\r')
+            ++p;
+        return p;
+    };
+    const auto nextLineStart = [&](qsizetype lineEnd) {
         qsizetype next = lineEnd + 1;
-        if (text.at(lineEnd) == u'\r' && next < text.size() && text.at(next) == u'\n')
+        if (lineEnd < text.size() && text.at(lineEnd) == u'\r' && next < text.size() && text.at(next) == u'\n')
             ++next;
-        lineStart = next;
+        return next;
+    };
+    const auto lineStartOf = [&](qsizetype p) {
+        while (p > 0 && text.at(p - 1) != u'\n' && text.at(p - 1) != u'\r')
+            --p;
+        return p;
+    };
+    const QStringView range = QStringView(text).left(to);
+    qsizetype pos = from;
+    while (pos <= to) {
+        QRegularExpressionMatchIterator it = m_reWhole.globalMatch(range, pos);
+        qsizetype resumeAt = -1;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch re = it.next();
+            const qsizetype s = re.capturedStart(0);
+            const qsizetype len = re.capturedLength(0);
+            if (len == 0)
+                continue;
+            const QStringView hit = re.capturedView(0);
+            if (hit.contains(u'\n') || hit.contains(u'\r')) {
+                // This line on its own, from the match on.
+                const qsizetype lineStart = lineStartOf(s);
+                const qsizetype lineEnd = lineEndOf(s);
+                if (!scan(lineStart, std::min(lineEnd, to), s - lineStart))
+                    return;
+                resumeAt = nextLineStart(lineEnd);
+                break;
+            }
+            if (!found(TSynMatch{s, len}, re))
+                return;
+        }
+        if (resumeAt < 0 || resumeAt > to)
+            return;
+        pos = resumeAt;
     }
 }
 

@@ -53,6 +53,8 @@ public:
 
 private:
     QRegularExpression m_re;
+    // The same pattern for a whole text at once, "." and anchors bound to lines (CR, LF, CR LF).
+    QRegularExpression m_reWhole;
     bool m_valid = false;
     bool m_regex = false;
     bool m_spansLines = false;

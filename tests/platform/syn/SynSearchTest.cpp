@@ -96,6 +96,8 @@ TEST(SynSearch, FindTable) {
         {"a.b\r\ncd", "a.*", false, false, true, 0, false, 0, 3}, // "." never takes the line break
         {"a\r\nb", "a\r\nb", false, false, false, 0, false, 0, 4},
         {"abc", "x", false, false, false, 0, false, -1, 0},
+        {"xa\r\n  a b", "a\\s*", false, false, true, 0, false, 1, 1}, // "\s" stays inside the line
+        {"xa\r\n  a b", "a\\s*", false, false, true, 2, false, 6, 2},
     };
     for (const Row& r : rows) {
         TSynSearchEngine e;
@@ -146,6 +148,14 @@ TEST(SynSearch, RegexReplaceAgreesWithPerl) {
         EXPECT_EQ(ours, QString::fromUtf8(perl)) << r.find;
         EXPECT_GT(count, 0) << r.find;
     }
+}
+
+TEST(SynSearch, MatchesNeverRunOverLineBreaks) {
+    int count = 0;
+    EXPECT_EQ(replaceAll("a \r\na\r\n a\n\na", "a\\s*", "X", {true, false, true}, &count), "X\r\nX\r\n X\n\nX");
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(replaceAll("k1\r\nk2", "\\d$", "#", {true, false, true}, &count), "k#\r\nk#");
+    EXPECT_EQ(replaceAll("k1\r\nk2", "^k", "", {true, false, true}, &count), "1\r\n2");
 }
 
 TEST(SynSearch, ReplacementGroupsAndDollars) {

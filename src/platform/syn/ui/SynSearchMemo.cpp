@@ -65,7 +65,11 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     SynSearch::TSynSearchEngine engine;
     if (!engine.Prepare(search, request.options, error))
         return search.isEmpty() ? 0 : -1;
-    const QByteArray bytes = memo->utf8Text();
+    // The buffer as Scintilla holds it, without a copy of its own (the pointer lives until the next
+    // change, and the text is read before any).
+    const long length = memo->SendScintilla(B::SCI_GETLENGTH);
+    const char* buffer = reinterpret_cast<const char*>(memo->SendScintilla(B::SCI_GETCHARACTERPOINTER));
+    const QByteArray bytes = QByteArray::fromRawData(buffer, length);
     const QString text = QString::fromUtf8(bytes);
     const long selStart = memo->SendScintilla(B::SCI_GETSELECTIONSTART);
     const long selEnd = memo->SendScintilla(B::SCI_GETSELECTIONEND);
