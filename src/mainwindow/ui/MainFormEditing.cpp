@@ -253,6 +253,12 @@ void TEditing::connectAll() {
     h.Connect("ed_Replace", [this] { search(2); });
 
     dialogs.Connect(h);
+
+    // Every editor that gets the keyboard keeps the reasons of its undo steps from then on.
+    QObject::connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+        if (auto* memo = qobject_cast<TSynMemo*>(now))
+            TSynUndoLog::Of(memo);
+    });
 }
 
 // ---- Undo drop-downs ----
