@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace EditCommands {
@@ -251,9 +252,21 @@ const QList<TEntityRow>& EntityTable() {
 }
 
 QString EntityOf(QChar c) {
-    for (const TEntityRow& r : EntityTable())
-        if (r.ch == c.unicode())
-            return QString::fromLatin1(r.entity);
+    // Looked up for every character of a document: a table by code point below 256.
+    static const std::array<const char*, 256> low = [] {
+        std::array<const char*, 256> t{};
+        for (const TEntityRow& r : EntityTable())
+            if (r.ch < 256)
+                t[r.ch] = r.entity;
+        return t;
+    }();
+    const char16_t u = c.unicode();
+    if (u < 256)
+        return low[u] ? QString::fromLatin1(low[u]) : QString();
+    if (u == 0x20AC)
+        return QStringLiteral("&euro;");
+    if (u == 0x2122)
+        return QStringLiteral("&trade;");
     return {};
 }
 

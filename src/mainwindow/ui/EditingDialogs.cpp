@@ -10,6 +10,7 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
@@ -541,8 +542,10 @@ QList<TSpellHit> UnknownWords(TSynMemo* editor, TSpellChecker& checker, long fro
         to = length;
     if (from >= to)
         return hits;
-    const QByteArray all = editor->utf8Text();
-    const QByteArray bytes = all.mid(from, to - from);
+    // The range as the editor holds it, without copying the rest of the document.
+    const char* range = reinterpret_cast<const char*>(
+        editor->SendScintilla(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    const QByteArray bytes = QByteArray(range, to - from);
     const bool highlighted = SynHighlighterBindingOf(editor) != nullptr;
     QList<TSynStyleRun> runs;
     if (highlighted)
@@ -553,10 +556,10 @@ QList<TSpellHit> UnknownWords(TSynMemo* editor, TSpellChecker& checker, long fro
     qsizetype run = 0;
     for (const TSpellWord& w : SpellWords(text)) {
         // Advance the byte position to the word.
-        bytePos += static_cast<long>(QStringView(text).mid(u16, w.start - u16).toUtf8().size());
+        bytePos += static_cast<long>(SynUtf8Length(QStringView(text).mid(u16, w.start - u16)));
         u16 = w.start;
         const QString word = text.mid(w.start, w.length);
-        const long wordBytes = static_cast<long>(word.toUtf8().size());
+        const long wordBytes = static_cast<long>(SynUtf8Length(word));
         bool checked = true;
         if (highlighted) {
             while (run < runs.size() && runs.at(run).start + runs.at(run).length <= bytePos)

@@ -23,6 +23,9 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidgetAction>
 
 namespace {
@@ -465,4 +468,32 @@ TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     QFile dic(DataDir + "/user.dic");
     ASSERT_TRUE(dic.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(dic.readAll()).trimmed(), asked[1]);
+}
+
+TEST_F(Editing, AutomaticSpellCheckUnderlinesUnknownWords) {
+    if (!QFileInfo::exists("/usr/share/hunspell/de_DE.dic"))
+        GTEST_SKIP() << "no German dictionary";
+    SettingsStore->WriteString("SpellCheck", "Dic", "/usr/share/hunspell/de_DE.dic");
+    TlvMemo* m = newDocument(QString::fromUtf8("Das Hauss ist grün und die Strase lang."));
+    m->setFocus();
+    QAction* a = MainForm->Commands().action("edit_SpellCheckAuto");
+    a->setChecked(true);
+    emit a->triggered(true);
+    const auto marked = [&](const char* word) {
+        const long pos = m->utf8Text().indexOf(word);
+        return m->SendScintilla(B::SCI_INDICATORVALUEAT, 29, pos) != 0;
+    };
+    for (int i = 0; i < 50 && !marked("Hauss"); ++i)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_TRUE(marked("Hauss"));
+    EXPECT_TRUE(marked("Strase"));
+    EXPECT_FALSE(marked("grün"));
+    EXPECT_TRUE(SettingsStore->ReadBool("SpellCheck", "AutoCheck", false));
+    a->setChecked(false);
+    emit a->triggered(false);
+    EXPECT_FALSE(marked("Hauss"));
 }
