@@ -73,7 +73,8 @@ QByteArray makeGermanText(qsizetype size) {
             const qsizetype slash = w.indexOf('/');
             if (slash >= 0)
                 w.truncate(slash);
-            if (w.size() > 2 && !w.startsWith('#') && !w.contains('.') && !w.contains('-') && !w.contains('\t'))
+            if (w.size() > 2 && !w.startsWith('#') && !w.contains('.') && !w.contains('-') &&
+                !w.contains('\t'))
                 words << w;
         }
     }
@@ -128,11 +129,16 @@ int main(int argc, char** argv) {
         }
         const double ours = bench::median(times);
         const bool havePerl = !QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty();
-        const double peer = havePerl ? bench::medianOf(3, [&] {
-            runPeer(QStringLiteral("perl"), {QStringLiteral("-pe"), QStringLiteral("s/foo=(\\w+)/$1=bar/g")}, path);
-        })
+        const double peer = havePerl ? bench::medianOf(3,
+                                                       [&] {
+                                                           runPeer(QStringLiteral("perl"),
+                                                                   {QStringLiteral("-pe"),
+                                                                    QStringLiteral("s/foo=(\\w+)/$1=bar/g")},
+                                                                   path);
+                                                       })
                                      : 0;
-        bench::report("replaceAll", ours, peer, "perl -pe 's/foo=(\\w+)/$1=bar/g', 100000 matches in 10 MB; the undo step recorded");
+        bench::report("replaceAll", ours, peer,
+                      "perl -pe 's/foo=(\\w+)/$1=bar/g', 100000 matches in 10 MB; the undo step recorded");
     }
 
     // ---- Spell check ----
@@ -141,14 +147,15 @@ int main(int argc, char** argv) {
         const QString path = dir.path() + QStringLiteral("/german.txt");
         writeFile(path, text);
         TSpellChecker checker;
-        if (!text.isEmpty() &&
-            checker.OpenDictionary(QStringLiteral("/usr/share/hunspell/de_DE.aff"), QStringLiteral("/usr/share/hunspell/de_DE.dic"))) {
+        if (!text.isEmpty() && checker.OpenDictionary(QStringLiteral("/usr/share/hunspell/de_DE.aff"),
+                                                      QStringLiteral("/usr/share/hunspell/de_DE.dic"))) {
             TlvMemo memo;
             memo.loadEditorUtf8(QByteArray(text).replace("\n", "\r\n"));
             const double ours = bench::medianOf(3, [&] { sink = UnknownWords(&memo, checker).size(); });
             const double peer = bench::medianOf(3, [&] {
-                runPeer(QStringLiteral("hunspell"), {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
-                                                     QStringLiteral("-i"), QStringLiteral("utf-8")},
+                runPeer(QStringLiteral("hunspell"),
+                        {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
+                         QStringLiteral("-i"), QStringLiteral("utf-8")},
                         path);
             });
             bench::report("spellCheck", ours, peer, "hunspell -d de_DE -l, 1 MB of German text");
@@ -178,7 +185,8 @@ int main(int argc, char** argv) {
             }
             sink = s.words;
         });
-        const double peer = bench::medianOf(3, [&] { runPeer(QStringLiteral("wc"), {QStringLiteral("-w")}, path); });
+        const double peer =
+            bench::medianOf(3, [&] { runPeer(QStringLiteral("wc"), {QStringLiteral("-w")}, path); });
         bench::report("wordCount", ours, peer, "wc -w, 50 MB");
     }
     (void)sink;

@@ -16,12 +16,12 @@ namespace EditCommands {
 namespace {
 
 // Maps every code point through `map`; a result of another length keeps the original.
-template <typename Map>
-QString mapCodePoints(const QString& text, Map map) {
+template <typename Map> QString mapCodePoints(const QString& text, Map map) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const qsizetype len =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QString one = text.mid(i, len);
         const QString mapped = map(one);
         out += mapped.size() == one.size() ? mapped : one;
@@ -61,9 +61,32 @@ QString ToggleCase(const QString& text) {
 
 bool IsCapitalizeBreak(QChar c) {
     switch (c.unicode()) {
-    case 9: case 10: case 11: case 12: case 13: case ' ': case '!': case '"': case '\'': case '(':
-    case ')': case ',': case '.': case '/': case ':': case ';': case '<': case '>': case '?': case '[':
-    case '\\': case ']': case '{': case '}': case 0x00AB: case 0x00BB:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case ' ':
+    case '!':
+    case '"':
+    case '\'':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '{':
+    case '}':
+    case 0x00AB:
+    case 0x00BB:
         return true;
     default:
         return false;
@@ -166,17 +189,25 @@ QString CommentText(int highlighter, const QString& text, bool selection) {
     switch (highlighter) {
     case 1: // Assembler
         return selection ? prefixEachLine(QStringLiteral("; ")) : QStringLiteral("; ") + text;
-    case 2: case 6: case 7: case 10: case 11: // C, Java, JavaScript, PHP
-        return selection ? QStringLiteral("/* ") + text + QStringLiteral(" */") : QStringLiteral("// ") + text;
+    case 2:
+    case 6:
+    case 7:
+    case 10:
+    case 11: // C, Java, JavaScript, PHP
+        return selection ? QStringLiteral("/* ") + text + QStringLiteral(" */")
+                         : QStringLiteral("// ") + text;
     case 3: // CSS
         return QStringLiteral("/* ") + text + QStringLiteral(" */");
-    case 4: case 14: // HTML, XML
+    case 4:
+    case 14: // HTML, XML
         return QStringLiteral("<!-- ") + text + QStringLiteral(" -->");
     case 5: // INI
         return selection ? prefixEachLine(QStringLiteral("; ")) : QStringLiteral("; ") + text;
     case 8: // Pascal
-        return selection ? QStringLiteral("(* ") + text + QStringLiteral(" *)") : QStringLiteral("// ") + text;
-    case 9: case 12: // Perl, Python
+        return selection ? QStringLiteral("(* ") + text + QStringLiteral(" *)")
+                         : QStringLiteral("// ") + text;
+    case 9:
+    case 12: // Perl, Python
         return selection ? prefixEachLine(QStringLiteral("# ")) : QStringLiteral("# ") + text;
     case 13: // SQL
         return selection ? QStringLiteral("/* ") + text + QStringLiteral(" */") : QStringLiteral("# ") + text;
@@ -194,20 +225,44 @@ std::optional<QString> UncommentText(int highlighter, const QString& text) {
     static const Pair semicolon[] = {{"; ", ""}, {";", ""}};
     static const Pair css[] = {{"/* ", " */"}, {"/*", "*/"}};
     static const Pair html[] = {{"<!-- ", " //-->"}, {"<!-- ", " -->"}, {"<!--", "//-->"}, {"<!--", "-->"}};
-    static const Pair pascal[] = {{"(* ", " *)"}, {"(*", "*)"}, {"{ ", " }"}, {"{", "}"}, {"// ", ""}, {"//", ""}};
+    static const Pair pascal[] = {{"(* ", " *)"}, {"(*", "*)"}, {"{ ", " }"},
+                                  {"{", "}"},     {"// ", ""},  {"//", ""}};
     static const Pair hash[] = {{"# ", ""}, {"#", ""}};
     static const Pair sql[] = {{"/* ", " */"}, {"/*", "*/"}, {"# ", ""}, {"#", ""}};
     static const Pair clike[] = {{"/* ", " */"}, {"/*", "*/"}, {"// ", ""}, {"//", ""}};
     std::span<const Pair> pairs;
     switch (highlighter) {
-    case 1: case 5: pairs = semicolon; break;
-    case 3: pairs = css; break;
-    case 4: case 14: pairs = html; break;
-    case 8: pairs = pascal; break;
-    case 9: case 12: pairs = hash; break;
-    case 13: pairs = sql; break;
-    case 2: case 6: case 7: case 10: case 11: pairs = clike; break;
-    default: pairs = slashes; break;
+    case 1:
+    case 5:
+        pairs = semicolon;
+        break;
+    case 3:
+        pairs = css;
+        break;
+    case 4:
+    case 14:
+        pairs = html;
+        break;
+    case 8:
+        pairs = pascal;
+        break;
+    case 9:
+    case 12:
+        pairs = hash;
+        break;
+    case 13:
+        pairs = sql;
+        break;
+    case 2:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+        pairs = clike;
+        break;
+    default:
+        pairs = slashes;
+        break;
     }
     for (const Pair& p : pairs) {
         const QString start = QString::fromLatin1(p.start);
@@ -377,8 +432,7 @@ QString Utf8BytesToAnsi(const QString& text) {
 namespace {
 
 // Applies `f` to every line of `text`, keeping the line breaks as they are.
-template <typename F>
-QString eachLine(const QString& text, F f) {
+template <typename F> QString eachLine(const QString& text, F f) {
     QString out;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -427,12 +481,30 @@ QString UnindentLines(const QString& text, int width, int tabWidth) {
 // ---- Undo drop-down ----
 
 QString UndoReasonLabel(int reason) {
-    static const char* const labels[] = {
-        "Einfügen",        "Hineinkopieren",     "DragDrop Einfügen", "Löschen am Cursor", "Löschen",
-        "Zeilenumbruch",   "Einzug",             "Einzug löschen",    "Einfaches Löschen", "Einfaches Löschen",
-        "Autovervollst. Start", "Autovervollst. Ende", "Einfügen Start", "Einfügen Ende", "Special1 Start",
-        "Special1 Ende",   "Special2 Start",     "Special2 Ende",     "Cursor",            "Selektierung",
-        "undefiniert",     "crGroupBreak",       "Alles löschen",     "Leerzeichen"};
+    static const char* const labels[] = {"Einfügen",
+                                         "Hineinkopieren",
+                                         "DragDrop Einfügen",
+                                         "Löschen am Cursor",
+                                         "Löschen",
+                                         "Zeilenumbruch",
+                                         "Einzug",
+                                         "Einzug löschen",
+                                         "Einfaches Löschen",
+                                         "Einfaches Löschen",
+                                         "Autovervollst. Start",
+                                         "Autovervollst. Ende",
+                                         "Einfügen Start",
+                                         "Einfügen Ende",
+                                         "Special1 Start",
+                                         "Special1 Ende",
+                                         "Special2 Start",
+                                         "Special2 Ende",
+                                         "Cursor",
+                                         "Selektierung",
+                                         "undefiniert",
+                                         "crGroupBreak",
+                                         "Alles löschen",
+                                         "Leerzeichen"};
     if (reason < 0 || reason >= static_cast<int>(std::size(labels)))
         return {};
     return QString::fromUtf8(labels[reason]);
@@ -470,8 +542,9 @@ int UndoStepsFor(const QList<TUndoListEntry>& list, int index) {
 }
 
 QString UndoCountLabel(bool redo, int count) {
-    return (redo ? QStringLiteral("Wiederherstellen ") : QStringLiteral("Rückgängig ")) + QString::number(count) +
-           QLatin1Char(' ') + (count == 1 ? QStringLiteral("Aktion") : QStringLiteral("Aktionen"));
+    return (redo ? QStringLiteral("Wiederherstellen ") : QStringLiteral("Rückgängig ")) +
+           QString::number(count) + QLatin1Char(' ') +
+           (count == 1 ? QStringLiteral("Aktion") : QStringLiteral("Aktionen"));
 }
 
 void CountLineStats(QStringView line, TWordStats& stats) {

@@ -40,7 +40,9 @@ QString CommentText(int highlighter, const QString& text, bool selection);
 // none fits.
 std::optional<QString> UncommentText(int highlighter, const QString& text);
 // Index 5 (INI): a commented selection starts at column 1 of its first line.
-inline bool CommentWidensToLineStart(int highlighter) { return highlighter == 5; }
+inline bool CommentWidensToLineStart(int highlighter) {
+    return highlighter == 5;
+}
 
 // ---- HTML characters ----
 struct TEntityRow {

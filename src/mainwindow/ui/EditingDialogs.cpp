@@ -28,8 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,7 +38,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,7 +117,8 @@ void TGotoDlg::ApplyLanguage() {
     const QString s = QStringLiteral("GotoDlg");
     lbl_head->setText(LangText(s, QStringLiteral("head"), QStringLiteral("Zu Zeile wechseln ...")));
     setWindowTitle(lbl_head->text());
-    lbl_description->setText(LangText(s, QStringLiteral("description"), QStringLiteral("Bitte Zeilennummer angeben.")));
+    lbl_description->setText(
+        LangText(s, QStringLiteral("description"), QStringLiteral("Bitte Zeilennummer angeben.")));
     lbl_LineNum->setText(LangText(s, QStringLiteral("LineNum"), QStringLiteral("Zeilennummer:")));
     lbl_CharNum->setText(LangText(s, QStringLiteral("CharNum"), QStringLiteral("Zeichen Index:")));
     btn_OK->setText(LangText(s, QStringLiteral("btnOK"), QStringLiteral("OK")));
@@ -169,8 +170,10 @@ TDlgWordCount::TDlgWordCount(TSynMemo* editor, QWidget* parent) : QDialog(parent
     auto* box = new QGroupBox(this);
     box->setObjectName(QStringLiteral("StatBox"));
     auto* grid = new QGridLayout(box);
-    QLabel** values[] = {&cnt_words, &cnt_textWOspaces, &cnt_textlength, &cnt_Numbers, &cnt_lines, &cnt_paragraphs};
-    const char* names[] = {"cnt_words", "cnt_textWOspaces", "cnt_textlength", "cnt_Numbers", "cnt_lines", "cnt_paragraphs"};
+    QLabel** values[] = {&cnt_words,   &cnt_textWOspaces, &cnt_textlength,
+                         &cnt_Numbers, &cnt_lines,        &cnt_paragraphs};
+    const char* names[] = {"cnt_words",   "cnt_textWOspaces", "cnt_textlength",
+                           "cnt_Numbers", "cnt_lines",        "cnt_paragraphs"};
     for (int i = 0; i < 6; ++i) {
         m_labels[2 + i] = new QLabel(box);
         *values[i] = new QLabel(QStringLiteral("0"), box);
@@ -212,11 +215,16 @@ void TDlgWordCount::ApplyLanguage() {
     const QString s = QStringLiteral("WordDlg");
     m_labels[0]->setText(LangText(s, QStringLiteral("head"), QStringLiteral("Wörter zählen ...")));
     setWindowTitle(m_labels[0]->text());
-    m_labels[1]->setText(LangText(s, QStringLiteral("description"), QStringLiteral("Auswertung der gezählten Wörter.")));
+    m_labels[1]->setText(
+        LangText(s, QStringLiteral("description"), QStringLiteral("Auswertung der gezählten Wörter.")));
     reinterpret_cast<QGroupBox*>(m_labels[8])
-        ->setTitle(QLatin1Char(' ') + LangText(s, QStringLiteral("stats"), QStringLiteral("Statistik")).trimmed() + QLatin1Char(' '));
+        ->setTitle(QLatin1Char(' ') +
+                   LangText(s, QStringLiteral("stats"), QStringLiteral("Statistik")).trimmed() +
+                   QLatin1Char(' '));
     const char* keys[] = {"words", "charsWOS", "charsWS", "numChars", "lines", "paragraphs"};
-    const char* texts[] = {"Wörter:", "Zeichen (ohne Spaces):", "Zeichen (mit Spaces):", "Zahlzeichen (0..9):", "Zeilen:", "Absätze:"};
+    const char* texts[] = {
+        "Wörter:", "Zeichen (ohne Spaces):", "Zeichen (mit Spaces):", "Zahlzeichen (0..9):", "Zeilen:",
+        "Absätze:"};
     for (int i = 0; i < 6; ++i)
         m_labels[2 + i]->setText(LangText(s, QString::fromLatin1(keys[i]), QString::fromUtf8(texts[i])));
     Btn_OK->setText(LangText(s, QStringLiteral("btn_OK"), QStringLiteral("OK")));
@@ -322,7 +330,8 @@ QString TemplatesFolder() {
 
 TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DlgTemplates"));
-    setWindowTitle(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("head"), QStringLiteral("Neu von Template")));
+    setWindowTitle(
+        LangText(QStringLiteral("DlgTemplates"), QStringLiteral("head"), QStringLiteral("Neu von Template")));
     auto* root = new QVBoxLayout(this);
     auto* dirRow = new QHBoxLayout;
     tmp_FileDir = new QLineEdit(this);
@@ -335,11 +344,15 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
     dirRow->addWidget(dirButton);
     root->addLayout(dirRow);
     auto* filterRow = new QHBoxLayout;
-    auto* filterLabel = new QLabel(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("FileFilter"), QStringLiteral("Dateifilter:")), this);
+    auto* filterLabel = new QLabel(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("FileFilter"),
+                                            QStringLiteral("Dateifilter:")),
+                                   this);
     FileFilterBox = new QComboBox(this);
     FileFilterBox->setObjectName(QStringLiteral("FileFilterBox"));
     filterLabel->setBuddy(FileFilterBox);
-    cb_ShowFileExt = new QCheckBox(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ShowFileExt"), QStringLiteral("Dateiendungen anzeigen")), this);
+    cb_ShowFileExt = new QCheckBox(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ShowFileExt"),
+                                            QStringLiteral("Dateiendungen anzeigen")),
+                                   this);
     cb_ShowFileExt->setObjectName(QStringLiteral("cb_ShowFileExt"));
     cb_ShowFileExt->setChecked(true);
     filterRow->addWidget(filterLabel);
@@ -352,10 +365,13 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
     root->addWidget(FilelistView, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnOK"), QStringLiteral("OK")), this);
+    auto* ok = new QPushButton(
+        LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnOK"), QStringLiteral("OK")), this);
     ok->setObjectName(QStringLiteral("btn_OK"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnCancel"), QStringLiteral("Abbrechen")), this);
+    auto* cancel = new QPushButton(
+        LangText(QStringLiteral("DlgTemplates"), QStringLiteral("btnCancel"), QStringLiteral("Abbrechen")),
+        this);
     cancel->setObjectName(QStringLiteral("btn_Cancel"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -378,7 +394,9 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
     connect(cb_ShowFileExt, &QCheckBox::toggled, this, [this] { refresh(); });
     connect(dirButton, &QToolButton::clicked, this, [this] {
         const QString dir = TChoosers::instance().ExistingDirectory(
-            this, LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ChooseDir"), QStringLiteral("Ordner wählen:")),
+            this,
+            LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ChooseDir"),
+                     QStringLiteral("Ordner wählen:")),
             tmp_FileDir->text());
         if (!dir.isEmpty())
             SetFolder(dir);
@@ -413,11 +431,13 @@ void TDlgTemplates::refresh() {
     if (masks.trimmed().isEmpty())
         masks = QStringLiteral("*.*");
     const QDir dir(tmp_FileDir->text());
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& f : files) {
         if (!MatchFileMaskList(f.fileName(), masks))
             continue;
-        auto* item = new QListWidgetItem(cb_ShowFileExt->isChecked() ? f.fileName() : f.completeBaseName(), FilelistView);
+        auto* item = new QListWidgetItem(cb_ShowFileExt->isChecked() ? f.fileName() : f.completeBaseName(),
+                                         FilelistView);
         item->setData(Qt::UserRole, f.absoluteFilePath());
         item->setToolTip(QLocale().toString(f.lastModified(), QLocale::ShortFormat));
     }
@@ -437,13 +457,16 @@ TlvMemo* NewFromTemplateFile(TCommandHost& host, const QString& path) {
     QString text;
     if (!readOwnTextFile(path, text))
         return nullptr;
-    const bool automatic = !SettingsStore || SettingsStore->ReadBool(QStringLiteral("Options"), QStringLiteral("AutoParserHighlighter"), true);
+    const bool automatic =
+        !SettingsStore ||
+        SettingsStore->ReadBool(QStringLiteral("Options"), QStringLiteral("AutoParserHighlighter"), true);
     TlvMemo* memo = host.NewDocument(text, QFileInfo(path).fileName(), automatic ? -1 : 0);
     if (!memo)
         return nullptr;
     if (DMLorvin) {
         const int n = memo->InfoSet().UntitledIdx();
-        const QString name = QStringLiteral("Template") + QString::number(n >= 0 ? n : DMLorvin->AllocUntitledNumber());
+        const QString name =
+            QStringLiteral("Template") + QString::number(n >= 0 ? n : DMLorvin->AllocUntitledNumber());
         DMLorvin->NameMemo(memo, name, true);
         memo->setProperty("SuggestedName", name + QLatin1Char('.') + QFileInfo(path).suffix());
     }
@@ -581,11 +604,17 @@ QString userDicPath() {
 
 // The dictionary of the settings, else the system's one for the program's language.
 QString dictionaryPath() {
-    QString dic = SettingsStore ? SettingsStore->ReadString(QStringLiteral("SpellCheck"), QStringLiteral("Dic"), QString()) : QString();
+    QString dic = SettingsStore ? SettingsStore->ReadString(QStringLiteral("SpellCheck"),
+                                                            QStringLiteral("Dic"), QString())
+                                : QString();
     if (!dic.isEmpty())
         return dic;
-    const QString lang = SettingsStore ? SettingsStore->ReadString(QStringLiteral("Options"), QStringLiteral("Language"), QString()) : QString();
-    const QString code = lang.compare(QLatin1String("english"), Qt::CaseInsensitive) == 0 ? QStringLiteral("en_US") : QStringLiteral("de_DE");
+    const QString lang = SettingsStore ? SettingsStore->ReadString(QStringLiteral("Options"),
+                                                                   QStringLiteral("Language"), QString())
+                                       : QString();
+    const QString code = lang.compare(QLatin1String("english"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("en_US")
+                             : QStringLiteral("de_DE");
     return QStringLiteral("/usr/share/hunspell/") + code + QStringLiteral(".dic");
 }
 
@@ -595,7 +624,8 @@ bool EnsureSpellDictionary(TSpellChecker& checker) {
     const QString dic = dictionaryPath();
     if (!QFileInfo(dic).isFile())
         return false;
-    const QString aff = QFileInfo(dic).path() + QLatin1Char('/') + QFileInfo(dic).completeBaseName() + QStringLiteral(".aff");
+    const QString aff =
+        QFileInfo(dic).path() + QLatin1Char('/') + QFileInfo(dic).completeBaseName() + QStringLiteral(".aff");
     static QString loaded; // the one checker's dictionary, by canonical path
     if (checker.IsOpen() && loaded == QFileInfo(dic).canonicalFilePath())
         return true;
@@ -670,13 +700,20 @@ public:
         const int first = std::max(0, m->topLine() - 1);
         const int last = first + m->linesInWindow() + 1;
         const long from = m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
-        long to = m->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(std::min(last, std::max(0, m->lineCount() - 1))));
+        long to =
+            m->SendScintilla(B::SCI_GETLINEENDPOSITION,
+                             static_cast<unsigned long>(std::min(last, std::max(0, m->lineCount() - 1))));
         if (to < from)
             to = m->SendScintilla(B::SCI_GETLENGTH);
         clear(m, from, to);
-        const bool squiggle = !SettingsStore || SettingsStore->ReadInteger(QStringLiteral("SpellCheck"), QStringLiteral("Style"), 1) == 1;
-        const TColor pen = SettingsStore ? TColor(SettingsStore->ReadInt64(QStringLiteral("SpellCheck"), QStringLiteral("PenColor"), 16711680)) : TColor(16711680);
-        m->SendScintilla(B::SCI_INDICSETSTYLE, kSpellIndicator, squiggle ? B::INDIC_SQUIGGLE : B::INDIC_PLAIN);
+        const bool squiggle = !SettingsStore || SettingsStore->ReadInteger(QStringLiteral("SpellCheck"),
+                                                                           QStringLiteral("Style"), 1) == 1;
+        const TColor pen = SettingsStore
+                               ? TColor(SettingsStore->ReadInt64(QStringLiteral("SpellCheck"),
+                                                                 QStringLiteral("PenColor"), 16711680))
+                               : TColor(16711680);
+        m->SendScintilla(B::SCI_INDICSETSTYLE, kSpellIndicator,
+                         squiggle ? B::INDIC_SQUIGGLE : B::INDIC_PLAIN);
         m->SendScintilla(B::SCI_INDICSETFORE, kSpellIndicator, ColorToQColor(pen));
         m->SendScintilla(B::SCI_SETINDICATORCURRENT, kSpellIndicator);
         for (const TSpellHit& h : UnknownWords(m, sc, from, to))
@@ -692,10 +729,11 @@ private:
             if (m_on)
                 m_timer.start();
         };
-        connect(memo, &QsciScintillaBase::SCN_MODIFIED, this, [later](int, int type, const char*, int, int, int, int, int, int, int) {
-            if (type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT))
-                later();
-        });
+        connect(memo, &QsciScintillaBase::SCN_MODIFIED, this,
+                [later](int, int type, const char*, int, int, int, int, int, int, int) {
+                    if (type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT))
+                        later();
+                });
         connect(memo, &QsciScintillaBase::SCN_UPDATEUI, this, [later](int updated) {
             if (updated & B::SC_UPDATE_V_SCROLL)
                 later();
@@ -721,11 +759,14 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
         found = EnsureSpellDictionary(sc);
     }
     if (!found) {
-        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("DictionaryMissing"), QStringLiteral("Wörterbuch nicht gefunden.")),
+        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("DictionaryMissing"),
+                                QStringLiteral("Wörterbuch nicht gefunden.")),
                        AppName, mb::OK);
         return;
     }
-    const bool fromCursor = SettingsStore && SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("StartFromCursor"), false);
+    const bool fromCursor =
+        SettingsStore &&
+        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("StartFromCursor"), false);
     const long start = fromCursor ? m->SendScintilla(B::SCI_GETCURRENTPOS) : 0;
     const QList<TSpellHit> hits = UnknownWords(m, sc, start);
     QPointer<TlvMemo> memo = m;
@@ -743,7 +784,8 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
             return;
         if (action == TSpellChecker::saAbort)
             return;
-        if (action == TSpellChecker::saCorrect && !corrected.isEmpty() && corrected != h.word && !memo->isReadOnly()) {
+        if (action == TSpellChecker::saCorrect && !corrected.isEmpty() && corrected != h.word &&
+            !memo->isReadOnly()) {
             memo->replaceSelectedText(corrected);
             delta += static_cast<long>(corrected.toUtf8().size()) - (h.end - h.start);
         } else if (action == TSpellChecker::saSkipAll) {
@@ -767,7 +809,8 @@ void TEditingDialogs::Connect(TCommandHost& host) {
     host.Connect("edit_ExecGoto", [h] { TGotoDlg::GotoLine(h->CurrentEditor(), h->Window()); });
     auto lastField = std::make_shared<QPointer<QSpinBox>>();
     host.Connect("edit_goto", [h, lastField] {
-        QSpinBox* field = *lastField ? lastField->data() : h->Window()->findChild<QSpinBox*>(QStringLiteral("TBXLineNumEdit"));
+        QSpinBox* field = *lastField ? lastField->data()
+                                     : h->Window()->findChild<QSpinBox*>(QStringLiteral("TBXLineNumEdit"));
         if (field)
             GotoLineOfField(h->CurrentEditor(), field->value());
     });
@@ -793,7 +836,8 @@ void TEditingDialogs::Connect(TCommandHost& host) {
 
     // Templates.
     host.Connect("file_OpenTemplate", [h] {
-        auto* dlg = h->Window()->findChild<TDlgTemplates*>(QStringLiteral("DlgTemplates"), Qt::FindDirectChildrenOnly);
+        auto* dlg = h->Window()->findChild<TDlgTemplates*>(QStringLiteral("DlgTemplates"),
+                                                           Qt::FindDirectChildrenOnly);
         if (!dlg)
             dlg = new TDlgTemplates(h->Window());
         dlg->FillFilterBox();
@@ -805,17 +849,23 @@ void TEditingDialogs::Connect(TCommandHost& host) {
     // Spell check.
     if (DMLorvin && !DMLorvin->SpellPrompt) {
         DMLorvin->SpellPrompt = [h](const QString& word, const QStringList& suggestions, QString& corrected) {
-            auto* dlg = h->Window()->findChild<TDlgSpellCheckProp*>(QStringLiteral("DlgSpellCheckProp"), Qt::FindDirectChildrenOnly);
+            auto* dlg = h->Window()->findChild<TDlgSpellCheckProp*>(QStringLiteral("DlgSpellCheckProp"),
+                                                                    Qt::FindDirectChildrenOnly);
             if (!dlg)
                 dlg = new TDlgSpellCheckProp(h->Window());
             const int r = dlg->AskWord(word, suggestions);
             corrected = dlg->cbxSuggestions->currentText();
             switch (r) {
-            case 1: return int(TDMLorvin::saChange);
-            case 9: return int(TDMLorvin::saIgnoreAll);
-            case 8: return int(TDMLorvin::saAdd);
-            case 3: return int(TDMLorvin::saAbort);
-            default: return int(TDMLorvin::saIgnore);
+            case 1:
+                return int(TDMLorvin::saChange);
+            case 9:
+                return int(TDMLorvin::saIgnoreAll);
+            case 8:
+                return int(TDMLorvin::saAdd);
+            case 3:
+                return int(TDMLorvin::saAbort);
+            default:
+                return int(TDMLorvin::saIgnore);
             }
         };
     }
@@ -832,7 +882,8 @@ void TEditingDialogs::Connect(TCommandHost& host) {
             SettingsStore->WriteBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), on);
         autoSpell->setOn(on);
     });
-    if (SettingsStore && SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), false)) {
+    if (SettingsStore &&
+        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), false)) {
         if (QAction* a = host.Action("edit_SpellCheckAuto"))
             a->setChecked(true);
         autoSpell->setOn(true);
@@ -840,7 +891,8 @@ void TEditingDialogs::Connect(TCommandHost& host) {
 
     // The colour under the caret in the editor's pop-up menu.
     auto colourAtCaret = std::make_shared<bool>(false);
-    host.ProvideFact(LorvinCommands::TFact::ColourAtCaret, [h, colourAtCaret] { return *colourAtCaret && h->CurrentEditor(); });
+    host.ProvideFact(LorvinCommands::TFact::ColourAtCaret,
+                     [h, colourAtCaret] { return *colourAtCaret && h->CurrentEditor(); });
     host.ConnectPopup("Syn_Pop", [h, colourAtCaret] {
         TlvMemo* m = h->CurrentEditor();
         QAction* a = h->Action("edit_ColorDialog");

@@ -189,7 +189,9 @@ void TDlgForm::go(SDlgOptions extra) {
 SDlgOptions TDlgForm::ReadOptions() {
     SDlgOptions o = m_component->Options & ~(soReplace | soReplaceAll);
     if (gbSearchOptions->isEnabled()) {
-        const auto take = [&](QCheckBox* b, SDlgOption member) { o = b->isChecked() ? (o | member) : (o & ~member); };
+        const auto take = [&](QCheckBox* b, SDlgOption member) {
+            o = b->isChecked() ? (o | member) : (o & ~member);
+        };
         take(cbMatchCase, soMatchCase);
         take(cbWholeWord, soWholeWord);
         take(cbOnlySelText, soOnlySelText);
@@ -247,8 +249,8 @@ TSynFindReplaceDlg::~TSynFindReplaceDlg() {
 }
 
 bool TSynFindReplaceDlg::noDocument() {
-    ShowMessageBox(QStringLiteral("Es wurde kein Dokument übergeben."), QStringLiteral("FindReplaceDlg Fehler"),
-                   mb::OK | mb::ICONWARNING);
+    ShowMessageBox(QStringLiteral("Es wurde kein Dokument übergeben."),
+                   QStringLiteral("FindReplaceDlg Fehler"), mb::OK | mb::ICONWARNING);
     return false;
 }
 
@@ -272,10 +274,12 @@ void TSynFindReplaceDlg::Execute() {
         const QString replace = m_form->cbReplaceText->currentText();
         m_form->cbSearchText->clear();
         m_form->cbSearchText->addItems(*LastSearchList);
-        m_form->cbSearchText->setCurrentText(search.isEmpty() && !LastSearchList->isEmpty() ? LastSearchList->first() : search);
+        m_form->cbSearchText->setCurrentText(
+            search.isEmpty() && !LastSearchList->isEmpty() ? LastSearchList->first() : search);
         m_form->cbReplaceText->clear();
         m_form->cbReplaceText->addItems(*LastReplaceList);
-        m_form->cbReplaceText->setCurrentText(replace.isEmpty() && !LastReplaceList->isEmpty() ? LastReplaceList->first() : replace);
+        m_form->cbReplaceText->setCurrentText(
+            replace.isEmpty() && !LastReplaceList->isEmpty() ? LastReplaceList->first() : replace);
     }
     if (UseWordAtCaret && MemoControl) {
         QString word;

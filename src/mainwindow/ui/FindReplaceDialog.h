@@ -113,7 +113,8 @@ public:
     TDlgForm* DialogForm() const { return m_form; }
     void Execute();
     void FindNext();
-    void DoSearch(SDlgOptions options, TSynMemo* editor, const QString& searchText, const QString& replaceText);
+    void DoSearch(SDlgOptions options, TSynMemo* editor, const QString& searchText,
+                  const QString& replaceText);
     QString GetSearchText() const;
     void SetDialogCaption(const QString& caption);
 

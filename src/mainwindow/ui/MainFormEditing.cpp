@@ -5,6 +5,7 @@
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/EditCommands.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/OpenDocuments.h"
 #include "mainwindow/SpellChecker.h"
@@ -17,11 +18,10 @@
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/SynUndoLog.h"
 #include "platform/syn/ui/lvMemo.h"
-#include "qfUnits/qfFormat.h"
-#include "mainwindow/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFormat.h"
 #include "qfUnits/uUtilsLV.h"
 
 #include <QAction>
@@ -184,7 +184,8 @@ void TEditing::connectAll() {
     on("view_gutter", [this](TlvMemo* m) { toggleGutter(m); });
     on("view_linenums", [this](TlvMemo* m) { toggleLineNumbers(m); });
     on("view_WordWrap", [this](TlvMemo* m) {
-        m->setWrapMode(m->wrapMode() == QsciScintilla::WrapNone ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+        m->setWrapMode(m->wrapMode() == QsciScintilla::WrapNone ? QsciScintilla::WrapWord
+                                                                : QsciScintilla::WrapNone);
         m_host.UpdateCommands();
     });
     on("view_SpecialChars", [this](TlvMemo* m) {
@@ -196,12 +197,17 @@ void TEditing::connectAll() {
 
     // Inserts.
     on("ins_File", [this](TlvMemo* m) { insertFile(m); });
-    on("ins_time", [](TlvMemo* m) { replaceSelection(m, QLocale().toString(QTime::currentTime(), QLocale::LongFormat), false); });
-    on("ins_date", [](TlvMemo* m) { replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false); });
+    on("ins_time", [](TlvMemo* m) {
+        replaceSelection(m, QLocale().toString(QTime::currentTime(), QLocale::LongFormat), false);
+    });
+    on("ins_date", [](TlvMemo* m) {
+        replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false);
+    });
     on("ins_DateAndTime", [](TlvMemo* m) {
         const QLocale l;
-        replaceSelection(m, l.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                l.toString(QTime::currentTime(), QLocale::ShortFormat),
+        replaceSelection(m,
+                         l.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                             l.toString(QTime::currentTime(), QLocale::ShortFormat),
                          false);
     });
     on("ins_HardTab", [](TlvMemo* m) { replaceSelection(m, QStringLiteral("\t"), false); });
@@ -231,8 +237,10 @@ void TEditing::connectAll() {
     // HTML characters and code pages.
     on("extra_HTML_FormatSpecial", [this](TlvMemo* m) { formatSpecial(m); });
     on("extra_HTML_FormatChars", [this](TlvMemo* m) { wholeOrSelection(m, EditCommands::HexReferences); });
-    on("extra_Format_Unicode_Ansi", [this](TlvMemo* m) { wholeOrSelection(m, EditCommands::AnsiToUtf8Bytes); });
-    on("extra_Format_Ansi_Unicode", [this](TlvMemo* m) { wholeOrSelection(m, EditCommands::Utf8BytesToAnsi); });
+    on("extra_Format_Unicode_Ansi",
+       [this](TlvMemo* m) { wholeOrSelection(m, EditCommands::AnsiToUtf8Bytes); });
+    on("extra_Format_Ansi_Unicode",
+       [this](TlvMemo* m) { wholeOrSelection(m, EditCommands::Utf8BytesToAnsi); });
 
     // Block indent and zoom.
     on("indent_enlarge", [this](TlvMemo* m) { blockIndent(m, false); });
@@ -264,7 +272,8 @@ void TEditing::connectAll() {
 // ---- Undo drop-downs ----
 
 void TEditing::undoDropDown(bool redo) {
-    QMenu* menu = m_host.Menu(redo ? LorvinCommands::TCommandName("RedoPop") : LorvinCommands::TCommandName("UndoPop"));
+    QMenu* menu =
+        m_host.Menu(redo ? LorvinCommands::TCommandName("RedoPop") : LorvinCommands::TCommandName("UndoPop"));
     if (!menu)
         return;
     menu->clear();
@@ -292,7 +301,8 @@ void TEditing::undoDropDown(bool redo) {
     layout->addWidget(label);
     QObject::connect(list, &QListWidget::currentRowChanged, label,
                      [label, redo](int row) { label->setText(EditCommands::UndoCountLabel(redo, row + 1)); });
-    QObject::connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem* item) { list->setCurrentItem(item); });
+    QObject::connect(list, &QListWidget::itemEntered, list,
+                     [list](QListWidgetItem* item) { list->setCurrentItem(item); });
     QPointer<TlvMemo> memo = m;
     QObject::connect(list, &QListWidget::itemClicked, menu, [entries, list, memo, menu, redo] {
         const int steps = EditCommands::UndoStepsFor(entries, list->currentRow());
@@ -332,7 +342,10 @@ void TEditing::toggleGutter(TSynMemo* m) {
     } else {
         const QVariantList w = m->property("lvGutterWidths").toList();
         const bool numbers = m->marginLineNumbers(0);
-        m->setMarginWidth(0, w.size() == 2 && w[0].toInt() > 0 ? w[0].toInt() : numbers ? static_cast<int>(m->SendScintilla(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, "99999")) : 0);
+        m->setMarginWidth(
+            0, w.size() == 2 && w[0].toInt() > 0 ? w[0].toInt()
+               : numbers ? static_cast<int>(m->SendScintilla(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, "99999"))
+                         : 0);
         m->setMarginWidth(1, w.size() == 2 && w[1].toInt() > 0 ? w[1].toInt() : 16);
     }
     m_host.UpdateCommands();
@@ -356,8 +369,11 @@ void TEditing::toggleLineNumbers(TSynMemo* m) {
 void TEditing::insertFile(TSynMemo* m) {
     if (m->isReadOnly())
         return;
-    const QString path = TChoosers::instance().OpenFileName(m_host.Window(), LangText(QStringLiteral("EditCommands"), QStringLiteral("InsertFile"), QStringLiteral("Datei einfügen")),
-                                                            QString(), FileFilterToQt(BuildFileFilterText(2)));
+    const QString path = TChoosers::instance().OpenFileName(
+        m_host.Window(),
+        LangText(QStringLiteral("EditCommands"), QStringLiteral("InsertFile"),
+                 QStringLiteral("Datei einfügen")),
+        QString(), FileFilterToQt(BuildFileFilterText(2)));
     if (path.isEmpty())
         return;
     QString text;
@@ -395,7 +411,8 @@ void TEditing::comment(TSynMemo* m, bool uncomment) {
         if (!SelectEditorLine(m, m->caretLine()))
             return;
     } else if (!uncomment && EditCommands::CommentWidensToLineStart(hl)) {
-        const long start = m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineOf(m, selStart(m)) - 1));
+        const long start =
+            m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineOf(m, selStart(m)) - 1));
         m->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(start), selEnd(m));
     }
     const QString text = m->selText();
@@ -426,14 +443,16 @@ void TEditing::formatSpecial(TSynMemo* m) {
     long pos = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const long len = static_cast<long>(SynUtf8Length(QStringView(text).mid(i, c.isHighSurrogate() ? 2 : 1)));
+        const long len =
+            static_cast<long>(SynUtf8Length(QStringView(text).mid(i, c.isHighSurrogate() ? 2 : 1)));
         const QString entity = c.unicode() >= 0x22 ? EditCommands::EntityOf(c) : QString();
         if (!entity.isEmpty()) {
             while (run < runs.size() && runs.at(run).start + runs.at(run).length <= pos)
                 ++run;
             if (run < runs.size() && runs.at(run).start <= pos) {
                 const QString& name = runs.at(run).attr.name;
-                if (name == QLatin1String("Comment") || name == QLatin1String("Text") || name == QLatin1String("String"))
+                if (name == QLatin1String("Comment") || name == QLatin1String("Text") ||
+                    name == QLatin1String("String"))
                     edits.append({pos, pos + len, entity.toLatin1()});
             }
         }
@@ -453,7 +472,8 @@ void TEditing::formatSpecial(TSynMemo* m) {
         m->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(e.entity.size()), e.entity.constData());
     }
     m->SendScintilla(B::SCI_ENDUNDOACTION);
-    m->SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(std::min<long>(caret, m->SendScintilla(B::SCI_GETLENGTH))));
+    m->SendScintilla(B::SCI_GOTOPOS,
+                     static_cast<unsigned long>(std::min<long>(caret, m->SendScintilla(B::SCI_GETLENGTH))));
     m->endUpdate();
 }
 
@@ -487,8 +507,10 @@ void TEditing::blockIndent(TSynMemo* m, bool unindent) {
         return;
     selectLines(m, l1, l2);
     const QString before = m->selText();
-    const QString after = unindent ? EditCommands::UnindentLines(before, width, m->tabWidth())
-                                   : EditCommands::IndentLines(before, width, m->indentationsUseTabs() && width == m->tabWidth());
+    const QString after =
+        unindent
+            ? EditCommands::UnindentLines(before, width, m->tabWidth())
+            : EditCommands::IndentLines(before, width, m->indentationsUseTabs() && width == m->tabWidth());
     if (after == before) {
         if (!selection)
             m->setCaret(caretLine, caretColumn);
@@ -507,7 +529,9 @@ void TEditing::blockIndent(TSynMemo* m, bool unindent) {
 void TEditing::zoom(TSynMemo* m, int delta) {
     int size = editorFont(m).pointSize();
     if (delta == 0) {
-        size = SettingsStore ? SettingsStore->ReadInteger(QStringLiteral("Editor"), QStringLiteral("FontSize"), 10) : 10;
+        size = SettingsStore
+                   ? SettingsStore->ReadInteger(QStringLiteral("Editor"), QStringLiteral("FontSize"), 10)
+                   : 10;
         if (size <= 0)
             size = 10;
     } else if ((delta > 0 && size >= 60) || (delta < 0 && size <= 2)) {
@@ -551,7 +575,8 @@ void TEditing::setupFindDialog() {
     if (SettingsStore) {
         const QString s = QStringLiteral("SearchReplace");
         const TIniStream& st = *SettingsStore;
-        findDlg->LastItemMaxCount = std::clamp(st.ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
+        findDlg->LastItemMaxCount =
+            std::clamp(st.ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
         findDlg->UseWordAtCaret = st.ReadBool(s, QStringLiteral("UseWordAtCaret"), true);
         SDlgOptions o = 0;
         const auto flag = [&](const char* key, bool def, SDlgOption member) {
@@ -572,23 +597,27 @@ void TEditing::setupFindDialog() {
     // The searched editor follows the current one.
     findDlg->CurrentEditor = [this]() -> TSynMemo* { return ed(); };
     findDlg->OnNotFound = [](const QString& text) {
-        const QString templ = LangMessage(QStringLiteral("Messages"), QStringLiteral("element_not_found"),
-                                          QStringLiteral("Das Dokument wurde durchsucht. %nDas Element \"%s\" konnte nicht gefunden werden."));
-        ShowMessageBox(qfFormat(templ, TFormatArgs{TFormatArg(text)}) + QStringLiteral("\r\nElement: \"") + text +
-                           QLatin1Char('"'),
+        const QString templ = LangMessage(
+            QStringLiteral("Messages"), QStringLiteral("element_not_found"),
+            QStringLiteral(
+                "Das Dokument wurde durchsucht. %nDas Element \"%s\" konnte nicht gefunden werden."));
+        ShowMessageBox(qfFormat(templ, TFormatArgs{TFormatArg(text)}) + QStringLiteral("\r\nElement: \"") +
+                           text + QLatin1Char('"'),
                        AppName, mb::OK | mb::ICONINFORMATION);
     };
     findDlg->OnFoundOrReplace = [](const QString& text, int counter, bool replaceMode) {
         if (!replaceMode)
             return;
-        if (!SettingsStore || !SettingsStore->ReadBool(QStringLiteral("Editor"), QStringLiteral("ShowReplaceInfo"), true))
+        if (!SettingsStore ||
+            !SettingsStore->ReadBool(QStringLiteral("Editor"), QStringLiteral("ShowReplaceInfo"), true))
             return;
         ShowMessageBox(QLatin1Char('"') + text + QStringLiteral("\"\r\nwurde ") + QString::number(counter) +
                            QStringLiteral(" mal im Text gefunden und ersetzt."),
                        AppName, mb::OK | mb::ICONINFORMATION);
     };
     findDlg->OnPatternError = [](const QString& pattern, const QString& error) {
-        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("RegexError"), QStringLiteral("Ungültiger regulärer Ausdruck:")) +
+        ShowMessageBox(LangText(QStringLiteral("EditCommands"), QStringLiteral("RegexError"),
+                                QStringLiteral("Ungültiger regulärer Ausdruck:")) +
                            QStringLiteral("\r\n") + pattern + QStringLiteral("\r\n") + error,
                        AppName, mb::OK | mb::ICONERROR);
     };

@@ -8,7 +8,8 @@ QString ExpandEscapeSequences(const QString& text) {
     static const struct {
         const char* seq;
         char16_t ch;
-    } table[] = {{"\\b", 8}, {"\\f", 12}, {"\\n", 10}, {"\\r", 13}, {"\\t", 9}, {"\\v", 11}, {"\\\\", 92}, {"\\0", 0}};
+    } table[] = {{"\\b", 8}, {"\\f", 12}, {"\\n", 10},  {"\\r", 13},
+                 {"\\t", 9}, {"\\v", 11}, {"\\\\", 92}, {"\\0", 0}};
     QString s = text;
     for (const auto& row : table)
         s.replace(QLatin1String(row.seq), QString(QChar(row.ch)), Qt::CaseInsensitive);
@@ -43,8 +44,9 @@ bool TSynSearchEngine::Prepare(const QString& pattern, const TSynSearchOptions& 
     QRegularExpression::PatternOptions opts = QRegularExpression::UseUnicodePropertiesOption;
     if (!options.matchCase)
         opts |= QRegularExpression::CaseInsensitiveOption;
-    m_spansLines = pattern.contains(u'\n') || pattern.contains(u'\r') ||
-                   (options.regex && (pattern.contains(QLatin1String("\\n")) || pattern.contains(QLatin1String("\\r"))));
+    m_spansLines =
+        pattern.contains(u'\n') || pattern.contains(u'\r') ||
+        (options.regex && (pattern.contains(QLatin1String("\\n")) || pattern.contains(QLatin1String("\\r"))));
     if (m_spansLines)
         opts |= QRegularExpression::MultilineOption;
     m_re = QRegularExpression(body, opts);
@@ -56,7 +58,8 @@ bool TSynSearchEngine::Prepare(const QString& pattern, const TSynSearchOptions& 
     }
     m_re.optimize();
     if (!m_spansLines) {
-        m_reWhole = QRegularExpression(QStringLiteral("(*ANYCRLF)") + body, opts | QRegularExpression::MultilineOption);
+        m_reWhole = QRegularExpression(QStringLiteral("(*ANYCRLF)") + body,
+                                       opts | QRegularExpression::MultilineOption);
         if (m_reWhole.isValid())
             m_reWhole.optimize();
     }
@@ -64,7 +67,8 @@ bool TSynSearchEngine::Prepare(const QString& pattern, const TSynSearchOptions& 
     return true;
 }
 
-void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizetype to, const TVisitor& found) const {
+void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizetype to,
+                                    const TVisitor& found) const {
     if (!m_valid)
         return;
     from = std::clamp<qsizetype>(from, 0, text.size());
@@ -103,7 +107,8 @@ void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizety
     };
     const auto nextLineStart = [&](qsizetype lineEnd) {
         qsizetype next = lineEnd + 1;
-        if (lineEnd < text.size() && text.at(lineEnd) == u'\r' && next < text.size() && text.at(next) == u'\n')
+        if (lineEnd < text.size() && text.at(lineEnd) == u'\r' && next < text.size() &&
+            text.at(next) == u'\n')
             ++next;
         return next;
     };
@@ -147,13 +152,14 @@ bool TSynSearchEngine::FindNext(const QString& text, qsizetype from, bool backwa
                                 const QString& replace) const {
     bool hit = false;
     if (!backwards) {
-        ForEachMatch(text, std::max(from, rangeFrom), rangeTo, [&](const TSynMatch& m, const QRegularExpressionMatch& re) {
-            match = m;
-            if (replacement)
-                *replacement = Replacement(re, replace);
-            hit = true;
-            return false;
-        });
+        ForEachMatch(text, std::max(from, rangeFrom), rangeTo,
+                     [&](const TSynMatch& m, const QRegularExpressionMatch& re) {
+                         match = m;
+                         if (replacement)
+                             *replacement = Replacement(re, replace);
+                         hit = true;
+                         return false;
+                     });
     } else {
         // The last match that ends at or before `from`.
         ForEachMatch(text, rangeFrom, std::min(from, rangeTo < 0 ? text.size() : rangeTo),

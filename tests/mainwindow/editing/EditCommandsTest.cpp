@@ -114,18 +114,12 @@ TEST(EditCommands, UncommentTable) {
         const char* in;
         const char* out; // null: unchanged
     } rows[] = {
-        {4, "<!-- x //-->", "x"},
-        {4, "<!-- x -->", "x"},
-        {4, "<!--x-->", "x"},
-        {0, "  // x", nullptr},
-        {0, "// x", "x"},
-        {1, "; a\r\n; b\r\n; c", "a\r\n; b\r\n; c"}, // only the first line's marker
-        {3, "/* x */", "x"},
-        {3, "/* x", nullptr},
-        {8, "{ x }", "x"},
-        {8, "(*x*)", "x"},
-        {13, "# x", "x"},
-        {2, "// x", "x"},
+        {4, "<!-- x //-->", "x"}, {4, "<!-- x -->", "x"},
+        {4, "<!--x-->", "x"},     {0, "  // x", nullptr},
+        {0, "// x", "x"},         {1, "; a\r\n; b\r\n; c", "a\r\n; b\r\n; c"}, // only the first line's marker
+        {3, "/* x */", "x"},      {3, "/* x", nullptr},
+        {8, "{ x }", "x"},        {8, "(*x*)", "x"},
+        {13, "# x", "x"},         {2, "// x", "x"},
         {9, "#x", "x"},
     };
     for (const Row& r : rows) {
@@ -153,16 +147,18 @@ TEST(EditCommands, EntityTableMatchesPythonNames) {
         codes += QString::number(r.ch) + QLatin1Char(',');
     }
     bool ok = false;
-    const QByteArray json = run(QStringLiteral("python3"),
-                                {QStringLiteral("-c"),
-                                 QStringLiteral("import sys,json,html.entities as h\n"
-                                                "print(json.dumps({c:h.codepoint2name[int(c)] for c in sys.stdin.read().strip(',').split(',')}))")},
-                                codes.toLatin1(), &ok);
+    const QByteArray json =
+        run(QStringLiteral("python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys,json,html.entities as h\n"
+                                                  "print(json.dumps({c:h.codepoint2name[int(c)] for c in "
+                                                  "sys.stdin.read().strip(',').split(',')}))")},
+            codes.toLatin1(), &ok);
     if (!ok)
         GTEST_SKIP() << "python3 not available";
     const QJsonObject names = QJsonDocument::fromJson(json).object();
     for (const TEntityRow& r : table)
-        EXPECT_EQ(QString::fromLatin1(r.entity), QLatin1Char('&') + names.value(QString::number(r.ch)).toString() + QLatin1Char(';'))
+        EXPECT_EQ(QString::fromLatin1(r.entity),
+                  QLatin1Char('&') + names.value(QString::number(r.ch)).toString() + QLatin1Char(';'))
             << int(r.ch);
     EXPECT_EQ(EntityOf(QChar(172)), "&not;"); // the not sign, not the soft hyphen's name
     EXPECT_EQ(EntityOf(QChar('a')), QString());
@@ -176,13 +172,15 @@ TEST(EditCommands, HexReferencesRoundTripThroughHtmlUnescape) {
     EXPECT_TRUE(refs.endsWith("\r\n"));
     EXPECT_EQ(refs.indexOf("\r\n"), 480);
 
-    const QString text = QString::fromUtf8("Grüße € – Ω\r\n<a href=\"x\">&</a>") + QString(100, QLatin1Char('z'));
+    const QString text =
+        QString::fromUtf8("Grüße € – Ω\r\n<a href=\"x\">&</a>") + QString(100, QLatin1Char('z'));
     bool ok = false;
-    const QByteArray out = run(QStringLiteral("python3"),
-                               {QStringLiteral("-c"), QStringLiteral("import sys,html\n"
-                                                                     "s=sys.stdin.read().replace('\\r\\n','')\n"
-                                                                     "sys.stdout.buffer.write(html.unescape(s).encode('utf-8'))")},
-                               HexReferences(text).toLatin1(), &ok);
+    const QByteArray out = run(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys,html\n"
+                                              "s=sys.stdin.read().replace('\\r\\n','')\n"
+                                              "sys.stdout.buffer.write(html.unescape(s).encode('utf-8'))")},
+        HexReferences(text).toLatin1(), &ok);
     if (!ok)
         GTEST_SKIP() << "python3 not available";
     EXPECT_EQ(QString::fromUtf8(out), text);
@@ -191,14 +189,16 @@ TEST(EditCommands, HexReferencesRoundTripThroughHtmlUnescape) {
 TEST(EditCommands, CodePageConversionAgreesWithIconv) {
     const QString text = QString::fromUtf8("Grüße, 10 € – «Zitat» ÿ");
     bool ok = false;
-    const QByteArray utf8 = run(QStringLiteral("iconv"), {"-f", "WINDOWS-1252", "-t", "UTF-8"}, cp1252(text), &ok);
+    const QByteArray utf8 =
+        run(QStringLiteral("iconv"), {"-f", "WINDOWS-1252", "-t", "UTF-8"}, cp1252(text), &ok);
     if (!ok)
         GTEST_SKIP() << "iconv not available";
     // Ansi -> UTF-8 bytes: the converted bytes, shown as code-page characters.
     const QString mojibake = AnsiToUtf8Bytes(text);
     EXPECT_EQ(cp1252(mojibake), utf8);
     // And back, as iconv reads them.
-    const QByteArray back = run(QStringLiteral("iconv"), {"-f", "UTF-8", "-t", "WINDOWS-1252"}, cp1252(mojibake), &ok);
+    const QByteArray back =
+        run(QStringLiteral("iconv"), {"-f", "UTF-8", "-t", "WINDOWS-1252"}, cp1252(mojibake), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(cp1252(Utf8BytesToAnsi(mojibake)), back);
     EXPECT_EQ(Utf8BytesToAnsi(mojibake), text);
@@ -209,7 +209,8 @@ TEST(EditCommands, InvalidUtf8KeepsItsBytes) {
     // sequence between them is converted.
     const QByteArray bytes = QByteArray("a\xC3") + " " + QByteArray("\xA4 \xC3\xA4 \xC0\xAF z");
     const QString in = fromCp1252(bytes);
-    EXPECT_EQ(Utf8BytesToAnsi(in), fromCp1252("a\xC3 \xA4 ") + QString::fromUtf8("ä") + fromCp1252(" \xC0\xAF z"));
+    EXPECT_EQ(Utf8BytesToAnsi(in),
+              fromCp1252("a\xC3 \xA4 ") + QString::fromUtf8("ä") + fromCp1252(" \xC0\xAF z"));
     // A character the code page lacks is left alone.
     EXPECT_EQ(Utf8BytesToAnsi(QString::fromUtf8("Ω ÃŸ")), QString::fromUtf8("Ω ß"));
 }
@@ -244,11 +245,8 @@ TEST(EditCommands, CountLineStatsTable) {
         const char* line;
         qint64 words, chars, spaces, digits;
     } rows[] = {
-        {"ab12 cd-ef  9", 4, 13, 3, 3},
-        {"", 0, 0, 0, 0},
-        {"   ", 0, 3, 3, 0},
-        {"Größe 3,5 m²", 4, 12, 2, 2},
-        {"x", 1, 1, 0, 0},
+        {"ab12 cd-ef  9", 4, 13, 3, 3}, {"", 0, 0, 0, 0},  {"   ", 0, 3, 3, 0},
+        {"Größe 3,5 m²", 4, 12, 2, 2},  {"x", 1, 1, 0, 0},
     };
     for (const Row& r : rows) {
         TWordStats s;
@@ -269,7 +267,10 @@ TEST(EditCommands, WordCountAgreesWithWcOnPlainText) {
         for (int k = 0; k < len; ++k)
             text += QChar(rng.bounded(3) == 0 ? '0' + rng.bounded(10) : 'a' + rng.bounded(26));
         const int sep = rng.bounded(10);
-        text += sep == 0 ? QStringLiteral("\n") : sep == 1 ? QStringLiteral("\t") : sep == 2 ? QStringLiteral("  ") : QStringLiteral(" ");
+        text += sep == 0   ? QStringLiteral("\n")
+                : sep == 1 ? QStringLiteral("\t")
+                : sep == 2 ? QStringLiteral("  ")
+                           : QStringLiteral(" ");
     }
     TWordStats s;
     for (const QString& line : SplitLines(text))

@@ -10,7 +10,8 @@ using namespace SynSearch;
 namespace {
 
 // Every match replaced, as Replace All does it on a text.
-QString replaceAll(const QString& text, const QString& find, const QString& replace, TSynSearchOptions o, int* count) {
+QString replaceAll(const QString& text, const QString& find, const QString& replace, TSynSearchOptions o,
+                   int* count) {
     TSynSearchEngine e;
     *count = 0;
     if (!e.Prepare(find, o))
@@ -27,7 +28,8 @@ QString replaceAll(const QString& text, const QString& find, const QString& repl
     return out + text.mid(last);
 }
 
-QByteArray perlReplace(const QByteArray& text, const QString& find, const QString& replace, bool ignoreCase, bool* ok) {
+QByteArray perlReplace(const QByteArray& text, const QString& find, const QString& replace, bool ignoreCase,
+                       bool* ok) {
     *ok = false;
     if (QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty())
         return {};
@@ -38,10 +40,11 @@ QByteArray perlReplace(const QByteArray& text, const QString& find, const QStrin
     env.insert(QStringLiteral("REP"), replace);
     p.setProcessEnvironment(env);
     const QString flags = ignoreCase ? QStringLiteral("gi") : QStringLiteral("g");
-    p.start(QStringLiteral("perl"), {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
-                                     QStringLiteral("BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r)} "
-                                                    "s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; $x/e") +
-                                         flags});
+    p.start(QStringLiteral("perl"),
+            {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
+             QStringLiteral("BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r)} "
+                            "s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; $x/e") +
+                 flags});
     p.write(text);
     p.closeWriteChannel();
     if (!p.waitForFinished(60000))
@@ -120,7 +123,8 @@ TEST(SynSearch, BadPatternReportsItsError) {
     QString error;
     EXPECT_FALSE(e.Prepare("a(b", {false, false, true}, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(e.Prepare("a(b", {false, false, false}, &error)); // plain text: the parenthesis is a character
+    EXPECT_TRUE(
+        e.Prepare("a(b", {false, false, false}, &error)); // plain text: the parenthesis is a character
 }
 
 TEST(SynSearch, RegexReplaceAgreesWithPerl) {
@@ -131,18 +135,16 @@ TEST(SynSearch, RegexReplaceAgreesWithPerl) {
         const char* replace;
         bool ignoreCase;
     } rows[] = {
-        {"([a-z])(\\d+)", "$2$1", false},
-        {"(\\w+)=(\\w+)", "$2:$1", false},
-        {"abc", "[$0]", true},
-        {"[ \\t]+$", "", false},
-        {"^(\\S+)", "<$1>", false},
+        {"([a-z])(\\d+)", "$2$1", false}, {"(\\w+)=(\\w+)", "$2:$1", false}, {"abc", "[$0]", true},
+        {"[ \\t]+$", "", false},          {"^(\\S+)", "<$1>", false},
     };
     for (const Row& r : rows) {
         int count = 0;
         const QString ours = replaceAll(text, QString::fromUtf8(r.find), QString::fromUtf8(r.replace),
                                         {!r.ignoreCase, false, true}, &count);
         bool ok = false;
-        const QByteArray perl = perlReplace(text.toUtf8(), QString::fromUtf8(r.find), QString::fromUtf8(r.replace), r.ignoreCase, &ok);
+        const QByteArray perl = perlReplace(text.toUtf8(), QString::fromUtf8(r.find),
+                                            QString::fromUtf8(r.replace), r.ignoreCase, &ok);
         if (!ok)
             GTEST_SKIP() << "perl not available";
         EXPECT_EQ(ours, QString::fromUtf8(perl)) << r.find;
@@ -152,7 +154,8 @@ TEST(SynSearch, RegexReplaceAgreesWithPerl) {
 
 TEST(SynSearch, MatchesNeverRunOverLineBreaks) {
     int count = 0;
-    EXPECT_EQ(replaceAll("a \r\na\r\n a\n\na", "a\\s*", "X", {true, false, true}, &count), "X\r\nX\r\n X\n\nX");
+    EXPECT_EQ(replaceAll("a \r\na\r\n a\n\na", "a\\s*", "X", {true, false, true}, &count),
+              "X\r\nX\r\n X\n\nX");
     EXPECT_EQ(count, 4);
     EXPECT_EQ(replaceAll("k1\r\nk2", "\\d$", "#", {true, false, true}, &count), "k#\r\nk#");
     EXPECT_EQ(replaceAll("k1\r\nk2", "^k", "", {true, false, true}, &count), "1\r\n2");

@@ -58,8 +58,8 @@ void replaceBytes(TSynMemo* memo, long start, long end, const QByteArray& bytes)
 
 } // namespace
 
-int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace, const TSynSearchRequest& request,
-                     QString* error) {
+int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace,
+                     const TSynSearchRequest& request, QString* error) {
     if (!memo)
         return 0;
     SynSearch::TSynSearchEngine engine;
@@ -96,16 +96,17 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         const qsizetype scanTo = request.backwards ? from : rangeTo;
         QString out;
         qsizetype first = -1, last = -1;
-        engine.ForEachMatch(text, scanFrom, scanTo, [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
-            if (first < 0)
-                first = m.start;
-            else
-                out += QStringView(text).mid(last, m.start - last);
-            out += engine.Replacement(re, replace);
-            last = m.start + m.length;
-            ++count;
-            return true;
-        });
+        engine.ForEachMatch(text, scanFrom, scanTo,
+                            [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
+                                if (first < 0)
+                                    first = m.start;
+                                else
+                                    out += QStringView(text).mid(last, m.start - last);
+                                out += engine.Replacement(re, replace);
+                                last = m.start + m.length;
+                                ++count;
+                                return true;
+                            });
         if (count > 0) {
             const long start = map.byteOf(first);
             const long end = map.byteOf(last);

@@ -19,8 +19,8 @@ struct TSynSearchRequest {
 // selected; a replaced one leaves the caret behind it (before it, going up); Replace All is one undo
 // step. Returns the number of matches found or replaced, -1 for a pattern that does not compile
 // (its message in `error`). Replacements are written with their exact bytes, so a NUL stays a NUL.
-int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace, const TSynSearchRequest& request,
-                     QString* error = nullptr);
+int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace,
+                     const TSynSearchRequest& request, QString* error = nullptr);
 
 // UTF-8 length of UTF-16 text (what the editor's buffer spends on it).
 qsizetype SynUtf8Length(QStringView text);

@@ -15,8 +15,15 @@ class TSynUndoLog : public QObject {
 public:
     // Reasons in the classic editor's order (labels in EditCommands::UndoReasonLabel).
     enum TReason : int {
-        urInsert = 0, urPaste = 1, urDragDropInsert = 2, urDeleteAfterCursor = 3, urDelete = 4,
-        urLineBreak = 5, urIndent = 6, urUnindent = 7, urWhiteSpaceAdd = 23
+        urInsert = 0,
+        urPaste = 1,
+        urDragDropInsert = 2,
+        urDeleteAfterCursor = 3,
+        urDelete = 4,
+        urLineBreak = 5,
+        urIndent = 6,
+        urUnindent = 7,
+        urWhiteSpaceAdd = 23
     };
 
     explicit TSynUndoLog(TSynMemo* memo);

@@ -13,18 +13,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QRegularExpression>
-#include <QFileInfo>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWidgetAction>
 
@@ -65,7 +65,8 @@ protected:
     }
 };
 
-const QString kParagraph = QString::fromUtf8("Grüße aus Köln, 3RD Straße\r\nzweite Zeile & \"mehr\" ¬\r\nb\r\nÄpfel");
+const QString kParagraph =
+    QString::fromUtf8("Grüße aus Köln, 3RD Straße\r\nzweite Zeile & \"mehr\" ¬\r\nb\r\nÄpfel");
 
 } // namespace
 
@@ -79,17 +80,30 @@ TEST_F(Editing, EveryTextCommandIsOneUndoStep) {
     const QString t = kParagraph;
     const int line1 = t.indexOf("\r\n");
     const std::vector<Row> rows = {
-        {"cc_UpperCase", 0, line1, [&](const QString& s) { return EditCommands::UpperCase(s.left(line1)) + s.mid(line1); }, true},
-        {"cc_LowerCase", 0, line1, [&](const QString& s) { return EditCommands::LowerCase(s.left(line1)) + s.mid(line1); }, true},
-        {"cc_ToggleCase", 0, 5, [&](const QString& s) { return QString::fromUtf8("gRÜSSE").left(0) + EditCommands::ToggleCase(s.left(5)) + s.mid(5); }, true},
-        {"cc_CapitalizeCase", 0, line1, [&](const QString& s) { return QString::fromUtf8("Grüße Aus Köln, 3rd Straße") + s.mid(line1); }, true},
-        {"fmt_Reverse", 0, line1 + 8, [&](const QString& s) { return EditCommands::ReverseText(s.left(line1 + 8)) + s.mid(line1 + 8); }, true},
+        {"cc_UpperCase", 0, line1,
+         [&](const QString& s) { return EditCommands::UpperCase(s.left(line1)) + s.mid(line1); }, true},
+        {"cc_LowerCase", 0, line1,
+         [&](const QString& s) { return EditCommands::LowerCase(s.left(line1)) + s.mid(line1); }, true},
+        {"cc_ToggleCase", 0, 5,
+         [&](const QString& s) {
+             return QString::fromUtf8("gRÜSSE").left(0) + EditCommands::ToggleCase(s.left(5)) + s.mid(5);
+         },
+         true},
+        {"cc_CapitalizeCase", 0, line1,
+         [&](const QString& s) { return QString::fromUtf8("Grüße Aus Köln, 3rd Straße") + s.mid(line1); },
+         true},
+        {"fmt_Reverse", 0, line1 + 8,
+         [&](const QString& s) { return EditCommands::ReverseText(s.left(line1 + 8)) + s.mid(line1 + 8); },
+         true},
         {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s); }, false},
         {"edit_CommentLine", -1, 3, [](const QString& s) { return "// " + s; }, false},
-        {"extra_HTML_FormatChars", -1, 0, [](const QString& s) { return EditCommands::HexReferences(s); }, false},
-        {"extra_Format_Unicode_Ansi", -1, 0, [](const QString& s) { return EditCommands::AnsiToUtf8Bytes(s); }, false},
+        {"extra_HTML_FormatChars", -1, 0, [](const QString& s) { return EditCommands::HexReferences(s); },
+         false},
+        {"extra_Format_Unicode_Ansi", -1, 0,
+         [](const QString& s) { return EditCommands::AnsiToUtf8Bytes(s); }, false},
         {"ins_HardTab", -1, 3, [](const QString& s) { return s.left(3) + "\t" + s.mid(3); }, false},
-        {"indent_enlarge", 2, line1 + 4, [&](const QString& s) { return "   " + s.left(line1 + 2) + "   " + s.mid(line1 + 2); }, false},
+        {"indent_enlarge", 2, line1 + 4,
+         [&](const QString& s) { return "   " + s.left(line1 + 2) + "   " + s.mid(line1 + 2); }, false},
         {"ed_DeleteIt", 0, 6, [](const QString& s) { return s.mid(6); }, false},
         {"ed_CutIt", 0, 6, [](const QString& s) { return s.mid(6); }, false},
     };
@@ -122,7 +136,8 @@ TEST_F(Editing, CaseOfSharpSKeepsSelectionAndNothingSelectedChangesNothing) {
     EXPECT_EQ(m->text(), QString::fromUtf8("Aß B"));
     EXPECT_EQ(selection(m), std::make_pair(qsizetype(0), qsizetype(4)));
     selectChars(m, 2, 2);
-    for (const char* c : {"cc_UpperCase", "cc_LowerCase", "cc_ToggleCase", "cc_CapitalizeCase", "fmt_Reverse"})
+    for (const char* c :
+         {"cc_UpperCase", "cc_LowerCase", "cc_ToggleCase", "cc_CapitalizeCase", "fmt_Reverse"})
         run(c);
     EXPECT_EQ(m->text(), QString::fromUtf8("Aß B"));
 }
@@ -209,7 +224,7 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
         const char* find;
         const char* replace; // null: find only
         int counter;
-        const char* text; // after (null: unchanged)
+        const char* text;   // after (null: unchanged)
         int expFrom, expTo; // selection after, in characters
     } rows[] = {
         {soDown | soEscSeq | soFromCursor, 0, 0, "a\\tb", nullptr, 1, nullptr, 3, 6},
@@ -217,13 +232,16 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
         {soDown | soFromCursor | soMatchCase, 0, 0, "ABC", nullptr, 1, nullptr, 11, 14},
         {soDown | soFromCursor | soWholeWord, 12, 12, "abc", nullptr, 1, nullptr, 28, 31},
         {soFromCursor, 40, 40, "abc", nullptr, 1, nullptr, 28, 31}, // upward from the end of line 2
-        {soDown, 30, 30, "abc", nullptr, 1, nullptr, 7, 10},        // new text, not from the caret: from the top
-        {0, 5, 5, "abc", nullptr, 1, nullptr, 28, 31},              // ... and going up: from the end
-        {soDown | soFromCursor | soRegExpr, 0, 0, "([a-z])(\\d+)", "$2$1", 1, "ä€ a\tb abc ABC xabc\r\nZeil2e abc a1 b22\r\n", 27, 27},
+        {soDown, 30, 30, "abc", nullptr, 1, nullptr, 7, 10}, // new text, not from the caret: from the top
+        {0, 5, 5, "abc", nullptr, 1, nullptr, 28, 31},       // ... and going up: from the end
+        {soDown | soFromCursor | soRegExpr, 0, 0, "([a-z])(\\d+)", "$2$1", 1,
+         "ä€ a\tb abc ABC xabc\r\nZeil2e abc a1 b22\r\n", 27, 27},
         {soDown | soRegExpr | soReplaceAll, 0, 0, "([a-z])(\\d+)", "$2$1", 3,
          "ä€ a\tb abc ABC xabc\r\nZeil2e abc 1a 22b\r\n", 38, 38},
-        {soDown | soEscSeq | soReplaceAll, 0, 0, "\\r\\n", "|", 2, "ä€ a\tb abc ABC xabc|Zeile2 abc a1 b22|", 38, 38},
-        {soDown | soOnlySelText | soReplaceAll, 11, 27, "abc", "X", 2, "ä€ a\tb abc X xX\r\nZeile2 abc a1 b22\r\n", 15, 15},
+        {soDown | soEscSeq | soReplaceAll, 0, 0, "\\r\\n", "|", 2, "ä€ a\tb abc ABC xabc|Zeile2 abc a1 b22|",
+         38, 38},
+        {soDown | soOnlySelText | soReplaceAll, 11, 27, "abc", "X", 2,
+         "ä€ a\tb abc X xX\r\nZeile2 abc a1 b22\r\n", 15, 15},
         {soDown | soFromCursor, 0, 0, "nirgends", nullptr, 0, nullptr, 0, 0},
     };
     TlvMemo* m = newDocument(doc);
@@ -239,7 +257,8 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
         dlg->DialogForm()->cbSearchText->setEditText(QString());
         dlg->DialogForm()->cbSearchText->setEditText(QString::fromUtf8(r.find));
         selectChars(m, r.selFrom, r.selTo);
-        const SDlgOptions o = r.options | (r.replace && !(r.options & soReplaceAll) ? unsigned(soReplace) : 0u);
+        const SDlgOptions o =
+            r.options | (r.replace && !(r.options & soReplaceAll) ? unsigned(soReplace) : 0u);
         dlg->DoSearch(o, m, QString::fromUtf8(r.find), r.replace ? QString::fromUtf8(r.replace) : QString());
         EXPECT_EQ(dlg->Counter, r.counter) << "row " << i;
         EXPECT_EQ(m->text(), r.text ? QString::fromUtf8(r.text) : doc) << "row " << i;
@@ -291,7 +310,10 @@ TEST_F(Editing, HistoriesAndReplaceReport) {
     f->cbSearchText->setEditText("WORT");
     f->BtnGo->click();
     EXPECT_EQ(MainForm->SearchHistory.value(0), "WORT");
-    EXPECT_EQ(MainForm->SearchHistory.filter(QRegularExpression("^wort$", QRegularExpression::CaseInsensitiveOption)).size(), 1);
+    EXPECT_EQ(MainForm->SearchHistory
+                  .filter(QRegularExpression("^wort$", QRegularExpression::CaseInsensitiveOption))
+                  .size(),
+              1);
     // Escape hides the window; histories stay.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(f, &esc);
@@ -422,8 +444,9 @@ TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
 }
 
 TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
-    const QString text = QString::fromUtf8("Dies ist ein Tesst mit einigen Fehlren. Die Strase ist lang,\r\n"
-                                           "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n");
+    const QString text =
+        QString::fromUtf8("Dies ist ein Tesst mit einigen Fehlren. Die Strase ist lang,\r\n"
+                          "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n");
     TSpellChecker checker;
     if (!checker.OpenDictionary("/usr/share/hunspell/de_DE.aff", "/usr/share/hunspell/de_DE.dic"))
         GTEST_SKIP() << "no German dictionary";
@@ -483,8 +506,7 @@ TEST_F(Editing, AutomaticSpellCheckUnderlinesUnknownWords) {
         const long pos = m->utf8Text().indexOf(word);
         return m->SendScintilla(B::SCI_INDICATORVALUEAT, 29, pos) != 0;
     };
-    for (int i = 0; i < 50 && !marked("Hauss"); ++i)
-    {
+    for (int i = 0; i < 50 && !marked("Hauss"); ++i) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
