@@ -3,20 +3,48 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 
 namespace {
 
-// Drops on the editor are drag-and-drop insertions.
-class DropWatcher : public QObject {
+// What the user does with keys and the mouse that the notifications cannot tell apart: pasting,
+// cutting, block indent and drops.
+class InputWatcher : public QObject {
 public:
-    DropWatcher(TSynUndoLog* log, QObject* parent) : QObject(parent), m_log(log) {}
+    InputWatcher(TSynUndoLog* log, QObject* parent) : QObject(parent), m_log(log) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Drop && m_log)
+        if (!m_log)
+            return false;
+        if (e->type() == QEvent::Drop) {
             m_log->SetNextReason(TSynUndoLog::urDragDropInsert);
+        } else if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->matches(QKeySequence::Paste))
+                m_log->SetNextReason(TSynUndoLog::urPaste);
+            else if (k->matches(QKeySequence::Cut))
+                m_log->SetNextReason(TSynUndoLog::urDelete);
+            else if (k->key() == Qt::Key_Backtab)
+                m_log->SetNextReason(TSynUndoLog::urUnindent);
+            else if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && selectionSpansLines())
+                m_log->SetNextReason(TSynUndoLog::urIndent);
+            else
+                m_log->SetNextReason(-1); // a reason a key left behind without changing anything
+        }
         return false;
     }
 
 private:
+    bool selectionSpansLines() const {
+        auto* memo = qobject_cast<TSynMemo*>(m_log->parent());
+        if (!memo)
+            return false;
+        const long a = memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long b = memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        return memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(a)) !=
+               memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(b));
+    }
+
     QPointer<TSynUndoLog> m_log;
 };
 
@@ -28,7 +56,9 @@ TSynUndoLog::TSynUndoLog(TSynMemo* memo) : QObject(memo), m_memo(memo) {
             [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
                 modified(position, type, text, length);
             });
-    memo->viewport()->installEventFilter(new DropWatcher(this, this));
+    auto* watcher = new InputWatcher(this, this);
+    memo->viewport()->installEventFilter(watcher);
+    memo->installEventFilter(watcher);
 }
 
 TSynUndoLog* TSynUndoLog::Of(TSynMemo* memo, bool create) {

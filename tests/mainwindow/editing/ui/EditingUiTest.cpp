@@ -11,7 +11,9 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -518,4 +520,30 @@ TEST_F(Editing, AutomaticSpellCheckUnderlinesUnknownWords) {
     a->setChecked(false);
     emit a->triggered(false);
     EXPECT_FALSE(marked("Hauss"));
+}
+
+TEST_F(Editing, TypedStepsGetTheirReasons) {
+    TlvMemo* m = newDocument("");
+    m->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+    TSynUndoLog::Of(m)->UndoReasons();
+    const auto key = [&](Qt::Key k, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(m, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+        QCoreApplication::sendEvent(m, &release);
+    };
+    key(Qt::Key_A, "a");
+    key(Qt::Key_B, "b");       // typing on is the same step
+    key(Qt::Key_Return, "\r"); // the editor keeps a line break typed on in the same step
+    QApplication::clipboard()->setText("xy");
+    key(Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_EQ(m->text(), "ab\r\nxy");
+    EXPECT_EQ(TSynUndoLog::Of(m)->UndoReasons(), (QList<int>{TSynUndoLog::urPaste, TSynUndoLog::urInsert}));
+    m->undo();
+    EXPECT_EQ(TSynUndoLog::Of(m)->RedoReasons(), (QList<int>{TSynUndoLog::urPaste}));
+    EXPECT_EQ(m->text(), "ab\r\n");
+    // A line break on its own is a step of its own.
+    m->SendScintilla(B::SCI_GOTOPOS, 0ul);
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(TSynUndoLog::Of(m)->UndoReasons().value(0), TSynUndoLog::urLineBreak);
 }
