@@ -80,8 +80,10 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         rangeTo = utf16Of(bytes, selEnd);
         from = request.backwards ? rangeTo : rangeFrom;
     } else {
-        // Going down the search starts behind the selection, going up before it.
-        from = utf16Of(bytes, request.backwards ? selStart : selEnd);
+        // Going down the search starts behind the selection, going up before it; a single
+        // replacement includes the selection, so the match just found is the one replaced.
+        const bool includeSelection = request.replace && !request.replaceAll;
+        from = utf16Of(bytes, request.backwards != includeSelection ? selStart : selEnd);
     }
     const bool canWrite = !memo->isReadOnly();
     PositionMap map(text);

@@ -244,6 +244,8 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
          38, 38},
         {soDown | soOnlySelText | soReplaceAll, 11, 27, "abc", "X", 2,
          "ä€ a\tb abc X xX\r\nZeile2 abc a1 b22\r\n", 15, 15},
+        {soDown | soFromCursor, 7, 10, "abc", "X", 1, "ä€ a\tb X ABC xabc\r\nZeile2 abc a1 b22\r\n", 8, 8}, // the found one
+        {soFromCursor, 28, 31, "abc", "X", 1, "ä€ a\tb abc ABC xabc\r\nZeile2 X a1 b22\r\n", 28, 28}, // ... going up
         {soDown | soFromCursor, 0, 0, "nirgends", nullptr, 0, nullptr, 0, 0},
     };
     TlvMemo* m = newDocument(doc);
