@@ -75,20 +75,15 @@ void TSynSearchEngine::ForEachMatch(const QString& text, qsizetype from, qsizety
     to = std::clamp<qsizetype>(to < 0 ? text.size() : to, from, text.size());
     const auto scan = [&](qsizetype pieceStart, qsizetype pieceEnd, qsizetype offset) {
         const QStringView piece = QStringView(text).mid(pieceStart, pieceEnd - pieceStart);
-        qsizetype pos = offset;
-        while (pos <= piece.size()) {
-            const QRegularExpressionMatch re = m_re.match(piece, pos);
-            if (!re.hasMatch())
-                return true;
-            const qsizetype s = re.capturedStart(0);
+        // One iterator per piece: the engine checks the text once, not at every match.
+        QRegularExpressionMatchIterator it = m_re.globalMatch(piece, offset);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch re = it.next();
             const qsizetype len = re.capturedLength(0);
-            if (len == 0) {
-                pos = s + 1; // an empty match finds nothing to select; move on
-                continue;
-            }
-            if (!found(TSynMatch{pieceStart + s, len}, re))
+            if (len == 0)
+                continue; // an empty match finds nothing to select
+            if (!found(TSynMatch{pieceStart + re.capturedStart(0), len}, re))
                 return false;
-            pos = s + len;
         }
         return true;
     };

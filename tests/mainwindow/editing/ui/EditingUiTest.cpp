@@ -336,6 +336,13 @@ TEST_F(Editing, ReplaceAllOfManyMatchesIsOneUndoStep) {
     EXPECT_TRUE(m->text().startsWith(QString::fromUtf8("line 0 bar=foo; ä € baz=foo\r\n")));
     m->undo();
     EXPECT_EQ(m->text(), big);
+    // A pattern over line breaks goes through the text in one pass too (no check of the whole text
+    // per match, which would take minutes here).
+    dlg->DoSearch(soDown | soEscSeq | soReplaceAll, m, "\\r\\n", "|");
+    EXPECT_EQ(dlg->Counter, 20000);
+    EXPECT_FALSE(m->text().contains('\n'));
+    m->undo();
+    EXPECT_EQ(m->text(), big);
 }
 
 TEST_F(Editing, MarkedFoundLineGoesAtTheNextStatusChange) {
