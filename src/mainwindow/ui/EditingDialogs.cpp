@@ -290,7 +290,7 @@ void TDlgWordCount::closeEvent(QCloseEvent* e) {
 
 // Text files of the program and the user's templates: UTF-8 when they start with a byte-order mark or
 // are valid UTF-8, else Windows-1252.
-static bool readOwnTextFile(const QString& path, QString& text) {
+bool ReadDocumentText(const QString& path, QString& text) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -455,7 +455,7 @@ TlvMemo* NewFromTemplateFile(TCommandHost& host, const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
     QString text;
-    if (!readOwnTextFile(path, text))
+    if (!ReadDocumentText(path, text))
         return nullptr;
     const bool automatic =
         !SettingsStore ||
@@ -633,7 +633,7 @@ bool EnsureSpellDictionary(TSpellChecker& checker) {
         return false;
     loaded = QFileInfo(dic).canonicalFilePath();
     QString words;
-    if (readOwnTextFile(userDicPath(), words))
+    if (ReadDocumentText(userDicPath(), words))
         for (const QString& w : EditCommands::SplitLines(words))
             if (!w.trimmed().isEmpty())
                 checker.AddWord(w.trimmed());
@@ -644,7 +644,7 @@ void AddUserWord(const QString& word) {
     if (DataDir.isEmpty() || word.trimmed().isEmpty() || word.contains(u'\n') || word.contains(u'\r'))
         return;
     QString words;
-    readOwnTextFile(userDicPath(), words);
+    ReadDocumentText(userDicPath(), words);
     QStringList list = EditCommands::SplitLines(words);
     if (list.contains(word))
         return;

@@ -24,6 +24,10 @@ class TlvMemo;
 class TqfProgressBar;
 class TSpellChecker;
 
+// Reads a text file: UTF-8 when it starts with a byte-order mark or is valid UTF-8, else
+// Windows-1252. False when it cannot be read.
+bool ReadDocumentText(const QString& path, QString& text);
+
 // ---- Go to line ----
 class TGotoDlg : public QDialog {
     Q_OBJECT

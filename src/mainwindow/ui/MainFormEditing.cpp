@@ -377,9 +377,8 @@ void TEditing::insertFile(TSynMemo* m) {
     if (path.isEmpty())
         return;
     QString text;
-    QString error;
-    if (!qfCodec::readTextFile(path, text, &error)) {
-        ShowMessageBox(error, AppName, mb::OK | mb::ICONERROR);
+    if (!ReadDocumentText(path, text)) {
+        ShowMessageBox(path, AppName, mb::OK | mb::ICONERROR);
         return;
     }
     QString out;

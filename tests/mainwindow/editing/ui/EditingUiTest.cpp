@@ -244,8 +244,10 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
          38, 38},
         {soDown | soOnlySelText | soReplaceAll, 11, 27, "abc", "X", 2,
          "ä€ a\tb abc X xX\r\nZeile2 abc a1 b22\r\n", 15, 15},
-        {soDown | soFromCursor, 7, 10, "abc", "X", 1, "ä€ a\tb X ABC xabc\r\nZeile2 abc a1 b22\r\n", 8, 8}, // the found one
-        {soFromCursor, 28, 31, "abc", "X", 1, "ä€ a\tb abc ABC xabc\r\nZeile2 X a1 b22\r\n", 28, 28}, // ... going up
+        {soDown | soFromCursor, 7, 10, "abc", "X", 1, "ä€ a\tb X ABC xabc\r\nZeile2 abc a1 b22\r\n", 8,
+         8}, // the found one
+        {soFromCursor, 28, 31, "abc", "X", 1, "ä€ a\tb abc ABC xabc\r\nZeile2 X a1 b22\r\n", 28,
+         28}, // ... going up
         {soDown | soFromCursor, 0, 0, "nirgends", nullptr, 0, nullptr, 0, 0},
     };
     TlvMemo* m = newDocument(doc);
@@ -555,4 +557,25 @@ TEST_F(Editing, TypedStepsGetTheirReasons) {
     m->SendScintilla(B::SCI_GOTOPOS, 0ul);
     key(Qt::Key_Return, "\r");
     EXPECT_EQ(TSynUndoLog::Of(m)->UndoReasons().value(0), TSynUndoLog::urLineBreak);
+}
+
+TEST_F(Editing, InsertFileTakesItsLinesWithLineBreaks) {
+    const QString utf8 = file("u.txt", "\xC3\xA4 eins\nzwei");
+    const QString ansi = file("a.txt", "\xE4\r\n");
+    struct Files : TScriptedChoosers {
+        QStringList answers;
+        QString OpenFileName(QWidget*, const QString&, const QString&, const QString&, QString*) override {
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        }
+    };
+    auto c = std::make_unique<Files>();
+    c->answers = {utf8, ansi};
+    SetChoosers(std::move(c));
+    TlvMemo* m = newDocument("X");
+    run("ins_File");
+    EXPECT_EQ(m->text(), QString::fromUtf8("ä eins\r\nzwei\r\nX"));
+    run("ins_File");
+    EXPECT_EQ(m->text(), QString::fromUtf8("ä eins\r\nzwei\r\nä\r\nX"));
+    m->undo();
+    EXPECT_EQ(m->text(), QString::fromUtf8("ä eins\r\nzwei\r\nX"));
 }
