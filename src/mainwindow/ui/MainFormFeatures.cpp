@@ -2,10 +2,12 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
+#include "mainwindow/ui/MainFormPreview.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 
 void TMainForm::ConnectFeatures() {
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host);
     ConnectEditingActions(host);
+    ConnectPreviewActions(this, host);
 }
