@@ -579,3 +579,18 @@ TEST_F(Editing, InsertFileTakesItsLinesWithLineBreaks) {
     m->undo();
     EXPECT_EQ(m->text(), QString::fromUtf8("ä eins\r\nzwei\r\nX"));
 }
+
+TEST_F(Editing, UnindentAndBackFromUtf8BytesAreOneStepEach) {
+    TlvMemo* m = newDocument(QString::fromUtf8("     a\r\n\tb\r\nc GrÃ¼ÃŸe"));
+    MainForm->findChild<QSpinBox*>("TBXIndentEdit")->setValue(4);
+    selectChars(m, 2, 9);
+    run("indent_shorten");
+    EXPECT_EQ(m->text(), QString::fromUtf8(" a\r\nb\r\nc GrÃ¼ÃŸe"));
+    m->undo();
+    EXPECT_EQ(m->text(), QString::fromUtf8("     a\r\n\tb\r\nc GrÃ¼ÃŸe"));
+    selectChars(m, 13, 22);
+    run("extra_Format_Ansi_Unicode");
+    EXPECT_EQ(m->text(), QString::fromUtf8("     a\r\n\tb\r\nc Grüße"));
+    m->undo();
+    EXPECT_EQ(m->text(), QString::fromUtf8("     a\r\n\tb\r\nc GrÃ¼ÃŸe"));
+}
