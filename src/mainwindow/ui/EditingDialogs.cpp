@@ -14,6 +14,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
+#include "tools/ColorPickerService.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfMatchPattern.h"
@@ -916,6 +917,11 @@ void TEditingDialogs::Connect(TCommandHost& host) {
         QColor initial = a->data().value<QColor>();
         if (!initial.isValid())
             initial = Qt::white;
+        // The program's colour picker where there is one; it writes into the editor itself.
+        if (IColorPicker* picker = h->Services().Get<IColorPicker>()) {
+            picker->ShowFor(m, initial);
+            return;
+        }
         const QColor c = TChoosers::instance().Color(h->Window(), initial, QString());
         if (!c.isValid() || !m->hasSelection())
             return;

@@ -9,6 +9,7 @@
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/SynUndoLog.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "tools/ColorPickerService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -442,7 +443,19 @@ TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
         EXPECT_EQ(entry->isVisible(), r.shown) << r.column;
         EXPECT_EQ(entry->isEnabled(), r.shown) << r.column;
     }
-    // The entry opens the colour chooser and puts the new colour in place.
+    // The entry opens the program's colour picker with the colour...
+    struct Picker : IColorPicker {
+        QList<QColor> shown;
+        void ShowFor(TlvMemo*, const QColor& colour) override { shown << colour; }
+    };
+    auto picker = std::make_shared<Picker>();
+    MainForm->Host().Services().Provide<IColorPicker>(picker);
+    m->setCaret(1, 10);
+    emit pop->aboutToShow();
+    run("edit_ColorDialog");
+    EXPECT_EQ(picker->shown, (QList<QColor>{QColor(0xFF, 0xCC, 0x00)}));
+    // ... and without one, the colour chooser, putting the new colour in place.
+    MainForm->Host().Services().Withdraw<IColorPicker>();
     struct Colours : TScriptedChoosers {
         QColor Color(QWidget*, const QColor& initial, const QString&) override {
             EXPECT_EQ(initial, QColor(0xFF, 0xCC, 0x00));
