@@ -1,6 +1,7 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "tools/ui/MainFormAuxDialogs.h"
@@ -10,6 +11,7 @@
 void TMainForm::ConnectFeatures() {
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host);
+    ConnectEditingActions(host);
     ConnectPreviewActions(this, host);
     // The code tools sit below the main window's layer; their choosers go through the program's seam.
     ToolChoosers() = TToolChoosers{
