@@ -27,7 +27,17 @@ class TIniStream;
 //   TabList     items each followed by one TAB; a missing key keeps the items
 //   StringList  lines each followed by two TABs; a missing key keeps the lines
 //   WriteOnly   a Text that the dialog writes but never reads back (Language, TBLayout, SearchDown)
-enum class TOptionForm : unsigned char { Bool, Int, Text, ColorText, ColorInt, ColorInt64, TabList, StringList, WriteOnly };
+enum class TOptionForm : unsigned char {
+    Bool,
+    Int,
+    Text,
+    ColorText,
+    ColorInt,
+    ColorInt64,
+    TabList,
+    StringList,
+    WriteOnly
+};
 
 // X(section, key, form, default as stored, min, max). The order is the order of writing.
 #define LV_OPTION_TABLE(X)                                                                                   \
@@ -47,7 +57,7 @@ enum class TOptionForm : unsigned char { Bool, Int, Text, ColorText, ColorInt, C
     X(Options, ddResolveLinks, Bool, "0", 0, 0)                                                              \
     X(Options, ddFolders, Bool, "1", 0, 0)                                                                   \
     X(Options, ddFoldersRec, Bool, "0", 0, 0)                                                                \
-    X(Options, ddFilter, TabList, "css\thtm\thtml\tini\tphp\ttxt\txml\t", 0, 0)                            \
+    X(Options, ddFilter, TabList, "css\thtm\thtml\tini\tphp\ttxt\txml\t", 0, 0)                              \
     X(Editor, BGColor, ColorText, "clWindow", 0, 0)                                                          \
     X(Editor, FontColor, ColorText, "clWindowText", 0, 0)                                                    \
     X(Editor, FontName, Text, "Courier New", 0, 0)                                                           \
@@ -85,7 +95,7 @@ enum class TOptionForm : unsigned char { Bool, Int, Text, ColorText, ColorInt, C
     X(SpellCheck, HashLength, Int, "5", 2, 16)                                                               \
     X(SpellCheck, PenColor, ColorInt, "16711680", 0, 0)                                                      \
     X(SpellCheck, Style, Int, "1", 0, 1)                                                                     \
-    X(SpellCheck, Include, StringList, "Comment\t\tDocumentation\t\tString\t\tText\t\t", 0, 0)             \
+    X(SpellCheck, Include, StringList, "Comment\t\tDocumentation\t\tString\t\tText\t\t", 0, 0)               \
     X(SpellCheck, Exclude, StringList,                                                                       \
       "Attribute\t\tAttribute Name\t\tAttribute Value\t\tElement Name\t\tIdentifier\t\tKey\t\tProperty\t\t"  \
       "Reserved Word\t\tSection\t\tValue\t\tVariable\t\t",                                                   \
@@ -146,11 +156,9 @@ template <> struct TOptionFormType<TOptionForm::TabList> { using type = QStringL
 template <> struct TOptionFormType<TOptionForm::StringList> { using type = QStringList; };
 
 // A typed name of one option: Opt::Editor_TabWidth is an int, Opt::Editor_BGColor a TColor.
-template <class T> struct TOptionKey {
-    TOptionId id;
-};
+template <class T> struct TOptionKey { TOptionId id; };
 namespace Opt {
-#define LV_OPTION_KEY(sec, key, form, def, lo, hi)                                                          \
+#define LV_OPTION_KEY(sec, key, form, def, lo, hi)                                                           \
     inline constexpr TOptionKey<TOptionFormType<TOptionForm::form>::type> sec##_##key{TOptionId::sec##_##key};
 LV_OPTION_TABLE(LV_OPTION_KEY)
 #undef LV_OPTION_KEY
@@ -183,7 +191,9 @@ public:
     static QString toText(TOptionId id, const QVariant& v);
     static bool fromText(TOptionId id, const QString& text, QVariant& v);
 
-    bool operator==(const TOptionValues& o) const { return m_values == o.m_values && favourites == o.favourites; }
+    bool operator==(const TOptionValues& o) const {
+        return m_values == o.m_values && favourites == o.favourites;
+    }
 
 private:
     std::array<QVariant, kOptionCount> m_values;

@@ -94,9 +94,13 @@ TEST(OptionsTable, ReadRules) {
              EXPECT_EQ(v.get(Opt::SpellCheck_Exclude).size(), 11);
          }},
         {"two-TAB list form", "[SpellCheck]\nExclude=Key\t\tValue\t\t\n",
-         [](const TOptionValues& v) { EXPECT_EQ(v.get(Opt::SpellCheck_Exclude), (QStringList{"Key", "Value"})); }},
+         [](const TOptionValues& v) {
+             EXPECT_EQ(v.get(Opt::SpellCheck_Exclude), (QStringList{"Key", "Value"}));
+         }},
         {"TAB-joined filter, trailing TAB optional", "[Options]\nddFilter=asp\tPHP\n",
-         [](const TOptionValues& v) { EXPECT_EQ(v.get(Opt::Options_ddFilter), (QStringList{"asp", "PHP"})); }},
+         [](const TOptionValues& v) {
+             EXPECT_EQ(v.get(Opt::Options_ddFilter), (QStringList{"asp", "PHP"}));
+         }},
         {"a filter without TABs is one extension", "[Options]\nddFilter=phtml\n",
          [](const TOptionValues& v) { EXPECT_EQ(v.get(Opt::Options_ddFilter), QStringList{"phtml"}); }},
         {"a bad colour falls back to the default", "[Editor]\nBGColor=clNoSuchColour\n[Gutter]\nColor=red\n",
@@ -109,7 +113,8 @@ TEST(OptionsTable, ReadRules) {
              EXPECT_TRUE(v.get(Opt::SearchReplace_SearchUp));
              EXPECT_FALSE(v.get(Opt::SearchReplace_SearchDown));
          }},
-        {"favourites in file order, blank names skipped", "[FolderFavItems]\nWeb=/srv/www\n  \nHome=/home/a\n",
+        {"favourites in file order, blank names skipped",
+         "[FolderFavItems]\nWeb=/srv/www\n  \nHome=/home/a\n",
          [](const TOptionValues& v) {
              ASSERT_EQ(v.favourites.size(), 2);
              EXPECT_EQ(v.favourites[0], qMakePair(QString("Web"), QString("/srv/www")));
