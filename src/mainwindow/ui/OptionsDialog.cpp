@@ -851,6 +851,7 @@ QWidget* TDlgOptions::buildSpellchecker() {
     m_scExclude = new QListWidget;
     m_scExclude->setObjectName(QStringLiteral("ListScExclude"));
     m_scExclude->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_scExclude->setMinimumHeight(140);
     left->addWidget(m_scExclude);
     lists->addLayout(left, 1);
     auto* mid = new QVBoxLayout;
@@ -864,12 +865,13 @@ QWidget* TDlgOptions::buildSpellchecker() {
     for (const Btn& b : {Btn{"BtnScMove1", ">", false, 1}, Btn{"BtnScMove2", "»", true, 1},
                          Btn{"BtnScReset", "R", false, -1}, Btn{"BtnScMove3", "«", true, 0},
                          Btn{"BtnScMove4", "<", false, 0}}) {
-        auto* pb = new QPushButton(tr8(b.caption));
+        auto* pb = new QToolButton;
+        pb->setText(tr8(b.caption));
         pb->setObjectName(tr8(b.name));
-        pb->setFixedWidth(36);
+        pb->setMinimumWidth(32);
         const bool all = b.all;
         const int direction = b.direction;
-        connect(pb, &QPushButton::clicked, this, [this, all, direction] {
+        connect(pb, &QToolButton::clicked, this, [this, all, direction] {
             if (direction < 0) {
                 setListItems(m_scInclude, kIncludeBuiltIn);
                 setListItems(m_scExclude, kExcludeBuiltIn);
@@ -886,6 +888,7 @@ QWidget* TDlgOptions::buildSpellchecker() {
     m_scInclude = new QListWidget;
     m_scInclude->setObjectName(QStringLiteral("ListScInclude"));
     m_scInclude->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_scInclude->setMinimumHeight(140);
     rightList->addWidget(m_scInclude);
     lists->addLayout(rightList, 1);
     v->addLayout(lists, 1);

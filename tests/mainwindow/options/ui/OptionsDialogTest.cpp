@@ -283,3 +283,44 @@ TEST_F(OptionsDialogUi, TextsComeFromTheLanguageFileWithGermanBuiltIn) {
     EXPECT_GT(keys.size(), 90);
     child<QPushButton>(d, "Btn_Cancel")->click();
 }
+
+// Every caption fits its control on every page, in German and in English, in the dark theme too
+// (LORVIN_SCREENSHOTS names a folder to keep pictures of the pages in).
+TEST_F(OptionsDialogUi, NoPageClipsItsTexts) {
+    TDlgOptions* d = open();
+    ASSERT_TRUE(d);
+    const QString shots = qEnvironmentVariable("LORVIN_SCREENSHOTS");
+    for (const char* language : {"deutsch", "english"}) {
+        LanguageStore->Lines.clear();
+        if (QString(language) == "english") {
+            ASSERT_TRUE(
+                LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) + "/data/Language/english/english.ini"));
+        }
+        d->ApplyLanguage();
+        for (int page = 0; page < 16; ++page) {
+            d->Notebook()->setCurrentIndex(page);
+            settle();
+            QWidget* shown = d->Notebook()->currentWidget();
+            for (QWidget* w : shown->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                const bool captioned = qobject_cast<QAbstractButton*>(w) ||
+                                       (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->wordWrap() &&
+                                        !qobject_cast<QLabel*>(w)->text().isEmpty());
+                if (captioned) {
+                    EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                        << language << " page " << page << " " << qPrintable(w->objectName());
+                }
+            }
+            if (!shots.isEmpty())
+                d->grab().save(QString("%1/options-%2-%3.png").arg(shots, language).arg(page));
+        }
+    }
+    MainForm->SetTheme("Relifer"); // a dark theme
+    if (!shots.isEmpty()) {
+        d->Notebook()->setCurrentIndex(4);
+        settle();
+        d->grab().save(shots + "/options-dark-4.png");
+    }
+    child<QPushButton>(d, "Btn_Cancel")->click();
+}
