@@ -4,8 +4,9 @@ if(TARGET lorvin)
   target_link_options(lorvin PRIVATE "LINKER:--undefined=lorvin_version_record_anchor")
 endif()
 
-# The shipped Data/settings.ini is written from the options table by a small generator; the program
-# folder takes the generated file, so the defaults are kept in the table alone.
+# The shipped Data/settings.ini is written from the options table by a small generator, and the
+# program folder takes the generated file, so the defaults are kept in the table alone (the copy in
+# data/ is checked against it by the options tests).
 if(TARGET appdir)
   add_executable(lorvin-settings-gen ${CMAKE_SOURCE_DIR}/src/qfUnits/gen/GenerateSettings.cpp)
   target_link_libraries(lorvin-settings-gen PRIVATE lv_qfUnits_core)

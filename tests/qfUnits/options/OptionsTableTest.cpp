@@ -24,7 +24,7 @@ QByteArray fileBytes(const QString& path) {
 } // namespace
 
 // Writing the defaults into an empty store gives the shipped file, byte for byte; the build's program
-// folder holds exactly that file and the repository keeps no second copy that could drift.
+// folder holds exactly that file, and so does the repository's copy.
 TEST(OptionsTable, ShippedSettingsAreTheTableDefaults) {
     const QString text = DefaultSettingsText();
     EXPECT_TRUE(text.startsWith("[Options]\r\nBlankChildAtStart=1\r\n"));
@@ -45,7 +45,8 @@ TEST(OptionsTable, ShippedSettingsAreTheTableDefaults) {
     if (QFileInfo::exists(shipped)) { // the sanitizer build assembles no program folder
         EXPECT_EQ(fileBytes(shipped), text.toLatin1());
     }
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(LORVIN_SOURCE_DIR) + "/data/Data/settings.ini"));
+    // The repository keeps the generated file for the shipped-file checks; it may never drift.
+    EXPECT_EQ(fileBytes(QStringLiteral(LORVIN_SOURCE_DIR) + "/data/Data/settings.ini"), text.toLatin1());
 }
 
 TEST(OptionsTable, EveryKeyOnceAndDefaultsReadBack) {
