@@ -13,6 +13,7 @@
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/uUtilsLV.h"
 #include "qfUnits/ui/qfColorPreview.h"
 #include "qfUnits/ui/qfDualListManager.h"
 
@@ -585,6 +586,12 @@ void TDlgOptions::buildUi() {
     restore->setAutoDefault(false);
     connect(restore, &QPushButton::clicked, this, &TDlgOptions::Btn_RestoreClick);
     buttons->addWidget(restore);
+    auto* restoreLast = new QPushButton(tr8("Letzte herstellen"));
+    restoreLast->setObjectName(QStringLiteral("Btn_Restore_Last"));
+    restoreLast->setAutoDefault(false);
+    restoreLast->hide();
+    connect(restoreLast, &QPushButton::clicked, this, &TDlgOptions::Btn_Restore_LastClick);
+    buttons->addWidget(restoreLast);
     buttons->addStretch(1);
     auto* accept = new QPushButton(tr8("Übernehmen"));
     accept->setObjectName(QStringLiteral("Btn_Accept"));
@@ -826,8 +833,11 @@ QWidget* TDlgOptions::buildSpellchecker() {
         const QString current = m_scDic->text();
         const QString start = QFileInfo(current).isFile() ? QFileInfo(current).absolutePath()
                                                           : AppDir + QStringLiteral("/Data/Dic");
-        const QString file = TChoosers::instance().OpenFileName(this, text("SelectDic", "Durchsuchen ..."),
-                                                                start, QStringLiteral("*.dic;;*.txt;;*"));
+        const QString filter = FileFilterToQt(GetFileTypeFilter(QStringLiteral("DIC"), true) +
+                                              GetFileTypeFilter(QStringLiteral("TXT"), true) +
+                                              GetFileTypeFilter(QStringLiteral("ALL"), false));
+        const QString file =
+            TChoosers::instance().OpenFileName(this, text("SelectDic", "Durchsuchen ..."), start, filter);
         if (!file.isEmpty())
             m_scDic->setText(file);
     });
@@ -960,9 +970,11 @@ QWidget* TDlgOptions::buildBackground() {
     auto* browse = new QPushButton(tr8("Durchsuchen ..."));
     browse->setObjectName(QStringLiteral("ma_SelectBgPicture"));
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = TChoosers::instance().OpenFileName(
-            this, text("SelectBgPicture", "Durchsuchen ..."), QFileInfo(m_bgFile->text()).absolutePath(),
-            QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif;;*"));
+        const QString filter = MainForm ? FileFilterToQt(MainForm->BuildFileFilter(3))
+                                        : QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif;;*");
+        const QString chosen =
+            TChoosers::instance().OpenFileName(this, text("SelectBgPicture", "Durchsuchen ..."),
+                                               QFileInfo(m_bgFile->text()).absolutePath(), filter);
         if (chosen.isEmpty())
             return;
         m_bgFile->setText(chosen);
@@ -1404,6 +1416,16 @@ void TDlgOptions::Btn_RestoreClick() {
         m_languageBox->setCurrentIndex(i);
     if (int i = m_layoutBox->findText(defaults.get(Opt::Options_TBLayout)); i >= 0)
         m_layoutBox->setCurrentIndex(i);
+}
+
+void TDlgOptions::Btn_Restore_LastClick() {
+    const int answer = ShowMessageBox(
+        LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_options_reset_last"),
+                    tr8("Achtung, es werden alle Einstellungen auf die zuletzt gültigen Einstellungen "
+                        "zurückgesetzt.%nWollen Sie fortfahren ?")),
+        AppName, mb::YESNO | mb::ICONQUESTION);
+    if (answer == IDYES)
+        ReadSettings(SettingsStore.get());
 }
 
 // ---- Texts ------------------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ public:
     void Btn_AcceptClick();
     void Btn_CancelClick();
     void Btn_RestoreClick();
+    void Btn_Restore_LastClick();
     // The steps of the last accept that failed (empty when all went through).
     QStringList LastAcceptFailures() const { return m_failures; }
 
