@@ -2,8 +2,10 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/OptionsDialog.h"
+#include "tools/ui/MainFormAuxDialogs.h"
 
 void TMainForm::ConnectFeatures() {
-    [[maybe_unused]] LorvinCommands::TCommandHost& host = Host();
+    LorvinCommands::TCommandHost& host = Host();
+    ConnectAuxDialogActions(host);
     ConnectOptionsActions(host);
 }
