@@ -37,7 +37,9 @@ using namespace OptionsDialogParts;
 namespace {
 
 QPointer<TDlgOptions> g_dialog;
+// The host of the main window the options apply to; valid while that window lives.
 LorvinCommands::TCommandHost* g_host = nullptr;
+QPointer<QWidget> g_hostWindow;
 
 // Check boxes and spin edits by option.
 struct TControl {
@@ -275,7 +277,7 @@ void applySpellCheck(const TOptionValues& o) {
 void applyAcceptedOptions() {
     const TOptionValues o = Options().Values();
     if (MainForm) {
-        if (g_host) {
+        if (g_host && g_hostWindow) {
             for (TlvMemo* memo : g_host->Editors())
                 MainForm->ApplyEditorSettings(memo);
         }
@@ -628,8 +630,8 @@ TDlgOptions* OptionsDialog() {
 
 void ConnectOptionsActions(LorvinCommands::TCommandHost& host) {
     g_host = &host;
+    g_hostWindow = host.Window();
     QWidget* window = host.Window();
-    QObject::connect(window, &QObject::destroyed, [] { g_host = nullptr; });
 
     host.Connect("view_options", [&host] {
         if (SplashDlg || !host.Window() || !host.Window()->isVisible())

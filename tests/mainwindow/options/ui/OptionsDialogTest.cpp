@@ -200,19 +200,29 @@ TEST_F(OptionsDialogUi, CancelAfterEditsAndRestoreLeavesTheFileAsItWas) {
     EXPECT_EQ(child<QSpinBox>(d, "e_TabWidth")->value(), 6);
 }
 
-TEST_F(OptionsDialogUi, AFailingThemeSwitchStillSavesAndSaysWhich) {
+TEST_F(OptionsDialogUi, AFailingThemeOrLanguageSwitchStillSavesAndSaysWhich) {
     TDlgOptions* d = open();
     ASSERT_TRUE(d);
     d->SwitchTheme = [](const QString&) -> bool { throw std::runtime_error("no theme"); };
+    QStringList languages;
+    d->SwitchLanguage = [&languages](const QString& name) {
+        languages << name;
+        return false; // no such language file
+    };
     child<QSpinBox>(d, "e_TabWidth")->setValue(4);
     QComboBox* layout = child<QComboBox>(d, "LayoutBox");
     layout->setCurrentIndex(layout->currentIndex() == 0 ? 1 : 0);
+    QComboBox* language = child<QComboBox>(d, "LanguageBox");
+    language->addItem("klingonisch");
+    language->setCurrentText("klingonisch");
     child<QPushButton>(d, "Btn_Accept")->click();
     settle();
     EXPECT_EQ(TIniStream(SettingsFile).ReadInteger("Editor", "TabWidth", 0), 4);
     EXPECT_EQ(d->LastAcceptFailures(), QStringList{"Theme wechseln"});
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.contains("Theme wechseln"));
+    EXPECT_EQ(languages, QStringList{"klingonisch"});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, "Es konnte keine Sprachdatei gefunden werden!");
+    EXPECT_TRUE(boxes[1].text.contains("Theme wechseln"));
     EXPECT_FALSE(d->isVisible());
 }
 
@@ -293,8 +303,8 @@ TEST_F(OptionsDialogUi, NoPageClipsItsTexts) {
     for (const char* language : {"deutsch", "english"}) {
         LanguageStore->Lines.clear();
         if (QString(language) == "english") {
-            ASSERT_TRUE(
-                LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) + "/data/Language/english/english.ini"));
+            ASSERT_TRUE(LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) +
+                                                    "/data/Language/english/english.ini"));
         }
         d->ApplyLanguage();
         for (int page = 0; page < 16; ++page) {
