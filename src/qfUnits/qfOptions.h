@@ -255,3 +255,11 @@ private:
 inline OptionsState& Options() {
     return OptionsState::Instance();
 }
+
+// The options dialog as a service of the main window (LorvinCommands::TServices): other features open
+// it, at one of its pages ("p_Tools", "p_Console", ...; empty for the page shown last).
+class IOptionsDialog {
+public:
+    virtual ~IOptionsDialog() = default;
+    virtual void Show(const QString& pageName) = 0;
+};

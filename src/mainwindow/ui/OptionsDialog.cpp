@@ -622,6 +622,27 @@ void TDlgOptions::ApplyLanguage() {
     FillShortcutList();
 }
 
+namespace {
+// The dialog lives from its first use to the end of the main window; each show refreshes it.
+class TOptionsDialogService : public IOptionsDialog {
+public:
+    explicit TOptionsDialogService(QWidget* window) : m_window(window) {}
+    void Show(const QString& pageName) override {
+        if (SplashDlg || !m_window || !m_window->isVisible())
+            return;
+        if (!g_dialog)
+            g_dialog = new TDlgOptions(m_window);
+        g_dialog->PrepareShow();
+        if (!pageName.isEmpty())
+            g_dialog->ShowPage(pageName);
+        g_dialog->open();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
 // ---- The feature ------------------------------------------------------------------------------------
 
 TDlgOptions* OptionsDialog() {
@@ -633,14 +654,9 @@ void ConnectOptionsActions(LorvinCommands::TCommandHost& host) {
     g_hostWindow = host.Window();
     QWidget* window = host.Window();
 
-    host.Connect("view_options", [&host] {
-        if (SplashDlg || !host.Window() || !host.Window()->isVisible())
-            return;
-        if (!g_dialog)
-            g_dialog = new TDlgOptions(host.Window());
-        g_dialog->PrepareShow();
-        g_dialog->open();
-    });
+    auto service = std::make_shared<TOptionsDialogService>(host.Window());
+    host.Services().Provide<IOptionsDialog>(service);
+    host.Connect("view_options", [service] { service->Show(QString()); });
 
     // Accepted options take effect at once, whoever changed them; several changes make one pass.
     auto pending = std::make_shared<bool>(false);

@@ -101,6 +101,17 @@ TEST_F(OptionsDialogUi, OpensWithSixteenPagesShowingTheStoredValues) {
     EXPECT_FALSE(d->isVisible());
 }
 
+TEST_F(OptionsDialogUi, OtherFeaturesOpenItAtAPage) {
+    IOptionsDialog* service = MainForm->Host().Services().Get<IOptionsDialog>();
+    ASSERT_TRUE(service);
+    service->Show("p_Console");
+    settle();
+    ASSERT_TRUE(OptionsDialog());
+    EXPECT_TRUE(OptionsDialog()->isVisible());
+    EXPECT_EQ(OptionsDialog()->Notebook()->currentIndex(), 14);
+    OptionsDialog()->reject();
+}
+
 TEST_F(OptionsDialogUi, TreeNodesShowTheirPages) {
     TDlgOptions* d = open();
     ASSERT_TRUE(d);
