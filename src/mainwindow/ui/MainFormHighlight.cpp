@@ -304,30 +304,18 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         const QColor gutter = ColorToQColor(o.get(Opt::Gutter_Color));
         memo->setProperty("LvGutterColor", gutter);
         memo->setMarginsBackgroundColor(gutter);
-        memo->setMarginsForegroundColor(QColor(Qt::black));
-        const int digits = o.get(Opt::Gutter_DigitCount);
+        memo->setMarginsForegroundColor(SynGutterTextColour(gutter, QApplication::palette()));
+        const int digits = qBound(1, o.get(Opt::Gutter_DigitCount), 12);
         memo->setProperty("LvGutterDigits", digits);
         const bool visible = o.get(Opt::Gutter_Visible);
         const bool numbers = o.get(Opt::Gutter_ShowLineNumbers);
         const int width = o.get(Opt::Gutter_Width);
         memo->setMarginLineNumbers(0, numbers);
         memo->setMarginsFont(font);
-        const QString sample =
-            QString(qMax(digits, autosize ? int(QString::number(memo->lines()).size()) : 0), u'9');
-        memo->setMarginWidth(0, visible && numbers ? sample + QStringLiteral("9") : QString());
+        // However the gutter is sized, it is never narrower than the document's line numbers.
+        memo->setLineNumberDigits(visible && numbers ? digits : 0);
         memo->setMarginWidth(1, visible ? qBound(0, width - 14, 16) + 14 : 0);
         memo->setMarginSensitivity(1, true);
-        if (autosize && !memo->property("LvAutosizeWired").toBool()) {
-            memo->setProperty("LvAutosizeWired", true);
-            QObject::connect(memo, &QsciScintilla::linesChanged, memo, [memo] {
-                if (!memo->property("LvGutterAutosize").toBool() || !memo->marginLineNumbers(0) ||
-                    memo->marginWidth(0) == 0)
-                    return;
-                const int d = qMax(memo->property("LvGutterDigits").toInt(),
-                                   int(QString::number(memo->lines()).size()));
-                memo->setMarginWidth(0, QString(d + 1, u'9'));
-            });
-        }
 
         // The fixed options, before the optional ones, so options of an earlier call do not survive.
         memo->setAutoIndent(true);
@@ -365,8 +353,15 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
                 }
             });
         }
+        // The caret in the text's colour: a black caret vanishes on a dark paper.
+        memo->setCaretForegroundColor(text);
+        // A current-line colour left at its default follows the paper (see followPalette).
+        const TColor activeLine = o.get(Opt::Editor_ActiveLineColor);
+        const bool activeLineDefault = activeLine == TOptionValues().get(Opt::Editor_ActiveLineColor);
+        memo->setProperty("LvActiveLineDefault", activeLineDefault);
         memo->setCaretLineVisible(o.get(Opt::Editor_HighlightActiveLine));
-        memo->setCaretLineBackgroundColor(ColorToQColor(o.get(Opt::Editor_ActiveLineColor)));
+        memo->setCaretLineBackgroundColor(activeLineDefault ? SynDefaultActiveLineColour(paper, text)
+                                                            : ColorToQColor(activeLine));
         memo->setTabWidth(o.get(Opt::Editor_TabWidth));
         memo->setWrapMode(o.get(Opt::Editor_WordWrap) ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
         // The process-wide bracket switches follow the accepted options.
@@ -449,12 +444,22 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
 
 // ---- Choosing by hand -------------------------------------------------------------------------------
 
+namespace {
+// After a choice in a toolbar box the user goes on typing: the keys belong to the editor again.
+void focusEditor(TlvMemo* memo) {
+    if (memo && memo->isVisible())
+        memo->setFocus(Qt::OtherFocusReason);
+}
+} // namespace
+
 void TMainForm::Box_HighlighterSelect(int index) {
     SetHighlighter(ActiveSynMemo(), index);
+    focusEditor(ActiveSynMemo());
 }
 
 void TMainForm::Box_ParserSelect(int index) {
     SetParser(ActiveSynMemo(), index);
+    focusEditor(ActiveSynMemo());
 }
 
 void TMainForm::TSB_HighlighterClick(QAction* item) {

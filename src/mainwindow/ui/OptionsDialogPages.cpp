@@ -602,7 +602,8 @@ QWidget* TDlgOptions::buildBackground() {
         m_bgFile->setText(chosen);
         if (m_bgPreview->pixmap().isNull())
             ShowMessageBox(QLatin1Char('"') + chosen + QStringLiteral("\".\r\n") +
-                               LangMessage(QStringLiteral("Messages"), QStringLiteral("invalid_GFX"),
+                               // The opening commands' invalid_GFX asks a question of its own.
+                               LangMessage(kSection, QStringLiteral("InvalidPicture"),
                                            tr8("Die Datei ist keine gültige Graphic Datei %n oder das "
                                                "Dateiformat wird nicht unterstützt.")),
                            AppName, mb::OK | mb::ICONERROR);
