@@ -2,6 +2,7 @@
 // the actions and status-bar panels that follow it, and the window arrangement commands.
 #include "mainwindow/ui/MainFormDocuments.h"
 #include "mainwindow/ui/MainFormHost.h"
+#include "qfUnits/qfOptions.h"
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
@@ -78,11 +79,6 @@ QString DocumentMessage(const QString& key, const QString& builtIn, const QStrin
 }
 
 namespace {
-
-bool optionFlag(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
-                         : def;
-}
 
 // Whether the text is blank; a very large text is taken as not blank rather than walked at every
 // idle update.
@@ -370,7 +366,7 @@ int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFound
 
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
-    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+    if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
             switch (ConfirmOpenAgain(m_mdi, path, found)) {
@@ -413,7 +409,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         // are chosen while the editor is still empty: attaching a highlighter colours the whole text
         // at once, while a loaded text is coloured as it comes into view.
         const bool autoChoice =
-            optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser;
+            Options().Get(Opt::Options_AutoParserHighlighter) && MainFormHooks().AutoHighlighterParser;
         if (autoChoice)
             MainFormHooks().AutoHighlighterParser();
         QString error;

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/ToolChoosers.h"
@@ -27,4 +28,5 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectOptionsActions(host);
 }

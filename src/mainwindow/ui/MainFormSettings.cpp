@@ -7,6 +7,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QAction>
@@ -137,7 +138,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         }
         StreamID = store.ReadString(kOptions, QStringLiteral("StreamID"), StreamID);
 
-        SetTheme(store.ReadString(kOptions, QStringLiteral("TBLayout"), m_theme));
+        // The option keys of this file through the typed options; a missing key keeps what is set.
+        TOptionValues options;
+        options.set(Opt::Options_TBLayout, m_theme);
+        options.set(Opt::Background_FileName, DefaultBgPicture);
+        options.read(store);
+        SetTheme(options.get(Opt::Options_TBLayout));
 
         UsesAgent = store.ReadBool(kAssistent, QStringLiteral("UsesAgent"), UsesAgent) &&
                     !store.ReadString(kAssistent, QStringLiteral("Path"), QString()).isEmpty();
@@ -146,14 +152,8 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
             a->setChecked(AgentSpeaksHints);
 
         // Until the options dialog applies [Background] at its creation, the main window does it.
-        TColor colour = clBtnShadow;
-        IntTextToColor(store.ReadString(QStringLiteral("Background"), QStringLiteral("BgColor"),
-                                        QStringLiteral("-2147483632")),
-                       colour);
-        SetMdiBackground(
-            ColorToQColor(colour),
-            store.ReadBool(QStringLiteral("Background"), QStringLiteral("UseBgPicture"), true),
-            store.ReadString(QStringLiteral("Background"), QStringLiteral("FileName"), DefaultBgPicture));
+        SetMdiBackground(ColorToQColor(options.get(Opt::Background_BgColor)),
+                         options.get(Opt::Background_UseBgPicture), options.get(Opt::Background_FileName));
     } catch (...) {
         ReportCurrentException(
             QStringLiteral("Fehler beim Laden der Optionen aus \"") + file + QLatin1Char('"'), nullptr, true);
