@@ -789,12 +789,13 @@ void TMainForm::mdi_closeExecute() {
 }
 
 void TMainForm::mdi_closeallExecute() {
+    // Back to front, as the windows are stacked.
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindows())
+    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
         windows << w;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (*it)
-            (*it)->close();
+    for (const QPointer<QMdiSubWindow>& w : windows)
+        if (w)
+            w->close();
 }
 
 void TMainForm::mdi_minimizeallExecute() {

@@ -109,9 +109,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
                       store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
 
         const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
-        if (QFileInfo(fileFormats).isFile() && MainFormHooks().LoadFileFormats) {
+        if (QFileInfo(fileFormats).isFile()) {
             try {
-                MainFormHooks().LoadFileFormats(fileFormats);
+                if (MainFormHooks().LoadFileFormats)
+                    MainFormHooks().LoadFileFormats(fileFormats);
+                else
+                    LoadFileFormatsFile(fileFormats);
             } catch (...) {
             }
         }
@@ -170,7 +173,15 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         // Read afresh: the options dialog, the proxy and update settings and the FTP panel write their
         // keys into the file while the program runs, and those must survive this save.
         TIniStream store;
-        store.LoadFromFile(settingsPath);
+        if (!store.LoadFromFile(settingsPath) && QFileInfo::exists(settingsPath)) {
+            // The file is there but could not be read: what this save would write is only the part
+            // the main window knows, and everything else in the file would be lost.
+            LogError(QStringLiteral("[Save Settings:] The settings file exists but cannot be read; it is "
+                                    "left as it is.\r\nFile: ") +
+                         settingsPath,
+                     true, false);
+            return false;
+        }
 
         const QString app = QStringLiteral("Application");
         store.WriteString(app, QStringLiteral("Name"), AppName);
@@ -230,6 +241,8 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
 
         if (MainFormHooks().SaveFileFormats)
             MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        else
+            SaveFileFormatsFile(DataDir + QStringLiteral("/FileFormats.dat"));
         SaveLastFiles(store, kLastUsedFiles);
 
         // Another program holding the file (an editor of the user's) keeps it as it is.

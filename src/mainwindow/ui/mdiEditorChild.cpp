@@ -29,6 +29,7 @@ TMDISingleChild::TMDISingleChild(QWidget* parent) : TMDIEditorChild(parent) {
     m_memo = new TlvMemo;
     m_memo->setObjectName(QStringLiteral("lvMemo"));
     m_memo->setProperty("DocumentKind", DocumentKind());
+    m_memo->InfoSet().SetKind(Kind());
     m_memo->setFont(QFont(QStringLiteral("Courier New")));
     // No right-edge line: the editor settings decide about it later.
     m_memo->setEdgeMode(QsciScintilla::EdgeNone);
@@ -72,10 +73,8 @@ bool TMDISingleChild::FormCloseQuery() {
         case IDCANCEL:
             return false;
         case IDYES:
-            if (MainForm) {
-                MainForm->SetActiveSynMemo(m_memo, true);
-                MainForm->file_saveExecute();
-            }
+            if (MainForm)
+                MainForm->SaveMemo(m_memo);
             // A save that failed or was cancelled leaves the text modified; closing now would lose it.
             return !m_memo->isModified();
         default:
