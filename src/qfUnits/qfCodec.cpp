@@ -326,7 +326,13 @@ TTextEncoding detectEncoding(const char* data, qsizetype size) {
     if (size >= 3 && std::memcmp(data, utf8Bom().constData(), 3) == 0)
         return TTextEncoding::Utf8Bom;
     bool high = false;
-    for (qsizetype i = 0; i < size && !high; ++i)
+    qsizetype i = 0;
+    for (; i + 8 <= size && !high; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        high = (w & 0x8080808080808080ULL) != 0;
+    }
+    for (; i < size && !high; ++i)
         high = static_cast<unsigned char>(data[i]) >= 0x80;
     if (high && isValidUtf8(data, size))
         return TTextEncoding::Utf8;
@@ -334,23 +340,27 @@ TTextEncoding detectEncoding(const char* data, qsizetype size) {
 }
 
 TLineBreaks detectLineBreaks(const char* data, qsizetype size) {
-    bool lf = false, crlf = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\n') {
-            lf = true;
-        } else if (c == '\r') {
-            if (i + 1 >= size || data[i + 1] != '\n')
-                return TLineBreaks::Mixed; // a lone CR
-            crlf = true;
-            ++i;
-        } else {
-            continue;
-        }
-        if (lf && crlf)
-            return TLineBreaks::Mixed;
+    // Two memchr walks (the breaks are few against the text): every CR, every LF and the LFs that
+    // close a CR LF.
+    const char* end = data + size;
+    qsizetype cr = 0, lf = 0, crlf = 0;
+    for (const char* p = data; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!p)
+            break;
+        ++cr;
     }
-    return lf ? TLineBreaks::Lf : crlf ? TLineBreaks::CrLf : TLineBreaks::None;
+    for (const char* p = data; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p)
+            break;
+        ++lf;
+        if (p > data && p[-1] == '\r')
+            ++crlf;
+    }
+    if (cr > crlf || (crlf > 0 && lf > crlf))
+        return TLineBreaks::Mixed; // a lone CR, or both kinds
+    return lf > 0 ? (crlf > 0 ? TLineBreaks::CrLf : TLineBreaks::Lf) : TLineBreaks::None;
 }
 
 QString encodingName(TTextEncoding e) {

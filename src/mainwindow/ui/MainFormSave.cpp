@@ -10,6 +10,7 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/qfFormat.h"
@@ -283,7 +284,11 @@ void TMainForm::file_saveallExecute() {
         try {
             const TDocumentKind kind = documentKind(w);
             if (kind == TDocumentKind::Project) {
-                if (MainFormHooks().SaveProjectWindow)
+                // A project saved before and not changed since keeps its file as it is.
+                auto* project = qobject_cast<TMDIProjectChild*>(w.data());
+                const bool unchanged =
+                    project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
+                if (!unchanged && MainFormHooks().SaveProjectWindow)
                     MainFormHooks().SaveProjectWindow(w);
             } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data()); e && kind != TDocumentKind::Console) {
                 TlvMemo* memo = e->getEditor();

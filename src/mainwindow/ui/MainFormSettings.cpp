@@ -5,6 +5,7 @@
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -294,9 +295,9 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
     // Back of the window order first, so that reopening in key order brings the front window last.
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
         QWidget* w = sub->widget();
-        const QString kind = w ? w->property("DocumentKind").toString() : QString();
-        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") ||
-            kind == QLatin1String("console"))
+        const TDocumentKind kind =
+            w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+        if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser || kind == TDocumentKind::Console)
             continue;
         QString path = documentPath(w);
         if (path.isEmpty())
