@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qfCodec {
@@ -222,27 +224,52 @@ bool folderWritable(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
+bool writeAllAt(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // Writes into the existing file without replacing it. The old bytes are read first; a write that
 // fails half-way puts them back (which works unless the disk refuses that too).
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    auto fail = [&](int e) {
         if (error)
-            *error = f.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(e));
         return false;
+    };
+    if (fd < 0)
+        return fail(errno);
+    QByteArray old;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (n == 0)
+            break;
+        old.append(buf, n);
     }
-    const QByteArray old = f.readAll();
-    bool ok = f.seek(0) && f.write(bytes) == bytes.size() && f.flush() && f.resize(bytes.size());
-    if (ok && ::fsync(f.handle()) != 0)
-        ok = false;
-    if (!ok) {
-        if (error)
-            *error = f.errorString();
-        if (f.seek(0) && f.write(old) == old.size())
-            f.resize(old.size());
-        f.flush();
-    }
-    return ok;
+    if (writeAllAt(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
+        return ::close(fd) == 0 || fail(errno);
+    const int e = errno;
+    if (writeAllAt(fd, old))
+        (void)::ftruncate(fd, off_t(old.size()));
+    ::close(fd);
+    return fail(e);
 }
 
 } // namespace

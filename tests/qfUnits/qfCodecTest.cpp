@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstring>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -234,4 +236,27 @@ TEST(qfCodec, AnErrorLogTurnsUtf8WhenAnEntryNeedsIt) {
     ASSERT_TRUE(AppendLineToFile(log, "noch eine"));
     ASSERT_TRUE(qfCodec::readTextFile(log, text));
     EXPECT_TRUE(text.endsWith("html\r\nnoch eine\r\n"));
+}
+
+// A write in place that fails half-way (here: the process may not grow a file past 64 bytes, a real
+// limit the kernel enforces) puts the old contents back.
+TEST(qfCodec, AFailedWriteInPlaceRestoresTheOldContents) {
+    const QString dir = TestEnv::tempDir();
+    const QString path = dir + "/shared.txt";
+    writeBytes(path, "old contents");
+    const auto previous = qfCodec::SetFolderWritableProbe([&](const QString& f) { return f != dir; });
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = qfCodec::writeFileBytes(path, QByteArray(4096, 'x'), &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    qfCodec::SetFolderWritableProbe(previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(bytesOf(path), "old contents");
 }
