@@ -366,3 +366,43 @@ TEST_F(DocumentForms, CyrillicAndCjkPathsSurviveARestart) {
     EXPECT_EQ(window->Editors()[0]->text(), QString::fromUtf8("<p>ä</p>\r\n"));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
 }
+
+TEST_F(DocumentForms, TheEditorFontDialogOffersFixedPitchFontsOnly) {
+    struct TFontPick : TScriptedChoosers {
+        QList<bool> fixedOnly;
+        QFont Font(QWidget*, const QFont& initial, const QString&, bool* ok, bool fixedPitchOnly) override {
+            fixedOnly << fixedPitchOnly;
+            *ok = false;
+            return initial;
+        }
+    };
+    auto pick = std::make_unique<TFontPick>();
+    TFontPick* p = pick.get();
+    SetChoosers(std::move(pick));
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    MainForm->Commands().action("SynMemoFont")->trigger();
+    EXPECT_EQ(p->fixedOnly, QList<bool>{true});
+}
+
+TEST_F(DocumentForms, TheFileMenuTellsBlankFromTextWithoutCopyingIt) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    struct Case {
+        QString text;
+        bool notBlank;
+    } cases[] = {{"", false},
+                 {" \t\r\n\r\n", false},
+                 {QString::fromUtf8("\u00A0\u3000\r\n"), false}, // no-break and ideographic space
+                 {"   x", true},
+                 {QString::fromUtf8("\r\n日本"), true},
+                 {QString(QChar(0)), true}};
+    for (const Case& c : cases) {
+        memo()->setText(c.text);
+        EXPECT_EQ(MemoTextNotBlank(memo()), c.notBlank) << qPrintable(c.text);
+        EXPECT_EQ(MemoTextNotBlank(memo()), !memo()->text().trimmed().isEmpty()) << qPrintable(c.text);
+    }
+    // The document object follows the editor's modified flag.
+    memo()->setModified(false);
+    EXPECT_FALSE(memo()->InfoSet().Modified());
+    memo()->insert("a");
+    EXPECT_TRUE(memo()->InfoSet().Modified());
+}
