@@ -59,16 +59,7 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
 }
 
 QString DocumentKindOf(const QMdiSubWindow* window) {
-    if (!window)
-        return {};
-    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
-        return e->DocumentKind();
-    if (qobject_cast<const TMDIPictureChild*>(window))
-        return QStringLiteral("picture");
-    if (qobject_cast<const TMDIBrowserChild*>(window))
-        return QStringLiteral("browser");
-    const QWidget* w = window->widget();
-    return w ? w->property("DocumentKind").toString() : QString();
+    return DocumentKindName(DocumentKindOfWindow(window));
 }
 
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {

@@ -35,16 +35,7 @@
 namespace {
 
 TDocumentKind documentKind(const QMdiSubWindow* w) {
-    if (!w)
-        return TDocumentKind::None;
-    if (const auto* e = qobject_cast<const TMDIEditorChild*>(w))
-        return e->Kind();
-    if (qobject_cast<const TMDIPictureChild*>(w))
-        return TDocumentKind::Picture;
-    if (qobject_cast<const TMDIBrowserChild*>(w))
-        return TDocumentKind::Browser;
-    const QWidget* c = w->widget();
-    return c ? DocumentKindFromName(c->property("DocumentKind").toString()) : TDocumentKind::None;
+    return DocumentKindOfWindow(w);
 }
 
 // The document window a memo lives in (also for a memo on a project page).

@@ -4,6 +4,8 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
+#include "mainwindow/ui/mdiPictureChild.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -19,6 +21,20 @@ TMDIEditorChild::~TMDIEditorChild() = default;
 QString TMDIEditorChild::getFileName() const {
     const TlvMemo* memo = getEditor();
     return memo ? memo->InfoSet().FileName() : QString();
+}
+
+TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window) {
+    if (!window)
+        return TDocumentKind::None;
+    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
+        return e->Kind();
+    if (qobject_cast<const TMDIPictureChild*>(window))
+        return TDocumentKind::Picture;
+    if (qobject_cast<const TMDIBrowserChild*>(window))
+        return TDocumentKind::Browser;
+    // Windows made elsewhere say what they are through their content's property.
+    const QWidget* c = window->widget();
+    return c ? DocumentKindFromName(c->property("DocumentKind").toString()) : TDocumentKind::None;
 }
 
 // ---- Single editor window -------------------------------------------------------------------------

@@ -34,6 +34,10 @@ protected:
     explicit TMDIEditorChild(QWidget* parent = nullptr);
 };
 
+// The kind of any document window (text, project, picture, browser); None for null or a window that
+// is no document.
+TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window);
+
 // The single editor window: one memo filling the window.
 class TMDISingleChild : public TMDIEditorChild {
     Q_OBJECT
