@@ -327,9 +327,12 @@ TEST_F(DocumentForms, CyrillicAndCjkPathsSurviveARestart) {
         QString error;
         ASSERT_TRUE(model.Save(project, {pg}, &error)) << qPrintable(error);
     }
+    // The page is opened on its own once (so the recent files hold it), then in its project.
+    ASSERT_TRUE(MainForm->OpenAnyFile(page));
+    closeAll();
     ASSERT_TRUE(MainForm->OpenAnyFile(note));
     ASSERT_TRUE(MainForm->OpenProject(project));
-    EXPECT_EQ(MainForm->MRUFileList.value(0), note);
+    EXPECT_EQ(MainForm->MRUFileList.mid(0, 2), QStringList({note, page}));
     EXPECT_EQ(MainForm->MRUProjectsList.value(0), project);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
     ASSERT_TRUE(MainForm->SaveSettings(SettingsFile));
@@ -346,7 +349,7 @@ TEST_F(DocumentForms, CyrillicAndCjkPathsSurviveARestart) {
     MainWindowUi::openMainWindow();
     MainForm->LoadSettings(SettingsFile);
     MainForm->LoadHistoryFiles();
-    EXPECT_EQ(MainForm->MRUFileList.value(0), note);
+    EXPECT_EQ(MainForm->MRUFileList.mid(0, 2), QStringList({note, page}));
     EXPECT_EQ(MainForm->MRUProjectsList.value(0), project);
     MainForm->ReopenLastFiles(TIniStream(SettingsFile), "LastUsedFiles");
     QStringList titles;
@@ -364,6 +367,10 @@ TEST_F(DocumentForms, CyrillicAndCjkPathsSurviveARestart) {
     ASSERT_EQ(window->Editors().size(), 1);
     EXPECT_EQ(window->Editors()[0]->InfoSet().FileName(), page);
     EXPECT_EQ(window->Editors()[0]->text(), QString::fromUtf8("<p>ä</p>\r\n"));
+    closeAll();
+    MainForm->MRUFileListClick(page);
+    ASSERT_TRUE(memo());
+    EXPECT_EQ(memo()->InfoSet().FileName(), page);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
 }
 
