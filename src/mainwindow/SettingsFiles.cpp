@@ -61,7 +61,8 @@ bool LoadFileFormatsFile(const QString& path) {
     }
     if (!unreadableFormatFiles().contains(path))
         unreadableFormatFiles() << path;
-    LogError(QStringLiteral("[Load File Formats:] The file cannot be read; it is left as it is.\r\nFile: ") + path,
+    LogError(QStringLiteral("[Load File Formats:] The file cannot be read; it is left as it is.\r\nFile: ") +
+                 path,
              true, false);
     return false;
 }
@@ -72,7 +73,8 @@ bool SaveFileFormatsFile(const QString& path) {
     QString error;
     if (SaveFileTypes(path, &error))
         return true;
-    LogError(QStringLiteral("[Save File Formats:] Cannot save to ") + path + QStringLiteral("\r\nMessage: ") + error,
+    LogError(QStringLiteral("[Save File Formats:] Cannot save to ") + path + QStringLiteral("\r\nMessage: ") +
+                 error,
              true, false);
     return false;
 }

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <cstring>
 #include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <gtest/gtest.h>
 
 TEST(qfCodec, EveryByteRoundTripsAndAgreesWithIconv) {
     QByteArray all;
@@ -47,7 +47,11 @@ TEST(qfCodec, UnencodableCharactersAreReported) {
 }
 
 TEST(qfCodec, LineSplittingAndCrLf) {
-    struct Case { const char* in; QStringList lines; const char* crlf; };
+    struct Case {
+        const char* in;
+        QStringList lines;
+        const char* crlf;
+    };
     const Case cases[] = {
         {"", {}, ""},
         {"a", {"a"}, "a"},
@@ -101,9 +105,12 @@ TEST(qfCodec, OwnFilesAreWindows1252UntilATextNeedsUtf8) {
     };
     const Case cases[] = {
         {"ascii", "[A]\r\nx=1\r\n", "[A]\r\nx=1\r\n"},
-        {"umlauts and euro", QString::fromUtf8("Grüße €\r\n"), "Gr\xFC\xDF" "e \x80\r\n"},
+        {"umlauts and euro", QString::fromUtf8("Grüße €\r\n"),
+         "Gr\xFC\xDF"
+         "e \x80\r\n"},
         {"cyrillic path", QString::fromUtf8("0=/home/u/Проект/日本.html\r\n"),
-         "\xEF\xBB\xBF" "0=/home/u/\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82/\xE6\x97\xA5\xE6\x9C\xAC.html\r\n"},
+         "\xEF\xBB\xBF"
+         "0=/home/u/\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82/\xE6\x97\xA5\xE6\x9C\xAC.html\r\n"},
         {"emoji", QString::fromUtf8("\xF0\x9F\x98\x80"), "\xEF\xBB\xBF\xF0\x9F\x98\x80"},
     };
     const QString dir = TestEnv::tempDir();
@@ -129,11 +136,20 @@ TEST(qfCodec, DocumentEncodingIsDetectedFromTheBytes) {
         E encoding;
     };
     const Case cases[] = {
-        {"UTF-8 with BOM", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", E::Utf8Bom},
+        {"UTF-8 with BOM",
+         "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+         "e",
+         E::Utf8Bom},
         {"BOM only", "\xEF\xBB\xBF", E::Utf8Bom},
-        {"UTF-8 without BOM", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", E::Utf8},
+        {"UTF-8 without BOM",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         E::Utf8},
         {"four-byte sequence", "a\xF0\x9F\x98\x80", E::Utf8},
-        {"Windows-1252", "Gr\xFC\xDF" "e \x80", E::Windows1252},
+        {"Windows-1252",
+         "Gr\xFC\xDF"
+         "e \x80",
+         E::Windows1252},
         {"ASCII", "plain text\n", E::Windows1252},
         {"empty", "", E::Windows1252},
         {"truncated sequence", "ab\xC3", E::Windows1252},
@@ -153,9 +169,8 @@ TEST(qfCodec, LineBreakStyleOfADocument) {
         const char* bytes;
         B breaks;
     } cases[] = {
-        {"", B::None},           {"one line", B::None},     {"a\nb\n", B::Lf},
-        {"a\r\nb", B::CrLf},     {"a\nb\r\n", B::Mixed},    {"a\rb", B::Mixed},
-        {"a\r\nb\r", B::Mixed},  {"\r\n\r\n\n", B::Mixed},
+        {"", B::None},          {"one line", B::None}, {"a\nb\n", B::Lf},      {"a\r\nb", B::CrLf},
+        {"a\nb\r\n", B::Mixed}, {"a\rb", B::Mixed},    {"a\r\nb\r", B::Mixed}, {"\r\n\r\n\n", B::Mixed},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qfCodec::detectLineBreaks(c.bytes, qsizetype(strlen(c.bytes))), c.breaks) << c.bytes;
@@ -227,7 +242,8 @@ TEST(qfCodec, AppendingKeepsTheFormOfTheFile) {
 TEST(qfCodec, AnErrorLogTurnsUtf8WhenAnEntryNeedsIt) {
     const QString log = TestEnv::tempDir() + "/Errors.log";
     ASSERT_TRUE(AppendLineToFile(log, QString::fromUtf8("Datei: /tmp/Grüße.txt")));
-    EXPECT_EQ(bytesOf(log), "Datei: /tmp/Gr\xFC\xDF" "e.txt\r\n");
+    EXPECT_EQ(bytesOf(log), "Datei: /tmp/Gr\xFC\xDF"
+                            "e.txt\r\n");
     ASSERT_TRUE(AppendLineToFile(log, QString::fromUtf8("Datei: /tmp/Проект/日本.html")));
     QString text;
     ASSERT_TRUE(qfCodec::readTextFile(log, text));

@@ -13,10 +13,10 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -127,12 +127,12 @@ bool confirmEncoding(TlvMemo* memo, const QString& path, bool isNew) {
             return false;
         }
     }
-    const QString q = qfFormat(
-        LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_lossy_save"),
-                    QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz "
-                                   "Windows-1252 nicht gespeichert werden können.%nSie werden "
-                                   "beim Speichern durch \"?\" ersetzt. Trotzdem speichern ?")),
-        name);
+    const QString q =
+        qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_lossy_save"),
+                             QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz "
+                                            "Windows-1252 nicht gespeichert werden können.%nSie werden "
+                                            "beim Speichern durch \"?\" ersetzt. Trotzdem speichern ?")),
+                 name);
     return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
 }
 
@@ -281,7 +281,8 @@ void TMainForm::file_saveallExecute() {
                     project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
                 if (!unchanged && MainFormHooks().SaveProjectWindow)
                     MainFormHooks().SaveProjectWindow(w);
-            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data()); e && kind != TDocumentKind::Console) {
+            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data());
+                       e && kind != TDocumentKind::Console) {
                 TlvMemo* memo = e->getEditor();
                 if (memo && (memo->isModified() || IsUntitled(memo)))
                     SaveMemo(memo);

@@ -22,8 +22,8 @@ using TFNCEvent = std::function<void(TlvInfoSet* sender, const QString& cFile)>;
 // A text document apart from the widget that shows it: file name, kind, how its file was read
 // (encoding, line breaks, NUL bytes) and is to be written back, highlighter and parser indexes,
 // untitled number, the name an import suggests, modified flag (kept in step with the editor by
-// TlvMemo) and FTP flag. Commands that act on documents (Save All, the close query) read it without activating
-// the document's window.
+// TlvMemo) and FTP flag. Commands that act on documents (Save All, the close query) read it without
+// activating the document's window.
 class TlvInfoSet {
 public:
     explicit TlvInfoSet(TlvMemo* memo = nullptr); // the memo is not kept

@@ -84,8 +84,17 @@ TEST(SynText, DocumentBytesRoundTripInTheirOwnForm) {
         QByteArray editor; // UTF-8 with CR LF
         bool lf;           // written back with LF
     } cases[] = {
-        {"UTF-8 LF", "Gr\xC3\xBC\xC3\x9F" "e\n\xE2\x82\xAC\n", E::Utf8, "Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC\r\n", true},
-        {"UTF-8 BOM CR LF", "\xEF\xBB\xBF" "a\r\nb", E::Utf8Bom, "a\r\nb", false},
+        {"UTF-8 LF",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\n\xE2\x82\xAC\n",
+         E::Utf8,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\n\xE2\x82\xAC\r\n",
+         true},
+        {"UTF-8 BOM CR LF",
+         "\xEF\xBB\xBF"
+         "a\r\nb",
+         E::Utf8Bom, "a\r\nb", false},
         {"Windows-1252", "\xE4\x80\r\n", E::Windows1252, "\xC3\xA4\xE2\x82\xAC\r\n", false},
         {"NUL kept", QByteArray("a\0b\n", 4), E::Windows1252, QByteArray("a\0b\r\n", 5), true},
     };
@@ -93,7 +102,8 @@ TEST(SynText, DocumentBytesRoundTripInTheirOwnForm) {
         const QByteArray editor = SynText::fileToEditorUtf8(c.file, c.encoding);
         EXPECT_EQ(editor, c.editor) << c.name;
         bool lossless = false;
-        EXPECT_EQ(SynText::editorUtf8ToFile(editor.constData(), editor.size(), c.encoding, c.lf, &lossless), c.file)
+        EXPECT_EQ(SynText::editorUtf8ToFile(editor.constData(), editor.size(), c.encoding, c.lf, &lossless),
+                  c.file)
             << c.name;
         EXPECT_TRUE(lossless) << c.name;
     }
@@ -102,7 +112,8 @@ TEST(SynText, DocumentBytesRoundTripInTheirOwnForm) {
     // Characters Windows-1252 lacks: '?' (one per character, four-byte ones included), reported.
     const QByteArray wide("\xE6\x97\xA5 \xF0\x9F\x98\x80 \xC3\xA4");
     bool lossless = true;
-    EXPECT_EQ(SynText::editorUtf8ToFile(wide.constData(), wide.size(), E::Windows1252, true, &lossless), "? ? \xE4");
+    EXPECT_EQ(SynText::editorUtf8ToFile(wide.constData(), wide.size(), E::Windows1252, true, &lossless),
+              "? ? \xE4");
     EXPECT_FALSE(lossless);
     EXPECT_FALSE(SynText::editorUtf8FitsWindows1252(wide.constData(), wide.size()));
     EXPECT_TRUE(SynText::editorUtf8FitsWindows1252("\xC3\xA4\xE2\x82\xAC", 5));

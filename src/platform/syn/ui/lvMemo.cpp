@@ -52,8 +52,7 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error) {
 
 QByteArray TlvMemo::documentBytes(bool* lossless) const {
     const long len = SendScintilla(SCI_GETLENGTH);
-    const char* p =
-        len > 0 ? static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)) : "";
+    const char* p = len > 0 ? static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)) : "";
     return SynText::editorUtf8ToFile(p, len > 0 ? len : 0, m_infoSet->Encoding(), m_infoSet->WritesLf(),
                                      lossless);
 }

@@ -148,14 +148,22 @@ TEST_F(DocumentForms, EncodingsAreKeptAsRead) {
     const struct Case {
         const char* name;
         QByteArray bytes;
-        QString text;       // what the editor shows
-        QByteArray umlaut;  // how an added "ä" is written
-        bool utf8;          // iconv -f UTF-8 must accept the saved file
+        QString text;      // what the editor shows
+        QByteArray umlaut; // how an added "ä" is written
+        bool utf8;         // iconv -f UTF-8 must accept the saved file
     } cases[] = {
-        {"utf8bom.txt", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n", QString::fromUtf8("Grüße €\r\n"),
-         "\xC3\xA4", true},
-        {"utf8.txt", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n", QString::fromUtf8("Grüße €\r\n"), "\xC3\xA4", true},
-        {"ansi.txt", "Gr\xFC\xDF" "e \x80\r\n", QString::fromUtf8("Grüße €\r\n"), "\xE4", false},
+        {"utf8bom.txt",
+         "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC\n",
+         QString::fromUtf8("Grüße €\r\n"), "\xC3\xA4", true},
+        {"utf8.txt",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC\n",
+         QString::fromUtf8("Grüße €\r\n"), "\xC3\xA4", true},
+        {"ansi.txt",
+         "Gr\xFC\xDF"
+         "e \x80\r\n",
+         QString::fromUtf8("Grüße €\r\n"), "\xE4", false},
         {"ascii.txt", "plain\n", "plain\r\n", "\xE4", false},
         {"invalid.txt", "\xC3\x28 abc \xE4\n", QString::fromUtf8("Ã( abc ä\r\n"), "\xE4", false},
         {"everybyte.bin", everyByte, qfCodec::decode(everyByte), "\xE4", false},
@@ -275,8 +283,7 @@ TEST_F(DocumentForms, AnUnreadableSettingsFileIsNotWrittenOver) {
     const auto logProbe = SetErrorLogFolderProbe([](const QString& f) { return f == DataDir; });
     const QString logFile = ErrorLogFile();
     ASSERT_TRUE(logFile.startsWith(DataDir + "/"));
-    const auto previous =
-        qfCodec::SetReadFailureProbe([](const QString& p) { return p == SettingsFile; });
+    const auto previous = qfCodec::SetReadFailureProbe([](const QString& p) { return p == SettingsFile; });
     EXPECT_FALSE(MainForm->SaveSettings(SettingsFile));
     qfCodec::SetReadFailureProbe(previous);
     SetErrorLogFolderProbe(logProbe);
