@@ -279,8 +279,8 @@ void TMainForm::file_saveallExecute() {
                 auto* project = qobject_cast<TMDIProjectChild*>(w.data());
                 const bool unchanged =
                     project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
-                if (!unchanged && MainFormHooks().SaveProjectWindow)
-                    MainFormHooks().SaveProjectWindow(w);
+                if (project && !unchanged)
+                    SaveProjectAs(project);
             } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data());
                        e && kind != TDocumentKind::Console) {
                 TlvMemo* memo = e->getEditor();

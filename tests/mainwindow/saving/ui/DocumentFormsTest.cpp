@@ -420,3 +420,29 @@ TEST_F(DocumentForms, TheFileMenuTellsBlankFromTextWithoutCopyingIt) {
     memo()->insert("a");
     EXPECT_TRUE(memo()->InfoSet().Modified());
 }
+
+TEST_F(DocumentForms, SaveAllLeavesASavedUnchangedProjectAlone) {
+    const QString page = file("seite.html", "<p>\n");
+    const QString project = root + "/site.lvp";
+    {
+        TProjectModel model;
+        model.InitNew("Neu");
+        const QString key = TProjectModel::EditorName(3);
+        ASSERT_TRUE(model.AddPage(key, page));
+        TProjectPage pg;
+        pg.Key = key;
+        pg.File = page;
+        ASSERT_TRUE(model.Save(project, {pg}));
+    }
+    TMDIProjectChild* window = MainForm->OpenProject(project);
+    ASSERT_TRUE(window);
+    const QByteArray before = bytesOf(project);
+    trigger("file_saveall");
+    EXPECT_TRUE(saveCalls.isEmpty());
+    EXPECT_EQ(bytesOf(project), before);
+    // Changed, it goes through the project's save dialog (cancelled here).
+    window->Project().SetModified(true);
+    trigger("file_saveall");
+    EXPECT_EQ(saveCalls.size(), 1);
+    window->Project().SetModified(false);
+}
