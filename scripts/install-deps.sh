@@ -13,6 +13,7 @@ PKGS=(
   libgtest-dev
   xvfb xauth
   qpdf poppler-utils sharutils lhasa fp-compiler python3
+  tidy libxml2-utils python3-tinycss2
 )
 missing=()
 for p in "${PKGS[@]}"; do
