@@ -60,16 +60,7 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
 }
 
 QString DocumentKindOf(const QMdiSubWindow* window) {
-    if (!window)
-        return {};
-    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
-        return e->DocumentKind();
-    if (qobject_cast<const TMDIPictureChild*>(window))
-        return QStringLiteral("picture");
-    if (qobject_cast<const TMDIBrowserChild*>(window))
-        return QStringLiteral("browser");
-    const QWidget* w = window->widget();
-    return w ? w->property("DocumentKind").toString() : QString();
+    return DocumentKindName(DocumentKindOfWindow(window));
 }
 
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
@@ -798,12 +789,13 @@ void TMainForm::mdi_closeExecute() {
 }
 
 void TMainForm::mdi_closeallExecute() {
+    // Back to front, as the windows are stacked.
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindows())
+    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
         windows << w;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (*it)
-            (*it)->close();
+    for (const QPointer<QMdiSubWindow>& w : windows)
+        if (w)
+            w->close();
 }
 
 void TMainForm::mdi_minimizeallExecute() {

@@ -512,7 +512,8 @@ void TMainForm::SynMemoFontClick() {
     if (!memo)
         return;
     bool ok = false;
-    QFont f = TChoosers::instance().Font(this, memoFont(memo), QString(), &ok);
+    // The editor's columns line up only in a fixed-pitch font: the dialog offers no other.
+    QFont f = TChoosers::instance().Font(this, memoFont(memo), QString(), &ok, true);
     if (!ok)
         return;
     f.setPointSize(qBound(8, f.pointSize(), 48));

@@ -5,6 +5,7 @@
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfOptions.h"
@@ -110,9 +111,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
                       store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
 
         const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
-        if (QFileInfo(fileFormats).isFile() && MainFormHooks().LoadFileFormats) {
+        if (QFileInfo(fileFormats).isFile()) {
             try {
-                MainFormHooks().LoadFileFormats(fileFormats);
+                if (MainFormHooks().LoadFileFormats)
+                    MainFormHooks().LoadFileFormats(fileFormats);
+                else
+                    LoadFileFormatsFile(fileFormats);
             } catch (...) {
             }
         }
@@ -170,7 +174,15 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         // Read afresh: the options dialog, the proxy and update settings and the FTP panel write their
         // keys into the file while the program runs, and those must survive this save.
         TIniStream store;
-        store.LoadFromFile(settingsPath);
+        if (!store.LoadFromFile(settingsPath) && QFileInfo::exists(settingsPath)) {
+            // The file is there but could not be read: what this save would write is only the part
+            // the main window knows, and everything else in the file would be lost.
+            LogError(QStringLiteral("[Save Settings:] The settings file exists but cannot be read; it is "
+                                    "left as it is.\r\nFile: ") +
+                         settingsPath,
+                     true, false);
+            return false;
+        }
 
         const QString app = QStringLiteral("Application");
         store.WriteString(app, QStringLiteral("Name"), AppName);
@@ -230,6 +242,8 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
 
         if (MainFormHooks().SaveFileFormats)
             MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        else
+            SaveFileFormatsFile(DataDir + QStringLiteral("/FileFormats.dat"));
         SaveLastFiles(store, kLastUsedFiles);
 
         // Another program holding the file (an editor of the user's) keeps it as it is.
@@ -281,9 +295,9 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
     // Back of the window order first, so that reopening in key order brings the front window last.
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
         QWidget* w = sub->widget();
-        const QString kind = w ? w->property("DocumentKind").toString() : QString();
-        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") ||
-            kind == QLatin1String("console"))
+        const TDocumentKind kind =
+            w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+        if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser || kind == TDocumentKind::Console)
             continue;
         QString path = documentPath(w);
         if (path.isEmpty())
