@@ -2,6 +2,7 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
+#include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/OptionsDialog.h"
@@ -28,5 +29,6 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectOptionPagesActions(host);
     ConnectOptionsActions(host);
 }
