@@ -44,7 +44,7 @@ TListItems ListItemsFromIni(const TIniStream& store) {
         item.caption = store.ReadString(sec, kCaption, QString());
         for (int s = 0;; ++s) {
             const QString key = QStringLiteral("Sub%1").arg(s);
-            if (!store.ValueExists(sec, key))
+            if (!store.KeyExists(sec, key))
                 break;
             item.subItems << store.ReadString(sec, key, QString());
         }

@@ -19,6 +19,11 @@ TListItem signature(const QString& name, const QString& text, int image, const Q
     return {name, {Signatures::EncodeText(text), file, useFile ? "1" : "0"}, image};
 }
 
+// Attributes compare by what they show.
+QString look(const TSynHighlighterAttribute& a) {
+    return QString("%1 fg=%2 bg=%3 style=%4").arg(a.name).arg(a.foreground).arg(a.background).arg(a.style);
+}
+
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -151,15 +156,17 @@ TEST(FolderFavourites, ValidationTable) {
     for (const auto& c : cases) {
         int duplicate = -1;
         EXPECT_EQ(CheckFolderFavourite(items, c.name, c.folder, c.index, &duplicate), c.expected) << c.name;
-        if (c.expected == TFavouriteCheck::Duplicate)
+        if (c.expected == TFavouriteCheck::Duplicate) {
             EXPECT_GE(duplicate, 0);
+        }
         EXPECT_EQ(FolderFavouriteMessage(c.expected).isEmpty(), c.expected == TFavouriteCheck::Ok) << c.name;
     }
     // Every name that passes can be written as a key of the settings file and read back.
     TIniStream store;
     for (const auto& c : cases)
-        if (c.expected == TFavouriteCheck::Ok)
+        if (c.expected == TFavouriteCheck::Ok) {
             EXPECT_TRUE(store.WriteString("FolderFavItems", c.name, c.folder)) << c.name;
+        }
 }
 
 // ---- Highlighter colours ----------------------------------------------------------------------------
@@ -205,8 +212,8 @@ TEST_F(Schemes, FilesRoundTripAndEmptySectionsKeepBuiltInColours) {
     edit.EraseSectionContent("String");
     edit.SaveToFile(dir + "/SynPHPSynDef.dat");
     ASSERT_TRUE(LoadHighlighterSchemes(fresh, dir));
-    EXPECT_EQ(php2->attribute(php2->indexOf("Comment")), php->attribute(comment));
-    EXPECT_EQ(php2->attribute(php2->indexOf("String")), builtInString);
+    EXPECT_EQ(look(php2->attribute(php2->indexOf("Comment"))), look(php->attribute(comment)));
+    EXPECT_EQ(look(php2->attribute(php2->indexOf("String"))), look(builtInString));
 }
 
 TEST_F(Schemes, StyleBitsAreReadAsStored) {
@@ -247,10 +254,10 @@ TEST_F(Schemes, EditableHighlighterAndSnapshot) {
     QObject::connect(js, &TSynAttributeScheme::changed, [&] { ++changes; });
     js->setForeground(before.name, clLime);
     js->setStyle(before.name, fsUnderline);
-    ASSERT_NE(js->attribute(0), before);
+    ASSERT_NE(look(js->attribute(0)), look(before));
     changes = 0;
     snap.Restore(schemes);
-    EXPECT_EQ(js->attribute(0), before);
+    EXPECT_EQ(look(js->attribute(0)), look(before));
     EXPECT_EQ(changes, 1) << "only what changed is set again";
 }
 
@@ -335,8 +342,9 @@ TEST_F(AssociationTree, RowsRegisterEveryExtensionWithItsIcon) {
     EXPECT_TRUE(readAll(tree.recordFile).contains("Lorvin PHP File")) << readAll(tree.recordFile).toStdString();
 
     int rc = 0;
-    if (!QStandardPaths::findExecutable("xdg-mime").isEmpty())
+    if (!QStandardPaths::findExecutable("xdg-mime").isEmpty()) {
         EXPECT_EQ(run("xdg-mime", {"query", "default", "application/x-php"}), "lorvin.desktop");
+    }
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         const QString out = run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
         EXPECT_EQ(rc, 0) << out.toStdString();

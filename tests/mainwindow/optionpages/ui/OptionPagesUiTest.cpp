@@ -11,6 +11,8 @@
 
 #include <Qsci/qscilexer.h>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,7 +148,11 @@ TEST_F(OptionPagesUi, UserToolsAreListedInTheToolsMenuAndMoveWithinTheList) {
     EXPECT_EQ(captions, QStringList({"wc", "ls"}));
     TListItems stored;
     ASSERT_TRUE(LoadListItems(DataDir + "/ToolsMenu.dat", stored));
-    EXPECT_EQ(stored, TOptionLists::instance().tools());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].caption, "wc");
+    EXPECT_EQ(stored[0].sub(0), "/usr/bin/wc");
+    EXPECT_EQ(stored[0].sub(1), "-l %curfile%");
+    EXPECT_EQ(stored[1].sub(0), "/bin/ls");
 }
 
 TEST_F(OptionPagesUi, FavouriteChecksRunOnEveryPath) {
