@@ -134,7 +134,7 @@ void GetDefaultSignatureText(const TListItems& items, QString& text) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     QByteArray bytes;
-    if (!qfCodec::readFileBytes(path, kMaxSignatureFile, bytes)) {
+    if (!qfCodec::readFileBytes(path, kMaxSignatureFile, bytes) || bytes.size() > kMaxSignatureFile) {
         text = kErrorText;
         return;
     }

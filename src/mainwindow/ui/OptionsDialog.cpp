@@ -495,6 +495,7 @@ void TDlgOptions::PrepareShow() {
     m_signaturePage->SetItems(TOptionLists::instance().signatures());
     m_toolsPage->SetItems(TOptionLists::instance().tools());
     m_highlighterPage->PrepareShow();
+    m_associationPage->LoadAssociationFrames();
 }
 
 // ---- Accept, cancel, defaults -----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,7 +81,10 @@ TAssFrame::TAssFrame(const QString& key, int index, QWidget* parent) : QWidget(p
     Load();
     // The desktop's icon for the first mask's extension.
     const QStringList exts = AssociationExtensions(FormatList->text());
-    const QIcon icon = GetFileIcon(QStringLiteral("file") + (exts.isEmpty() ? QStringLiteral(".txt") : exts.first()));
+    QIcon icon = GetFileIcon(QStringLiteral("file") + (exts.isEmpty() ? QStringLiteral(".txt") : exts.first()));
+    // Without an icon theme the desktop has no picture for the type; the style's file icon stands in.
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_FileIcon);
     m_icon = icon.pixmap(32, 32).toImage();
     m_img->setPixmap(icon.pixmap(32, 32));
     ApplyLanguage();

@@ -74,6 +74,12 @@ QString programFilter() {
                           GetFileTypeFilter(QStringLiteral("ALL"), false));
 }
 
+// The desktop's icon for a program; the style's file icon where the desktop has none.
+QIcon toolIcon(const QString& program) {
+    const QIcon icon = GetFileIcon(program);
+    return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
+}
+
 QString fileBase(const QString& path) {
     return QFileInfo(path).completeBaseName().isEmpty() ? QFileInfo(path).fileName()
                                                         : QFileInfo(path).completeBaseName();
@@ -364,7 +370,7 @@ void TToolsPage::fillList() {
     const int keep = Selected();
     m_list->clear();
     for (const TListItem& item : std::as_const(m_items))
-        new QListWidgetItem(GetFileIcon(item.sub(0)), item.caption, m_list);
+        new QListWidgetItem(toolIcon(item.sub(0)), item.caption, m_list);
     m_updating = false;
     if (keep >= 0 && keep < m_items.size())
         Select(keep);
@@ -429,7 +435,7 @@ void TToolsPage::storeItem(int index) {
     m_updating = true;
     if (QListWidgetItem* row = m_list->item(index)) {
         row->setText(item.caption);
-        row->setIcon(GetFileIcon(item.sub(0)));
+        row->setIcon(toolIcon(item.sub(0)));
     }
     m_updating = false;
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/HighlighterSchemes.h"
 #include "mainwindow/OptionLists.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,11 @@ TEST(Signatures, TextAndFileSignatures) {
     // A folder cannot be read as a signature file.
     Signatures::GetDefaultSignatureText({TListItem{"f", {"", dir, "1"}, 4}}, text);
     EXPECT_EQ(text, "kept") << "not a file";
+    // A file that exists but cannot be read gives the error text.
+    qfCodec::SetReadFailureProbe([&](const QString& p) { return p == file; });
+    Signatures::GetDefaultSignatureText({signature("f", "ignored", 4, file, true)}, text);
+    qfCodec::SetReadFailureProbe({});
+    EXPECT_EQ(text, Signatures::kErrorText);
 }
 
 TEST(OptionLists, OwnFormatRoundTripKeepsLongTexts) {
