@@ -3,3 +3,8 @@
 if(TARGET lorvin)
   target_link_options(lorvin PRIVATE "LINKER:--undefined=lorvin_version_record_anchor")
 endif()
+
+# The GIF writer uses giflib.
+if(TARGET lv_qfUnits_core)
+  target_link_libraries(lv_qfUnits_core PUBLIC gif)
+endif()

@@ -1,5 +1,6 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+#include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
@@ -25,4 +26,5 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectGraphicsExportActions(host);
 }
