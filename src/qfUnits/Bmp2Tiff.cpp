@@ -7,6 +7,7 @@
 
 namespace {
 
+// Written with its terminating zero, which TIFF readers expect of an ASCII value.
 const char SoftwareText[] = "Lorvin";
 
 struct TTiffOut {
@@ -126,7 +127,7 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     };
     auto writeSoftware = [&] {
         softPos = o.pos();
-        o.bytes.append(SoftwareText, qsizetype(sizeof SoftwareText - 1));
+        o.bytes.append(SoftwareText, qsizetype(sizeof SoftwareText));
     };
     if (bits == 1) {
         writeRows();
@@ -176,7 +177,7 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     if (bits == 24)
         e.push_back({284, 3, 1, 1});
     e.push_back({296, 3, 1, 2});
-    e.push_back({305, 2, quint32(sizeof SoftwareText - 1), softPos});
+    e.push_back({305, 2, quint32(sizeof SoftwareText), softPos});
     if (bits == 4 || bits == 8)
         e.push_back({320, 3, quint32(3 * palette.size()), mapPos});
     o.u16(quint16(e.size()));

@@ -153,13 +153,28 @@ void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLo
             loaded = LoadPictureAs(fileName, 5, picture, error);
         }
         if (!loaded) {
-            // A reader that recognises the content. Targa has no signature of its own; a file Qt's
-            // guess takes for one is read by our checked reader.
+            // A reader that recognises the content. Targa and WBMP have no signature of their own,
+            // and a Targa header also passes the icon reader's check, so for a ".tga" name our
+            // Targa reader tries first and the guess only when that fails; a file Qt's guess takes
+            // for a Targa is read by our reader.
             QFile probe(fileName);
             if (probe.open(QIODevice::ReadOnly)) {
-                const QByteArray format = QImageReader::imageFormat(&probe);
+                QByteArray format = QImageReader::imageFormat(&probe);
                 probe.close();
-                if (format == "tga") {
+                if (format == "wbmp")
+                    format.clear();
+                if (!format.isEmpty() && ext.contains(QLatin1String("tga")) &&
+                    (format == "ico" || format == "cur" || format == "tga")) {
+                    QString tgaError;
+                    loaded = readTarga(fileName, picture, &tgaError);
+                    if (!loaded && format == "tga")
+                        setError(error, tgaError);
+                    if (loaded || format == "tga")
+                        decided = true;
+                }
+                if (decided) {
+                    // read above
+                } else if (format == "tga") {
                     decided = true;
                     loaded = readTarga(fileName, picture, error);
                 } else if (!format.isEmpty()) {

@@ -45,7 +45,7 @@ QImage load(const QString& path, TPictureLoadResult* out = nullptr) {
 void requireTools() {
     for (const char* tool : {"ppmtotga", "pamtotiff", "ppmtogif", "pnmtopng", "ppmtobmp", "pnmtojpeg",
                              "pamtowinicon", "tgatoppm", "tifftopnm", "giftopnm", "winicontopam", "icotool",
-                             "tiffinfo", "ppmtopgm"})
+                             "tiffinfo", "jpegtopnm"})
         ASSERT_TRUE(have(tool)) << tool << " missing (scripts/install-deps.sh installs it)";
 }
 
@@ -58,26 +58,28 @@ TEST(PictureLoad, FixturesFromNetpbmLoadWithTheirPixels) {
     const QString dir = TestEnv::tempDir();
     const QImage source = samplePicture();
     const QByteArray ppm = ppmOf(source);
-    const QImage grey = fromPnm(run("ppmtopgm", {}, ppm));
     const QByteArray png = run("pnmtopng", {}, ppm);
+    const QByteArray jpg = run("pnmtojpeg", {"-quality=95"}, ppm);
+    // Targa and JPEG files are compared with what netpbm's own decoders make of them (a grey Targa
+    // has netpbm's grey values; JPEG decoders may differ by rounding).
+    auto decodedBy = [](const char* tool, const QByteArray& bytes) { return fromPnm(run(tool, {}, bytes)); };
     struct Case {
         const char* name;
         QByteArray bytes;
-        QImage expected;
-        bool lossy;
+        const char* decoder;
     } cases[] = {
-        {"rgb.tga", run("ppmtotga", {"-rgb", "-norle"}, ppm), source, false},
-        {"rgbrle.tga", run("ppmtotga", {"-rgb"}, ppm), source, false},
-        {"cmap.tga", run("ppmtotga", {"-cmap", "-norle"}, ppm), source, false},
-        {"cmaprle.tga", run("ppmtotga", {"-cmap"}, ppm), source, false},
-        {"grey.tga", run("ppmtotga", {"-mono"}, ppm), grey, false},
-        {"pic.tif", run("pamtotiff", {}, ppm), source, false},
-        {"pic.gif", run("ppmtogif", {}, ppm), source, false},
-        {"pic.png", png, source, false},
-        {"pic.bmp", run("ppmtobmp", {}, ppm), source, false},
-        {"pic.jpg", run("pnmtojpeg", {"-quality=95"}, ppm), source, true},
-        {"pic.jpeg", run("pnmtojpeg", {"-quality=95"}, ppm), source, true},
-        {"pic.xyz", png, source, false},
+        {"rgb.tga", run("ppmtotga", {"-rgb", "-norle"}, ppm), "tgatoppm"},
+        {"rgbrle.tga", run("ppmtotga", {"-rgb"}, ppm), "tgatoppm"},
+        {"cmap.tga", run("ppmtotga", {"-cmap", "-norle"}, ppm), "tgatoppm"},
+        {"cmaprle.tga", run("ppmtotga", {"-cmap"}, ppm), "tgatoppm"},
+        {"grey.tga", run("ppmtotga", {"-mono"}, ppm), "tgatoppm"},
+        {"pic.tif", run("pamtotiff", {}, ppm), nullptr},
+        {"pic.gif", run("ppmtogif", {}, ppm), nullptr},
+        {"pic.png", png, nullptr},
+        {"pic.bmp", run("ppmtobmp", {}, ppm), nullptr},
+        {"pic.jpg", jpg, "jpegtopnm"},
+        {"pic.jpeg", jpg, "jpegtopnm"},
+        {"pic.xyz", png, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,10 +89,12 @@ TEST(PictureLoad, FixturesFromNetpbmLoadWithTheirPixels) {
         ASSERT_TRUE(result.Loaded) << result.Error;
         EXPECT_GE(result.LoadTime, 0);
         EXPECT_TRUE(result.FileName.endsWith(c.name));
-        if (c.lossy)
-            EXPECT_LT(meanDifference(img, c.expected), 12.0);
+        const QImage expected = c.decoder ? decodedBy(c.decoder, c.bytes) : source;
+        ASSERT_FALSE(expected.isNull());
+        if (QByteArray(c.name).contains("jp"))
+            EXPECT_LT(meanDifference(img, expected), 2.0);
         else
-            EXPECT_EQ(differingPixels(img, c.expected), 0);
+            EXPECT_EQ(differingPixels(img, expected), 0);
     }
     // The icon is the 9 x 7 picture in a square icon image; the tool pads it.
     TPictureLoadResult result;
@@ -228,7 +232,11 @@ TEST(PictureExport, TiffLayoutsDecodeWithLibtiff) {
 TEST(PictureExport, AllEightFormatsReadBack) {
     requireTools();
     const QString dir = TestEnv::tempDir();
-    const QImage source = samplePicture(33, 21);
+    // At most 256 colours (so the GIF is exact too), in 2 x 2 blocks that JPEG keeps close.
+    QImage source(33, 21, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb((x / 2) * 15, (y / 2) * 23, 100));
     for (int type = 0; type < 8; ++type) {
         const QString name = QStringLiteral("%1/out.%2").arg(dir, QString::fromLatin1(GfxTypeNames[type]).toLower());
         SCOPED_TRACE(name.toStdString());

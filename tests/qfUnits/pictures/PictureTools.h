@@ -58,11 +58,26 @@ inline bool pnmToken(const QByteArray& d, qsizetype& pos, QByteArray& token) {
     return !token.isEmpty();
 }
 
-// P5/P6 with maxval 255 (what the tools print for our pictures) into an RGB32 picture.
+// P4, or P5/P6 with maxval 255 (what the tools print for our pictures), into an RGB32 picture.
 inline QImage fromPnm(const QByteArray& d) {
     qsizetype pos = 0;
     QByteArray magic, w, h, max;
-    if (!pnmToken(d, pos, magic) || !pnmToken(d, pos, w) || !pnmToken(d, pos, h) || !pnmToken(d, pos, max))
+    if (!pnmToken(d, pos, magic) || !pnmToken(d, pos, w) || !pnmToken(d, pos, h))
+        return {};
+    if (magic == "P4") {
+        ++pos;
+        const int width = w.toInt(), height = h.toInt(), row = (width + 7) / 8;
+        if (d.size() - pos < qsizetype(row) * height)
+            return {};
+        QImage out(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool black = (uchar(d[pos + y * row + x / 8]) >> (7 - x % 8)) & 1;
+                out.setPixel(x, y, black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            }
+        return out;
+    }
+    if (!pnmToken(d, pos, max))
         return {};
     ++pos;
     const int width = w.toInt(), height = h.toInt();
