@@ -4,10 +4,11 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "qfUnits/ui/qfImagesUi.h"
+
 class QLabel;
 class QScrollArea;
 class QStatusBar;
-class TqfPicture;
 
 // A document window showing one picture, read through the picture loader, with a status bar of its
 // own: "Ladezeit:", the load time, the file name and the size grip.

@@ -80,7 +80,7 @@ void TqfCustomOptImg::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), m_color);
     const QRect target = TargetRect();
     if (!target.isEmpty()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < m_picture.width());
         p.drawImage(target, m_picture);
     }
 }
@@ -194,9 +194,6 @@ void TqfPicture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect visible = e->rect();
     if (!m_picture.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, m_type != TPictureTyp::ptNormal &&
-                                                             m_type != TPictureTyp::ptCenter &&
-                                                             m_type != TPictureTyp::ptPattern);
         if (m_type == TPictureTyp::ptPattern) {
             // Natural-size tiles from the top-left corner of the inner area, drawn only where the
             // paint event asks for them.
@@ -209,8 +206,12 @@ void TqfPicture::paintEvent(QPaintEvent* e) {
                 p.drawTiledPixmap(area, tile, QPoint((area.left() - inner.left()) % gw, (area.top() - inner.top()) % gh));
             }
         } else {
-            for (const QRect& r : Layout(visible).Targets)
+            // Smoothing only where the picture shrinks; an enlarged picture keeps its sharp pixels.
+            for (const QRect& r : Layout(visible).Targets) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform,
+                                r.width() < m_picture.width() || r.height() < m_picture.height());
                 p.drawImage(r, m_picture);
+            }
         }
     }
     if (m_frame && m_frameWidth > 0) {
