@@ -2,8 +2,10 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/ToolChoosers.h"
@@ -11,6 +13,7 @@
 void TMainForm::ConnectFeatures() {
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host);
+    ConnectEditingActions(host);
     ConnectPreviewActions(this, host);
     // The code tools sit below the main window's layer; their choosers go through the program's seam.
     ToolChoosers() = TToolChoosers{
@@ -26,5 +29,6 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectOptionsActions(host);
     ConnectGraphicsExportActions(host);
 }

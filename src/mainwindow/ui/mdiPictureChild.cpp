@@ -3,6 +3,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
+#include "platform/syn/lvDocument.h"
 #include "qfUnits/qfGfxExporter.h"
 #include "qfUnits/qfMetafile.h"
 #include "qfUnits/ui/qfImagesUi.h"
@@ -57,7 +58,7 @@ TMDIPictureChild::TMDIPictureChild(QWidget* parent) : QMdiSubWindow(parent) {
     setMinimumSize(200, 100);
 
     auto* content = new QWidget;
-    content->setProperty("DocumentKind", QStringLiteral("picture"));
+    content->setProperty("DocumentKind", DocumentKindName(TDocumentKind::Picture));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
