@@ -66,8 +66,8 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     if (rowBytes * h > 0x7fff0000)
         return {};
 
-    // The rows, top to bottom, unpadded.
-    QByteArray rows(rowBytes * h, '\0');
+    // The rows, top to bottom, unpadded. RGB rows go straight into the file's buffer below.
+    QByteArray rows(bits == 24 ? 0 : rowBytes * h, '\0');
     auto* r = reinterpret_cast<uchar*>(rows.data());
     QList<QRgb> palette;
     if (bits == 1) {
@@ -99,22 +99,37 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
                 for (int x = 0; x < w; ++x)
                     out[x >> 1] |= uchar((line[x] & 15) << ((x & 1) ? 0 : 4));
         }
-    } else {
-        const QImage src = bitmap.convertToFormat(QImage::Format_RGB888);
-        for (int y = 0; y < h; ++y)
-            memcpy(r + y * rowBytes, src.constScanLine(y), size_t(rowBytes));
     }
 
     TTiffOut o;
-    o.bytes.reserve(rows.size() + 1024 + 6 * palette.size());
+    o.bytes.reserve(rowBytes * h + 1024 + 6 * palette.size());
     o.bytes.append("II", 2);
     o.u16(42);
     o.u32(8); // directory offset, set at the end
     quint32 mapPos = 0, stripPos = 0, xresPos = 0, yresPos = 0, bpsPos = 0, softPos = 0;
+    QImage rgb;
+    if (bits == 24) {
+        const auto f = bitmap.format();
+        rgb = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) ? bitmap
+                                                                         : bitmap.convertToFormat(QImage::Format_RGB32);
+    }
     auto writeRows = [&] {
         o.pad();
         stripPos = o.pos();
-        o.bytes.append(rows);
+        if (bits != 24) {
+            o.bytes.append(rows);
+            return;
+        }
+        o.bytes.resize(o.bytes.size() + rowBytes * h);
+        auto* out = reinterpret_cast<uchar*>(o.bytes.data()) + stripPos;
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                *out++ = uchar(qRed(line[x]));
+                *out++ = uchar(qGreen(line[x]));
+                *out++ = uchar(qBlue(line[x]));
+            }
+        }
     };
     auto writeResolutions = [&] {
         o.pad();
@@ -171,7 +186,7 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     e.push_back({273, 4, 1, stripPos});
     e.push_back({277, 3, 1, quint32(bits == 24 ? 3 : 1)});
     e.push_back({278, 4, 1, quint32(h)});
-    e.push_back({279, 4, 1, quint32(rows.size())});
+    e.push_back({279, 4, 1, quint32(rowBytes * h)});
     e.push_back({282, 5, 1, xresPos});
     e.push_back({283, 5, 1, yresPos});
     if (bits == 24)

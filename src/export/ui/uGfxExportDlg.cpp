@@ -110,7 +110,7 @@ TGfxExportDlg::TGfxExportDlg(QWidget* parent) : QDialog(parent) {
         spin->setRange(0, max);
         spin->setValue(value);
         label->setBuddy(spin);
-        auto* standard = new QLabel(QStringLiteral("( Standard: %1 )").arg(value));
+        auto* standard = new QLabel(QStringLiteral("( %1: %2 )").arg(text("Standard", QStringLiteral("Standard"))).arg(value));
         l->addWidget(label);
         l->addWidget(spin);
         l->addWidget(standard);
