@@ -165,9 +165,11 @@ QByteArray WriteTarga(const QImage& picture) {
     qToLittleEndian<quint16>(quint16(w), o + 12);
     qToLittleEndian<quint16>(quint16(h), o + 14);
     o[16] = uchar(bytes * 8);
-    o[17] = alpha ? 8 : 0; // bottom-up rows, 8 alpha bits
+    // Rows top-down (origin bit set): readers that keep the stored orientation as an attribute
+    // rather than turning the rows (ImageMagick) then agree with those that turn them.
+    o[17] = uchar(0x20 | (alpha ? 8 : 0));
     uchar* p = o + 18;
-    for (int y = h - 1; y >= 0; --y) {
+    for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb c = line[x];

@@ -9,7 +9,7 @@
 // a null picture.
 QImage ReadTarga(const QByteArray& data, QString* error = nullptr);
 // Writes an uncompressed true-colour file of the picture's own size (24 bits, or 32 with alpha when
-// the picture has an alpha channel), rows bottom-up, with the 2.0 footer.
+// the picture has an alpha channel), rows top-down, with the 2.0 footer.
 QByteArray WriteTarga(const QImage& picture);
 // The largest picture any of our own readers accepts, in pixels.
 inline constexpr qint64 MaxPicturePixels = qint64(1) << 28;

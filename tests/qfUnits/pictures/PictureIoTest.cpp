@@ -106,14 +106,15 @@ TEST(PictureLoad, FixturesFromNetpbmLoadWithTheirPixels) {
 // A top-down Targa (origin bit set) and a right-to-left one come out the right way round.
 TEST(PictureLoad, TargaOriginBits) {
     const QImage source = samplePicture();
-    const QByteArray bottomUp = WriteTarga(source);
-    ASSERT_EQ(differingPixels(ReadTarga(bottomUp), source), 0);
-    QByteArray topDown = bottomUp.left(18);
-    topDown[17] = char(0x20);
+    const QByteArray topDown = WriteTarga(source);
+    ASSERT_EQ(topDown[17] & 0x30, 0x20);
+    ASSERT_EQ(differingPixels(ReadTarga(topDown), source), 0);
+    QByteArray bottomUp = topDown.left(18);
+    bottomUp[17] = 0;
     const int row = source.width() * 3;
     for (int y = source.height() - 1; y >= 0; --y)
-        topDown.append(bottomUp.mid(18 + y * row, row));
-    EXPECT_EQ(differingPixels(ReadTarga(topDown), source), 0);
+        bottomUp.append(topDown.mid(18 + y * row, row));
+    EXPECT_EQ(differingPixels(ReadTarga(bottomUp), source), 0);
     QByteArray mirrored = topDown;
     mirrored[17] = char(0x30);
     for (int y = 0; y < source.height(); ++y)
