@@ -162,3 +162,28 @@ TEST_F(MainFormUi, PictureControlFilename) {
     EXPECT_EQ(control->FrameWidth(), 44);
     TqfPicture::MessageHook() = nullptr;
 }
+
+// The scaled-image control: AutoSize takes the picture's size and lets go when the control is
+// resized to another; mode and zoom changes are announced once.
+TEST_F(MainFormUi, OptimalImageControl) {
+    TqfOptimalImg image;
+    EXPECT_EQ(image.size(), QSize(97, 97));
+    image.show();
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    image.SetAutoSize(true);
+    image.SetPicture(picture);
+    EXPECT_EQ(image.size(), QSize(120, 80));
+    image.resize(200, 200);
+    EXPECT_FALSE(image.AutoSize());
+    int modes = 0, zooms = 0;
+    QObject::connect(&image, &TqfCustomOptImg::OnChangeMode, [&](TqfScaleMode, quint32) { ++modes; });
+    QObject::connect(&image, &TqfCustomOptImg::OnChangeZoom, [&](quint32) { ++zooms; });
+    image.SetScaleMode(TqfScaleMode::smScale);
+    image.SetScaleMode(TqfScaleMode::smScale);
+    image.SetZoom(150);
+    EXPECT_EQ(modes, 1);
+    EXPECT_EQ(zooms, 1);
+    EXPECT_EQ(image.TargetRect(), QRect(10, 40, 180, 120));
+    EXPECT_FALSE(image.grab().isNull());
+}
