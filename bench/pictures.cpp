@@ -21,7 +21,8 @@ QImage makePhoto(int w, int h) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const int noise = int(rng() % 16);
-            line[x] = qRgb((x * 255 / w + noise) & 255, (y * 255 / h + noise) & 255, ((x + y) / 16 + noise) & 255);
+            line[x] =
+                qRgb((x * 255 / w + noise) & 255, (y * 255 / h + noise) & 255, ((x + y) / 16 + noise) & 255);
         }
     }
     return img;
@@ -63,9 +64,7 @@ int main(int argc, char** argv) {
             if (!result.Loaded || !ExportPicture(picture, ourFile, j.type, 7, 80))
                 std::printf("bench %s: our export failed\n", j.name);
         };
-        auto peer = [&] {
-            QProcess::execute(convert, QStringList{ppm} << j.options << peerFile);
-        };
+        auto peer = [&] { QProcess::execute(convert, QStringList{ppm} << j.options << peerFile); };
         ours();
         peer();
         const double o = bench::medianOf(3, ours);

@@ -62,7 +62,10 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return {};
     const int w = bitmap.width(), h = bitmap.height();
-    qint64 rowBytes = bits == 1 ? (qint64(w) + 7) / 8 : bits == 4 ? (qint64(w) + 1) / 2 : bits == 8 ? w : qint64(w) * 3;
+    qint64 rowBytes = bits == 1   ? (qint64(w) + 7) / 8
+                      : bits == 4 ? (qint64(w) + 1) / 2
+                      : bits == 8 ? w
+                                  : qint64(w) * 3;
     if (rowBytes * h > 0x7fff0000)
         return {};
 
@@ -80,7 +83,9 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
                     out[x >> 3] |= uchar(0x80 >> (x & 7));
         }
     } else if (bits == 4 || bits == 8) {
-        QImage src = bitmap.format() == QImage::Format_Indexed8 ? bitmap : bitmap.convertToFormat(QImage::Format_Indexed8);
+        QImage src = bitmap.format() == QImage::Format_Indexed8
+                         ? bitmap
+                         : bitmap.convertToFormat(QImage::Format_Indexed8);
         palette = src.colorTable();
         const int entries = 1 << bits;
         if (palette.size() > entries) {
@@ -110,8 +115,9 @@ QByteArray WriteBitmapAsTiff(const QImage& bitmap, int bitsPerPixel) {
     QImage rgb;
     if (bits == 24) {
         const auto f = bitmap.format();
-        rgb = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) ? bitmap
-                                                                         : bitmap.convertToFormat(QImage::Format_RGB32);
+        rgb = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
+                  ? bitmap
+                  : bitmap.convertToFormat(QImage::Format_RGB32);
     }
     auto writeRows = [&] {
         o.pad();

@@ -213,8 +213,8 @@ QByteArray WriteGif(const QImage& picture) {
         return {};
     QImage indexed = picture.format() == QImage::Format_Indexed8
                          ? picture
-                         : picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8,
-                                                                                         Qt::DiffuseDither);
+                         : picture.convertToFormat(QImage::Format_RGB32)
+                               .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
     QList<QRgb> table = indexed.colorTable();
     // The colour table of a GIF has a power of two entries, at least 2.
     int bits = 1;
@@ -252,7 +252,8 @@ bool ExportPicture(const QImage& picture, const QString& fileName, int type, int
     try {
         switch (type) {
         case 0:
-            return saveWithQt(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32) : picture,
+            return saveWithQt(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32)
+                                                        : picture,
                               fileName, "bmp", -1);
         case 1:
             return saveBytes(fileName, fileName.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive)

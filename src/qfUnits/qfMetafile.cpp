@@ -56,7 +56,8 @@ bool fail(QString* error, const QString& text) {
 
 // Decodes a device-independent bitmap (header, colour table, rows) of 1, 4, 8, 24 or 32 bits
 // without compression; every size is checked against the bytes there are.
-QImage decodeDib(const uchar* info, qsizetype infoSize, const uchar* bits, qsizetype bitsSize, QString* error) {
+QImage decodeDib(const uchar* info, qsizetype infoSize, const uchar* bits, qsizetype bitsSize,
+                 QString* error) {
     if (infoSize < 40 || qFromLittleEndian<quint32>(info) < 40)
         return fail(error, QStringLiteral("damaged bitmap record")), QImage();
     const qint32 w = qFromLittleEndian<qint32>(info + 4);
@@ -148,15 +149,19 @@ QImage playEnhanced(const QByteArray& data, QString* error) {
             if (len < 80)
                 return fail(error, QStringLiteral("damaged metafile record")), QImage();
             const qint32 xDest = qFromLittleEndian<qint32>(r + 24), yDest = qFromLittleEndian<qint32>(r + 28);
-            const quint32 offBmi = qFromLittleEndian<quint32>(r + 48), cbBmi = qFromLittleEndian<quint32>(r + 52);
-            const quint32 offBits = qFromLittleEndian<quint32>(r + 56), cbBits = qFromLittleEndian<quint32>(r + 60);
-            const qint32 cxDest = qFromLittleEndian<qint32>(r + 72), cyDest = qFromLittleEndian<qint32>(r + 76);
+            const quint32 offBmi = qFromLittleEndian<quint32>(r + 48),
+                          cbBmi = qFromLittleEndian<quint32>(r + 52);
+            const quint32 offBits = qFromLittleEndian<quint32>(r + 56),
+                          cbBits = qFromLittleEndian<quint32>(r + 60);
+            const qint32 cxDest = qFromLittleEndian<qint32>(r + 72),
+                         cyDest = qFromLittleEndian<qint32>(r + 76);
             if (offBmi > len || cbBmi > len - offBmi || offBits > len || cbBits > len - offBits)
                 return fail(error, QStringLiteral("damaged metafile record")), QImage();
             const QImage bitmap = decodeDib(r + offBmi, cbBmi, r + offBits, cbBits, error);
             if (bitmap.isNull())
                 return QImage();
-            painter.drawImage(QRect(int(qint64(xDest) - left), int(qint64(yDest) - top), cxDest, cyDest), bitmap);
+            painter.drawImage(QRect(int(qint64(xDest) - left), int(qint64(yDest) - top), cxDest, cyDest),
+                              bitmap);
             drew = true;
         } else if (type != EmrHeader || pos != 0) {
             return fail(error, MetafileNotDisplayableText()), QImage();

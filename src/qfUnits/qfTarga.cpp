@@ -71,7 +71,8 @@ QImage ReadTarga(const QByteArray& data, QString* error) {
             return fail(error, "Targa colour map truncated"), QImage();
         palette.resize(mapFirst + mapLength, qRgb(0, 0, 0));
         for (int i = 0; i < mapLength; ++i)
-            palette[mapFirst + i] = pixelOf(d + pos + qsizetype(i) * entryBytes, mapBits == 15 ? 16 : mapBits, false);
+            palette[mapFirst + i] =
+                pixelOf(d + pos + qsizetype(i) * entryBytes, mapBits == 15 ? 16 : mapBits, false);
         pos += qsizetype(mapLength) * entryBytes;
     }
     const int pixelBytes = (bits + 7) / 8;

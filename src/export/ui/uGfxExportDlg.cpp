@@ -98,8 +98,8 @@ TGfxExportDlg::TGfxExportDlg(QWidget* parent) : QDialog(parent) {
     lbl_set_no->setObjectName(QStringLiteral("lbl_set_no"));
     lbl_set_no->setWordWrap(true);
     Notebook->addWidget(lbl_set_no);
-    auto makePage = [this](QLabel*& label, const char* labelName, QSpinBox*& spin, const char* spinName, int max,
-                           int value) {
+    auto makePage = [this](QLabel*& label, const char* labelName, QSpinBox*& spin, const char* spinName,
+                           int max, int value) {
         auto* page = new QWidget;
         auto* l = new QHBoxLayout(page);
         l->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +110,8 @@ TGfxExportDlg::TGfxExportDlg(QWidget* parent) : QDialog(parent) {
         spin->setRange(0, max);
         spin->setValue(value);
         label->setBuddy(spin);
-        auto* standard = new QLabel(QStringLiteral("( %1: %2 )").arg(text("Standard", QStringLiteral("Standard"))).arg(value));
+        auto* standard = new QLabel(
+            QStringLiteral("( %1: %2 )").arg(text("Standard", QStringLiteral("Standard"))).arg(value));
         l->addWidget(label);
         l->addWidget(spin);
         l->addWidget(standard);
@@ -175,7 +176,8 @@ void TGfxExportDlg::ApplyLanguage() {
     setWindowTitle(text("Caption", QStringLiteral("Graphik exportieren ...")));
     lbl_head->setText(text("head", QStringLiteral("Graphik exportieren ...")));
     lbl_description->setText(
-        text("description", QStringLiteral("Wählen Sie hier das Format, in das das Bild konvertiert werden soll.")));
+        text("description",
+             QStringLiteral("Wählen Sie hier das Format, in das das Bild konvertiert werden soll.")));
     lbl_Format->setText(text("Format", QStringLiteral("Bildformat wählen:")));
     gb_Settings->setTitle(QStringLiteral("  ") +
                           text("Settings", QStringLiteral("Weitere Einstellungsmöglichkeiten")).trimmed() +
@@ -217,15 +219,16 @@ void TGfxExportDlg::ExportAs(int index) {
     if (index < 0 || index >= int(GfxTypeNames.size()))
         return;
     if (m_picture.isNull()) {
-        ShowMessageBox(text("no_data", QStringLiteral("Das Bild enthält keine Daten, die exportiert werden könnten.")),
-                       AppName, mb::OK | mb::ICONWARNING);
+        ShowMessageBox(
+            text("no_data", QStringLiteral("Das Bild enthält keine Daten, die exportiert werden könnten.")),
+            AppName, mb::OK | mb::ICONWARNING);
         return;
     }
     const QString key = QString::fromLatin1(GfxTypeNames[size_t(index)]);
     const QString folder = QDir::fromNativeSeparators(ed_Folder->text().trimmed());
     const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : m_lastFolder;
-    const QString filter =
-        FileFilterToQt(FormatFileTypeFilter(key) + QStringLiteral("|") + FormatFileTypeFilter(QStringLiteral("ALL")));
+    const QString filter = FileFilterToQt(FormatFileTypeFilter(key) + QStringLiteral("|") +
+                                          FormatFileTypeFilter(QStringLiteral("ALL")));
     const auto& chooser = ToolChoosers().SaveFileName;
     QString name = chooser ? chooser(this, QString(), start, filter)
                            : QFileDialog::getSaveFileName(this, QString(), start, filter);

@@ -1,8 +1,8 @@
 #include "mainwindow/ui/mdiPictureChild.h"
 
-#include "mainwindow/ui/MainForm.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/ui/MainForm.h"
 #include "platform/syn/lvDocument.h"
 #include "qfUnits/qfGfxExporter.h"
 #include "qfUnits/qfMetafile.h"
@@ -215,9 +215,10 @@ bool TMDIPictureChild::LoadPicture(const QString& path) {
             ClearPicture();
             // A metafile with drawing commands is a valid file that this program cannot draw.
             if (m_lastError == MetafileNotDisplayableText())
-                ShowMessageBox(u'"' + path + QStringLiteral("\".\r\n") +
-                                   LangText(QStringLiteral("MDIPictureChild"), QStringLiteral("metafile"), m_lastError),
-                               AppName, mb::OK | mb::ICONWARNING);
+                ShowMessageBox(
+                    u'"' + path + QStringLiteral("\".\r\n") +
+                        LangText(QStringLiteral("MDIPictureChild"), QStringLiteral("metafile"), m_lastError),
+                    AppName, mb::OK | mb::ICONWARNING);
             return false;
         }
         m_fileName = path;

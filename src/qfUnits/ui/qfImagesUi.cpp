@@ -199,11 +199,13 @@ void TqfPicture::paintEvent(QPaintEvent* e) {
             // paint event asks for them.
             const QRect inner = PictureInnerRect(size(), m_frame, m_frameWidth);
             const int gw = m_picture.width(), gh = m_picture.height();
-            const QRect covered(inner.topLeft(), QSize((inner.width() / gw + 1) * gw, (inner.height() / gh + 1) * gh));
+            const QRect covered(inner.topLeft(),
+                                QSize((inner.width() / gw + 1) * gw, (inner.height() / gh + 1) * gh));
             const QRect area = covered & visible;
             if (!area.isEmpty()) {
                 const QPixmap tile = QPixmap::fromImage(m_picture);
-                p.drawTiledPixmap(area, tile, QPoint((area.left() - inner.left()) % gw, (area.top() - inner.top()) % gh));
+                p.drawTiledPixmap(area, tile,
+                                  QPoint((area.left() - inner.left()) % gw, (area.top() - inner.top()) % gh));
             }
         } else {
             // Smoothing only where the picture shrinks; an enlarged picture keeps its sharp pixels.
@@ -221,7 +223,8 @@ void TqfPicture::paintEvent(QPaintEvent* e) {
         p.setBrush(Qt::NoBrush);
         const int b = m_frameWidth / 2;
         const int c = (m_frameWidth % 2 == 0) ? b : b + 1;
-        const QPoint pts[] = {{b, b}, {width() - c, b}, {width() - c, height() - c}, {b, height() - c}, {b, b}};
+        const QPoint pts[] = {
+            {b, b}, {width() - c, b}, {width() - c, height() - c}, {b, height() - c}, {b, b}};
         p.drawPolyline(pts, 5);
     }
     if (!m_caption.isEmpty()) {

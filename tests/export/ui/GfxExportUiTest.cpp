@@ -115,8 +115,11 @@ TEST_F(MainFormUi, PictureWindowDisplayModes) {
     struct Case {
         int mode;
         TPictureTyp type;
-    } cases[] = {{0, TPictureTyp::ptNormal}, {1, TPictureTyp::ptCenter}, {3, TPictureTyp::ptCenterOptimal},
-                 {4, TPictureTyp::ptPattern}, {7, TPictureTyp::ptStretch}};
+    } cases[] = {{0, TPictureTyp::ptNormal},
+                 {1, TPictureTyp::ptCenter},
+                 {3, TPictureTyp::ptCenterOptimal},
+                 {4, TPictureTyp::ptPattern},
+                 {7, TPictureTyp::ptStretch}};
     for (const Case& c : cases) {
         child->SetDisplayMode(c.mode);
         settle();
@@ -186,4 +189,26 @@ TEST_F(MainFormUi, OptimalImageControl) {
     EXPECT_EQ(zooms, 1);
     EXPECT_EQ(image.TargetRect(), QRect(10, 40, 180, 120));
     EXPECT_FALSE(image.grab().isNull());
+}
+
+// A metafile with drawing records this program cannot draw says so; a metafile of our own writer opens.
+TEST_F(MainFormUi, MetafilesInPictureWindows) {
+    const QString own = root + "/own.wmf";
+    ASSERT_TRUE(ExportPicture(photo(30, 20), own, 1, 7, 80));
+    ASSERT_TRUE(MainForm->NewPictureChild(own));
+    EXPECT_TRUE(boxes.isEmpty());
+    QByteArray emf;
+    {
+        QFile f(root + "/own.emf");
+        ASSERT_TRUE(ExportPicture(photo(30, 20), f.fileName(), 1, 7, 80));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        emf = f.readAll();
+    }
+    QByteArray line(16, '\0');
+    line[0] = 54; // a line-drawing record
+    line[4] = 16;
+    emf.insert(88, line);
+    EXPECT_FALSE(MainForm->NewPictureChild(file("drawing.emf", emf)));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("nicht angezeigt werden")) << boxes[0].text;
 }

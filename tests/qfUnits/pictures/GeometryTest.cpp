@@ -25,11 +25,12 @@ TEST(PictureGeometry, ScaleModes) {
         {{1, 2}, {5, 5}, TqfScaleMode::smResize, 100, {1, 0, 2, 5}},    // 2.5 rounds to even 2
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " mode "
-                                        << int(c.mode));
+        SCOPED_TRACE(testing::Message()
+                     << c.picture.width() << "x" << c.picture.height() << " mode " << int(c.mode));
         EXPECT_EQ(OptImgTargetRect(c.picture, c.box, c.mode, c.zoom, true), c.target);
     }
-    EXPECT_EQ(OptImgTargetRect({400, 300}, {200, 200}, TqfScaleMode::smOptimal, 100, false), QRect(0, 0, 200, 150));
+    EXPECT_EQ(OptImgTargetRect({400, 300}, {200, 200}, TqfScaleMode::smOptimal, 100, false),
+              QRect(0, 0, 200, 150));
 }
 
 // The eight layouts of the picture control.

@@ -43,9 +43,9 @@ QImage load(const QString& path, TPictureLoadResult* out = nullptr) {
 }
 
 void requireTools() {
-    for (const char* tool : {"ppmtotga", "pamtotiff", "ppmtogif", "pnmtopng", "ppmtobmp", "pnmtojpeg",
-                             "pamtowinicon", "tgatoppm", "tifftopnm", "giftopnm", "winicontopam", "icotool",
-                             "tiffinfo", "jpegtopnm"})
+    for (const char* tool :
+         {"ppmtotga", "pamtotiff", "ppmtogif", "pnmtopng", "ppmtobmp", "pnmtojpeg", "pamtowinicon",
+          "tgatoppm", "tifftopnm", "giftopnm", "winicontopam", "icotool", "tiffinfo", "jpegtopnm"})
         ASSERT_TRUE(have(tool)) << tool << " missing (scripts/install-deps.sh installs it)";
 }
 
@@ -128,7 +128,8 @@ TEST(PictureLoad, TargaOriginBits) {
 // and a colour index past the map are errors, never a crash or a large allocation.
 TEST(PictureLoad, DamagedTargaFilesAreErrors) {
     const QByteArray ppm = ppmOf(samplePicture());
-    for (const QByteArray& valid : {run("ppmtotga", {"-rgb"}, ppm), run("ppmtotga", {"-cmap", "-norle"}, ppm)}) {
+    for (const QByteArray& valid :
+         {run("ppmtotga", {"-rgb"}, ppm), run("ppmtotga", {"-cmap", "-norle"}, ppm)}) {
         ASSERT_FALSE(ReadTarga(valid).isNull());
         for (qsizetype n = 0; n < valid.size() - 1; ++n) {
             QString error;
@@ -206,8 +207,11 @@ TEST(PictureExport, TiffLayoutsDecodeWithLibtiff) {
         const char* name;
         QImage picture;
         int bits;
-    } cases[] = {{"b1.tif", mono, 1}, {"b4.tif", four, 4}, {"b8.tif", eight, 8},
-                 {"b24.tif", samplePicture(), 24}, {"b32.tif", argb, 32}};
+    } cases[] = {{"b1.tif", mono, 1},
+                 {"b4.tif", four, 4},
+                 {"b8.tif", eight, 8},
+                 {"b24.tif", samplePicture(), 24},
+                 {"b32.tif", argb, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TiffBitsOf(c.picture), c.bits == 32 ? 24 : c.bits); // the depth each picture is written in
@@ -239,7 +243,8 @@ TEST(PictureExport, AllEightFormatsReadBack) {
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qRgb((x / 2) * 15, (y / 2) * 23, 100));
     for (int type = 0; type < 8; ++type) {
-        const QString name = QStringLiteral("%1/out.%2").arg(dir, QString::fromLatin1(GfxTypeNames[type]).toLower());
+        const QString name =
+            QStringLiteral("%1/out.%2").arg(dir, QString::fromLatin1(GfxTypeNames[type]).toLower());
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(ExportPicture(source, name, type, 7, 80));
         TPictureLoadResult result;

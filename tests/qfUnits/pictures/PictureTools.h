@@ -28,7 +28,8 @@ inline QByteArray run(const QString& tool, const QStringList& args, const QByteA
         *errors = p.readAllStandardError();
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? p.readAllStandardOutput()
+                                                                       : QByteArray();
 }
 
 inline QByteArray ppmOf(const QImage& image) {
@@ -87,7 +88,8 @@ inline QImage fromPnm(const QByteArray& d) {
     QImage out(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const uchar*>(d.constData() + pos + (qsizetype(y) * width + x) * channels);
+            const auto* p =
+                reinterpret_cast<const uchar*>(d.constData() + pos + (qsizetype(y) * width + x) * channels);
             out.setPixel(x, y, channels == 3 ? qRgb(p[0], p[1], p[2]) : qRgb(p[0], p[0], p[0]));
         }
     return out;
@@ -112,7 +114,8 @@ inline double meanDifference(const QImage& a, const QImage& b) {
     for (int r = 0; r < x.height(); ++r)
         for (int c = 0; c < x.width(); ++c) {
             const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }
@@ -123,7 +126,9 @@ inline QImage samplePicture(int w = 9, int h = 7) {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, y == 2 ? qRgb(10, 200, 30) : qRgb((x * 29) % 256, (y * 37) % 256, ((x + y) * 53) % 256));
+            img.setPixel(x, y,
+                         y == 2 ? qRgb(10, 200, 30)
+                                : qRgb((x * 29) % 256, (y * 37) % 256, ((x + y) * 53) % 256));
     return img;
 }
 
@@ -133,7 +138,8 @@ inline QImage photoPicture(int w, int h) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 255) / std::max(1, w - 1), (y * 255) / std::max(1, h - 1), ((x ^ y) * 7) & 255);
+            line[x] =
+                qRgb((x * 255) / std::max(1, w - 1), (y * 255) / std::max(1, h - 1), ((x ^ y) * 7) & 255);
     }
     return img;
 }
