@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtEndian>
 
@@ -118,6 +120,13 @@ void TMDIPictureChild::showPicture() {
     m_image->SetPictureType(type);
     m_image->SetPicture(m_picture);
     m_image->update();
+    // A centred picture larger than the window shows its middle first, once the scroll range
+    // follows the new size.
+    if (type == TPictureTyp::ptCenter)
+        QTimer::singleShot(0, this, [this] {
+            for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
+                bar->setValue((bar->minimum() + bar->maximum()) / 2);
+        });
 }
 
 void TMDIPictureChild::SetPicture(const QImage& image) {

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -124,6 +126,11 @@ TEST_F(MainFormUi, PictureWindowDisplayModes) {
         child->SetDisplayMode(c.mode);
         settle();
         EXPECT_EQ(control->PictureType(), c.type);
+        if (c.mode == 1) { // a centred large picture shows its middle
+            const QScrollBar* bar = child->findChild<QScrollArea*>()->horizontalScrollBar();
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_EQ(bar->value(), bar->maximum() / 2);
+        }
         const QRect r = control->Layout().Targets.value(0);
         if (c.mode == 3 || c.mode == 7) // fills the window: the control is the window's size
             EXPECT_LE(r.width(), 400);
