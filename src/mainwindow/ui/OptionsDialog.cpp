@@ -306,6 +306,8 @@ TDlgOptions::TDlgOptions(QWidget* parent) : QDialog(parent), m_defaults(std::mak
     SwitchTheme = [](const QString& name) { return MainForm && MainForm->SetTheme(name); };
     SwitchLanguage = [](const QString& name) { return TMainForm::ChangeLanguageFile(name); };
     buildUi();
+    // Escape and the window's close button cancel too: the colours go back as with "Abbrechen".
+    connect(this, &QDialog::rejected, this, [this] { m_highlighterPage->Cancel(); });
 
     // The defaults: the table's values with the favourites as they are now.
     TOptionValues defaults;

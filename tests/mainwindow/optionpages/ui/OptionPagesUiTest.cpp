@@ -222,6 +222,14 @@ TEST_F(OptionPagesUi, HighlighterColoursReachOpenEditorsPersistAndCancelRestores
     EXPECT_EQ(shownAt(memo, "// Kommentar").colour, QColor(Qt::blue)) << "changes show at once";
     d->Btn_CancelClick();
     EXPECT_EQ(shownAt(memo, "// Kommentar").colour, QColor(Qt::red));
+    // Closing the dialog any other way is a cancel as well.
+    d = open();
+    page = d->HighlighterPage();
+    page->ShowHighlighter(10);
+    page->SelectElement("Comment");
+    page->SetForeground(clGreen);
+    d->reject();
+    EXPECT_EQ(shownAt(memo, "// Kommentar").colour, QColor(Qt::red));
 
     restart();
     memo = host().NewDocument(php, "c.php", 10);
