@@ -132,7 +132,7 @@ public:
     // "Page"/"SynMemo" components).
     int DrawPageNumber(const std::function<bool(int)>& inUse = {}) const;
     // Replaces the random source of DrawPageNumber (tests); an empty function restores it.
-    static void SetPageNumberSource(std::function<int()> source);
+    static std::function<int()> SetPageNumberSource(std::function<int()> source); // returns the old one
 
     // A page was added with `path`: its [Files] entry is written and the project is modified. False
     // (nothing changes) for a path holding a line break.

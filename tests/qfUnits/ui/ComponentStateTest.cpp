@@ -1,4 +1,4 @@
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"

@@ -1,4 +1,5 @@
 #include "mainwindow/ui/ProjectInfo.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ProjectFiles.h"
@@ -20,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
