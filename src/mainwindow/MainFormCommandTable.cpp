@@ -632,7 +632,7 @@ constexpr const char* kParsers[] = {
 };
 // clang-format on
 
-constexpr std::array<const char*, 27> kRuleTags = {
+constexpr std::array<const char*, 28> kRuleTags = {
     "always",
     "needs-editor",
     "needs-writable-editor",
@@ -659,6 +659,7 @@ constexpr std::array<const char*, 27> kRuleTags = {
     "zoom",
     "help-file",
     "colour-at-caret",
+    "editor-or-project-window",
     "never",
 };
 static_assert(kRuleTags.size() == static_cast<size_t>(TEnableRule::Never) + 1);
@@ -752,6 +753,28 @@ static_assert(itemsNamed(kMenuBar) && itemsNamed(kToolBars) && itemsNamed(kPopup
 
 std::span<const TActionDef> actions() {
     return kActions;
+}
+
+namespace {
+constexpr TItemRule kItemRules[] = {
+    {"Box_Highlighter", R::EditorWindow},     {"Box_Parser", R::EditorWindow},
+    {"TBXLabelHighlighter", R::EditorWindow}, {"TBXLabelParser", R::EditorWindow},
+    {"TBHighlighterSubmenu", R::Editor},      {"TBParserSubmenu", R::Editor},
+    {"TBXComboSave", R::EditorOrProjectWindow},
+    {"SynMemoClrSubItem", R::Editor},         {"SynMemoFont", R::Editor},
+    {"mm_LineHeight", R::Editor},             {"mm_GotoLine", R::Editor},
+};
+constexpr bool itemRulesNamed() {
+    for (const TItemRule& r : kItemRules)
+        if (!LorvinCommands::IsItemName(r.name))
+            return false;
+    return true;
+}
+static_assert(itemRulesNamed(), "every item with a rule is a named item of the tables");
+} // namespace
+
+std::span<const TItemRule> itemRules() {
+    return kItemRules;
 }
 std::span<const TItemDef> menuBar() {
     return kMenuBar;

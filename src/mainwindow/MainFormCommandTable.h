@@ -45,6 +45,7 @@ enum class TEnableRule : unsigned char {
     Zoom,                 // follows the editor's font size (2 to 60 points)
     HelpFile,             // the help file exists in the program folder
     ColourAtCaret,        // shown by the editor pop-up when the word at the caret is a colour
+    EditorOrProjectWindow, // a current editor in a window, or a project window (the Save button)
     Never,                // switched off in this version
 };
 const char* enableRuleTag(TEnableRule rule);
@@ -142,6 +143,15 @@ struct TItemDef {
 };
 
 std::span<const TActionDef> actions();
+
+// Items that are no catalogue actions but are enabled by a rule all the same: the highlighter and
+// parser boxes with their labels and submenus, and the Save button's face. The main window applies
+// these with the actions' rules, from one context.
+struct TItemRule {
+    const char* name;
+    TEnableRule rule;
+};
+std::span<const TItemRule> itemRules();
 std::span<const TItemDef> menuBar();
 std::span<const TItemDef> toolBars();
 std::span<const TItemDef> popupMenus();

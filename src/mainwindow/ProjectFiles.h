@@ -68,6 +68,17 @@ struct TProjectPage {
 };
 
 // The project's FTP connection data, passwords in the clear (they are sealed only in the stored text).
+class QWidget;
+struct TProjectFtpData;
+
+// The FTP connection dialog as a service (provided by the FTP feature): edits a project's FTP data
+// in place and answers whether it was closed with OK.
+class IProjectFtpEditor {
+public:
+    virtual ~IProjectFtpEditor() = default;
+    virtual bool Edit(QWidget* parent, TProjectFtpData& data) = 0;
+};
+
 struct TProjectFtpData {
     QString Server, Username, Password;
     QString ProxyServer, ProxyUsername, ProxyPassword;

@@ -78,9 +78,8 @@ inline void startProgram(const QString& root) {
     LanguageStore = std::make_unique<TIniStream>();
 }
 
-// The data module and the main window, shown; no hooks set.
+// The data module and the main window, shown; no services but those the features provide.
 inline void openMainWindow() {
-    MainFormHooks() = TMainFormHooks{};
     DMLorvin = new TDMLorvin;
     MainForm = new TMainForm;
     MainForm->resize(900, 700);
@@ -91,7 +90,6 @@ inline void openMainWindow() {
 inline void closeMainWindow() {
     delete MainForm.data();
     delete DMLorvin.data();
-    MainFormHooks() = TMainFormHooks{};
     state().reset();
 }
 

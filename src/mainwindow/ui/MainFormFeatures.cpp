@@ -1,7 +1,16 @@
 // The composition list: every feature of the program connects its commands here, once, in this
-// order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+// order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
+// the feature's own file; CONTRIBUTING.md has the recipe.
 #include "mainwindow/ui/MainForm.h"
 
 void TMainForm::ConnectFeatures() {
+    // The main window's own parts (their handlers are TMainForm members).
+    ConnectShellActions();     // MainForm.cpp
+    ConnectDocumentActions();  // MainFormDocuments.cpp, MainFormOpen.cpp
+    ConnectSavingActions();    // MainFormSave.cpp
+    ConnectHighlightActions(); // MainFormHighlight.cpp
+    ConnectProjectActions();   // MainFormProjects.cpp
+
+    // The features, through the host (platform/commands/ui/CommandHost.h).
     [[maybe_unused]] LorvinCommands::TCommandHost& host = Host();
 }

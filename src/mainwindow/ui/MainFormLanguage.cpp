@@ -7,6 +7,8 @@
 #include "mainwindow/LanguageFiles.h"
 #include "qfUnits/IniStreams.h"
 
+#include "platform/commands/ShellServices.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -20,8 +22,6 @@
 #include <QTabWidget>
 
 #include <vector>
-
-std::function<void()> ShowCurrentLanguageFlag;
 
 namespace {
 struct LanguageClient {
@@ -120,8 +120,9 @@ bool TMainForm::ChangeLanguageFile(const QString& name) {
     } catch (...) {
         ReportCurrentException(QStringLiteral("Error in \"ChangeLanguageFile()\"."), nullptr, false);
     }
-    if (ShowCurrentLanguageFlag)
-        ShowCurrentLanguageFlag();
+    if (MainForm)
+        if (auto* options = MainForm->Services().Get<LorvinCommands::IOptionsDialog>())
+            options->ShowLanguageFlag();
     return loaded;
 }
 

@@ -9,6 +9,8 @@
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfSomeFunctions.h"
 
+#include "platform/commands/ShellServices.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -109,9 +111,10 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
                       store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
 
         const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
-        if (QFileInfo(fileFormats).isFile() && MainFormHooks().LoadFileFormats) {
+        auto* formats = Services().Get<LorvinCommands::IFileFormats>();
+        if (QFileInfo(fileFormats).isFile() && formats) {
             try {
-                MainFormHooks().LoadFileFormats(fileFormats);
+                formats->Load(fileFormats);
             } catch (...) {
             }
         }
@@ -228,8 +231,8 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         if (ftpLog > 0)
             store.WriteInteger(kFtp, QStringLiteral("MessengerHeight"), ftpLog);
 
-        if (MainFormHooks().SaveFileFormats)
-            MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        if (auto* formats = Services().Get<LorvinCommands::IFileFormats>())
+            formats->Save(DataDir + QStringLiteral("/FileFormats.dat"));
         SaveLastFiles(store, kLastUsedFiles);
 
         // Another program holding the file (an editor of the user's) keeps it as it is.
