@@ -309,13 +309,7 @@ TStatusPanel* TMainForm::StatusPanel(int index) const {
 
 // The shell's own commands: options, about, splash, exit, the status bar and the option switches.
 void TMainForm::ConnectShellActions() {
-    m_commands.connect("view_options", this, &TMainForm::view_optionsExecute);
-    m_commands.connect("ma_ShowAbout", this, &TMainForm::ma_ShowAboutExecute);
-    // Both dialogs belong to features of their own; until those provide them, the commands wait.
-    SetCommandAvailability(m_commands.action("view_options"),
-                           [this] { return Services().Has<LorvinCommands::IOptionsDialog>(); });
-    SetCommandAvailability(m_commands.action("ma_ShowAbout"),
-                           [this] { return Services().Has<LorvinCommands::IAboutBox>(); });
+    // Settings and About belong to the features that build those dialogs; they connect them.
     m_commands.connect("ma_ShowSplash", this, &TMainForm::ma_ShowSplashExecute);
     m_commands.connect("file_closeapp", this, &TMainForm::file_closeappExecute);
     m_commands.connect("toggle_statbar", this, &TMainForm::toggle_statbarClick);
@@ -398,20 +392,6 @@ QAction* TMainForm::FindAction(const QString& name) const {
 }
 
 // ---- Shell actions -----------------------------------------------------------------------------------
-
-void TMainForm::view_optionsExecute() {
-    if (SplashDlg || !isVisible())
-        return;
-    if (auto* options = Services().Get<LorvinCommands::IOptionsDialog>())
-        options->Show();
-}
-
-void TMainForm::ma_ShowAboutExecute() {
-    if (SplashDlg)
-        return;
-    if (auto* about = Services().Get<LorvinCommands::IAboutBox>())
-        about->Show();
-}
 
 void TMainForm::ma_ShowSplashExecute() {
     if (SplashDlg)

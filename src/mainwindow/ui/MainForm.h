@@ -118,8 +118,6 @@ public:
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
 
     // Shell actions.
-    void view_optionsExecute();
-    void ma_ShowAboutExecute();
     void ma_ShowSplashExecute();
     void file_closeappExecute();
     void toggle_statbarClick();

@@ -2,6 +2,7 @@
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "mainwindow/ui/MainForm.h"
+#include "tools/ui/MainFormAuxDialogs.h"
 
 void TMainForm::ConnectFeatures() {
     // The main window's own parts (their handlers are TMainForm members).
@@ -12,5 +13,6 @@ void TMainForm::ConnectFeatures() {
     ConnectProjectActions();   // MainFormProjects.cpp
 
     // The features, through the host (platform/commands/ui/CommandHost.h).
-    [[maybe_unused]] LorvinCommands::TCommandHost& host = Host();
+    LorvinCommands::TCommandHost& host = Host();
+    ConnectAuxDialogActions(host); // tools/ui/MainFormAuxDialogs.cpp: About, Properties
 }

@@ -9,22 +9,15 @@ class TlvMemo;
 
 namespace LorvinCommands {
 
-// The options dialog: made during the start-up, shown by Options > Settings.
+// The options dialog, as the start-up and the language loader reach it (the feature that builds it
+// connects Options > Settings itself).
 class IOptionsDialog {
 public:
     virtual ~IOptionsDialog() = default;
+    // Made during the start-up.
     virtual void Create() {}
-    // Updates its fields, then shows it modally.
-    virtual void Show() = 0;
     // Shows the flag of the current language (after the start-up and a language change).
-    virtual void ShowLanguageFlag() {}
-};
-
-// The about box (Help > About): made, shown modally and freed.
-class IAboutBox {
-public:
-    virtual ~IAboutBox() = default;
-    virtual void Show() = 0;
+    virtual void ShowLanguageFlag() = 0;
 };
 
 // The page set-up dialog, made during the start-up.

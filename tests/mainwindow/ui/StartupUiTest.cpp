@@ -14,7 +14,6 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/ui/qfProgressBar.h"
 
-#include "platform/commands/ShellServices.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -150,11 +149,6 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     QObject::connect(MainForm->FindAction("FILE_NEW"), &QAction::triggered, [&] { ++newDoc; });
     QObject::connect(MainForm->FindAction("file_newproject"), &QAction::triggered, [&] { ++newProject; });
     QObject::connect(MainForm->FindAction("ma_ShowAbout"), &QAction::triggered, [&] { ++about; });
-    // The about box is a feature's service; with one there, its command is on.
-    struct TAbout : LorvinCommands::IAboutBox {
-        void Show() override {}
-    };
-    MainForm->Services().Provide<LorvinCommands::IAboutBox>(std::make_shared<TAbout>());
     MainForm->UpdateCommandStates();
     struct Case {
         const char* param;

@@ -550,32 +550,14 @@ TEST_F(MainFormUi, ShellActions) {
     f->FindAction("toggle_statbar")->trigger();
     EXPECT_FALSE(f->statusBar()->isHidden());
 
-    // Options and About wait for the features that provide their dialogs.
-    int options = 0, about = 0;
+    // Settings waits for the feature that builds its dialog: off, and its tooltip says why.
     f->UpdateCommandStates();
-    EXPECT_FALSE(f->FindAction("view_options")->isEnabled());
-    EXPECT_FALSE(f->FindAction("ma_ShowAbout")->isEnabled());
-    struct TOptions : LorvinCommands::IOptionsDialog {
-        int* shown = nullptr;
-        void Show() override { ++*shown; }
-    };
-    struct TAbout : LorvinCommands::IAboutBox {
-        int* shown = nullptr;
-        void Show() override { ++*shown; }
-    };
-    auto optionsDialog = std::make_shared<TOptions>();
-    optionsDialog->shown = &options;
-    auto aboutBox = std::make_shared<TAbout>();
-    aboutBox->shown = &about;
-    f->Services().Provide<LorvinCommands::IOptionsDialog>(optionsDialog);
-    f->Services().Provide<LorvinCommands::IAboutBox>(aboutBox);
-    f->UpdateCommandStates();
-    ASSERT_TRUE(f->FindAction("view_options")->isEnabled());
-    ASSERT_TRUE(f->FindAction("ma_ShowAbout")->isEnabled());
-    f->FindAction("view_options")->trigger();
-    f->FindAction("ma_ShowAbout")->trigger();
-    EXPECT_EQ(options, 1);
-    EXPECT_EQ(about, 1);
+    QAction* options = f->FindAction("view_options");
+    EXPECT_FALSE(options->isEnabled());
+    EXPECT_TRUE(options->toolTip().endsWith("(noch nicht verfügbar)")) << qPrintable(options->toolTip());
+    // About comes with its feature (tools/ui/MainFormAuxDialogs.cpp).
+    EXPECT_TRUE(f->FindAction("ma_ShowAbout")->isEnabled());
+    EXPECT_EQ(f->FindAction("ma_ShowAbout")->toolTip(), f->FindAction("ma_ShowAbout")->statusTip());
 
     // The splash window from the menu runs its bar until it is clicked.
     int position = -1;
