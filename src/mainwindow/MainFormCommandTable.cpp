@@ -822,6 +822,24 @@ QList<QKeySequence> actionShortcuts() {
     return keys;
 }
 
+QList<QKeyCombination> editorReservedKeys() {
+    QList<QKeyCombination> keys;
+    for (const auto& a : kActions) {
+        if (!*a.shortcut || std::string_view(a.category) == "Edit")
+            continue;
+        const QKeySequence key = a.keySequence();
+        if (key.count() == 1 && !keys.contains(key[0]))
+            keys.append(key[0]);
+    }
+    // The completion pop-up's key (the editors' proposal components keep their default).
+    keys.append(QKeyCombination(Qt::ControlModifier, Qt::Key_Space));
+    for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
+        for (auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                          Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
+            keys.append(QKeyCombination(mods, Qt::Key(f)));
+    return keys;
+}
+
 bool isReservedKey(const QKeySequence& key) {
     if (key.count() != 1)
         return false;

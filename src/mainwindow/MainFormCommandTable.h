@@ -172,6 +172,11 @@ QString noParserCaption();
 // or the main window's commands never see their keys while an editor has the focus.
 QList<QKeySequence> actionShortcuts();
 
+// The keys an editor must leave to the main window: every catalogue shortcut but those of the
+// standard edit commands the editor performs itself (undo, redo, select all, copy, cut, delete,
+// paste), the completion key, and F5 to F9 in every combination the key handler reads.
+QList<QKeyCombination> editorReservedKeys();
+
 // Function keys the main window's key handler owns (F5 to F9, with and without Shift/Alt); no action
 // may take them as its shortcut.
 bool isReservedKey(const QKeySequence& key);

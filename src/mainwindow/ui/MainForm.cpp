@@ -12,6 +12,7 @@
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
 #include "platform/commands/ShellServices.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/ui/qfProgressBar.h"
 
@@ -73,6 +74,8 @@ QWidget* placeholder(const QString& name, QWidget* parent) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
+    // Every editor leaves the command table's keys to the window's actions.
+    TSynMemo::SetCommandKeys(MainFormCommands::editorReservedKeys());
     setWindowTitle(AppName);
     resize(802, 554);
     setMinimumSize(480, 350);
