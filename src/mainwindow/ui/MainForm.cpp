@@ -377,6 +377,22 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
             m->menuAction()->setEnabled(on);
         }
     }
+    // A command item of the menus and toolbars (no catalogue action) whose handler is not there yet
+    // is off as well, and says so.
+    for (std::span<const MainFormCommands::TItemDef> table :
+         {MainFormCommands::menuBar(), MainFormCommands::toolBars(), MainFormCommands::popupMenus()}) {
+        for (const MainFormCommands::TItemDef& item : table) {
+            if (item.kind != MainFormCommands::TItemKind::Item)
+                continue;
+            QAction* a = m_commands.action(item.name);
+            if (!a || a->menu() || HasCommandHandler(a))
+                continue;
+            a->setEnabled(false);
+            const QString tip = a->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + notYet + QLatin1Char(')');
+            if (a->toolTip() != tip)
+                a->setToolTip(tip);
+        }
+    }
 }
 
 void TMainForm::UpdateCommandStates() {
