@@ -4,6 +4,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6svg6-dev qt6-image-formats-plugins
+  qt6-translations-l10n
   libqscintilla2-qt6-dev qt6-webengine-dev
   libgl-dev libxkbcommon-dev libx11-dev
   libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
@@ -12,6 +13,7 @@ PKGS=(
   libgtest-dev
   xvfb xauth
   qpdf poppler-utils sharutils lhasa fp-compiler python3
+  tidy libxml2-utils python3-tinycss2
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "platform/commands/CommandNames.h"
 
+#include <algorithm>
 #include <array>
 
 namespace MainFormCommands {
@@ -17,7 +18,7 @@ using K = TItemKind;
 constexpr TActionDef kActions[] = {
 // name                     category    rule                     flags              shortcut        icon                        fallback
 //   German caption, German hint, English caption, English hint
-{"file_new",                "File",     R::Always,               NoFlags,           "",             "document-new",             I::FileNew,
+{"file_new",                "File",     R::Always,               NoFlags,           "Ctrl+N",       "document-new",             I::FileNew,
     "Neu", "Ein neues, leeres Dokument anlegen", "New", "Create a new, empty document"},
 {"file_OpenTemplate",       "File",     R::Always,               NoFlags,           "",             "text-x-generic-template",  I::FileNew,
     "Neu von Template", "Ein neues Dokument aus einer Vorlage anlegen", "New from Template", "Create a new document from a template"},
@@ -27,7 +28,7 @@ constexpr TActionDef kActions[] = {
     "Neue Konsole", "Ein neues Konsolenfenster öffnen", "New Console", "Open a new console window"},
 {"file_HtmlEdit",           "File",     R::Never,                Hidden | Disabled, "",             "",                         I::None,
     "DHTML Editor", "Eine Datei im DHTML Editor bearbeiten", "DHTML Editor", "Edit a file in the DHTML editor"},
-{"file_open",               "File",     R::Always,               NoFlags,           "",             "document-open",            I::FileOpen,
+{"file_open",               "File",     R::Always,               NoFlags,           "Ctrl+O",       "document-open",            I::FileOpen,
     "Öffnen ...", "Eine oder mehrere Dateien öffnen", "Open ...", "Open one or more files"},
 {"file_openScript",         "File",     R::Always,               NoFlags,           "",             "document-open",            I::FileOpen,
     "Scriptdatei öffnen ...", "Eine Skriptdatei in einem Skriptfenster öffnen", "Open Script File ...", "Open a script file in a script window"},
@@ -43,7 +44,7 @@ constexpr TActionDef kActions[] = {
     "Neue Datei hinzufügen", "Dem aktiven Projekt eine neue, leere Datei hinzufügen", "Add New File", "Add a new, empty file to the active project"},
 {"file_openFile2Project",   "File",     R::ProjectWindow,        NoFlags,           "",             "list-add",                 I::FileOpen,
     "Bestehende Datei hinzufügen", "Dem aktiven Projekt eine vorhandene Datei hinzufügen", "Add Existing File", "Add an existing file to the active project"},
-{"file_save",               "File",     R::EditorWindow,         NoFlags,           "",             "document-save",            I::Save,
+{"file_save",               "File",     R::EditorWindow,         NoFlags,           "Ctrl+S",       "document-save",            I::Save,
     "Speichern", "Das aktuelle Dokument speichern", "Save", "Save the current document"},
 {"file_saveas",             "File",     R::EditorWindow,         NoFlags,           "",             "document-save-as",         I::Save,
     "Speichern unter ...", "Das aktuelle Dokument unter einem neuen Namen speichern", "Save As ...", "Save the current document under a new name"},
@@ -76,11 +77,11 @@ constexpr TActionDef kActions[] = {
     "Einfügen", "Den Inhalt der Zwischenablage einfügen", "Paste", "Paste the clipboard's content"},
 {"ed_PasteClpBrd",          "Edit",     R::ClipboardContent,     NoFlags,           "",             "edit-paste",               I::FileNew,
     "Neu aus Zwischenablage", "Den Inhalt der Zwischenablage in einem neuen Fenster öffnen", "New from Clipboard", "Open the clipboard's content in a new window"},
-{"ed_Search",               "Edit",     R::EditorWindow,         NoFlags,           "",             "edit-find",                I::None,
+{"ed_Search",               "Edit",     R::EditorWindow,         NoFlags,           "Ctrl+F",       "edit-find",                I::None,
     "Suchen", "Text im aktuellen Dokument suchen", "Find", "Find text in the current document"},
 {"ed_RedoSearch",           "Edit",     R::EditorWindow,         NoFlags,           "",             "edit-find",                I::None,
     "Suche wiederholen", "Die letzte Suche wiederholen", "Find Again", "Repeat the last search"},
-{"ed_Replace",              "Edit",     R::EditorWindow,         NoFlags,           "",             "edit-find-replace",        I::None,
+{"ed_Replace",              "Edit",     R::EditorWindow,         NoFlags,           "Ctrl+H",       "edit-find-replace",        I::None,
     "Ersetzen", "Text im aktuellen Dokument suchen und ersetzen", "Replace", "Find and replace text in the current document"},
 
 {"edit_goto",               "Editor",   R::Editor,               NoFlags,           "",             "go-jump",                  I::Forward,
@@ -216,7 +217,7 @@ constexpr TActionDef kActions[] = {
     "Maximieren", "Das aktive Dokumentfenster maximieren", "Maximize", "Maximize the active document window"},
 {"mdi_normalizeall",        "Window",   R::Children,             NoFlags,           "",             "",                         I::None,
     "Alle wiederherstellen", "Alle Dokumentfenster in normaler Größe überlappend anordnen", "Restore All", "Restore every document window to its normal size and cascade them"},
-{"mdi_close",               "Window",   R::Children,             NoFlags,           "",             "window-close",             I::Close,
+{"mdi_close",               "Window",   R::Children,             NoFlags,           "Ctrl+W",       "window-close",             I::Close,
     "Schließen", "Das aktive Dokumentfenster schließen", "Close", "Close the active document window"},
 {"mdi_closeall",            "Window",   R::Children,             NoFlags,           "",             "",                         I::None,
     "Alle schließen", "Alle Dokumentfenster schließen", "Close All", "Close every document window"},
@@ -823,9 +824,12 @@ QList<QKeySequence> actionShortcuts() {
 }
 
 QList<QKeyCombination> editorReservedKeys() {
+    // The editor performs these itself, on its own keys.
+    constexpr std::string_view editorOwn[] = {"ed_Undo",  "ed_Redo",     "ed_SelectAll", "ed_Copy",
+                                              "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
     QList<QKeyCombination> keys;
     for (const auto& a : kActions) {
-        if (!*a.shortcut || std::string_view(a.category) == "Edit")
+        if (!*a.shortcut || std::find(std::begin(editorOwn), std::end(editorOwn), a.name) != std::end(editorOwn))
             continue;
         const QKeySequence key = a.keySequence();
         if (key.count() == 1 && !keys.contains(key[0]))

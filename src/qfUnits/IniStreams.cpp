@@ -488,9 +488,12 @@ QString TIniStream::ReadString(const QString& Section, const QString& Key, const
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
-void TIniStream::WriteString(const QString& Section, const QString& Key, const QString& Value) {
+bool TIniStream::WriteString(const QString& Section, const QString& Key, const QString& Value) {
     const QString sec = withoutBreaks(Section);
     const QString key = withoutBreaks(Key);
+    // "a=b" would be read back as the key "a", "[x=y]" as a section header and ";x" as a comment.
+    if (key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')))
+        return false;
     const QString value = withoutBreaks(Value);
     const SectionCache& c = section(sec);
     if (c.header < 0) {
@@ -499,7 +502,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
         Lines.append(QLatin1Char('[') + sec + QLatin1Char(']'));
         Lines.append(key + QLatin1Char('=') + value);
         dropCache();
-        return;
+        return true;
     }
     const qsizetype i = keyLine(c, key);
     if (i >= 0) {
@@ -507,7 +510,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
         const QString& old = Lines[i];
         const qsizetype eq = old.indexOf(QLatin1Char('='));
         if (QStringView(old).mid(eq + 1) == value)
-            return;
+            return true;
         Lines.replace(i, old.left(eq + 1) + value);
     } else {
         Lines.insert(c.header + c.count, key + QLatin1Char('=') + value);
@@ -515,6 +518,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
     }
     // The cached section has been kept in step with the edit.
     m_cache.revision = Lines.revision();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -530,8 +534,8 @@ bool TIniStream::ReadBool(const QString& Section, const QString& Key, bool Defau
     return (v & 0xFF) != 0;
 }
 
-void TIniStream::WriteBool(const QString& Section, const QString& Key, bool Value) {
-    WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
+bool TIniStream::WriteBool(const QString& Section, const QString& Key, bool Value) {
+    return WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 int TIniStream::ReadInteger(const QString& Section, const QString& Key, int Default) const {
@@ -542,8 +546,8 @@ int TIniStream::ReadInteger(const QString& Section, const QString& Key, int Defa
     return parseInteger(QStringView(Lines[i]).mid(Lines[i].indexOf(QLatin1Char('=')) + 1), v) ? v : Default;
 }
 
-void TIniStream::WriteInteger(const QString& Section, const QString& Key, int Value) {
-    WriteString(Section, Key, QString::number(Value));
+bool TIniStream::WriteInteger(const QString& Section, const QString& Key, int Value) {
+    return WriteString(Section, Key, QString::number(Value));
 }
 
 qint64 TIniStream::ReadInt64(const QString& Section, const QString& Key, qint64 Default) const {
@@ -554,8 +558,8 @@ qint64 TIniStream::ReadInt64(const QString& Section, const QString& Key, qint64 
     return parseInteger(QStringView(Lines[i]).mid(Lines[i].indexOf(QLatin1Char('=')) + 1), v) ? v : Default;
 }
 
-void TIniStream::WriteInt64(const QString& Section, const QString& Key, qint64 Value) {
-    WriteString(Section, Key, QString::number(Value));
+bool TIniStream::WriteInt64(const QString& Section, const QString& Key, qint64 Value) {
+    return WriteString(Section, Key, QString::number(Value));
 }
 
 QString TIniStream::FloatToText(double Value) {
@@ -662,8 +666,8 @@ double TIniStream::ReadFloatEx(const QString& Section, const QString& Key, doubl
     return ReadFloat(Section, Key, Default);
 }
 
-void TIniStream::WriteFloat(const QString& Section, const QString& Key, double Value) {
-    WriteString(Section, Key, FloatToText(Value));
+bool TIniStream::WriteFloat(const QString& Section, const QString& Key, double Value) {
+    return WriteString(Section, Key, FloatToText(Value));
 }
 
 namespace {
@@ -709,13 +713,13 @@ QDateTime TIniStream::ReadDate(const QString& Section, const QString& Key, const
     return v;
 }
 
-void TIniStream::WriteDate(const QString& Section, const QString& Key, const QDateTime& Value) {
-    WriteFloat(Section, Key, DateTimeToDays(Value));
+bool TIniStream::WriteDate(const QString& Section, const QString& Key, const QDateTime& Value) {
+    return WriteFloat(Section, Key, DateTimeToDays(Value));
 }
 
-void TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings) {
+bool TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings) {
     if (!Strings)
-        return;
+        return false;
     QString text;
     for (const QString& line : *Strings) {
         text += line;
@@ -723,11 +727,11 @@ void TIniStream::WriteStrings(const QString& Section, const QString& Key, const 
     }
     // CR LF -> two TABs here; breaks inside single entries are turned the same way by WriteString.
     text.replace(QLatin1String("\r\n"), QLatin1String("\t\t"));
-    WriteString(Section, Key, text);
+    return WriteString(Section, Key, text);
 }
 
-void TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings) {
-    WriteStrings(Section, Key, &Strings);
+bool TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings) {
+    return WriteStrings(Section, Key, &Strings);
 }
 
 bool TIniStream::ReadStrings(const QString& Section, const QString& Key, QStringList* Strings) const {

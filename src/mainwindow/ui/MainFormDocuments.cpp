@@ -259,6 +259,15 @@ QMdiSubWindow* TMainForm::ActiveDocumentWindow() const {
 void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
     m_mdi->addSubWindow(window);
     window->show();
+    // A window larger than the area (a small main window, a large stored size) is fitted inside it,
+    // so its title bar and borders stay within reach.
+    const QSize area = m_mdi->viewport()->size();
+    if (!window->isMaximized() && area.isValid() && !QRect(QPoint(), area).contains(window->geometry())) {
+        QRect g = window->geometry();
+        g.setSize(g.size().boundedTo(area));
+        g.moveTo(qBound(0, g.x(), area.width() - g.width()), qBound(0, g.y(), area.height() - g.height()));
+        window->setGeometry(g);
+    }
     m_mdi->setActiveSubWindow(window);
     connect(window, &QObject::destroyed, &docs().guard, [this] {
         if (docs().dying)
@@ -602,6 +611,7 @@ void TMainForm::ActionListUpdate() {
         d.editorWithChildren = d.hasEditor && d.hasChildren;
 
         UpdateCommandStates();
+        m_host->NoteCurrentDocument(memo);
 
         int icon = -1;
         QString name;
@@ -609,7 +619,10 @@ void TMainForm::ActionListUpdate() {
             setPanelText(StatusPanel(0),
                          QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
             setPanelText(StatusPanel(3),
-                         memo->insertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+                         memo->insertMode()
+                             ? LangText(QStringLiteral("Misc"), QStringLiteral("InsertMode"), QStringLiteral("Einfügen"))
+                             : LangText(QStringLiteral("Misc"), QStringLiteral("OverwriteMode"),
+                                        QStringLiteral("Überschreiben")));
             name = memo->InfoSet().FileName();
             icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
             check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);

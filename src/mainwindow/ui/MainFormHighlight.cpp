@@ -325,7 +325,7 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
             gutter = ColorToQColor(TColor(s.ReadInt64(gu, QStringLiteral("Color"), QColorToColor(gutter))));
         memo->setProperty("LvGutterColor", gutter);
         memo->setMarginsBackgroundColor(gutter);
-        memo->setMarginsForegroundColor(QColor(Qt::black));
+        memo->setMarginsForegroundColor(SynGutterTextColour(gutter, QApplication::palette()));
         const int digits = qBound(1, s.ReadInteger(gu, QStringLiteral("DigitCount"), 4), 12);
         memo->setProperty("LvGutterDigits", digits);
         const bool visible = s.ReadBool(gu, QStringLiteral("Visible"), true);
@@ -333,22 +333,10 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         const int width = s.ReadInteger(gu, QStringLiteral("Width"), 30);
         memo->setMarginLineNumbers(0, numbers);
         memo->setMarginsFont(font);
-        const QString sample =
-            QString(qMax(digits, autosize ? int(QString::number(memo->lines()).size()) : 0), u'9');
-        memo->setMarginWidth(0, visible && numbers ? sample + QStringLiteral("9") : QString());
+        // However the gutter is sized, it is never narrower than the document's line numbers.
+        memo->setLineNumberDigits(visible && numbers ? digits : 0);
         memo->setMarginWidth(1, visible ? qBound(0, width - 14, 16) + 14 : 0);
         memo->setMarginSensitivity(1, true);
-        if (autosize && !memo->property("LvAutosizeWired").toBool()) {
-            memo->setProperty("LvAutosizeWired", true);
-            QObject::connect(memo, &QsciScintilla::linesChanged, memo, [memo] {
-                if (!memo->property("LvGutterAutosize").toBool() || !memo->marginLineNumbers(0) ||
-                    memo->marginWidth(0) == 0)
-                    return;
-                const int d = qMax(memo->property("LvGutterDigits").toInt(),
-                                   int(QString::number(memo->lines()).size()));
-                memo->setMarginWidth(0, QString(d + 1, u'9'));
-            });
-        }
 
         // The fixed options, before the optional ones, so options of an earlier call do not survive.
         memo->setAutoIndent(true);
@@ -387,10 +375,15 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
                 }
             });
         }
+        // The caret in the text's colour: a black caret vanishes on a dark paper.
+        memo->setCaretForegroundColor(text);
+        // A current-line colour left at its default follows the paper (see FollowThemeColours).
+        const QColor activeLine = colourSetting(ed, QStringLiteral("ActiveLineColor"), QColor());
+        memo->setProperty("LvActiveLineDefault", !activeLine.isValid());
         if (s.ReadBool(ed, QStringLiteral("HighlightActiveLine"), true)) {
             memo->setCaretLineVisible(true);
-            memo->setCaretLineBackgroundColor(colourSetting(ed, QStringLiteral("ActiveLineColor"),
-                                                            ColorToQColor(RGBToColor(0xAA, 0xEE, 0xBB))));
+            memo->setCaretLineBackgroundColor(activeLine.isValid() ? activeLine
+                                                                   : SynDefaultActiveLineColour(paper, text));
         }
         memo->setTabWidth(qBound(1, s.ReadInteger(ed, QStringLiteral("TabWidth"), 6), 64));
         memo->setWrapMode(s.ReadBool(ed, QStringLiteral("WordWrap"), false) ? QsciScintilla::WrapWord
@@ -472,12 +465,22 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
 
 // ---- Choosing by hand -------------------------------------------------------------------------------
 
+namespace {
+// After a choice in a toolbar box the user goes on typing: the keys belong to the editor again.
+void focusEditor(TlvMemo* memo) {
+    if (memo && memo->isVisible())
+        memo->setFocus(Qt::OtherFocusReason);
+}
+} // namespace
+
 void TMainForm::Box_HighlighterSelect(int index) {
     SetHighlighter(ActiveSynMemo(), index);
+    focusEditor(ActiveSynMemo());
 }
 
 void TMainForm::Box_ParserSelect(int index) {
     SetParser(ActiveSynMemo(), index);
+    focusEditor(ActiveSynMemo());
 }
 
 void TMainForm::TSB_HighlighterClick(QAction* item) {

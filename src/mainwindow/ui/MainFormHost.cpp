@@ -143,3 +143,18 @@ void TMainFormHost::AddDocumentWindow(QMdiSubWindow* window) {
     if (m_form)
         m_form->AddDocumentWindow(window);
 }
+
+void TMainFormHost::WatchCurrentDocument(std::function<void(TlvMemo*)> handler) {
+    m_documentWatchers.push_back(std::move(handler));
+}
+
+void TMainFormHost::NoteCurrentDocument(TlvMemo* memo) {
+    const QString name = memo ? memo->InfoSet().FileName() : QString();
+    if (m_documentNoted && memo == m_lastDocument.data() && name == m_lastDocumentName)
+        return;
+    m_documentNoted = true;
+    m_lastDocument = memo;
+    m_lastDocumentName = name;
+    for (const auto& watcher : m_documentWatchers)
+        watcher(memo);
+}

@@ -223,10 +223,11 @@ void TMainForm::file_reloadExecute() {
         // The file is gone: its text now lives only in the editor, so emptying it is asked for also
         // when it holds no unsaved changes.
         if (memo->isModified() || memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0) {
-            const QString q = QStringLiteral("Die Datei \"") + name +
-                              QStringLiteral("\" wurde nicht gespeichert.\r\n") +
-                              QStringLiteral("Der Inhalt des Dokumentes wird in diesem Fall gelöscht.\r\n") +
-                              QStringLiteral("Wollen Sie die Änderungen verwerfen und fortfahren ?");
+            const QString q = DocumentMessage(
+                QStringLiteral("reload_unsaved"),
+                QStringLiteral("Die Datei \"%s\" wurde nicht gespeichert.%nDer Inhalt des Dokumentes wird in "
+                               "diesem Fall gelöscht.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
+                name, true);
             if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
                 return;
         }
@@ -236,8 +237,10 @@ void TMainForm::file_reloadExecute() {
         return;
     }
     if (memo->isModified()) {
-        const QString q = QStringLiteral("Die Datei \"") + name + QStringLiteral("\" wurde geändert.\r\n") +
-                          QStringLiteral("Wollen Sie die Änderungen verwerfen und fortfahren ?");
+        const QString q = DocumentMessage(
+            QStringLiteral("reload_modified"),
+            QStringLiteral("Die Datei \"%s\" wurde geändert.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
+            name, true);
         if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
             return;
     }

@@ -250,12 +250,10 @@ void TSplashDlg::CreateAllForms() {
 void TSplashDlg::ProcessCommandLine() {
     for (qsizetype i = 1; i <= paramCount(); ++i) {
         const QString p = paramAt(i);
-        if (QFileInfo(p).isFile()) {
-            if (MainForm)
-                MainForm->OpenAnyFile(p);
-        } else {
+        if (IsStartSwitch(p))
             HandleSwitches(p);
-        }
+        else if (MainForm && !p.isEmpty())
+            MainForm->OpenAnyFile(p); // a path that is not there is reported as not found
         m_bar->Add(1, false);
     }
 }
@@ -340,9 +338,11 @@ void TSplashDlg::HandleSwitches(const QString& param) {
 
 void TSplashDlg::OnOtherInstance(const QString& instanceData) {
     BringWindowToFront(MainForm ? static_cast<QWidget*>(MainForm.data()) : SplashDlg.data());
-    if (!instanceData.isEmpty() && IsSameFile(instanceData, QCoreApplication::applicationFilePath()))
+    // An empty text (a start without parameters) only brings the program to the front.
+    if (instanceData.isEmpty() || IsSameFile(instanceData, QCoreApplication::applicationFilePath()))
         return;
-    if (!instanceData.isEmpty() && QFileInfo(instanceData).isFile()) {
+    if (!IsStartSwitch(instanceData)) {
+        // A path, existing or not: opening it reports a missing one as not found.
         // Until the main window can take it, the path waits in the queue that its first show opens.
         if (MainForm && MainForm->isEnabled() && MainForm->isVisible()) {
             try {
@@ -360,12 +360,10 @@ void TSplashDlg::OnOtherInstance(const QString& instanceData) {
 void TSplashDlg::RunOnceOtherInstance(const QStringList& paths) {
     BringWindowToFront(MainForm);
     for (const QString& p : paths) {
-        if (QFileInfo(p).isFile()) {
-            if (MainForm)
-                MainForm->OpenAnyFile(p);
-        } else {
+        if (IsStartSwitch(p))
             HandleSwitches(p);
-        }
+        else if (MainForm && !p.isEmpty())
+            MainForm->OpenAnyFile(p);
     }
 }
 

@@ -274,9 +274,11 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
     QList<Key> keys;
     for (const QKeyCombination& k : TSynMemo::reservedKeys())
         keys.append({k.key(), k.keyboardModifiers()});
-    // Every shortcut of the table that is no standard edit command is among them.
+    // Every shortcut of the table that is no standard edit command is among them (new, open, save,
+    // find, replace, close, print, comment, word wrap, ...).
+    const QStringList editorOwn = {"ed_Undo", "ed_Redo", "ed_SelectAll", "ed_Copy", "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
     for (const MainFormCommands::TActionDef& a : MainFormCommands::actions()) {
-        if (*a.shortcut && std::string_view(a.category) != "Edit") {
+        if (*a.shortcut && !editorOwn.contains(QString::fromLatin1(a.name))) {
             EXPECT_TRUE(TSynMemo::reservedKeys().contains(a.keySequence()[0])) << a.name;
         }
     }
@@ -308,6 +310,31 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
     QApplication::sendEvent(&memo, &undoQuery);
     EXPECT_TRUE(undoQuery.isAccepted());
     TSynMemo::SetCommandKeys(before);
+}
+
+// The line-number margin grows with the document and never cuts a number; hidden, it stays hidden.
+TEST(SynMemoGutter, LineNumberMarginFitsTheLineCount) {
+    TSynMemo memo;
+    const auto textWidth = [&memo](const char* s) {
+        return int(memo.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                      static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER), s));
+    };
+    memo.setMarginLineNumbers(0, true);
+    memo.setLineNumberDigits(3);
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999"));
+    QByteArray text;
+    for (int i = 0; i < 110400; ++i)
+        text += "x\r\n";
+    memo.loadEditorUtf8(text);
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999999"));
+    memo.setText("a\r\nb");
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999"));
+
+    memo.setMarginWidth(0, 0); // hidden by someone else
+    memo.loadEditorUtf8(text);
+    EXPECT_EQ(memo.marginWidth(0), 0);
+    memo.setLineNumberDigits(0);
+    EXPECT_EQ(memo.marginWidth(0), 0);
 }
 
 TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
