@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QColor>
 #include <QDockWidget>
@@ -458,17 +459,6 @@ private:
 
 // The one main window of the process; null before the splash window creates it and after it is gone.
 extern QPointer<TMainForm> MainForm;
-
-// Windows other than the main window that re-read their texts on a language change register here,
-// in the order ChangeLanguageFile must call them; a window leaves the list when it is destroyed.
-void RegisterLanguageClient(QObject* window, std::function<void()> applyLanguage);
-
-// Gives the object of `root` (or below it) named `name` (compared without case) the text: an action's
-// text, a menu's or group box's title, a dock's or window's caption, a tab page's tab text, a label's
-// or button's text. Returns whether an object of that name was found.
-bool SetNamedText(QObject* root, const QString& name, const QString& text);
-// SetNamedText for every key of `section` of LanguageStore.
-void ApplyNamedTexts(QObject* root, const QString& section);
 
 // Installs the window side of the error log (closing unchanged editors, closing the program), the
 // real message box and the hint handling. Called once by the program block.

@@ -3,10 +3,8 @@
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormPreview.h"
-#include "mainwindow/ui/MessageBoxUi.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
-#include "tools/ui/ToolChoosers.h"
 
 void TMainForm::ConnectFeatures() {
     // The main window's own parts (their handlers are TMainForm members).
@@ -20,18 +18,5 @@ void TMainForm::ConnectFeatures() {
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host); // tools/ui/MainFormAuxDialogs.cpp: About, Properties
     ConnectPreviewActions(this, host);
-    // The code tools sit below the main window's layer; their choosers go through the program's seam.
-    ToolChoosers() = TToolChoosers{
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().OpenFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().SaveFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d) {
-            return TChoosers::instance().ExistingDirectory(p, c, d);
-        },
-    };
-    ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
 }

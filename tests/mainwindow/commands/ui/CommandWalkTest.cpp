@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QHash>
+#include <QPointer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -93,25 +95,57 @@ protected:
 };
 
 // Closes every modal window that opens while a command runs, so no command can hold the walk; the
-// windows it closed are named in `seen`.
+// windows it closed are named in `seen`. A window is closed once it has shown for a few ticks (one
+// closed while it is still being shown, before its modal loop runs, would leave that loop waiting);
+// should a command still hang on a modal loop, the dialogs closed before get shown and closed again.
 class TModalWatch {
 public:
-    explicit TModalWatch(QStringList& seen) {
+    explicit TModalWatch(QStringList& seen) : m_seen(seen) {
         m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [&seen] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                seen << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
-                if (auto* d = qobject_cast<QDialog*>(w))
-                    d->reject();
-                else
-                    w->close();
-            }
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_timer.start();
+    }
+    // Around each command.
+    void Running(bool on) {
+        m_running = on;
+        m_ticksInCommand = 0;
     }
 
 private:
+    void tick() {
+        ++m_ticksInCommand;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->isModal()) {
+                m_shown.remove(w);
+                continue;
+            }
+            if (++m_shown[w] < 3)
+                continue;
+            m_shown.remove(w);
+            m_seen << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+            if (auto* d = qobject_cast<QDialog*>(w)) {
+                m_closed << d;
+                d->done(QDialog::Rejected); // also a dialog that refuses Escape
+            } else {
+                w->close();
+            }
+        }
+        if (m_running && m_ticksInCommand > 100) {
+            m_ticksInCommand = 0;
+            for (const QPointer<QDialog>& d : std::as_const(m_closed))
+                if (d && !d->isVisible() && d->isModal()) {
+                    d->show();
+                    d->done(QDialog::Rejected);
+                }
+        }
+    }
+
+    QStringList& m_seen;
     QTimer m_timer;
+    QHash<QWidget*, int> m_shown;
+    QList<QPointer<QDialog>> m_closed;
+    bool m_running = false;
+    int m_ticksInCommand = 0;
 };
 
 TEST_F(CommandWalk, EveryEnabledCommandHasAHandlerAndRunsWithoutBlocking) {
@@ -134,8 +168,10 @@ TEST_F(CommandWalk, EveryEnabledCommandHasAHandlerAndRunsWithoutBlocking) {
             enabledWithoutHandler << def.name;
             continue;
         }
+        watch.Running(true);
         a->trigger();
         settle();
+        watch.Running(false);
         ran << def.name;
     }
     EXPECT_TRUE(enabledWithoutHandler.isEmpty()) << enabledWithoutHandler.join(", ").toStdString();
