@@ -14,6 +14,7 @@
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/ui/qfProgressBar.h"
 
 #include <QAction>
@@ -495,11 +496,10 @@ void TMainForm::FormShow() {
 
     // The blank document and the last files only when the command line opened nothing.
     if (m_mdi->subWindowList().isEmpty() && SettingsStore) {
-        const QString o = QStringLiteral("Options");
-        if (SettingsStore->ReadBool(o, QStringLiteral("BlankChildAtStart"), true))
+        if (Options().Get(Opt::Options_BlankChildAtStart))
             if (QAction* a = m_commands.action("file_new"))
                 a->trigger();
-        if (SettingsStore->ReadBool(o, QStringLiteral("OpenLastUsedFiles"), false))
+        if (Options().Get(Opt::Options_OpenLastUsedFiles))
             ReopenLastFiles(*SettingsStore, QStringLiteral("LastUsedFiles"));
     }
 

@@ -8,6 +8,7 @@
 #include "mainwindow/ui/MainFormHost.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "platform/commands/ShellServices.h"
+#include "platform/syn/lvDocument.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -34,10 +35,11 @@ public:
 // what they are through the "DocumentKind" property; the modified state is the window's own.
 bool closableWhenShort(QMdiSubWindow* sub) {
     QWidget* w = sub->widget();
-    const QString kind = w ? w->property("DocumentKind").toString() : QString();
-    if (kind == QLatin1String("project"))
+    const TDocumentKind kind =
+        w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+    if (kind == TDocumentKind::Project)
         return false;
-    if (kind == QLatin1String("picture") || kind == QLatin1String("browser"))
+    if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser)
         return true;
     return w && !sub->isWindowModified() && !w->isWindowModified();
 }

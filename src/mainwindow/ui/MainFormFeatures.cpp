@@ -2,7 +2,9 @@
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
 
@@ -17,6 +19,8 @@ void TMainForm::ConnectFeatures() {
     // The features, through the host (platform/commands/ui/CommandHost.h).
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host); // tools/ui/MainFormAuxDialogs.cpp: About, Properties
+    ConnectEditingActions(host);   // mainwindow/ui/MainFormEditing.cpp
     ConnectPreviewActions(this, host);
     ConnectCodeToolActions(host);
+    ConnectOptionsActions(host);
 }

@@ -10,6 +10,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/Themes.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
 #include "platform/commands/ShellServices.h"
@@ -550,12 +551,13 @@ TEST_F(MainFormUi, ShellActions) {
     f->FindAction("toggle_statbar")->trigger();
     EXPECT_FALSE(f->statusBar()->isHidden());
 
-    // Settings waits for the feature that builds its dialog: off, and its tooltip says why.
+    // Settings and About come with their features (the options dialog, tools/ui/MainFormAuxDialogs.cpp).
     f->UpdateCommandStates();
-    QAction* options = f->FindAction("view_options");
-    EXPECT_FALSE(options->isEnabled());
-    EXPECT_TRUE(options->toolTip().endsWith("(noch nicht verfügbar)")) << qPrintable(options->toolTip());
-    // About comes with its feature (tools/ui/MainFormAuxDialogs.cpp).
+    ASSERT_TRUE(f->FindAction("view_options")->isEnabled());
+    f->FindAction("view_options")->trigger();
+    ASSERT_TRUE(OptionsDialog());
+    EXPECT_TRUE(OptionsDialog()->isVisible());
+    OptionsDialog()->reject();
     EXPECT_TRUE(f->FindAction("ma_ShowAbout")->isEnabled());
     EXPECT_EQ(f->FindAction("ma_ShowAbout")->toolTip(), f->FindAction("ma_ShowAbout")->statusTip());
 
