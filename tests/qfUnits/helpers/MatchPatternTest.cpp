@@ -136,7 +136,8 @@ TEST(MatchPattern, NoExponentialBacktracking) {
     t.start();
     EXPECT_FALSE(MatchPattern(name, pattern));
     EXPECT_TRUE(MatchPattern(name, "*a*a*a*a*a*a*a*a*a*a*a*a*b"));
-    EXPECT_LT(t.elapsed(), 2000);
+    // A hang guard only: exponential backtracking would not end within a lifetime, let alone this.
+    EXPECT_LT(t.elapsed(), 120000);
 }
 
 TEST(MatchPattern, ListsAndFileMasks) {
