@@ -12,6 +12,7 @@ PKGS=(
   libgtest-dev
   xvfb xauth
   qpdf poppler-utils sharutils lhasa fp-compiler python3
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

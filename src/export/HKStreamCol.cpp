@@ -222,6 +222,7 @@ void THKStreams::LoadFromBytes(const QByteArray& file) {
             // The signature is checked as soon as its bytes are decoded: a wrong key or another
             // kind of file stops there instead of being decoded in full.
             TLzhLimits limits;
+            limits.maxOutput = MaxBodyBytes;
             limits.prefixSize = sizeof kSignature;
             limits.acceptPrefix = [](QByteArrayView prefix) {
                 return prefix.size() == sizeof kSignature &&

@@ -313,9 +313,17 @@ QByteArray TPdfWriter::signOperators(QByteArrayView name) {
     if (ch.isEmpty() || m_signFontNumber == 0)
         return {};
     QByteArray ops = "/F" + StrNum::Decimal(m_signFontNumber) + ' ' + StrNum::Decimal(m_fontSize) + " Tf (";
-    if (ch[0] == '(' || ch[0] == ')' || ch[0] == '\\')
+    const auto c = static_cast<unsigned char>(ch[0]);
+    if (c == '(' || c == ')' || c == '\\') {
         ops += '\\';
-    ops += ch + ") Tj " + PdfFontOperator();
+        ops += ch;
+    } else if (c < 0x20) {
+        // Control characters go in octal: a raw CR would end the content line (and read as LF).
+        ops += '\\' + QByteArray::number(c, 8).rightJustified(3, '0');
+    } else {
+        ops += ch;
+    }
+    ops += ") Tj " + PdfFontOperator();
     return ops;
 }
 

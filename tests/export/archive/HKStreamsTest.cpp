@@ -334,3 +334,19 @@ TEST(HKStreams, DecompressionBombsAreReportedAsDamage) {
         EXPECT_EQ(s.Names(), QStringList({"old"}));
     }
 }
+
+// The container's configured maximum applies to a sound file as well.
+TEST(HKStreams, ConfiguredMaximumOfTheBody) {
+    THKStreams out;
+    add(out, "doc", sourceText(5000));
+    const QByteArray file = out.SaveToBytes();
+    for (const qint64 max : {qint64(100), qint64(1) << 20}) {
+        THKStreams in;
+        in.MaxBodyBytes = max;
+        int reports = 0;
+        in.OnCorrupt = [&](THKStreams*, const QString&) { ++reports; };
+        in.LoadFromBytes(file);
+        EXPECT_EQ(reports > 0, max == 100) << max;
+        EXPECT_EQ(in.Count(), max == 100 ? 0 : 1) << max;
+    }
+}

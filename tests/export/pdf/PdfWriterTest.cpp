@@ -207,6 +207,7 @@ TEST(PdfWriter, ContentLines) {
         {"<S.#41>", "T* /F5 10 Tf (A) Tj /F1 10 Tf"},
         {"<S.\\\\>", "T* /F5 10 Tf (\\\\) Tj /F1 10 Tf"},
         {"<S.q>", "T* /F5 10 Tf (q) Tj /F1 10 Tf"},
+        {"<S.#0D>", "T* /F5 10 Tf (\\015) Tj /F1 10 Tf"}, // control characters in octal
         {"<FONT COLOR=red POINTSIZE=+2>x</FONT>",
          "T* 1 0 0 rg /F1 12 Tf 14 TL (x) Tj /F1 10 Tf 12 TL 0 0 0 rg"},
         {"<font color=\"#808080\">x", "T* .5 .5 .5 rg /F1 10 Tf 12 TL (x) Tj"},
