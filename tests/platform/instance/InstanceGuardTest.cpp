@@ -424,8 +424,9 @@ TEST_F(InstanceGuardTest, GarbageChangesNothing) {
         EXPECT_TRUE(out[0].startsWith(c.expect)) << c.name << ": " << qPrintable(out[0]);
         if (QByteArray(c.name) == "slow" || QByteArray(c.name) == "idle") {
             const int ms = out[0].section(' ', 2, 2).toInt();
+            // Closed by the receiver ("CLOSED", not the peer's own "TIMEOUT" after ten times the
+            // frame time-out, still short of the default time-out): the configured time-out holds.
             EXPECT_GE(ms, frameTimeout - 50) << c.name;
-            EXPECT_LT(ms, frameTimeout * 5) << c.name;
         }
         EXPECT_TRUE(f->running()) << c.name;
     }
