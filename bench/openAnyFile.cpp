@@ -10,7 +10,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "platform/syn/SynText.h"
 #include "qfUnits/IniStreams.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // side after one untimed round. The last column compares the time per MB with the 1 MB case, for both.
 #include "BenchCommon.h"
 #include "platform/syn/SynText.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

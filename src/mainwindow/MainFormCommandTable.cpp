@@ -1,5 +1,7 @@
 #include "mainwindow/MainFormCommandTable.h"
 
+#include "platform/commands/CommandNames.h"
+
 #include <array>
 
 namespace MainFormCommands {
@@ -718,6 +720,35 @@ bool TItemDef::hasLanguageCaption() const {
         return false;
     }
 }
+
+namespace {
+// The names features connect to are checked at compile time against platform/commands/CommandNames.h;
+// these checks keep that list and the tables the same.
+constexpr bool actionNamesAgree() {
+    if (std::size(kActions) != std::size(LorvinCommands::kActionNames))
+        return false;
+    for (size_t i = 0; i < std::size(kActions); ++i)
+        if (std::string_view(kActions[i].name) != LorvinCommands::kActionNames[i])
+            return false;
+    return true;
+}
+static_assert(actionNamesAgree(), "CommandNames.h must list the table's actions in table order");
+
+template <size_t N>
+constexpr bool itemsNamed(const TItemDef (&items)[N]) {
+    for (const TItemDef& item : items) {
+        const std::string_view name(item.name);
+        const bool named = item.kind != TItemKind::End && item.kind != TItemKind::Action &&
+                           item.kind != TItemKind::Ref && item.kind != TItemKind::Separator && !name.empty();
+        if (named && !LorvinCommands::IsItemName(name))
+            return false;
+    }
+    return true;
+}
+static_assert(itemsNamed(kMenuBar) && itemsNamed(kToolBars) && itemsNamed(kPopups),
+              "CommandNames.h must list every named item of the tables");
+
+} // namespace
 
 std::span<const TActionDef> actions() {
     return kActions;

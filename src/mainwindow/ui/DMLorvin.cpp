@@ -8,7 +8,7 @@
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/qfCodec.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QCoreApplication>
 #include <QDir>

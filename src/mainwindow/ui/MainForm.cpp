@@ -1,6 +1,8 @@
 // The main window's life cycle (creation, first show, close query, close), its panels and status
 // bar, the enabling of its actions, the function keys and the small shell actions.
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormDocuments.h"
+#include "mainwindow/ui/MainFormHost.h"
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/DeletionJobs.h"
@@ -102,6 +104,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The features' services may hold on to the window; they go before it.
+    if (m_host)
+        m_host->Services().Clear();
+}
+
+LorvinCommands::TCommandHost& TMainForm::Host() {
+    return *m_host;
+}
+
+LorvinCommands::TServices& TMainForm::Services() {
+    return m_host->Services();
+}
+
+void TMainForm::RequestActionUpdate() {
+    if (m_docs)
+        m_docs->idle.start();
 }
 
 void TMainForm::FormCreate() {
@@ -127,10 +145,12 @@ void TMainForm::FormCreate() {
         insertToolBarBreak(editor);
     createPanels();
     createStatusBar();
+    m_host = std::make_unique<TMainFormHost>(this);
     ConnectActionHandlers();
     ConnectDocumentActions();
     ConnectSavingActions();
     ConnectProjectActions();
+    ConnectFeatures();
     buildThemeMenu();
     ApplyEnableRules(TEnableContext{});
 
@@ -336,7 +356,8 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
         QAction* a = m_commands.action(def.name);
         if (!a)
             continue;
-        const bool on = EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
+        const bool on =
+            HasCommandHandler(a) && EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
         a->setEnabled(on);
         // The colour command is offered only where it applies.
         if (def.rule == TEnableRule::ColourAtCaret)

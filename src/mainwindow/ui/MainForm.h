@@ -2,6 +2,7 @@
 #include "mainwindow/MainFormEnabling.h"
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
+#include "platform/commands/ui/CommandHost.h"
 
 #include <QColor>
 #include <QDockWidget>
@@ -102,6 +103,13 @@ public:
     // editor operation call this). The FTP panel's actions keep their own state.
     void ApplyEnableRules(const TEnableContext& context);
     const TEnableContext& EnableContext() const { return m_enableContext; }
+    // What the features see of the main window, and the services they provide each other.
+    LorvinCommands::TCommandHost& Host();
+    LorvinCommands::TServices& Services();
+    // The idle update of the actions runs once the event queue has drained.
+    void RequestActionUpdate();
+    // Adds a document window made elsewhere to the document area and makes it the active one.
+    void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
 
     // Shell actions.
     void view_optionsExecute();
@@ -308,7 +316,7 @@ public:
     // ---- Document operations the start-up needs (their full form comes with the documents) ----
     // Document windows and opening files (MainFormDocuments.cpp, MainFormOpen.cpp). Types are named
     // with their class key here because their headers need not be included by every user of the main
-    // window: class TlvMemo (qfUnits/ui/lvMemo.h), the document windows (mainwindow/ui/mdi*Child.h).
+    // window: class TlvMemo (platform/syn/ui/lvMemo.h), the document windows (mainwindow/ui/mdi*Child.h).
 
     // Wires the document actions (open, reload, new, new from clipboard, recent files, window
     // actions), the window list and the idle update. Called once after the commands are built.
@@ -414,6 +422,8 @@ private:
     void createPanels();
     void createStatusBar();
     void ConnectActionHandlers();
+    // Every feature's Connect...Actions, in one list (MainFormFeatures.cpp).
+    void ConnectFeatures();
     void buildThemeMenu();
     void loadHelpTables();
     void freeStores();
@@ -425,6 +435,7 @@ private:
     QPushButton* m_testButton = nullptr;
     TMainFormCommands m_commands;
     TEnableContext m_enableContext;
+    std::unique_ptr<class TMainFormHost> m_host;
     QPointer<QDockWidget> m_taskPanel;
     QPointer<QDockWidget> m_inspector;
     QPointer<QTabWidget> m_folderPages;

@@ -630,3 +630,12 @@ bool TMainFormCommands::setItemCaption(QAnyStringView name, const QString& capti
         return false;
     }
 }
+
+bool HasCommandHandler(const QAction* action) {
+    return action && action->property("lvHandled").toBool();
+}
+
+void MarkCommandHandled(QAction* action) {
+    if (action)
+        action->setProperty("lvHandled", true);
+}

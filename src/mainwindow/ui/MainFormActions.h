@@ -18,6 +18,11 @@ class QSpinBox;
 class QToolBar;
 class QWidget;
 
+// Whether an action has a handler connected (through the command surface or a feature). An action
+// without one stays disabled whatever its rule says.
+bool HasCommandHandler(const QAction* action);
+void MarkCommandHandled(QAction* action);
+
 // The main window's actions, menu bar, toolbars and context menus, built from the command tables
 // (mainwindow/MainFormCommandTable.h). Every action, menu, toolbar and named item carries its table
 // name as objectName and can be found by that name without regard to case, so the main window wires a
@@ -59,7 +64,10 @@ public:
     template <typename Receiver, typename Slot>
     bool connect(QAnyStringView name, Receiver* receiver, Slot slot) const {
         QAction* a = action(name);
-        return a && static_cast<bool>(QObject::connect(a, &QAction::triggered, receiver, slot));
+        if (!a || !QObject::connect(a, &QAction::triggered, receiver, slot))
+            return false;
+        MarkCommandHandled(a);
+        return true;
     }
     // Runs `slot` when the named menu is about to open (the "...Popup" handlers).
     template <typename Receiver, typename Slot>

@@ -1,6 +1,7 @@
 // Document windows and the current editor: creating the windows, the one memo the commands act on,
 // the actions and status-bar panels that follow it, and the window arrangement commands.
 #include "mainwindow/ui/MainFormDocuments.h"
+#include "mainwindow/ui/MainFormHost.h"
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
@@ -15,7 +16,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -524,8 +525,11 @@ namespace {
 
 void enable(const TMainForm* f, const char* name, bool on) {
     const QString n = QString::fromLatin1(name);
-    if (QAction* a = DocumentAction(f, n))
-        a->setEnabled(on);
+    if (QAction* a = DocumentAction(f, n)) {
+        // A catalogue action without a handler stays disabled.
+        const bool catalogue = MainFormCommands::findAction(n) != nullptr;
+        a->setEnabled(on && (!catalogue || HasCommandHandler(a)));
+    }
     if (QWidget* w = f->Commands().widget(n))
         w->setEnabled(on);
     if (QMenu* m = f->Commands().menu(n)) {
@@ -644,11 +648,14 @@ void TMainForm::ActionListUpdate() {
         c.pictureWindow = kind == QLatin1String("picture");
         c.children = d.hasChildren;
         c.clipboardContent = d.clipboardUsable;
-        c.signature = EnableContext().signature;
-        c.assistantAvailable = EnableContext().assistantAvailable;
-        c.assistantLoaded = EnableContext().assistantLoaded;
-        c.assistantVisible = EnableContext().assistantVisible;
-        c.helpFile = EnableContext().helpFile;
+        using LorvinCommands::TFact;
+        c.signature = m_host->Fact(TFact::Signature);
+        c.ftpConnected = m_host->Fact(TFact::FtpConnected);
+        c.assistantAvailable = m_host->Fact(TFact::AssistantAvailable);
+        c.assistantLoaded = m_host->Fact(TFact::AssistantLoaded);
+        c.assistantVisible = m_host->Fact(TFact::AssistantVisible);
+        c.helpFile = m_host->Fact(TFact::HelpFile);
+        c.colourAtCaret = m_host->Fact(TFact::ColourAtCaret);
         if (memo) {
             c.canUndo = memo->isUndoAvailable();
             c.canRedo = memo->isRedoAvailable();

@@ -12,7 +12,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/uUtilsLV.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
 #include <QClipboard>

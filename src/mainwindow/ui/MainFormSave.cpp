@@ -15,7 +15,7 @@
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QActionGroup>

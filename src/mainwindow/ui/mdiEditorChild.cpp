@@ -4,7 +4,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormDocuments.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QCloseEvent>

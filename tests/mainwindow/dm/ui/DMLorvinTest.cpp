@@ -7,7 +7,7 @@
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/qfCodec.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include "TestEnv.h"
 

@@ -10,7 +10,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/uUtilsLV.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +173,10 @@ TEST_F(DocumentsUi, ActionStatesFollowTheCurrentDocument) {
         {"mdi_TileV", false, true, true, true},           {"mdi_closeall", false, true, true, true},
         {"file_saveproject", false, false, false, false}, {"file_open", true, true, true, true},
     };
+    // What is checked here is the rules; the commands count as handled whether or not their
+    // feature is part of this build.
+    for (const Row& r : rows)
+        MarkCommandHandled(MainForm->Commands().action(r.action));
     auto check = [&](const char* state, bool Row::*column) {
         settle();
         for (const Row& r : rows)
@@ -207,6 +211,7 @@ TEST_F(DocumentsUi, ActionStatesFollowTheCurrentDocument) {
 }
 
 TEST_F(DocumentsUi, StatusBarFollowsAWindowSwitch) {
+    MarkCommandHandled(MainForm->Commands().action("ed_Undo"));
     ASSERT_TRUE(MainForm->OpenAnyFile(file("one.txt", "a\r\nb\r\nc23456789\r\n")));
     QMdiSubWindow* one = MainForm->ActiveDocumentWindow();
     TlvMemo* m1 = MainForm->ActiveSynMemo();

@@ -3,7 +3,7 @@
 #include "MainWindowUi.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynHighlighters.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QComboBox>

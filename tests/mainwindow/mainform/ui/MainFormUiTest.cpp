@@ -483,6 +483,7 @@ TEST_F(MainFormUi, FunctionKeysStepAndWrapTheChoices) {
     MainFormHooks().ApplyHighlighter = [&](int i) { applied << i; };
     MainFormHooks().RefreshInspector = [&] { ++refreshed; };
     QObject::connect(f->FindAction("opts_SearchUpdate"), &QAction::triggered, [&] { ++updates; });
+    MarkCommandHandled(f->FindAction("opts_SearchUpdate"));
     QComboBox* box = f->Commands().comboBox("Box_Highlighter");
     const int last = box->count() - 1;
 

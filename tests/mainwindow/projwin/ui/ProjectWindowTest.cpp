@@ -8,7 +8,7 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "MainWindowUi.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QFileInfo>

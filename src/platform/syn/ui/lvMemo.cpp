@@ -1,4 +1,4 @@
-#include "qfUnits/ui/lvMemo.h"
+#include "platform/syn/ui/lvMemo.h"
 
 #include "qfUnits/IniStreams.h"
 

@@ -1,0 +1,145 @@
+#include "mainwindow/ui/MainFormHost.h"
+
+#include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/ui/lvMemo.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+TMainFormHost::TMainFormHost(TMainForm* form) : m_form(form) {}
+
+TMainFormHost::~TMainFormHost() = default;
+
+void TMainFormHost::Connect(LorvinCommands::TCommandName name, std::function<void()> handler) {
+    QAction* a = Action(name);
+    if (!a) {
+        // The name is in the table but its object was not built: a fault of the command surface.
+        qFatal("command %s has no action to connect to", name.c_str());
+    }
+    QObject::connect(a, &QAction::triggered, m_form.data(), [handler = std::move(handler)] { handler(); });
+    MarkCommandHandled(a);
+    UpdateCommands();
+}
+
+void TMainFormHost::ConnectPopup(LorvinCommands::TCommandName menu, std::function<void()> handler) {
+    QMenu* m = Menu(menu);
+    if (!m)
+        qFatal("menu %s does not exist", menu.c_str());
+    QObject::connect(m, &QMenu::aboutToShow, m_form.data(), [handler = std::move(handler)] { handler(); });
+}
+
+QAction* TMainFormHost::Action(LorvinCommands::TCommandName name) const {
+    return m_form ? m_form->Commands().action(QLatin1String(name.view().data(), name.view().size())) : nullptr;
+}
+
+QMenu* TMainFormHost::Menu(LorvinCommands::TCommandName name) const {
+    return m_form ? m_form->Commands().menu(QLatin1String(name.view().data(), name.view().size())) : nullptr;
+}
+
+void TMainFormHost::ProvideFact(LorvinCommands::TFact fact, std::function<bool()> provider) {
+    const auto i = static_cast<size_t>(fact);
+    if (i < m_facts.size())
+        m_facts[i] = std::move(provider);
+    UpdateCommands();
+}
+
+bool TMainFormHost::Fact(LorvinCommands::TFact fact) const {
+    const auto i = static_cast<size_t>(fact);
+    return i < m_facts.size() && m_facts[i] && m_facts[i]();
+}
+
+void TMainFormHost::UpdateCommands() {
+    if (m_form)
+        m_form->RequestActionUpdate();
+}
+
+QWidget* TMainFormHost::Window() const {
+    return m_form;
+}
+
+TlvMemo* TMainFormHost::CurrentEditor() const {
+    return m_form ? m_form->ActiveSynMemo() : nullptr;
+}
+
+QList<TlvMemo*> TMainFormHost::Editors() const {
+    QList<TlvMemo*> result;
+    if (!m_form)
+        return result;
+    // Back to front: the area's stacking order, the active window last.
+    const auto windows = m_form->MDIClient()->subWindowList(QMdiArea::StackingOrder);
+    for (QMdiSubWindow* w : windows) {
+        if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
+            for (TlvMemo* memo : project->Editors())
+                result.append(memo);
+        } else if (auto* e = qobject_cast<TMDIEditorChild*>(w)) {
+            if (TlvMemo* memo = e->getEditor())
+                result.append(memo);
+        }
+    }
+    return result;
+}
+
+bool TMainFormHost::OpenFile(const QString& path) {
+    return m_form && m_form->OpenAnyFile(path);
+}
+
+TlvMemo* TMainFormHost::OpenFileAt(const QString& path, int line, int column) {
+    if (!m_form)
+        return nullptr;
+    TMainForm::TFoundFile found = m_form->FindOpenFile(path);
+    if (!found.found) {
+        if (!m_form->NewEditorChild(path))
+            return nullptr;
+        found = m_form->FindOpenFile(path);
+    }
+    if (!found.found || !found.window)
+        return nullptr;
+    m_form->MDIClient()->setActiveSubWindow(found.window);
+    TlvMemo* memo = nullptr;
+    if (auto* project = qobject_cast<TMDIProjectChild*>(found.window)) {
+        if (found.pageIndex >= 0)
+            project->MDIPageControl()->setCurrentIndex(found.pageIndex);
+        memo = project->getEditor();
+    } else if (auto* e = qobject_cast<TMDIEditorChild*>(found.window)) {
+        memo = e->getEditor();
+    }
+    if (memo && line > 0) {
+        memo->setCursorPosition(line - 1, column > 0 ? column - 1 : 0);
+        memo->ensureLineVisible(line - 1);
+        FocusEditor(memo);
+    }
+    return memo;
+}
+
+TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggestedName, int highlighter) {
+    if (!m_form)
+        return nullptr;
+    TMDISingleChild* child = m_form->NewUntitledEditor();
+    if (!child)
+        return nullptr;
+    TlvMemo* memo = child->lvMemo();
+    memo->setText(text);
+    memo->setModified(false);
+    memo->InfoSet().SetModified(false);
+    memo->setProperty("SuggestedName", suggestedName);
+    if (highlighter < 0) {
+        const TMainForm::THighlighterChoice choice = TMainForm::ChooseHighlighterParser(suggestedName);
+        m_form->SetHighlighter(memo, choice.highlighter);
+        m_form->SetParser(memo, choice.parser);
+    } else {
+        m_form->SetHighlighter(memo, highlighter);
+    }
+    m_form->CheckForChanges(memo);
+    return memo;
+}
+
+void TMainFormHost::AddDocumentWindow(QMdiSubWindow* window) {
+    if (m_form)
+        m_form->AddDocumentWindow(window);
+}

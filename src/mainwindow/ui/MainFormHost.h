@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/commands/ui/CommandHost.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class TMainForm;
+
+// The main window as the features see it (platform/commands/ui/CommandHost.h): wiring by checked
+// names, the facts of the enabling rules, the documents and the services.
+class TMainFormHost final : public LorvinCommands::TCommandHost {
+public:
+    explicit TMainFormHost(TMainForm* form);
+    ~TMainFormHost() override;
+
+    void Connect(LorvinCommands::TCommandName name, std::function<void()> handler) override;
+    void ConnectPopup(LorvinCommands::TCommandName menu, std::function<void()> handler) override;
+    QAction* Action(LorvinCommands::TCommandName name) const override;
+    QMenu* Menu(LorvinCommands::TCommandName name) const override;
+
+    void ProvideFact(LorvinCommands::TFact fact, std::function<bool()> provider) override;
+    void UpdateCommands() override;
+    // The provided fact's value; false while nobody provides it.
+    bool Fact(LorvinCommands::TFact fact) const;
+
+    QWidget* Window() const override;
+    TlvMemo* CurrentEditor() const override;
+    QList<TlvMemo*> Editors() const override;
+    bool OpenFile(const QString& path) override;
+    TlvMemo* OpenFileAt(const QString& path, int line, int column) override;
+    TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) override;
+    void AddDocumentWindow(QMdiSubWindow* window) override;
+
+    LorvinCommands::TServices& Services() override { return m_services; }
+
+private:
+    QPointer<TMainForm> m_form;
+    std::array<std::function<bool()>, static_cast<size_t>(LorvinCommands::TFact::Count)> m_facts;
+    LorvinCommands::TServices m_services;
+};

@@ -1,0 +1,78 @@
+#pragma once
+#include "platform/commands/CommandNames.h"
+#include "platform/commands/Services.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMdiSubWindow;
+class QMenu;
+class QWidget;
+class TlvMemo;
+
+namespace LorvinCommands {
+
+// Facts of a feature that enabling rules of the command table look at. The feature that knows the
+// fact provides it; until one does, the fact is false.
+enum class TFact : unsigned char {
+    FtpConnected,       // a live FTP connection
+    Signature,          // a signature is chosen in the options
+    AssistantAvailable, // an assistant can be used on this system
+    AssistantLoaded,    // an assistant character is loaded
+    AssistantVisible,   // ... and shown
+    HelpFile,           // the help exists in the program folder
+    ColourAtCaret,      // the word at the current editor's caret is a colour
+    Count
+};
+
+// What a feature sees of the main window. Each feature has one function
+//
+//     void Connect<Feature>Actions(LorvinCommands::TCommandHost& host);
+//
+// in its own file, listed once in the main window's composition list; there it connects its
+// handlers, provides its facts and services and keeps what it needs of the host. Enabling comes
+// from the command table's rules alone: a feature never enables or disables a table action itself.
+class TCommandHost {
+public:
+    virtual ~TCommandHost() = default;
+
+    // ---- Wiring ----
+    // Runs `handler` when the action or item is triggered; the action counts as handled from now on
+    // (an action nobody connected stays disabled).
+    virtual void Connect(TCommandName name, std::function<void()> handler) = 0;
+    // Runs `handler` when the named menu is about to show.
+    virtual void ConnectPopup(TCommandName menu, std::function<void()> handler) = 0;
+    virtual QAction* Action(TCommandName name) const = 0;
+    virtual QMenu* Menu(TCommandName name) const = 0;
+
+    // ---- Enabling ----
+    virtual void ProvideFact(TFact fact, std::function<bool()> provider) = 0;
+    // Evaluates the rules again once the event queue has drained (after a fact changed).
+    virtual void UpdateCommands() = 0;
+
+    // ---- Documents ----
+    // The main window, parent of the features' dialogs.
+    virtual QWidget* Window() const = 0;
+    // The editor the commands act on, or null.
+    virtual TlvMemo* CurrentEditor() const = 0;
+    // Every text editor of the open document windows (project pages included), back to front.
+    virtual QList<TlvMemo*> Editors() const = 0;
+    // Opens a file the way File > Open does; false when nothing was opened.
+    virtual bool OpenFile(const QString& path) = 0;
+    // Opens a text file (or brings its window forward) and puts the caret at the 1-based line and
+    // column; the editor, or null.
+    virtual TlvMemo* OpenFileAt(const QString& path, int line, int column) = 0;
+    // A new untitled editor window holding `text` (unmodified) with the highlighter of that index
+    // (-1: chosen from `suggestedName`); `suggestedName` is what Save As proposes.
+    virtual TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) = 0;
+    // Adds a document window a feature made (script, console, browser window) to the document area.
+    virtual void AddDocumentWindow(QMdiSubWindow* window) = 0;
+
+    // ---- Services ----
+    virtual TServices& Services() = 0;
+};
+
+} // namespace LorvinCommands
