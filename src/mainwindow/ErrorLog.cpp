@@ -141,18 +141,18 @@ void LogError(const QString& message, bool withHeader, bool show, bool lowResour
         try {
             const QString caption = AppName + " Warning.";
             if (!CloseUnchangedEditors()) {
-                if (ShowMessageBox(
-                        QStringLiteral("Es wird empfohlen das Programm zu beenden,\r\nda nur noch wenige "
-                                       "Systemressourcen zur Verfügung stehen."),
-                        caption, mb::OK | mb::ICONWARNING) == IDFAILED)
+                if (ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources"),
+                                               QStringLiteral("Es wird empfohlen das Programm zu beenden,%nda nur "
+                                                              "noch wenige Systemressourcen zur Verfügung stehen.")),
+                                   caption, mb::OK | mb::ICONWARNING) == IDFAILED)
                     CloseApplication();
                 return;
             }
-            ShowMessageBox(
-                QStringLiteral("Ungeänderte Dokumente wurden geschlossen.\r\nEs wird empfohlen das "
-                               "Programm zu beenden,\r\nda nur noch wenige Systemressourcen zur "
-                               "Verfügung stehen."),
-                caption, mb::OK | mb::ICONWARNING);
+            ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources_closed"),
+                                       QStringLiteral("Ungeänderte Dokumente wurden geschlossen.%nEs wird "
+                                                      "empfohlen das Programm zu beenden,%nda nur noch wenige "
+                                                      "Systemressourcen zur Verfügung stehen.")),
+                           caption, mb::OK | mb::ICONWARNING);
             ++g_errorCount;
         } catch (...) {
             CloseApplication();
@@ -181,10 +181,17 @@ void LogError(const QString& message, bool withHeader, bool show, bool lowResour
 
         ++g_errorCount;
         if (g_errorCount >= MaxErrors) {
-            const QString question = QString::number(g_errorCount) + ' ' +
-                                     qfFormat(LangMessage(QStringLiteral("Messages"),
-                                                          QStringLiteral("RestartRequest"), kRestartRequest),
-                                              AppDir, AppSupport);
+            // The question names the log actually written: the program folder's "Errors.log", or the
+            // file of that name in the data or temporary folder.
+            const QFileInfo used(file);
+            QString question = qfFormat(
+                LangMessage(QStringLiteral("Messages"), QStringLiteral("RestartRequest"), kRestartRequest),
+                used.absolutePath(), AppSupport);
+            const QString quotedName = QStringLiteral("\"Errors.log\"");
+            const qsizetype at = question.indexOf(quotedName);
+            if (at >= 0 && used.fileName() != QLatin1String("Errors.log"))
+                question.replace(at, quotedName.size(), '"' + used.fileName() + '"');
+            question = QString::number(g_errorCount) + ' ' + question;
             const int answer =
                 ShowMessageBox(question, AppName, mb::YESNO | mb::DEFBUTTON2 | mb::ICONINFORMATION);
             if (answer == IDNO) {

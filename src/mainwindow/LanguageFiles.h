@@ -15,6 +15,16 @@ QString LanguageFilePath(const QString& name);
 // is missing. Returns whether the file was loaded; on false the store keeps its texts.
 bool LoadLanguageFile(const QString& name);
 
+// The locale whose Qt translations go with a language: [Misc] QtLocale of the loaded language file,
+// else the known names ("deutsch" -> "de", "english" -> "en"), else empty.
+QString LanguageQtLocale(const QString& name);
+
+// Installs Qt's own translations (the buttons of message boxes, the file and colour dialogs, the
+// editor's context menu) for `locale`, replacing those of an earlier call. English, an empty or an
+// unknown locale leave Qt's built-in English. Returns whether a translation was installed. Needs the
+// application object; LoadLanguageFile calls it.
+bool InstallQtTranslations(const QString& locale);
+
 // Returns a copy of `store` in which every key of every section has the value "!".
 TIniStream LanguageTemplateOf(const TIniStream& store);
 // Writes the template of LanguageStore as the language "!" (LangPath + "!/!.ini"). The live store is

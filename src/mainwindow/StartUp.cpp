@@ -100,17 +100,35 @@ bool MatchSwitch(const QString& name, const QString& param) {
     return p.contains('-' + n) || p.contains('/' + n);
 }
 
+namespace {
+// The part of a switch that names it: "-dhtml=<file>" is tested as "-dhtml".
+QString switchName(const QString& param) {
+    return param.section(QLatin1Char('='), 0, 0);
+}
+} // namespace
+
+bool IsStartSwitch(const QString& param) {
+    if (param.isEmpty() || QFileInfo(param).isFile())
+        return false;
+    if (param.startsWith(QLatin1Char('-')))
+        return true;
+    const QString p = param.toLower();
+    static const QStringList exact{QStringLiteral("/v"), QStringLiteral("/?"), QStringLiteral("/help"),
+                                   QStringLiteral("/o"), QStringLiteral("/p"), QStringLiteral("/about")};
+    return exact.contains(p) || p.startsWith(QLatin1String("/dhtml="));
+}
+
 QList<StartBox> StartBoxesFor(const QStringList& params) {
     QList<StartBox> boxes;
-    // Parameter 0 is the program's own path and every absolute Linux path begins with "/", so neither
-    // it nor a parameter naming an existing file is read as a switch ("/home/vera/x.html" is no "/v").
+    // Parameter 0 is the program's own path, never a switch.
     for (qsizetype i = 1; i < params.size(); ++i) {
         const QString& p = params.at(i);
-        if (QFileInfo(p).isFile())
+        if (!IsStartSwitch(p))
             continue;
-        if (MatchSwitch(QStringLiteral("v"), p))
+        const QString name = switchName(p);
+        if (MatchSwitch(QStringLiteral("v"), name))
             boxes << StartBox::Version;
-        if (MatchSwitch(QStringLiteral("?"), p) || MatchSwitch(QStringLiteral("help"), p))
+        if (MatchSwitch(QStringLiteral("?"), name) || MatchSwitch(QStringLiteral("help"), name))
             boxes << StartBox::Help;
     }
     return boxes;
@@ -122,8 +140,9 @@ QStringList NormaliseCommandLine(const QStringList& args, const QString& startDi
         const QString& a = out.at(i);
         if (a.isEmpty() || QDir::isAbsolutePath(a))
             continue;
+        // A relative name that is no switch is a path, whether it exists yet or not.
         const QFileInfo fi(QDir(startDir), a);
-        if (fi.exists())
+        if (fi.exists() || !IsStartSwitch(a))
             out[i] = QDir::cleanPath(fi.absoluteFilePath());
     }
     return out;
@@ -131,17 +150,16 @@ QStringList NormaliseCommandLine(const QStringList& args, const QString& startDi
 
 TSwitchEffects SwitchEffectsFor(const QString& param) {
     TSwitchEffects fx;
-    const QString p = param.toLower();
-    if (p.startsWith('-') || p.startsWith('/')) {
-        fx.newDocument = MatchSwitch(QStringLiteral("o"), p);
-        fx.newProject = MatchSwitch(QStringLiteral("p"), p);
-        fx.showAbout = MatchSwitch(QStringLiteral("about"), p);
-    }
+    if (!IsStartSwitch(param))
+        return fx;
+    const QString name = switchName(param);
+    fx.newDocument = MatchSwitch(QStringLiteral("o"), name);
+    fx.newProject = MatchSwitch(QStringLiteral("p"), name);
+    fx.showAbout = MatchSwitch(QStringLiteral("about"), name);
     // "-dhtml=<file>": the first field is one character followed by "dhtml". The path is taken from
     // the parameter as given, not lower-cased: Linux file names are case-sensitive.
-    const QString field1 = param.section('=', 0, 0);
-    if (field1.mid(1, 6).toLower() == QLatin1String("dhtml")) {
-        const QString path = param.section('=', 1, 1).trimmed();
+    if (name.size() == 6 && name.mid(1).toLower() == QLatin1String("dhtml")) {
+        const QString path = param.section(QLatin1Char('='), 1, 1).trimmed();
         if (!path.isEmpty() && QFileInfo(path).isFile())
             fx.dhtmlFile = path;
     }

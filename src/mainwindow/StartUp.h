@@ -32,16 +32,25 @@ QString StartParamsText();
 // True when "-" + name or "/" + name occurs anywhere in the parameter (both lower-cased).
 bool MatchSwitch(const QString& name, const QString& param);
 
-// The boxes the first pass over the parameters shows, in order: per parameter "v" then "?"/"help".
-// Parameter 0 (the program itself) and parameters that name an existing file are never switches.
+// True when a command-line parameter is a switch: it begins with "-", or it is exactly one of the
+// "/" forms "/v", "/?", "/help", "/o", "/p", "/about" or "/dhtml=<file>" (case ignored). Anything
+// else is a path, existing or not: every absolute Linux path begins with "/", so "/var/www/new.html"
+// must never read as "/v". An existing file is never a switch.
+bool IsStartSwitch(const QString& param);
+
+// The boxes the first pass over the parameters shows, in order: per switch "v" then "?"/"help".
+// Parameter 0 (the program itself) and parameters that are no switch are never tested.
 enum class StartBox { Version, Help };
 QList<StartBox> StartBoxesFor(const QStringList& params);
 
-// Relative parameters that name an existing file or folder in `startDir` become absolute; everything
-// else stays as given (a switch such as "-o" or "x/o" must not turn into a path). Parameter 0 is kept.
+// Relative parameters that are not switches become absolute against `startDir` (the folder the
+// program was started in), whether they exist or not, so that a missing file is reported by its full
+// path after the program has changed its current folder. Switches stay as given. Parameter 0 is kept.
 QStringList NormaliseCommandLine(const QStringList& args, const QString& startDir);
 
-// Effects of a parameter that is not an existing file, in the order they fire.
+// Effects of a switch, in the order they fire; a parameter that is no switch has none. The letters
+// are looked for only in the part before the first "=", so the file of "-dhtml=/srv/v/o.htm" starts
+// nothing else.
 struct TSwitchEffects {
     bool newDocument = false; // "o"
     bool newProject = false;  // "p"

@@ -219,7 +219,7 @@ bool TIniStream::IsSectionLine(const QString& line) {
 }
 
 void TIniStream::readLines(const QByteArray& bytes) {
-    Lines.setText(qfCodec::decode(bytes));
+    Lines.setText(qfCodec::decodeOwn(bytes));
 }
 
 namespace {
@@ -255,12 +255,9 @@ bool TIniStream::LoadFromFile(const QString& FileName) {
     const QFileInfo info(FileName);
     if (!info.isFile() || info.size() > kMaxTextBytes)
         return false;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
     // Read at most one byte beyond the limit, so a file that grew meanwhile still cannot flood memory.
-    const QByteArray bytes = readBounded(f, kMaxTextBytes);
-    if (bytes.size() > kMaxTextBytes)
+    QByteArray bytes;
+    if (!qfCodec::readFileBytes(FileName, kMaxTextBytes, bytes) || bytes.size() > kMaxTextBytes)
         return false;
     readLines(bytes);
     return true;
@@ -282,7 +279,7 @@ bool TIniStream::LoadFromStream(QIODevice& Stream) {
 }
 
 void TIniStream::SaveToStream(QIODevice& Stream) const {
-    const QByteArray bytes = qfCodec::encode(qfCodec::toCrLf(Lines.text()));
+    const QByteArray bytes = qfCodec::encodeOwn(qfCodec::toCrLf(Lines.text()));
     if (Stream.write(bytes) != bytes.size())
         throw EIniFCreateError(QStringLiteral("Stream write error. %1").arg(Stream.errorString()));
 }
@@ -516,9 +513,12 @@ QString TIniStream::ReadString(const QString& Section, const QString& Key, const
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
-void TIniStream::WriteString(const QString& Section, const QString& Key, const QString& Value) {
+bool TIniStream::WriteString(const QString& Section, const QString& Key, const QString& Value) {
     const QString sec = withoutBreaks(Section);
     const QString key = withoutBreaks(Key);
+    // "a=b" would be read back as the key "a", "[x=y]" as a section header and ";x" as a comment.
+    if (key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')))
+        return false;
     const QString value = withoutBreaks(Value);
     const SectionCache& c = section(sec);
     if (c.header < 0) {
@@ -527,7 +527,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
         Lines.append(QLatin1Char('[') + sec + QLatin1Char(']'));
         Lines.append(key + QLatin1Char('=') + value);
         dropCache();
-        return;
+        return true;
     }
     const qsizetype i = keyLine(c, key);
     if (i >= 0) {
@@ -535,7 +535,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
         const QString& old = Lines[i];
         const qsizetype eq = old.indexOf(QLatin1Char('='));
         if (QStringView(old).mid(eq + 1) == value)
-            return;
+            return true;
         Lines.replace(i, old.left(eq + 1) + value);
     } else {
         Lines.insert(c.header + c.count, key + QLatin1Char('=') + value);
@@ -543,6 +543,7 @@ void TIniStream::WriteString(const QString& Section, const QString& Key, const Q
     }
     // The cached section has been kept in step with the edit.
     m_cache.revision = Lines.revision();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -558,8 +559,8 @@ bool TIniStream::ReadBool(const QString& Section, const QString& Key, bool Defau
     return (v & 0xFF) != 0;
 }
 
-void TIniStream::WriteBool(const QString& Section, const QString& Key, bool Value) {
-    WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
+bool TIniStream::WriteBool(const QString& Section, const QString& Key, bool Value) {
+    return WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 int TIniStream::ReadInteger(const QString& Section, const QString& Key, int Default) const {
@@ -570,8 +571,8 @@ int TIniStream::ReadInteger(const QString& Section, const QString& Key, int Defa
     return parseInteger(QStringView(Lines[i]).mid(Lines[i].indexOf(QLatin1Char('=')) + 1), v) ? v : Default;
 }
 
-void TIniStream::WriteInteger(const QString& Section, const QString& Key, int Value) {
-    WriteString(Section, Key, QString::number(Value));
+bool TIniStream::WriteInteger(const QString& Section, const QString& Key, int Value) {
+    return WriteString(Section, Key, QString::number(Value));
 }
 
 qint64 TIniStream::ReadInt64(const QString& Section, const QString& Key, qint64 Default) const {
@@ -582,8 +583,8 @@ qint64 TIniStream::ReadInt64(const QString& Section, const QString& Key, qint64 
     return parseInteger(QStringView(Lines[i]).mid(Lines[i].indexOf(QLatin1Char('=')) + 1), v) ? v : Default;
 }
 
-void TIniStream::WriteInt64(const QString& Section, const QString& Key, qint64 Value) {
-    WriteString(Section, Key, QString::number(Value));
+bool TIniStream::WriteInt64(const QString& Section, const QString& Key, qint64 Value) {
+    return WriteString(Section, Key, QString::number(Value));
 }
 
 QString TIniStream::FloatToText(double Value) {
@@ -690,8 +691,8 @@ double TIniStream::ReadFloatEx(const QString& Section, const QString& Key, doubl
     return ReadFloat(Section, Key, Default);
 }
 
-void TIniStream::WriteFloat(const QString& Section, const QString& Key, double Value) {
-    WriteString(Section, Key, FloatToText(Value));
+bool TIniStream::WriteFloat(const QString& Section, const QString& Key, double Value) {
+    return WriteString(Section, Key, FloatToText(Value));
 }
 
 namespace {
@@ -737,13 +738,13 @@ QDateTime TIniStream::ReadDate(const QString& Section, const QString& Key, const
     return v;
 }
 
-void TIniStream::WriteDate(const QString& Section, const QString& Key, const QDateTime& Value) {
-    WriteFloat(Section, Key, DateTimeToDays(Value));
+bool TIniStream::WriteDate(const QString& Section, const QString& Key, const QDateTime& Value) {
+    return WriteFloat(Section, Key, DateTimeToDays(Value));
 }
 
-void TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings) {
+bool TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings) {
     if (!Strings)
-        return;
+        return false;
     QString text;
     for (const QString& line : *Strings) {
         text += line;
@@ -751,11 +752,11 @@ void TIniStream::WriteStrings(const QString& Section, const QString& Key, const 
     }
     // CR LF -> two TABs here; breaks inside single entries are turned the same way by WriteString.
     text.replace(QLatin1String("\r\n"), QLatin1String("\t\t"));
-    WriteString(Section, Key, text);
+    return WriteString(Section, Key, text);
 }
 
-void TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings) {
-    WriteStrings(Section, Key, &Strings);
+bool TIniStream::WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings) {
+    return WriteStrings(Section, Key, &Strings);
 }
 
 bool TIniStream::ReadStrings(const QString& Section, const QString& Key, QStringList* Strings) const {

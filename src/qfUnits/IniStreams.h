@@ -137,30 +137,32 @@ public:
     void DeleteKey(const QString& Section, const QString& Key);
 
     // Plain text values. A line break in the value is stored as two TABs (the multi-line form), so a
-    // value can never add lines of its own to the text.
+    // value can never add lines of its own to the text. A key that could not be read back as itself
+    // (one holding "=", or beginning with "[" or ";") is refused: every writer then changes nothing and
+    // returns false. Names that users make (favourites, signatures) may reach the store as keys.
     QString ReadString(const QString& Section, const QString& Key, const QString& Default) const;
-    void WriteString(const QString& Section, const QString& Key, const QString& Value);
+    bool WriteString(const QString& Section, const QString& Key, const QString& Value);
 
     // Typed values.
     bool ReadBool(const QString& Section, const QString& Key, bool Default) const;
-    void WriteBool(const QString& Section, const QString& Key, bool Value);
+    bool WriteBool(const QString& Section, const QString& Key, bool Value);
     int ReadInteger(const QString& Section, const QString& Key, int Default) const;
-    void WriteInteger(const QString& Section, const QString& Key, int Value);
+    bool WriteInteger(const QString& Section, const QString& Key, int Value);
     qint64 ReadInt64(const QString& Section, const QString& Key, qint64 Default) const;
-    void WriteInt64(const QString& Section, const QString& Key, qint64 Value);
+    bool WriteInt64(const QString& Section, const QString& Key, qint64 Value);
     // Floats are written in one fixed form ("." as decimal point, shortest text that reads back exactly);
     // reading takes "." or "," as the decimal point and raises EIniConvertError on other text.
     double ReadFloat(const QString& Section, const QString& Key, double Default) const;
     double ReadFloatEx(const QString& Section, const QString& Key, double Default) const;
-    void WriteFloat(const QString& Section, const QString& Key, double Value);
+    bool WriteFloat(const QString& Section, const QString& Key, double Value);
     // A date-time is stored as its day number (day 0 is 30 December 1899) with the time as fraction.
     QDateTime ReadDate(const QString& Section, const QString& Key, const QDateTime& Default) const;
-    void WriteDate(const QString& Section, const QString& Key, const QDateTime& Value);
+    bool WriteDate(const QString& Section, const QString& Key, const QDateTime& Value);
 
-    // Multi-line values: each line followed by two TABs. A null Strings does nothing (Write) or returns
-    // false (Read); ReadStrings also returns false, leaving Strings as it is, when the key is missing.
-    void WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings);
-    void WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings);
+    // Multi-line values: each line followed by two TABs. A null Strings does nothing and returns false
+    // (Write) or returns false (Read); ReadStrings also returns false, leaving Strings as it is, when the key is missing.
+    bool WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings);
+    bool WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings);
     bool ReadStrings(const QString& Section, const QString& Key, QStringList* Strings) const;
     bool ReadStrings(const QString& Section, const QString& Key, QStringList& Strings) const;
 

@@ -46,8 +46,9 @@ void ListSubFolders(const QString& folder, QStringList* strings);
 // File name of `path` without its extension (the text from its last ".").
 QString ExtractFileNameNoExt(const QString& path);
 
-// Appends `line` + CR LF (Windows-1252) to the file, creating it when missing. Returns true; a
-// failure throws EInOutError.
+// Appends `line` + CR LF (Windows-1252) to the file, creating it when missing, readable and writable
+// by its owner only (it serves logs, which may name the user's files). A symbolic link in place of
+// the file is never followed: that is a failure. Returns true; a failure throws EInOutError.
 bool AppendLineToFile(const QString& fileName, const QString& line);
 
 // True when a new file can be created in `folder`. The probe is a fresh uniquely named temporary

@@ -197,7 +197,7 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
         return;
     QString name = fileName;
     if (name.isEmpty())
-        NameUntitledMemo(memo, QStringLiteral("Unbenannt"), name);
+        NameUntitledMemo(memo, LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")), name);
     memo->InfoSet().SetFileName(name);
     if (!setCaption)
         return;
@@ -311,6 +311,7 @@ int TDMLorvin::SpellCheckerCheckWord(const QString& word, const QStringList& sug
 }
 
 void TDMLorvin::SpellCheckerDone() {
-    ShowMessageBox(QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen."),
+    ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("spellcheck_done"),
+                               QStringLiteral("Die Rechtschreibprüfung ist abgeschlossen.")),
                    AppName + QStringLiteral(" - Spell Check"), mb::OK | mb::ICONINFORMATION);
 }

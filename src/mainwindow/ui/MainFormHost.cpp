@@ -127,7 +127,7 @@ TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggeste
     memo->setText(text);
     memo->setModified(false);
     memo->InfoSet().SetModified(false);
-    memo->setProperty("SuggestedName", suggestedName);
+    memo->InfoSet().SetSuggestedName(suggestedName);
     if (highlighter < 0) {
         const TMainForm::THighlighterChoice choice = TMainForm::ChooseHighlighterParser(suggestedName);
         m_form->SetHighlighter(memo, choice.highlighter);
@@ -142,4 +142,19 @@ TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggeste
 void TMainFormHost::AddDocumentWindow(QMdiSubWindow* window) {
     if (m_form)
         m_form->AddDocumentWindow(window);
+}
+
+void TMainFormHost::WatchCurrentDocument(std::function<void(TlvMemo*)> handler) {
+    m_documentWatchers.push_back(std::move(handler));
+}
+
+void TMainFormHost::NoteCurrentDocument(TlvMemo* memo) {
+    const QString name = memo ? memo->InfoSet().FileName() : QString();
+    if (m_documentNoted && memo == m_lastDocument.data() && name == m_lastDocumentName)
+        return;
+    m_documentNoted = true;
+    m_lastDocument = memo;
+    m_lastDocumentName = name;
+    for (const auto& watcher : m_documentWatchers)
+        watcher(memo);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class TMainForm;
@@ -33,6 +34,9 @@ public:
     TlvMemo* OpenFileAt(const QString& path, int line, int column) override;
     TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) override;
     void AddDocumentWindow(QMdiSubWindow* window) override;
+    void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) override;
+    // The main window's idle update reports the current editor here; the watchers hear of a change.
+    void NoteCurrentDocument(TlvMemo* memo);
 
     LorvinCommands::TServices& Services() override { return m_services; }
 
@@ -40,4 +44,8 @@ private:
     QPointer<TMainForm> m_form;
     std::array<std::function<bool()>, static_cast<size_t>(LorvinCommands::TFact::Count)> m_facts;
     LorvinCommands::TServices m_services;
+    std::vector<std::function<void(TlvMemo*)>> m_documentWatchers;
+    QPointer<TlvMemo> m_lastDocument;
+    QString m_lastDocumentName;
+    bool m_documentNoted = false;
 };

@@ -189,6 +189,8 @@ void TMainForm::ApplyLanguage() {
         for (const char* k : {"Inspector_Panel", "Path_Panel", "page_files", "page_ftp", "lbl_usefilter"})
             SetNamedText(this, QString::fromLatin1(k), LanguageStore->ReadString(panels, k, QString()));
     }
+    // The file panel's filter names ("Alle unterstützten Dateien") come from the language too.
+    FillFilterBox();
 }
 
 void TMainForm::dxButton1Click() {

@@ -64,7 +64,6 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
     if (!QFileInfo(path).isFile())
         return result;
     for (QMdiSubWindow* w : DocumentWindows()) {
-        const QString kind = DocumentKindOf(w);
         if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
             // Every page of a project counts, not only the one on top.
             for (TlvMemo* memo : project->Editors()) {
@@ -81,7 +80,7 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
             continue;
         }
         auto* child = qobject_cast<TMDIEditorChild*>(w);
-        if (!child || (kind != QLatin1String("editor") && kind != QLatin1String("script")))
+        if (!child || (child->Kind() != TDocumentKind::Editor && child->Kind() != TDocumentKind::Script))
             continue;
         const TlvMemo* memo = child->getEditor();
         // An untitled document's name is no path; it never names a file on disk.
@@ -223,10 +222,11 @@ void TMainForm::file_reloadExecute() {
         // The file is gone: its text now lives only in the editor, so emptying it is asked for also
         // when it holds no unsaved changes.
         if (memo->isModified() || memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0) {
-            const QString q = QStringLiteral("Die Datei \"") + name +
-                              QStringLiteral("\" wurde nicht gespeichert.\r\n") +
-                              QStringLiteral("Der Inhalt des Dokumentes wird in diesem Fall gelöscht.\r\n") +
-                              QStringLiteral("Wollen Sie die Änderungen verwerfen und fortfahren ?");
+            const QString q = DocumentMessage(
+                QStringLiteral("reload_unsaved"),
+                QStringLiteral("Die Datei \"%s\" wurde nicht gespeichert.%nDer Inhalt des Dokumentes wird in "
+                               "diesem Fall gelöscht.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
+                name, true);
             if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
                 return;
         }
@@ -236,8 +236,10 @@ void TMainForm::file_reloadExecute() {
         return;
     }
     if (memo->isModified()) {
-        const QString q = QStringLiteral("Die Datei \"") + name + QStringLiteral("\" wurde geändert.\r\n") +
-                          QStringLiteral("Wollen Sie die Änderungen verwerfen und fortfahren ?");
+        const QString q = DocumentMessage(
+            QStringLiteral("reload_modified"),
+            QStringLiteral("Die Datei \"%s\" wurde geändert.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
+            name, true);
         if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
             return;
     }

@@ -10,6 +10,7 @@
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -26,12 +27,26 @@
 
 namespace {
 
-bool optionFlag(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
-                         : def;
+// "Projekt" in the user's language: the first tab, new projects' names and the window captions.
+QString projectWord() {
+    return LangText(QStringLiteral("Misc"), QStringLiteral("Project"), QStringLiteral("Projekt"));
 }
 
-const QString kProjectCaption = QStringLiteral("Projekt: ");
+// A project is opened to work in: it comes to the front and becomes the current window, with the
+// keys in its current page (else a focus left in another window would activate that one again).
+void bringProjectForward(QMdiArea* mdi, TMDIProjectChild* window) {
+    if (window->isMinimized())
+        window->showNormal();
+    mdi->setActiveSubWindow(window);
+    window->raise();
+    if (QWidget* page = window->MDIPageControl()->currentWidget()) {
+        auto* memo = qobject_cast<TlvMemo*>(page);
+        if (!memo)
+            memo = page->findChild<TlvMemo*>();
+        if (memo)
+            memo->setFocus(Qt::OtherFocusReason);
+    }
+}
 
 // The window and tab the tab pop-up menu was last opened on (the menu's tag).
 QPointer<TMDIProjectChild> popupWindow;
@@ -71,7 +86,7 @@ namespace {
 
 TMDIProjectChild* makeProjectWindow(TMainForm* form) {
     auto* window = new TMDIProjectChild;
-    window->MDIPageControl()->setTabText(0, QStringLiteral("Projekt"));
+    window->MDIPageControl()->setTabText(0, projectWord());
     if (QMenu* popup = form->Commands().menu("TabSheetPopup")) {
         QTabBar* bar = window->MDIPageControl()->tabBar();
         bar->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -88,23 +103,15 @@ TMDIProjectChild* makeProjectWindow(TMainForm* form) {
 } // namespace
 
 TMDIProjectChild* TMainForm::NewProjectChild(const QString& name) {
-    const QPointer<QMdiSubWindow> previous = RestoreLastMDIChild ? ActiveDocumentWindow() : nullptr;
-    const QPointer<QMdiSubWindow> topBefore = ActiveDocumentWindow();
     TMDIProjectChild* window = makeProjectWindow(this);
     ++ProjectCounter;
-    window->SetBaseCaption(kProjectCaption + name);
+    window->SetBaseCaption(projectWord() + QStringLiteral(": ") + name);
     window->Project().InitNew(name);
     addDocumentWindow(window);
     SetChildIcon(window, QString());
     AddProjectPage(window, QString(), -1);
-    if (DocumentWindows().size() > 1) {
-        if (RestoreLastMDIChild && previous) {
-            m_mdi->setActiveSubWindow(previous);
-        } else if (!RestoreLastMDIChild && SendBackNewChild && topBefore) {
-            window->lower();
-            m_mdi->setActiveSubWindow(topBefore);
-        }
-    }
+    // Whatever the options for new documents say.
+    bringProjectForward(m_mdi, window);
     return window;
 }
 
@@ -112,7 +119,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     Q_UNUSED(number); // both kinds of page draw a fresh number
     if (!window)
         return nullptr;
-    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+    if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
             if (ConfirmOpenAgain(m_mdi, path, found) != IDYES)
@@ -168,7 +175,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
-        if (optionFlag("AutoParserHighlighter", true))
+        if (Options().Get(Opt::Options_AutoParserHighlighter))
             AutoHighlighterParser(memo, path);
     } else if (path.size() >= 2) {
         const QString rule(AppName.size() + 1, QChar(175));
@@ -194,7 +201,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
 
 TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
-    if (optionFlag("CheckOpenFiles", true)) {
+    if (Options().Get(Opt::Options_CheckOpenFiles)) {
         TFoundFile found;
         for (QMdiSubWindow* w : DocumentWindows())
             if (auto* p = qobject_cast<TMDIProjectChild*>(w);
@@ -228,7 +235,7 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     } pause(this);
 
     QPointer<TMDIProjectChild> window = makeProjectWindow(this);
-    window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
+    window->SetBaseCaption(projectWord() + QStringLiteral(": ") + QFileInfo(path).fileName());
     TProjectModel& project = window->Project();
     const QList<TProjectEntry> entries = project.BeginLoad(store, path);
     window->NoteProjectFile();
@@ -257,6 +264,8 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     UpdateRecentFileMenus();
     project.SetModified(false);
     window->UpdateModifiedMarkers();
+    // Loading its pages may have brought other windows forward (a page already open elsewhere).
+    bringProjectForward(m_mdi, window);
     return window;
 }
 
@@ -271,7 +280,7 @@ bool TMainForm::SaveProject(TMDIProjectChild* window, const QString& path) {
         ShowMessageBox(text, AppName, mb::OK | mb::ICONERROR);
         return false;
     }
-    window->SetBaseCaption(kProjectCaption + QFileInfo(path).fileName());
+    window->SetBaseCaption(projectWord() + QStringLiteral(": ") + QFileInfo(path).fileName());
     window->NoteProjectFile();
     if (!warning.isEmpty())
         ShowMessageBox(warning, AppName, mb::OK | mb::ICONWARNING);
@@ -313,10 +322,10 @@ void TMainForm::OpenFileInEditor(const QString& path) {
 }
 
 void TMainForm::DhtmlEditFile(const QString& path) {
-    const QString text =
-        QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.") +
-        QStringLiteral("\r\n") +
-        QStringLiteral("Soll die Datei stattdessen in einem normalen Editor geöffnet werden ?");
+    const QString text = LangMessage(
+        QStringLiteral("Messages"), QStringLiteral("dhtml_disabled"),
+        QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.%nSoll die Datei "
+                       "stattdessen in einem normalen Editor geöffnet werden ?"));
     if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONINFORMATION) == IDYES)
         OpenFileInEditor(path);
 }
@@ -324,7 +333,7 @@ void TMainForm::DhtmlEditFile(const QString& path) {
 // ---- Commands -------------------------------------------------------------------------------------
 
 void TMainForm::file_newProjectExecute() {
-    NewProjectChild(QStringLiteral("Projekt") + QString::number(ProjectCounter));
+    NewProjectChild(projectWord() + QString::number(ProjectCounter));
 }
 
 void TMainForm::file_openProjectExecute() {

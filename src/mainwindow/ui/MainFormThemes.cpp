@@ -3,6 +3,8 @@
 #include "mainwindow/Themes.h"
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QAction>
@@ -56,6 +58,30 @@ Qt::DockWidgetArea dockArea(int a) {
     return m[qBound(0, a, 3)];
 }
 
+// Editor colours left at their defaults follow the new palette: paper and text when they were the old
+// palette's, the gutter when it was the old button face, the current line when no colour was chosen
+// for it. Colours the user chose stay.
+void followPalette(TSynMemo* memo, const QPalette& before, const QPalette& after) {
+    QColor text = SynEditorTextColour(memo);
+    QColor paper = SynEditorPaper(memo);
+    if (text == before.color(QPalette::Text))
+        text = after.color(QPalette::Text);
+    if (paper == before.color(QPalette::Base))
+        paper = after.color(QPalette::Base);
+    const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
+    SynSetEditorColours(memo, text, paper, b ? b->baseFont() : memo->font());
+    memo->setCaretForegroundColor(text);
+    QColor gutter = memo->property("LvGutterColor").value<QColor>();
+    if (!gutter.isValid() || gutter == before.color(QPalette::Button)) {
+        gutter = after.color(QPalette::Button);
+        memo->setProperty("LvGutterColor", gutter);
+    }
+    memo->setMarginsBackgroundColor(gutter);
+    memo->setMarginsForegroundColor(SynGutterTextColour(gutter, after));
+    if (memo->property("LvActiveLineDefault").toBool())
+        memo->setCaretLineBackgroundColor(SynDefaultActiveLineColour(paper, text));
+}
+
 // A palette that overrides only the given roles; everything else follows the application palette.
 QPalette rolePalette(std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles) {
     QPalette p;
@@ -88,7 +114,13 @@ bool TMainForm::SetTheme(const QString& requested) {
         if (!qApp->style() ||
             qApp->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
             qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        qApp->setPalette(ThemePalette(name));
+        const QPalette before = QApplication::palette();
+        const QPalette after = ThemePalette(name);
+        QApplication::setPalette(after);
+        // Open editors switch with the theme, not only the ones opened after it.
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* memo = qobject_cast<TSynMemo*>(w))
+                followPalette(memo, before, after);
     }
     if (QAction* a = m_commands.action(QStringLiteral("TSB_Theme_") + name))
         a->setChecked(true);

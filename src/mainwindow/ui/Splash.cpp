@@ -7,6 +7,7 @@
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
 #include "qfUnits/ui/qfProgressBar.h"
@@ -162,10 +163,10 @@ void TSplashDlg::FormCreate() {
                 TIniStream scratch;
                 WriteForceDebugUpdateFiles(scratch);
             }
-            if (SettingsStore->ReadBool(o, "DeleteErrorsLog", false) &&
+            if (Options().Get(Opt::Options_DeleteErrorsLog) &&
                 QFileInfo::exists(AppDir + "/Errors.log"))
                 QFile::remove(AppDir + "/Errors.log");
-            if (!TMainForm::ChangeLanguageFile(SettingsStore->ReadString(o, "Language", QString())))
+            if (!TMainForm::ChangeLanguageFile(Options().Get(Opt::Options_Language)))
                 ShowMessageBox(
                     QStringLiteral("The language file could not be found!\r\n\rEs konnte keine Sprachdatei "
                                    "gefunden werden!"),
@@ -250,12 +251,10 @@ void TSplashDlg::CreateAllForms() {
 void TSplashDlg::ProcessCommandLine() {
     for (qsizetype i = 1; i <= paramCount(); ++i) {
         const QString p = paramAt(i);
-        if (QFileInfo(p).isFile()) {
-            if (MainForm)
-                MainForm->OpenAnyFile(p);
-        } else {
+        if (IsStartSwitch(p))
             HandleSwitches(p);
-        }
+        else if (MainForm && !p.isEmpty())
+            MainForm->OpenAnyFile(p); // a path that is not there is reported as not found
         m_bar->Add(1, false);
     }
 }
@@ -340,9 +339,11 @@ void TSplashDlg::HandleSwitches(const QString& param) {
 
 void TSplashDlg::OnOtherInstance(const QString& instanceData) {
     BringWindowToFront(MainForm ? static_cast<QWidget*>(MainForm.data()) : SplashDlg.data());
-    if (!instanceData.isEmpty() && IsSameFile(instanceData, QCoreApplication::applicationFilePath()))
+    // An empty text (a start without parameters) only brings the program to the front.
+    if (instanceData.isEmpty() || IsSameFile(instanceData, QCoreApplication::applicationFilePath()))
         return;
-    if (!instanceData.isEmpty() && QFileInfo(instanceData).isFile()) {
+    if (!IsStartSwitch(instanceData)) {
+        // A path, existing or not: opening it reports a missing one as not found.
         // Until the main window can take it, the path waits in the queue that its first show opens.
         if (MainForm && MainForm->isEnabled() && MainForm->isVisible()) {
             try {
@@ -360,12 +361,10 @@ void TSplashDlg::OnOtherInstance(const QString& instanceData) {
 void TSplashDlg::RunOnceOtherInstance(const QStringList& paths) {
     BringWindowToFront(MainForm);
     for (const QString& p : paths) {
-        if (QFileInfo(p).isFile()) {
-            if (MainForm)
-                MainForm->OpenAnyFile(p);
-        } else {
+        if (IsStartSwitch(p))
             HandleSwitches(p);
-        }
+        else if (MainForm && !p.isEmpty())
+            MainForm->OpenAnyFile(p);
     }
 }
 

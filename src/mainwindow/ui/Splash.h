@@ -27,13 +27,13 @@ public:
     static bool CheckRequiredFiles(const QString& listFile, QString& missing);
     // "-" + name or "/" + name anywhere in the parameter, both lower-cased.
     static bool MatchSwitch(const QString& name, const QString& param);
-    // Acts on the switches o, p, about and -dhtml=<file> of a parameter that is not an existing file.
+    // Acts on the switches o, p, about and -dhtml=<file> of a parameter that is a switch (IsStartSwitch).
     // Nothing happens while the main window does not exist.
     static void HandleSwitches(const QString& param);
     // The hand-over callback of the single-instance guard: one received parameter per call (empty when
     // the second instance had none). Works without a splash window.
     static void OnOtherInstance(const QString& instanceData);
-    // Opens each existing file, hands anything else to HandleSwitches.
+    // Hands each switch to HandleSwitches and opens every other parameter as a path.
     static void RunOnceOtherInstance(const QStringList& paths);
 
     // Form-creation stages: data module, main window, page setup and options dialog.

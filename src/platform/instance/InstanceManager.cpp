@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -238,9 +239,21 @@ bool TInstanceGuard::IsListening() const {
     return m_receiver && m_receiver->isListening();
 }
 
+bool TInstanceGuard::SocketPathFits() const {
+    return QFile::encodeName(m_socketPath).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
 bool TInstanceGuard::HandOverToRunningInstance(const QStringList& params) {
     if (m_outcome != TOutcome::NotTried)
         return m_outcome == TOutcome::HandedOver || m_outcome == TOutcome::TimedOut;
+
+    // Without a usable socket there is nothing to hand over and nothing to listen on. Taking the lock
+    // then would only make later starts wait for a socket that never comes.
+    if (!SocketPathFits()) {
+        qWarning("Single instance: the socket path is too long: %s", qPrintable(m_socketPath));
+        m_outcome = TOutcome::NoSocket;
+        return false;
+    }
 
     if (m_lock->tryLock(0)) {
         m_outcome = TOutcome::FirstInstance;
@@ -317,6 +330,8 @@ bool TInstanceGuard::HandOverToRunningInstance(const QStringList& params) {
 }
 
 bool TInstanceGuard::StartServer(std::function<void(const QString&)> onText) {
+    if (m_outcome == TOutcome::NotTried && !SocketPathFits())
+        m_outcome = TOutcome::NoSocket;
     if (m_outcome == TOutcome::NotTried && m_lock->tryLock(0))
         m_outcome = TOutcome::FirstInstance;
     if (m_outcome != TOutcome::FirstInstance)

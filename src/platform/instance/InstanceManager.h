@@ -50,6 +50,7 @@ public:
         TimedOut,      // the running instance did not listen in time: end without handing over
         NotAccepted,   // reached, but the last answer was not positive: ordinary start, no socket
         NoLock,        // the lock file could not be made at all: ordinary start, no socket
+        NoSocket,      // the socket path is too long for a local socket: ordinary start, no socket
     };
 
     // `folder` empty: the per-user default (DefaultFolder()).
@@ -79,6 +80,9 @@ public:
     void SetFrameTimeoutMs(int ms) { m_frameTimeoutMs = ms; }
 
     QString SocketPath() const { return m_socketPath; }
+    // False when the socket path does not fit into a local socket address; such a guard never takes
+    // the lock, so every start goes on as an ordinary one without a hand-over.
+    bool SocketPathFits() const;
     QString LockPath() const { return m_lockPath; }
 
     // $XDG_RUNTIME_DIR when it is a folder of ours that nobody else may enter, else GetTempDir().

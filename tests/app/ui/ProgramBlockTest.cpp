@@ -52,14 +52,17 @@ protected:
         return dst;
     }
 
-    Result run(const QStringList& args, const QString& cwd = {}, const QString& configHome = {}) {
+    Result run(const QStringList& args, const QString& cwd = {}, const QString& configHome = {},
+               const QString& answers = QStringLiteral("default"),
+               const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? home + "/.config" : configHome);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LORVIN_TESTING", "1");
-        env.insert("LORVIN_TEST_ANSWERS", "default");
+        env.insert("LORVIN_TEST_ANSWERS", answers);
         env.insert("LORVIN_AUTOCLOSE", "100");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(cwd.isEmpty() ? home : cwd);
@@ -127,7 +130,7 @@ TEST_F(ProgramBlock, HelpAndVersionSwitchesStopTheStart) {
         {{"/?"}, {"[Lorvin - Startparams] "}},
         {{"-help"}, {"[Lorvin - Startparams] "}},
         {{"-v/?"}, {"[Lorvin - Version Info] ", "[Lorvin - Startparams] "}},
-        {{"-o", "/version"}, {"[Lorvin - Version Info] "}},
+        {{"-o", "-version"}, {"[Lorvin - Version Info] "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(' ')));
@@ -153,6 +156,69 @@ TEST_F(ProgramBlock, ExistingFilesAreNeverSwitches) {
     EXPECT_TRUE(r.boxes().isEmpty()) << qPrintable(r.err);
     EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
     EXPECT_TRUE(r.err.contains("LORVIN-DOCUMENT " + home + "/site/v/page.html")) << qPrintable(r.err);
+}
+
+// Linux paths begin with "/", so only a parameter beginning with "-" or one of the exact "/" forms is
+// a switch; any other parameter is a path, opened or reported as not found. The blank document at the
+// start is switched off, so every window comes from the command line.
+TEST_F(ProgramBlock, ParametersAreSwitchesOnlyInTheirOwnForms) {
+    QDir().mkpath(home + "/.config/Lorvin");
+    ASSERT_TRUE(qfCodec::writeTextFile(settings(), "[Options]\r\nBlankChildAtStart=0\r\n", true));
+    const QString folder = home + "/srv/v/help"; // an existing folder holding "/v" and "/help"
+    QDir().mkpath(folder);
+    const QString page = home + "/srv/o/p/page.html"; // an existing file below "/o" and "/p"
+    QDir().mkpath(QFileInfo(page).path());
+    ASSERT_TRUE(qfCodec::writeTextFile(page, "<p>x</p>", true));
+    const QString notFound = "[Lorvin] Konnte Datei \"%1\" nicht finden.";
+    struct Case {
+        QStringList args;
+        QStringList boxes;     // every box shown, in order
+        QStringList documents; // the document windows at the end (files, or captions of new ones)
+        bool started = true;
+    } cases[] = {
+        {{"/var/www/new.html"}, {notFound.arg("/var/www/new.html")}, {}},
+        {{folder}, {notFound.arg(folder)}, {}},
+        {{"/tmp/lorvin-none/p/new.htm"}, {notFound.arg("/tmp/lorvin-none/p/new.htm")}, {}},
+        {{"/tmp/lorvin-none/o/new.htm"}, {notFound.arg("/tmp/lorvin-none/o/new.htm")}, {}},
+        {{"srv/v/none.htm"}, {notFound.arg(home + "/srv/v/none.htm")}, {}}, // relative: from the start folder
+        {{page}, {}, {page}},
+        {{"/o"}, {}, {"Unbenannt1"}},
+        {{"-O"}, {}, {"Unbenannt1"}},
+        {{"/p"}, {"[Lorvin] Das Projekt \"Projekt1\" wurde geändert."}, {"Projekt: Projekt1 *"}},
+        {{"/o/p"}, {notFound.arg("/o/p")}, {}},
+        {{"/v"}, {"[Lorvin - Version Info] "}, {}, false},
+        {{"/help"}, {"[Lorvin - Startparams] "}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(' ')));
+        // "No" to the save question of the new project at the end.
+        const Result r = run(c.args, {}, {}, QStringLiteral("no"));
+        EXPECT_EQ(r.mainWindow(), c.started) << qPrintable(r.err);
+        const QStringList boxes = r.boxes();
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << qPrintable(r.err);
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].startsWith(c.boxes[i])) << qPrintable(boxes[i]);
+        QStringList documents;
+        for (const QString& line : r.err.split('\n'))
+            if (line.startsWith("LORVIN-DOCUMENT "))
+                documents << line.mid(16);
+        EXPECT_EQ(documents, c.documents) << qPrintable(r.err);
+    }
+}
+
+// Where no local socket fits (a very long temporary folder) the program starts without the
+// hand-over, as it does when no lock can be made.
+TEST_F(ProgramBlock, TooLongSocketPathStartsWithoutTheHandOver) {
+    const QString tmp = TestEnv::tempDir() + '/' + QString(110, QLatin1Char('t'));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("TMPDIR", tmp);
+    env.insert("XDG_RUNTIME_DIR", tmp); // too long as well
+    const Result r = run({}, {}, {}, QStringLiteral("default"), env);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.mainWindow()) << qPrintable(r.err);
+    EXPECT_TRUE(r.boxes().isEmpty()) << qPrintable(r.err);
 }
 
 TEST_F(ProgramBlock, MissingRequiredFilesEndTheStart) {

@@ -179,6 +179,13 @@ TEST(CommandTable, ShortcutsParseDoNotCollideAndLeaveTheFunctionKeysFree) {
         {"print_DoPrint", "Ctrl+P"},
         {"ma_Showhelp", "F1"},
         {"opts_SearchUpdate", "Alt+U"},
+        // The desktop's standard keys for commands that had none.
+        {"file_new", "Ctrl+N"},
+        {"file_open", "Ctrl+O"},
+        {"file_save", "Ctrl+S"},
+        {"ed_Search", "Ctrl+F"},
+        {"ed_Replace", "Ctrl+H"},
+        {"mdi_close", "Ctrl+W"},
     };
     for (const auto& [name, key] : expected) {
         const TActionDef* a = findAction(QLatin1StringView(name));

@@ -169,10 +169,12 @@ TEST(CascadeRects, WindowsStayInsideTheAreaAndStep) {
             EXPECT_EQ(r[i].size(), r.first().size());
             EXPECT_GE(r[i].width(), c.area.width() * 2 / 3);
         }
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(r.first(), c.area);
-        if (c.count == 3)
+        }
+        if (c.count == 3) {
             EXPECT_EQ(r[2].topLeft() - r[1].topLeft(), QPoint(c.step, c.step));
+        }
     }
     EXPECT_TRUE(CascadeRects(QRect(0, 0, 600, 400), 0, 24).isEmpty());
 }

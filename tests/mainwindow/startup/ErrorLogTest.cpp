@@ -126,6 +126,37 @@ TEST_F(ErrorLog, RestartQuestionAtMaxErrors) {
     EXPECT_EQ(closedApplication, 1);
 }
 
+// The question points to the log that was written, wherever the cascade put it.
+TEST_F(ErrorLog, RestartQuestionNamesTheLogInUse) {
+    MaxErrors = 1;
+    LanguageStore->Lines.setText(
+        "[Messages]\r\nRestartRequest=Datei \"Errors.log\" im Verzeichnis \"%s\" an %s.\r\n");
+    AppSupport = "support";
+    SetErrorLogFolderProbe([](const QString& folder) { return folder != AppDir; });
+    answers = {IDNO};
+    LogError("e", false, false);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text,
+              "1 Datei \"" + programName() + " - Errors.log\" im Verzeichnis \"" + DataDir + "\" an support.");
+}
+
+// The log is private to its user and never written through a symbolic link someone put in its place.
+TEST_F(ErrorLog, LogIsOwnerOnlyAndNoLinkIsFollowed) {
+    LogError("privat", true, false);
+    const QString log = AppDir + "/Errors.log";
+    EXPECT_EQ(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                              QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_TRUE(readFile(log).contains("privat"));
+
+    ASSERT_TRUE(QFile::remove(log));
+    const QString target = root + "/elsewhere.txt";
+    writeFile(target, "kept");
+    ASSERT_TRUE(QFile::link(target, log));
+    LogError("umgeleitet", true, false);
+    EXPECT_EQ(readFile(target), "kept");
+}
+
 TEST_F(ErrorLog, NoAfterHundredErrorsClosesAnyway) {
     MaxErrors = 20;
     for (int i = 0; i < 100; ++i) {

@@ -4,7 +4,10 @@
 #include "mainwindow/StartUp.h"
 #include "qfUnits/qfSomeFunctions.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using StartupLogic = StartupFixture;
 
@@ -73,6 +76,43 @@ TEST_F(StartupLogic, MatchSwitchTable) {
         EXPECT_EQ(MatchSwitch(c.name, c.param), c.match) << c.name << " in " << c.param;
 }
 
+// Which parameters are switches: only those beginning with "-" and the exact "/" forms; every other
+// parameter is a path, existing or not.
+TEST_F(StartupLogic, SwitchOrPathTable) {
+    const QString file = root + "/v/-o.html"; // an existing file, even one named like a switch
+    writeFile(file, "<html>");
+    QDir().mkpath(root + "/srv/v/help");
+    struct Case {
+        QString param;
+        bool isSwitch;
+    } cases[] = {
+        {"-v", true},
+        {"-version", true},
+        {"--help", true},
+        {"-o-p", true},
+        {"/v", true},
+        {"/V", true},
+        {"/?", true},
+        {"/help", true},
+        {"/o", true},
+        {"/p", true},
+        {"/About", true},
+        {"/dhtml=/srv/page.htm", true},
+        {"/var/www/new.html", false},     // missing file below /var
+        {root + "/srv/v/help", false},    // existing folder holding /v and /help
+        {"/tmp/p/o/new.htm", false},      // missing path holding /p and /o
+        {"/vx", false},
+        {"/v/", false},
+        {"/o/p", false},
+        {"x/o", false},
+        {"v", false},
+        {"", false},
+        {file, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsStartSwitch(c.param), c.isSwitch) << qPrintable(c.param);
+}
+
 TEST_F(StartupLogic, FirstPassBoxes) {
     const QString existing = root + "/v/help/page.html"; // an existing file whose path holds /v and /help
     writeFile(existing, "<html>");
@@ -85,10 +125,14 @@ TEST_F(StartupLogic, FirstPassBoxes) {
         {"no parameters", {"/usr/bin/lorvin"}, {}},
         {"program path is never a switch", {"/opt/v/help/lorvin"}, {}},
         {"version", {"lorvin", "-version"}, {B::Version}},
-        {"path holding /v that does not exist", {"lorvin", "/tmp/none/v/x.htm"}, {B::Version}},
+        {"exact slash form", {"lorvin", "/v"}, {B::Version}},
+        {"missing path holding /v is a path", {"lorvin", "/tmp/none/v/x.htm"}, {}},
+        {"missing file below /var is a path", {"lorvin", "/var/www/new.html"}, {}},
         {"existing file is never a switch", {"lorvin", existing}, {}},
+        {"existing folder is a path", {"lorvin", root + "/v/help"}, {}},
         {"help and question mark", {"lorvin", "/?", "-help"}, {B::Help, B::Help}},
         {"one parameter shows both", {"lorvin", "-v/?"}, {B::Version, B::Help}},
+        {"the file of dhtml is no switch text", {"lorvin", "-dhtml=/srv/v/help.htm"}, {}},
         {"every parameter is tested", {"lorvin", "-o", "-v", "x", "/help"}, {B::Version, B::Help}},
     };
     for (const Case& c : cases) {
@@ -102,8 +146,11 @@ TEST_F(StartupLogic, SwitchEffectsTable) {
         const char* param;
         bool o, p, about;
     } cases[] = {
-        {"-o", true, false, false},  {"/O", true, false, false},     {"x/o", false, false, false},
-        {"-o-p", true, true, false}, {"/about", false, false, true}, {"-x", false, false, false},
+        {"-o", true, false, false},          {"/O", true, false, false},
+        {"x/o", false, false, false},        {"-o-p", true, true, false},
+        {"/about", false, false, true},      {"-x", false, false, false},
+        {"/p", false, true, false},          {"/tmp/p/o/new.htm", false, false, false},
+        {"/o/p", false, false, false},       {"-dhtml=/srv/o/p.htm", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
@@ -138,10 +185,17 @@ TEST_F(StartupLogic, DhtmlSwitchTable) {
 
 TEST_F(StartupLogic, RelativeParametersResolveAgainstTheStartFolder) {
     writeFile(root + "/start/page.html", "x");
-    const QStringList in{"./lorvin", "page.html", "-o", "x/o", "missing.html", "/abs/path", ""};
+    const QStringList in{"./lorvin", "page.html", "-o", "x/o", "missing.html", "/abs/path", "", "/p", "../up.htm"};
     const QStringList out = NormaliseCommandLine(in, root + "/start");
-    const QStringList expected{
-        "./lorvin", root + "/start/page.html", "-o", "x/o", "missing.html", "/abs/path", ""};
+    const QStringList expected{"./lorvin",
+                               root + "/start/page.html",
+                               "-o",
+                               root + "/start/x/o",
+                               root + "/start/missing.html",
+                               "/abs/path",
+                               "",
+                               "/p",
+                               root + "/up.htm"};
     EXPECT_EQ(out, expected);
 }
 
@@ -300,6 +354,59 @@ TEST_F(StartupLogic, ShippedLanguageFilesHaveTheSameKeys) {
     EXPECT_EQ(de.ReadString("CreateParams", "8", ""), "Verarbeite Parameter ...");
     EXPECT_TRUE(
         de.ReadString("Messages", "RestartRequest", "").contains("Wollen Sie das Programm nun beenden ?"));
+}
+
+// Every text the program looks up by a fixed section and key must be in the shipped language files;
+// a key only in the code shows its German built-in text in the English program.
+TEST_F(StartupLogic, TextsLookedUpInTheCodeAreInTheLanguageFiles) {
+    const QString dir = TestEnv::sourceDir() + "/data/Language/";
+    TIniStream de(dir + "deutsch/deutsch.ini"), en(dir + "english/english.ini");
+    static const QRegularExpression lookup(
+        "Lang(?:Text|Message)\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)\\s*,\\s*QStringLiteral\\(\"(\\w+)\"\\)|"
+        "DocumentMessage\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)");
+    int found = 0;
+    QDirIterator it(TestEnv::sourceDir() + "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(file);
+        const QString code = QString::fromUtf8(f.readAll());
+        for (auto m = lookup.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            const bool message = !hit.captured(3).isEmpty();
+            const QString section = message ? QStringLiteral("Messages") : hit.captured(1);
+            const QString key = message ? hit.captured(3) : hit.captured(2);
+            ++found;
+            EXPECT_TRUE(de.ValueExists(section, key)) << qPrintable(file + ": [" + section + "] " + key);
+            EXPECT_TRUE(en.ValueExists(section, key)) << qPrintable(file + ": [" + section + "] " + key);
+        }
+    }
+    EXPECT_GT(found, 20);
+    // English texts hold no German letters: a sign of a text copied over untranslated.
+    static const QRegularExpression german(QString::fromUtf8("[äöüÄÖÜß]"));
+    QStringList sections;
+    en.ReadSections(sections);
+    for (const QString& section : sections) {
+        QStringList values;
+        en.ReadSectionValues(section, values);
+        for (const QString& v : values)
+            EXPECT_FALSE(german.match(v).hasMatch()) << qPrintable("[" + section + "] " + v);
+    }
+    EXPECT_EQ(de.ReadString("Misc", "QtLocale", ""), "de");
+    EXPECT_EQ(en.ReadString("Misc", "QtLocale", ""), "en");
+}
+
+// Qt's own texts (message-box buttons, file dialogs) follow the chosen language.
+TEST_F(StartupLogic, QtTranslationsFollowTheLanguage) {
+    LangPath = TestEnv::sourceDir() + "/data/Language/";
+    ASSERT_TRUE(LoadLanguageFile("deutsch"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Ja");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    ASSERT_TRUE(LoadLanguageFile("english"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+    EXPECT_EQ(LanguageQtLocale("english"), "en");
+    EXPECT_FALSE(InstallQtTranslations("../../etc/x"));
+    EXPECT_FALSE(InstallQtTranslations(""));
 }
 
 // ---- Message boxes -------------------------------------------------------------------------------

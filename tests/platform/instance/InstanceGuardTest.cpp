@@ -513,4 +513,29 @@ TEST(InstanceGuardFolder, RuntimeFolderOnlyWhenPrivate) {
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
+// A socket path longer than a local socket address holds: every start is an ordinary one, without a
+// lock that would make the next start wait for a socket that never comes.
+TEST(InstanceGuardFolder, TooLongSocketPathStartsWithoutHandOver) {
+    const QString folder = TestEnv::tempDir() + '/' + QString(120, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TInstanceGuard first(folder);
+    EXPECT_FALSE(first.SocketPathFits());
+    EXPECT_FALSE(first.HandOverToRunningInstance({}));
+    EXPECT_EQ(first.Outcome(), TInstanceGuard::TOutcome::NoSocket);
+    EXPECT_FALSE(first.StartServer([](const QString&) {}));
+    EXPECT_FALSE(QFileInfo::exists(first.LockPath()));
+
+    TInstanceGuard second(folder);
+    EXPECT_FALSE(second.HandOverToRunningInstance({"page.html"}));
+    EXPECT_EQ(second.Outcome(), TInstanceGuard::TOutcome::NoSocket);
+
+    // StartServer without a hand-over first refuses just the same.
+    TInstanceGuard third(folder);
+    EXPECT_FALSE(third.StartServer([](const QString&) {}));
+    EXPECT_EQ(third.Outcome(), TInstanceGuard::TOutcome::NoSocket);
+
+    TInstanceGuard fits(TestEnv::tempDir());
+    EXPECT_TRUE(fits.SocketPathFits());
+}
+
 } // namespace

@@ -79,8 +79,8 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
         {"existing key replaced in place, stored spelling kept", kDoc,
          [](TIniStream& i) { i.WriteString("A", "X", "one"); },
          ";top\r\n[A]\r\nx=one\r\n;c=2\r\n\r\ny = 3\r\n\r\n\r\n[B]\r\nz=4\r\n"},
-        {"a comment is not a key", kDoc, [](TIniStream& i) { i.WriteString("A", ";c", "9"); },
-         ";top\r\n[A]\r\nx=1\r\n;c=2\r\n\r\ny = 3\r\n;c=9\r\n\r\n\r\n[B]\r\nz=4\r\n"},
+        {"a comment is not a key, and no key can become one", kDoc,
+         [](TIniStream& i) { i.WriteString("A", ";c", "9"); }, kDoc},
         {"blank before '=' belongs to the name", kDoc, [](TIniStream& i) { i.WriteString("A", "y ", "7"); },
          ";top\r\n[A]\r\nx=1\r\n;c=2\r\n\r\ny =7\r\n\r\n\r\n[B]\r\nz=4\r\n"},
         {"unchanged value leaves the text alone", kDoc, [](TIniStream& i) { i.WriteString("B", "z", "4"); },
@@ -91,7 +91,7 @@ TEST(IniStream, EditsChangeOnlyTheirLines) {
          [](TIniStream& i) { i.WriteString("S", "K", "a\r\n[Evil]\nx=1\rb"); },
          "[S]\r\nK=a\t\t[Evil]\t\tx=1\t\tb\r\n"},
         {"line break in a key or section cannot add lines", "",
-         [](TIniStream& i) { i.WriteString("S]\n[T", "K\n=", "v"); }, "[S]\t\t[T]\r\nK\t\t==v\r\n"},
+         [](TIniStream& i) { i.WriteString("S]\n[T", "K\nx", "v"); }, "[S]\t\t[T]\r\nK\t\tx=v\r\n"},
         {"WriteStrings of two lines", "[S]\r\n",
          [](TIniStream& i) {
              i.WriteStrings("S", "L", QStringList{"a", "b"});
@@ -339,6 +339,36 @@ TEST(IniStream, MultiLineValues) {
     EXPECT_EQ(ini.Lines.count(), 5);
 }
 
+// A key that would read back as something else (another key, a section header, a comment) is refused
+// by every writer, and the text stays as it was.
+TEST(IniStream, KeysThatCannotBeReadBackAreRefused) {
+    TIniStream ini;
+    load(ini, kDoc);
+    const QByteArray before = bytesOf(ini);
+    const QStringList list{"a", "b"};
+    for (const QString& key : {QString("a=b"), QString("="), QString("[x"), QString("[B]"), QString(";c"),
+                               QString("x=1")}) {
+        SCOPED_TRACE(qPrintable(key));
+        for (const QString& section : {QString("A"), QString("New")}) {
+            EXPECT_FALSE(ini.WriteString(section, key, "v"));
+            EXPECT_FALSE(ini.WriteBool(section, key, true));
+            EXPECT_FALSE(ini.WriteInteger(section, key, 1));
+            EXPECT_FALSE(ini.WriteInt64(section, key, 1));
+            EXPECT_FALSE(ini.WriteFloat(section, key, 1.5));
+            EXPECT_FALSE(ini.WriteDate(section, key, QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+            EXPECT_FALSE(ini.WriteStrings(section, key, list));
+        }
+    }
+    EXPECT_EQ(bytesOf(ini), before);
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    EXPECT_FALSE(ini.SectionExists("New"));
+    // Such characters elsewhere in a key, and any in a value, are fine.
+    EXPECT_TRUE(ini.WriteString("A", "a[b;c]", "=;[x]"));
+    EXPECT_EQ(ini.ReadString("A", "a[b;c]", ""), "=;[x]");
+    EXPECT_TRUE(ini.WriteStrings("A", "list", list));
+    EXPECT_FALSE(ini.WriteStrings("A", "list", nullptr));
+}
+
 TEST(IniStream, IntegersAndBooleans) {
     struct Case {
         const char* text;
@@ -538,10 +568,11 @@ TEST(IniStream, FilesAndLineEnds) {
     EXPECT_THROW(ini.SaveToFile(dir + "/taken.ini"), EIniFCreateError);
     EXPECT_EQ(ini.Lines.count(), 4);
 
-    // Text Windows-1252 cannot hold is saved as '?', never as a broken byte sequence.
+    // Text Windows-1252 cannot hold makes the file UTF-8 with a byte-order mark: nothing is lost, and
+    // the file reads back as it was written.
     TIniStream wide;
     wide.WriteString("W", "v", QString::fromUtf8("日本"));
-    EXPECT_EQ(bytesOf(wide), QByteArray("[W]\r\nv=??\r\n"));
+    EXPECT_EQ(bytesOf(wide), QByteArray("\xEF\xBB\xBF[W]\r\nv=\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
 }
 
 // Damaged input gives sane results: no crash, no hang, no huge allocation.

@@ -70,6 +70,9 @@ public:
     virtual TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) = 0;
     // Adds a document window a feature made (script, console, browser window) to the document area.
     virtual void AddDocumentWindow(QMdiSubWindow* window) = 0;
+    // Runs `handler` whenever the current editor changes, or its file name does (Save As), with the
+    // editor now current (null for none).
+    virtual void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) = 0;
 
     // ---- Services ----
     virtual TServices& Services() = 0;

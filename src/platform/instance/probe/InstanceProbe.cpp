@@ -45,6 +45,8 @@ const char* outcomeName(TInstanceGuard::TOutcome o) {
         return "NotAccepted";
     case TInstanceGuard::TOutcome::NoLock:
         return "NoLock";
+    case TInstanceGuard::TOutcome::NoSocket:
+        return "NoSocket";
     }
     return "?";
 }

@@ -62,7 +62,7 @@ const char* TSynCssOverlay::buffer(long* size) const {
     return reinterpret_cast<const char*>(m_memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
 }
 
-void TSynCssOverlay::applyColours(const QColor& text) {
+void TSynCssOverlay::applyColours(const QColor& text, const QColor& paper) {
     if (!m_memo || !m_scheme)
         return;
     bool changed = false;
@@ -74,7 +74,7 @@ void TSynCssOverlay::applyColours(const QColor& text) {
             m_drawn[k] = own;
             changed = true;
         }
-        const QColor c = own ? ColorToQColor(fg) : text;
+        const QColor c = SynReadableOn(own ? ColorToQColor(fg) : text, paper);
         m_memo->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE,
                               static_cast<unsigned long>(FirstIndicator + k), c);
     }

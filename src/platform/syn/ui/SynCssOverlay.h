@@ -33,8 +33,9 @@ public:
     void clearAll();
     // Re-reads every <style> element and redraws all of them.
     void refreshAll();
-    // Indicator colours from the CSS scheme, `text` where an attribute has no colour.
-    void applyColours(const QColor& text);
+    // Indicator colours from the CSS scheme, `text` where an attribute has no colour; each made
+    // readable on `paper` (SynReadableOn) when one is given.
+    void applyColours(const QColor& text, const QColor& paper = QColor());
 
     const QList<SynCss::TBlock>& blocks() const { return m_blocks; }
     TSynAttributeScheme* scheme() const { return m_scheme; }

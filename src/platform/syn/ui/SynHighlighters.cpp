@@ -306,10 +306,14 @@ void TSynHighlighterBinding::applyColours() {
         TSynHighlighterAttribute a;
         if (sl.scheme && sl.attribute >= 0 && sl.attribute < sl.scheme->attributeCount())
             a = sl.scheme->attribute(sl.attribute);
-        m_lexer->setColor(
-            a.foreground == clNone || a.foreground == clDefault ? m_text : ColorToQColor(a.foreground), s);
-        m_lexer->setPaper(
-            a.background == clNone || a.background == clDefault ? m_paper : ColorToQColor(a.background), s);
+        const QColor paper =
+            a.background == clNone || a.background == clDefault ? m_paper : ColorToQColor(a.background);
+        m_lexer->setColor(SynReadableOn(a.foreground == clNone || a.foreground == clDefault
+                                         ? m_text
+                                         : ColorToQColor(a.foreground),
+                                     paper),
+                          s);
+        m_lexer->setPaper(paper, s);
         m_lexer->setEolFill(false, s);
         QFont f = m_font;
         f.setBold(a.style & fsBold);
@@ -319,7 +323,7 @@ void TSynHighlighterBinding::applyColours() {
         m_lexer->setFont(f, s);
     }
     if (m_overlay)
-        m_overlay->applyColours(m_text);
+        m_overlay->applyColours(m_text, m_paper);
 }
 
 TSynHighlighterBinding* SynHighlighterBindingOf(const TSynMemo* memo) {
@@ -521,7 +525,7 @@ bool ApplySynHighlighter(TSynMemo* memo, int index, const QObject* schemes) {
     delete old;
     if (html.css) {
         binding->m_overlay = new TSynCssOverlay(memo, html.css, binding);
-        binding->m_overlay->applyColours(text);
+        binding->m_overlay->applyColours(text, paper);
     }
     for (TSynAttributeScheme* s : used)
         QObject::connect(s, &TSynAttributeScheme::changed, binding, &TSynHighlighterBinding::applyColours);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -67,6 +68,9 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { checkStatus(); });
     // Paint-bound, so only a late safety net for caret moves made by raw messages from outside.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { checkStatus(); });
+    // The line-number margin grows with the line count and the zoom.
+    connect(this, &QsciScintilla::linesChanged, this, [this] { fitLineNumberMargin(); });
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] { fitLineNumberMargin(); });
 }
 
 TSynMemo::~TSynMemo() {
@@ -395,6 +399,56 @@ int TSynMemo::topLine() const {
 
 int TSynMemo::linesInWindow() const {
     return static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+}
+
+// --- Line-number gutter ---
+
+void TSynMemo::setLineNumberDigits(int minDigits) {
+    m_lineDigits = qMax(0, minDigits);
+    if (m_lineDigits == 0)
+        setMarginWidth(0, 0);
+    else
+        fitLineNumberMargin(true);
+}
+
+void TSynMemo::fitLineNumberMargin(bool show) {
+    // A margin hidden meanwhile (width 0) or switched to another use stays as it is.
+    if (m_lineDigits <= 0 || !marginLineNumbers(0) || (!show && SendScintilla(SCI_GETMARGINWIDTHN, 0ul) == 0))
+        return;
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const int needed = int(QString::number(qMax(1L, lines)).size());
+    // One digit more than the numbers take, as room between the numbers and the text. Scintilla
+    // measures the sample in the margin's font at the current zoom.
+    const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER),
+                                     QByteArray(qMax(m_lineDigits, needed) + 1, '9').constData());
+    if (SendScintilla(SCI_GETMARGINWIDTHN, 0ul) != width)
+        SendScintilla(SCI_SETMARGINWIDTHN, 0ul, width);
+}
+
+QColor SynDefaultActiveLineColour(const QColor& paper, const QColor& text) {
+    const QColor green(0xAA, 0xEE, 0xBB);
+    if (!paper.isValid() || !text.isValid() || text.lightnessF() <= paper.lightnessF())
+        return green;
+    const double f = 0.22;
+    return QColor::fromRgbF(float(paper.redF() * (1 - f) + green.redF() * f),
+                            float(paper.greenF() * (1 - f) + green.greenF() * f),
+                            float(paper.blueF() * (1 - f) + green.blueF() * f));
+}
+
+QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette) {
+    const QColor text = palette.color(QPalette::ButtonText);
+    if (std::abs(text.lightnessF() - gutter.lightnessF()) >= 0.4)
+        return text;
+    return gutter.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor SynReadableOn(const QColor& colour, const QColor& paper) {
+    if (!colour.isValid() || !paper.isValid() || paper.lightnessF() >= 0.5 ||
+        std::abs(colour.lightnessF() - paper.lightnessF()) >= 0.35)
+        return colour;
+    float h = 0, s = 0, l = 0, a = 1;
+    colour.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, s, qMax(1.0f - l, 0.6f), a);
 }
 
 // --- Modified ---

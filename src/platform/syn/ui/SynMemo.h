@@ -2,7 +2,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QColor>
 #include <QFlags>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 
@@ -74,6 +76,14 @@ public:
     // --- View ---
     int topLine() const;       // first visible document line, 1-based
     int linesInWindow() const; // whole lines that fit in the window
+
+    // --- Line-number gutter ---
+    // Shows margin 0 and keeps it wide enough for `minDigits` digits and for every line number of the
+    // document, through edits, loading and zooming; 0 hides the margin. A 6-digit line number never
+    // gets cut. The margin must show line numbers (setMarginLineNumbers); one hidden later by a width
+    // of 0 stays hidden.
+    void setLineNumberDigits(int minDigits);
+    int lineNumberDigits() const { return m_lineDigits; }
 
     // --- Modified state ---
     // Modified when the text differs from the last save point or setModified(true) was called.
@@ -148,6 +158,9 @@ private:
     QString rangeText(long start, long end) const;
     void removeReservedKeys();
 
+    void fitLineNumberMargin(bool show = false);
+
+    int m_lineDigits = 0;
     int m_updateDepth = 0;
     bool m_forcedModified = false;
     bool m_lastModified = false;
@@ -157,3 +170,16 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSynMemo::TSynStatusChanges)
+
+// Editor colours the user left at their defaults follow the palette of the theme, so a dark theme
+// gets a dark current line and readable line numbers.
+// The current line: the classic light green on a light paper; on a dark paper (light text) a shade
+// of that green mixed into the paper, so the text on it stays readable.
+QColor SynDefaultActiveLineColour(const QColor& paper, const QColor& text);
+// The line numbers on a gutter of the given colour: the palette's button text when it stands out
+// from the gutter, else black or white, whichever contrasts.
+QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette);
+// The highlighters' colours are made for a light paper. On a dark one (a dark theme) a colour that
+// would hardly stand out from it keeps its hue and takes the opposite lightness: navy tags become
+// light blue, black text white. On a light paper every colour stays as it is.
+QColor SynReadableOn(const QColor& colour, const QColor& paper);

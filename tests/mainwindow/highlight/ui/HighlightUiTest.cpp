@@ -6,9 +6,12 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -206,4 +209,116 @@ TEST_F(Highlight, EditorSettingsWithAndWithoutASettingsFile) {
     EXPECT_EQ(TMainForm::LineSpacingFor(150, 10), 7);
     EXPECT_EQ(TMainForm::LineSpacingFor(200, 10), 14);
     EXPECT_EQ(TMainForm::LineSpacingFor(100, 10), 0);
+}
+
+namespace {
+QColor scintillaColour(TlvMemo* m, unsigned msg, unsigned long w = 0) {
+    const long bgr = m->SendScintilla(msg, w);
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+QColor currentLine(TlvMemo* m) {
+    return scintillaColour(m, QsciScintillaBase::SCI_GETCARETLINEBACK);
+}
+QColor lineNumberText(TlvMemo* m) {
+    return scintillaColour(m, QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER);
+}
+QColor lineNumberPaper(TlvMemo* m) {
+    return scintillaColour(m, QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER);
+}
+double contrast(const QColor& a, const QColor& b) {
+    return std::abs(a.lightnessF() - b.lightnessF());
+}
+} // namespace
+
+// Colours left at their defaults follow the theme, also in editors open before the switch; colours
+// the user chose stay.
+TEST_F(Highlight, EditorColoursFollowADarkTheme) {
+    ASSERT_TRUE(MainForm->SetTheme("Default"));
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    TlvMemo* plain = memo();
+    MainForm->SetHighlighter(plain, 4);
+    EXPECT_EQ(currentLine(plain), QColor(0xAA, 0xEE, 0xBB)); // the classic light green on white
+    EXPECT_GT(contrast(lineNumberText(plain), lineNumberPaper(plain)), 0.4);
+
+    SettingsStore->WriteString("Editor", "ActiveLineColor", "$000000FF");
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    TlvMemo* chosen = memo();
+    EXPECT_EQ(currentLine(chosen), QColor(0xFF, 0, 0));
+
+    ASSERT_TRUE(MainForm->SetTheme("Relifer"));
+    const QPalette dark = QApplication::palette();
+    for (TlvMemo* m : {plain, chosen}) {
+        EXPECT_EQ(SynEditorPaper(m), dark.color(QPalette::Base));
+        EXPECT_EQ(SynEditorTextColour(m), dark.color(QPalette::Text));
+        EXPECT_EQ(lineNumberPaper(m), dark.color(QPalette::Button));
+        EXPECT_GT(contrast(lineNumberText(m), lineNumberPaper(m)), 0.4);
+    }
+    // The highlighter's colours, made for white paper, stay readable on the dark one.
+    ASSERT_NE(plain->highlighter(), nullptr);
+    int styles = 0;
+    for (int st = 0; st < 128; ++st) {
+        if (plain->highlighter()->description(st).isEmpty() ||
+            scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETBACK, st) != dark.color(QPalette::Base))
+            continue;
+        ++styles;
+        EXPECT_GT(contrast(scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETFORE, st), dark.color(QPalette::Base)),
+                  0.3)
+            << qPrintable(plain->highlighter()->description(st));
+    }
+    EXPECT_GT(styles, 5);
+    // The current line stays dark enough for the light text on it.
+    EXPECT_LT(currentLine(plain).lightnessF(), 0.4);
+    EXPECT_GT(contrast(currentLine(plain), dark.color(QPalette::Text)), 0.4);
+    EXPECT_EQ(currentLine(chosen), QColor(0xFF, 0, 0));
+
+    // A new editor in the dark theme starts the same way.
+    SettingsStore->DeleteKey("Editor", "ActiveLineColor");
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    EXPECT_EQ(SynEditorPaper(memo()), dark.color(QPalette::Base));
+    EXPECT_EQ(currentLine(memo()), currentLine(plain));
+
+    ASSERT_TRUE(MainForm->SetTheme("Default"));
+    EXPECT_EQ(currentLine(plain), QColor(0xAA, 0xEE, 0xBB));
+}
+
+// The line numbers always fit, whatever the digit count setting says.
+TEST_F(Highlight, GutterFitsTheLineCount) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    TlvMemo* m = memo();
+    const auto textWidth = [m](const char* s) {
+        return int(m->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                    static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER), s));
+    };
+    const int small = m->marginWidth(0);
+    EXPECT_GE(small, textWidth("99999")); // four digits and room
+    QByteArray text;
+    for (int i = 0; i < 110400; ++i)
+        text += "x\r\n";
+    m->loadEditorUtf8(text);
+    EXPECT_GE(m->marginWidth(0), textWidth("1104000"));
+    const int wide = m->marginWidth(0);
+    m->zoomIn(4);
+    EXPECT_GT(m->marginWidth(0), wide);
+    EXPECT_GE(m->marginWidth(0), textWidth("1104000"));
+    m->zoomOut(4);
+    m->setText("short");
+    EXPECT_EQ(m->marginWidth(0), small);
+}
+
+// After a choice in the highlighter or parser box the keys go to the editor again.
+TEST_F(Highlight, ChoosingInTheToolbarBoxesReturnsTheFocusToTheEditor) {
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    MainForm->activateWindow();
+    QApplication::setActiveWindow(MainForm);
+    for (const char* name : {"Box_Highlighter", "Box_Parser"}) {
+        QComboBox* b = MainForm->Commands().comboBox(name);
+        ASSERT_NE(b, nullptr);
+        b->setFocus();
+        settle();
+        ASSERT_FALSE(memo()->hasFocus()) << name;
+        b->setCurrentIndex(1);
+        emit b->activated(1);
+        settle();
+        EXPECT_TRUE(memo()->hasFocus()) << name;
+    }
 }

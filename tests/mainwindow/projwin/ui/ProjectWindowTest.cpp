@@ -356,6 +356,47 @@ TEST_F(ProjectWindow, FileOpenElsewhereKeepsItsEntry) {
     EXPECT_EQ(MainForm->ActiveSynMemo(), w->Editors()[0]);
 }
 
+// A new or opened project comes to the front and becomes the current window, whatever the options
+// for new documents say and whatever its loading brought forward.
+TEST_F(ProjectWindow, NewAndOpenedProjectsComeToTheFront) {
+    const QString a = file("a.html", "A");
+    const QString lvp = file("p.lvp", ("[Files]\r\nSynMemo1=" + a + "\r\n").toUtf8());
+    for (const auto& [sendBack, restoreLast] : {std::pair{true, false}, std::pair{false, true}}) {
+        MainForm->SendBackNewChild = sendBack;
+        MainForm->RestoreLastMDIChild = restoreLast;
+        ASSERT_TRUE(MainForm->NewEditorChild(a));
+        run("file_newProject");
+        settle();
+        TMDIProjectChild* made = projects().value(projects().size() - 1);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(MainForm->ActiveDocumentWindow(), made);
+        EXPECT_EQ(MainForm->MDIClient()->subWindowList(QMdiArea::StackingOrder).last(), made);
+
+        // Its page is open in the editor window too: "No" brings that window forward meanwhile.
+        answers = {IDNO};
+        TMDIProjectChild* opened = MainForm->OpenProject(lvp);
+        settle();
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(MainForm->ActiveDocumentWindow(), opened);
+        EXPECT_EQ(MainForm->MDIClient()->subWindowList(QMdiArea::StackingOrder).last(), opened);
+        answers = {IDNO, IDNO, IDNO, IDNO, IDNO, IDNO};
+        run("mdi_closeall");
+        settle();
+    }
+}
+
+// A document window never starts larger than the area that holds it.
+TEST_F(ProjectWindow, NewWindowsFitTheDocumentArea) {
+    MainForm->resize(420, 330);
+    settle();
+    const QRect area(QPoint(), MainForm->MDIClient()->viewport()->size());
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    run("file_newProject");
+    settle();
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        EXPECT_TRUE(area.contains(w->geometry())) << qPrintable(w->windowTitle());
+}
+
 // The start-up's DHTML switch calls the main window by name and offers a plain editor.
 TEST_F(ProjectWindow, DhtmlHandOverOffersAnEditor) {
     const QString a = file("d.html", "D");

@@ -278,6 +278,13 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
         {Qt::Key_S, Qt::AltModifier},
         {Qt::Key_Space, Qt::ControlModifier},
         {Qt::Key_P, Qt::ControlModifier},
+        // New, open, save, find, replace, close.
+        {Qt::Key_N, Qt::ControlModifier},
+        {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier},
+        {Qt::Key_F, Qt::ControlModifier},
+        {Qt::Key_H, Qt::ControlModifier},
+        {Qt::Key_W, Qt::ControlModifier},
     };
     for (const Key& k : keys) {
         memo.setText(text);
@@ -305,6 +312,31 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
     undoQuery.ignore();
     QApplication::sendEvent(&memo, &undoQuery);
     EXPECT_TRUE(undoQuery.isAccepted());
+}
+
+// The line-number margin grows with the document and never cuts a number; hidden, it stays hidden.
+TEST(SynMemoGutter, LineNumberMarginFitsTheLineCount) {
+    TSynMemo memo;
+    const auto textWidth = [&memo](const char* s) {
+        return int(memo.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                      static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER), s));
+    };
+    memo.setMarginLineNumbers(0, true);
+    memo.setLineNumberDigits(3);
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999"));
+    QByteArray text;
+    for (int i = 0; i < 110400; ++i)
+        text += "x\r\n";
+    memo.loadEditorUtf8(text);
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999999"));
+    memo.setText("a\r\nb");
+    EXPECT_EQ(memo.marginWidth(0), textWidth("9999"));
+
+    memo.setMarginWidth(0, 0); // hidden by someone else
+    memo.loadEditorUtf8(text);
+    EXPECT_EQ(memo.marginWidth(0), 0);
+    memo.setLineNumberDigits(0);
+    EXPECT_EQ(memo.marginWidth(0), 0);
 }
 
 TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {

@@ -1,0 +1,307 @@
+#include "mainwindow/ui/MainFormPreview.h"
+
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/DeletionJobs.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/PreviewCss.h"
+#include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/uUtilsLV.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// WebEngine's setContent takes at most 2 MB; larger pages are loaded from a file.
+constexpr qsizetype kSetContentLimit = 2 * 1024 * 1024 - 4096;
+
+QString previewText() {
+    return LangText(QStringLiteral("Misc"), QStringLiteral("PreviewInBrowser"), QStringLiteral("Im Browser anzeigen"));
+}
+
+QString kindOf(const QMdiSubWindow* w) {
+    if (qobject_cast<const TMDIProjectChild*>(w))
+        return QStringLiteral("project");
+    if (auto* e = qobject_cast<const TMDIEditorChild*>(w))
+        return e->DocumentKind();
+    return QString();
+}
+
+} // namespace
+
+TBrowserPreview::TBrowserPreview(TMainForm* form) : QObject(form), m_form(form) {}
+
+TBrowserPreview::~TBrowserPreview() = default;
+
+QWebEngineProfile* TBrowserPreview::PreviewProfile() {
+    // No storage name: nothing of a previewed page (cookies, cache, storage) reaches the disk.
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(qApp);
+        QWebEngineSettings* s = profile->settings();
+        // A previewed page may show its folder's files (images, style sheets), not reach out to
+        // remote addresses with what it read from the disk.
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    }
+    return profile;
+}
+
+void TBrowserPreview::PrepareBrowser(QWebEngineView* browser) {
+    if (browser && browser->page()->profile() != PreviewProfile())
+        browser->setPage(new QWebEnginePage(PreviewProfile(), browser));
+}
+
+TPhpRunSettings TBrowserPreview::RunSettings() const {
+    TPhpRunSettings s;
+    s.helper = AppDir + QStringLiteral("/lorvin-phprun");
+    s.ini = AppDir + QStringLiteral("/Data/phprun.ini");
+    const int seconds = SettingsStore ? SettingsStore->ReadInteger(QStringLiteral("Preview"), QStringLiteral("PhpTimeout"), 30) : 30;
+    s.timeoutMs = qBound(1, seconds, 3600) * 1000;
+    return s;
+}
+
+void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView* browser, const QString& baseFolder) {
+    if (!browser)
+        return;
+    PrepareBrowser(browser);
+    const QByteArray charset = PreviewCharset(html);
+    const QUrl base = QUrl::fromLocalFile(QDir(baseFolder).absolutePath() + QLatin1Char('/'));
+    if (html.size() <= kSetContentLimit) {
+        // An empty output shows an empty page, never the previous one.
+        browser->setContent(html, QByteArrayLiteral("text/html;charset=") + charset, base);
+        return;
+    }
+    // A large page: a file of its own in the private temporary folder, with the script's folder as
+    // the base of its relative links.
+    QSaveFile f(GetTempDir() + QStringLiteral("/preview-%1.html").arg(QCoreApplication::applicationPid()));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QByteArrayLiteral("<meta charset=\"") + charset + QByteArrayLiteral("\"><base href=\"") +
+            base.toEncoded() + QByteArrayLiteral("\">"));
+    f.write(html);
+    if (f.commit()) {
+        AddDeletionJob(f.fileName());
+        browser->load(QUrl::fromLocalFile(f.fileName()));
+    }
+}
+
+TMDIBrowserChild* TBrowserPreview::BrowserFor(const QString& path) const {
+    if (!m_form)
+        return nullptr;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (QMdiSubWindow* w : m_form->DocumentWindows()) {
+        auto* b = qobject_cast<TMDIBrowserChild*>(w);
+        if (b && !b->PreviewFile.isEmpty() &&
+            (b->PreviewFile == path || (!canonical.isEmpty() && QFileInfo(b->PreviewFile).canonicalFilePath() == canonical)))
+            return b;
+    }
+    return nullptr;
+}
+
+void TBrowserPreview::BuildPreviewMenu(const QString& extension, bool project) {
+    Q_UNUSED(project); // the project variant for style sheets is never asked for
+    if (!m_form)
+        return;
+    QMenu* menu = m_form->Commands().menu("TBLinkedSubMenu");
+    if (!menu)
+        return;
+    const QString ext = extension.toLower();
+    for (QAction* a : menu->actions())
+        if (a->objectName().startsWith(QLatin1String("TSB_Linked")))
+            a->deleteLater();
+    menu->clear();
+    const QString kind =
+        ext.isEmpty() || !m_form->ActiveSynMemo() || QCoreApplication::closingDown()
+            ? QString()
+            : PreviewKindForExtension(ext, GetFileTypeRawMasks(QStringLiteral("XML")), GetFileTypeRawMasks(QStringLiteral("HTML")),
+                                      GetFileTypeRawMasks(QStringLiteral("PHP")), GetFileTypeRawMasks(QStringLiteral("CSS")));
+    if (kind.isEmpty()) {
+        menu->setEnabled(false);
+        menu->menuAction()->setEnabled(false);
+        return;
+    }
+    QString bare = ext;
+    bare.remove(QLatin1Char('.'));
+    auto* item = new QAction(previewText(), m_form);
+    item->setObjectName(QStringLiteral("TSB_Linked") + bare);
+    if (kind == QLatin1String("xml"))
+        connect(item, &QAction::triggered, this, &TBrowserPreview::TSB_PreviewXMLClick);
+    else if (kind == QLatin1String("php"))
+        connect(item, &QAction::triggered, this, &TBrowserPreview::TSB_PreviewPHPClick);
+    else
+        connect(item, &QAction::triggered, this, &TBrowserPreview::TSB_PreviewCSSClick);
+    menu->addAction(item);
+    menu->setEnabled(true);
+    menu->menuAction()->setEnabled(true);
+}
+
+TMDIBrowserChild* TBrowserPreview::newBrowserWindow(const QString& path) {
+    TMDIBrowserChild* child = m_form->NewBrowserChild(QFileInfo(path).fileName());
+    child->PreviewFile = path;
+    PrepareBrowser(child->WebBrowser());
+    return child;
+}
+
+void TBrowserPreview::TSB_PreviewXMLClick() {
+    if (!m_form)
+        return;
+    TlvMemo* memo = m_form->ActiveSynMemo();
+    QMdiSubWindow* active = m_form->ActiveDocumentWindow();
+    if (!memo || !active)
+        return;
+    const QString path = memo->InfoSet().FileName();
+    const QString kind = kindOf(active);
+    if (kind == QLatin1String("project")) {
+        auto* project = static_cast<TMDIProjectChild*>(active);
+        PrepareBrowser(project->PreviewBrowser());
+        project->PreviewBrowser()->load(QUrl::fromLocalFile(path));
+        project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
+        project->MDIPageControlChange();
+    } else if (kind == QLatin1String("script")) {
+        ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
+                       AppName, mb::OK | mb::ICONINFORMATION);
+    } else if (kind == QLatin1String("editor")) {
+        if (TMDIBrowserChild* b = BrowserFor(path)) {
+            PrepareBrowser(b->WebBrowser());
+            b->WebBrowser()->load(QUrl::fromLocalFile(path));
+            m_form->MDIClient()->setActiveSubWindow(b);
+        } else {
+            newBrowserWindow(path)->WebBrowser()->load(QUrl::fromLocalFile(path));
+        }
+    }
+}
+
+void TBrowserPreview::runInto(const QString& path, QWebEngineView* browser, const TPhpVariables& variables) {
+    if (!m_runner) {
+        m_runner = new TPhpRunner(RunSettings(), this);
+    } else {
+        // A new run replaces the one still going.
+        delete m_runner.data();
+        m_runner = new TPhpRunner(RunSettings(), this);
+    }
+    TPhpRunner::TimeoutText = LangText(QStringLiteral("Messages"), QStringLiteral("php_timeout"),
+                                       QStringLiteral("Das PHP-Skript wurde nach %1 Sekunden abgebrochen."));
+    QPointer<QWebEngineView> target = browser;
+    const QString folder = QFileInfo(path).absolutePath();
+    connect(m_runner, &TPhpRunner::Finished, this, [target, folder](const TPhpResult& r) {
+        if (!target)
+            return;
+        QByteArray page = r.output;
+        if (!r.ok) {
+            const QByteArray note = QByteArrayLiteral("<hr><p style=\"color:#b00000\"><b>") +
+                                    r.message.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</b></p>");
+            // The note in the output's own encoding, so the page stays in one.
+            page += PreviewCharset(page) == "UTF-8" ? note : r.message.toHtmlEscaped().toLatin1();
+            if (!r.timedOut && !r.truncated)
+                LogError(QStringLiteral("[Preview:] ") + r.message, false, false);
+        }
+        LoadHtmlIntoBrowser(page, target, folder);
+    });
+    m_runner->Start(path, variables);
+}
+
+void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window, const TPhpVariables& variables) {
+    if (!m_form)
+        return;
+    if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
+        project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
+        project->MDIPageControlChange();
+        runInto(path, project->PreviewBrowser(), variables);
+        return;
+    }
+    TMDIBrowserChild* b = newBrowserWindow(path);
+    b->WebBrowser()->setUrl(QUrl(QStringLiteral("about:blank")));
+    runInto(path, b->WebBrowser(), variables);
+}
+
+void TBrowserPreview::TSB_PreviewPHPClick() {
+    if (!m_form)
+        return;
+    TlvMemo* memo = m_form->ActiveSynMemo();
+    QMdiSubWindow* active = m_form->ActiveDocumentWindow();
+    if (!memo || !active)
+        return;
+    const QString path = memo->InfoSet().FileName();
+    const QString kind = kindOf(active);
+    if (kind == QLatin1String("project")) {
+        PreviewPHPFile(path, active, {});
+    } else if (kind == QLatin1String("editor")) {
+        if (TMDIBrowserChild* b = BrowserFor(path)) {
+            runInto(path, b->WebBrowser(), {});
+            m_form->MDIClient()->setActiveSubWindow(b);
+        } else {
+            PreviewPHPFile(path, active, {});
+        }
+    }
+}
+
+void TBrowserPreview::PreviewCSSFile(const QString& path, QMdiSubWindow* window) {
+    if (!m_form)
+        return;
+    try {
+        const QString page = BuildCssSamplePage(
+            path, AppName, AppCompany,
+            LangText(QStringLiteral("Messages"), QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden.")));
+        QWebEngineView* browser = nullptr;
+        if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
+            project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
+            project->MDIPageControlChange();
+            browser = project->PreviewBrowser();
+        } else {
+            TMDIBrowserChild* b = BrowserFor(path);
+            if (!b) {
+                b = newBrowserWindow(path);
+                b->WebBrowser()->setUrl(QUrl(QStringLiteral("about:blank")));
+            } else {
+                m_form->MDIClient()->setActiveSubWindow(b);
+            }
+            browser = b->WebBrowser();
+        }
+        LoadHtmlIntoBrowser(page.toUtf8(), browser, QFileInfo(path).absolutePath());
+    } catch (const std::exception& e) {
+        ReportException(e, QStringLiteral("Error in \"PreviewCSSFile( )\""), nullptr, true);
+    }
+}
+
+void TBrowserPreview::TSB_PreviewCSSClick() {
+    if (!m_form)
+        return;
+    TlvMemo* memo = m_form->ActiveSynMemo();
+    QMdiSubWindow* active = m_form->ActiveDocumentWindow();
+    if (!memo || !active)
+        return;
+    const QString kind = kindOf(active);
+    if (kind == QLatin1String("project") || kind == QLatin1String("editor"))
+        PreviewCSSFile(memo->InfoSet().FileName(), active);
+}
+
+void ConnectPreviewActions(TMainForm* form, LorvinCommands::TCommandHost& host) {
+    auto* preview = new TBrowserPreview(form);
+    QPointer<TBrowserPreview> guard(preview);
+    // The submenu follows the current document: another editor, or the same one under a new name.
+    host.WatchCurrentDocument([guard](TlvMemo* memo) {
+        if (guard)
+            guard->BuildPreviewMenu(memo ? QFileInfo(memo->InfoSet().FileName()).suffix().prepend(QLatin1Char('.')) : QString(), false);
+    });
+    host.Services().Provide<TBrowserPreview>(std::shared_ptr<TBrowserPreview>(preview, [](TBrowserPreview*) {
+        // Owned by the main window (its Qt parent).
+    }));
+}

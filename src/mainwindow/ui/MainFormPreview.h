@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/php/PhpRunner.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QMdiSubWindow;
+class QWebEngineProfile;
+class QWebEngineView;
+class TMainForm;
+class TMDIBrowserChild;
+class TlvMemo;
+namespace LorvinCommands {
+class TCommandHost;
+}
+
+// The browser preview: the Preview submenu for the current editor's file type, and its previews of
+// XML/HTML files (opened by the browser), PHP scripts (run by the PHP runner, their output shown)
+// and style sheets (a generated sample page). Every preview shows the file as stored on disk.
+class TBrowserPreview : public QObject {
+    Q_OBJECT
+public:
+    explicit TBrowserPreview(TMainForm* form);
+    ~TBrowserPreview() override;
+
+    // Rebuilds the Preview submenu for a file extension (empty: emptied and disabled).
+    void BuildPreviewMenu(const QString& extension, bool project);
+
+    void TSB_PreviewXMLClick();
+    void TSB_PreviewPHPClick();
+    void TSB_PreviewCSSClick();
+
+    // Runs a PHP script with request variables (name/value pairs, passed intact) and shows its
+    // output in the window: a project window's preview tab, or a new browser window for a single
+    // editor's file. The output arrives when the script has ended; the program stays responsive.
+    void PreviewPHPFile(const QString& path, QMdiSubWindow* window, const TPhpVariables& variables);
+    void PreviewCSSFile(const QString& path, QMdiSubWindow* window);
+
+    // The browser window that previews `path` (same file), or null.
+    TMDIBrowserChild* BrowserFor(const QString& path) const;
+    // The settings of the PHP runner (program folder, settings file, time limit).
+    TPhpRunSettings RunSettings() const;
+
+    // Shows `html` (bytes as the script wrote them) in a browser; relative links resolve against
+    // `baseFolder`. Large pages go through a file in the private temporary folder.
+    static void LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView* browser, const QString& baseFolder);
+    // The off-the-record profile of every preview browser.
+    static QWebEngineProfile* PreviewProfile();
+    static void PrepareBrowser(QWebEngineView* browser);
+
+private:
+    void runInto(const QString& path, QWebEngineView* browser, const TPhpVariables& variables);
+    TMDIBrowserChild* newBrowserWindow(const QString& path);
+
+    QPointer<TMainForm> m_form;
+    QPointer<TPhpRunner> m_runner;
+};
+
+// Wires the preview into the main window (the submenu follows the current document).
+void ConnectPreviewActions(TMainForm* form, LorvinCommands::TCommandHost& host);

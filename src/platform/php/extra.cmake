@@ -1,0 +1,15 @@
+# The PHP runner the preview starts once per run (it loads the PHP engine's embed library at run
+# time). Built with the program, into the program folder.
+if(NOT LORVIN_SANITIZE)
+  find_program(PHP_CONFIG NAMES php-config8.2 php-config)
+  if(PHP_CONFIG)
+    execute_process(COMMAND ${PHP_CONFIG} --includes OUTPUT_VARIABLE _php_includes OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(_php_includes UNIX_COMMAND "${_php_includes}")
+    list(TRANSFORM _php_includes REPLACE "^-I" "")
+    add_executable(lorvin-phprun ${CMAKE_SOURCE_DIR}/src/platform/php/phprun/lorvin-phprun.c)
+    target_include_directories(lorvin-phprun SYSTEM PRIVATE ${_php_includes})
+    target_link_libraries(lorvin-phprun PRIVATE ${CMAKE_DL_LIBS})
+    set_target_properties(lorvin-phprun PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LORVIN_APPDIR})
+    add_dependencies(lorvin lorvin-phprun)
+  endif()
+endif()

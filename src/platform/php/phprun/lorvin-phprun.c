@@ -1,0 +1,146 @@
+/*
+ * lorvin-phprun: runs one PHP script with the PHP engine's embed library and writes its output to
+ * standard output. The editor's preview starts it once per run, so a script that hangs, crashes or
+ * exhausts memory takes only this process with it.
+ *
+ *   lorvin-phprun [--library FILE] [--ini FILE] SCRIPT [NAME VALUE]...
+ *
+ * Each NAME VALUE pair becomes a request variable ($_GET and $_REQUEST) exactly as given: a "," or
+ * "=" inside a value arrives intact. The script runs in its own folder. The engine is loaded at run
+ * time, so the program runs (and says so) on a machine without it.
+ */
+#include <sapi/embed/php_embed.h>
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <libgen.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef int (*embed_init_fn)(int, char**);
+typedef void (*embed_shutdown_fn)(void);
+typedef zend_result (*eval_fn)(const char*, size_t, zval*, const char*);
+typedef void (*stream_init_fn)(zend_file_handle*, const char*);
+typedef bool (*execute_fn)(zend_file_handle*);
+typedef void (*destroy_handle_fn)(zend_file_handle*);
+
+static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/* Appends the Base64 form of s to out (which has room: 4 * ceil(len / 3) + 1). */
+static char* base64(const char* s, char* out) {
+    size_t n = strlen(s), i = 0;
+    const unsigned char* p = (const unsigned char*)s;
+    while (i + 2 < n) {
+        *out++ = kBase64[p[i] >> 2];
+        *out++ = kBase64[((p[i] & 3) << 4) | (p[i + 1] >> 4)];
+        *out++ = kBase64[((p[i + 1] & 15) << 2) | (p[i + 2] >> 6)];
+        *out++ = kBase64[p[i + 2] & 63];
+        i += 3;
+    }
+    if (i < n) {
+        *out++ = kBase64[p[i] >> 2];
+        if (i + 1 < n) {
+            *out++ = kBase64[((p[i] & 3) << 4) | (p[i + 1] >> 4)];
+            *out++ = kBase64[(p[i + 1] & 15) << 2];
+        } else {
+            *out++ = kBase64[(p[i] & 3) << 4];
+            *out++ = '=';
+        }
+        *out++ = '=';
+    }
+    *out = '\0';
+    return out;
+}
+
+static void* need(void* lib, const char* name) {
+    void* f = dlsym(lib, name);
+    if (!f) {
+        fprintf(stderr, "lorvin-phprun: the PHP library lacks %s\n", name);
+        exit(3);
+    }
+    return f;
+}
+
+int main(int argc, char** argv) {
+    const char* library = "/usr/lib/libphp8.2.so";
+    const char* ini = NULL;
+    int i = 1;
+    for (; i + 1 < argc; i += 2) {
+        if (strcmp(argv[i], "--library") == 0)
+            library = argv[i + 1];
+        else if (strcmp(argv[i], "--ini") == 0)
+            ini = argv[i + 1];
+        else
+            break;
+    }
+    if (i >= argc || (argc - i - 1) % 2 != 0) {
+        fprintf(stderr, "usage: lorvin-phprun [--library FILE] [--ini FILE] SCRIPT [NAME VALUE]...\n");
+        return 2;
+    }
+    char* script = realpath(argv[i], NULL);
+    if (!script) {
+        fprintf(stderr, "lorvin-phprun: %s: %s\n", argv[i], strerror(errno));
+        return 2;
+    }
+    const int pairsAt = i + 1;
+
+    void* lib = dlopen(library, RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) {
+        fprintf(stderr, "lorvin-phprun: cannot load the PHP engine: %s\n", dlerror());
+        return 3;
+    }
+    embed_init_fn init = (embed_init_fn)need(lib, "php_embed_init");
+    embed_shutdown_fn shutdown = (embed_shutdown_fn)need(lib, "php_embed_shutdown");
+    eval_fn eval = (eval_fn)need(lib, "zend_eval_stringl");
+    stream_init_fn streamInit = (stream_init_fn)need(lib, "zend_stream_init_filename");
+    execute_fn execute = (execute_fn)need(lib, "php_execute_script");
+    destroy_handle_fn destroyHandle = (destroy_handle_fn)need(lib, "zend_destroy_file_handle");
+    sapi_module_struct* module = (sapi_module_struct*)need(lib, "php_embed_module");
+    if (ini)
+        module->php_ini_path_override = (char*)ini;
+
+    /* The script's folder is the current folder, as under a web server. */
+    char* folderCopy = strdup(script);
+    if (!folderCopy || chdir(dirname(folderCopy)) != 0) {
+        fprintf(stderr, "lorvin-phprun: cannot enter the script's folder\n");
+        return 2;
+    }
+    free(folderCopy);
+
+    /* The request variables, handed over as Base64 so that no value can change the code. */
+    size_t size = 64;
+    for (int k = pairsAt; k < argc; ++k)
+        size += 4 * (strlen(argv[k]) / 3 + 1) + 48;
+    char* code = malloc(size);
+    if (!code)
+        return 4;
+    char* p = code;
+    p += sprintf(p, "$_GET = array();");
+    for (int k = pairsAt; k + 1 < argc; k += 2) {
+        p += sprintf(p, "$_GET[base64_decode('");
+        p = base64(argv[k], p);
+        p += sprintf(p, "')] = base64_decode('");
+        p = base64(argv[k + 1], p);
+        p += sprintf(p, "');");
+    }
+    p += sprintf(p, "$_REQUEST = $_GET;");
+
+    char* args[] = {argv[0], script, NULL};
+    if (init(2, args) == FAILURE) {
+        fprintf(stderr, "lorvin-phprun: the PHP engine did not start\n");
+        return 3;
+    }
+    eval(code, (size_t)(p - code), NULL, "lorvin-phprun");
+    free(code);
+
+    zend_file_handle handle;
+    streamInit(&handle, script);
+    execute(&handle);
+    destroyHandle(&handle);
+    fflush(stdout);
+    shutdown();
+    free(script);
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "platform/tidy/TidyLib.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+#include <dlfcn.h>
+
+// The library's functions this program calls, looked up by name.
+struct TLibTidy::Api {
+    TidyDoc (*tidyCreate)();
+    void (*tidyRelease)(TidyDoc);
+    void (*tidySetAppData)(TidyDoc, void*);
+    void* (*tidyGetAppData)(TidyDoc);
+    Bool (*tidyOptResetAllToDefault)(TidyDoc);
+    Bool (*tidySetReportFilter)(TidyDoc, TidyReportFilter);
+    int (*tidySetErrorBuffer)(TidyDoc, TidyBuffer*);
+    int (*tidySetCharEncoding)(TidyDoc, ctmbstr);
+    Bool (*tidyOptSetValue)(TidyDoc, TidyOptionId, ctmbstr);
+    int (*tidyLoadConfig)(TidyDoc, ctmbstr);
+    int (*tidyParseString)(TidyDoc, ctmbstr);
+    int (*tidyCleanAndRepair)(TidyDoc);
+    int (*tidyRunDiagnostics)(TidyDoc);
+    int (*tidySaveBuffer)(TidyDoc, TidyBuffer*);
+    uint (*tidyConfigErrorCount)(TidyDoc);
+    uint (*tidyErrorCount)(TidyDoc);
+    uint (*tidyWarningCount)(TidyDoc);
+    uint (*tidyAccessWarningCount)(TidyDoc);
+    ctmbstr (*tidyLibraryVersion)();
+    void (*tidyBufInit)(TidyBuffer*);
+    void (*tidyBufFree)(TidyBuffer*);
+    void (*tidyBufClear)(TidyBuffer*);
+};
+
+struct TidyCallbacks {
+    static Bool TIDY_CALL report(TidyDoc doc, TidyReportLevel level, uint line, uint col, ctmbstr text);
+};
+
+namespace {
+// The filter gets the document only; reading its app data needs the library's function table, so the
+// table of the wrapper at work is kept per thread (each wrapper is used by one thread at a time).
+thread_local TLibTidy::Api* CurrentApi = nullptr;
+} // namespace
+
+Bool TIDY_CALL TidyCallbacks::report(TidyDoc doc, TidyReportLevel level, uint line, uint col, ctmbstr text) {
+    TLibTidy* self = CurrentApi ? static_cast<TLibTidy*>(CurrentApi->tidyGetAppData(doc)) : nullptr;
+    if (self && self->m_run && level >= TidyInfo && level <= TidyFatal) {
+        TTidyMessage m;
+        m.Level = static_cast<int>(level) - static_cast<int>(TidyInfo);
+        m.Line = static_cast<int>(line);
+        m.Column = static_cast<int>(col);
+        m.Text = QString::fromUtf8(text ? text : "");
+        // The library's text starts with "line L column C - Warning: "; the position and level are
+        // kept apart, so only the message itself stays.
+        static const QRegularExpression prefix(QStringLiteral("^(line \\d+ column \\d+ - )?[A-Za-z ]+: "));
+        m.Text.remove(prefix);
+        self->m_run->Messages.append(m);
+    }
+    return no; // collected here; nothing is printed
+}
+
+std::unique_ptr<TLibTidy> TLibTidy::Load(const QString& path, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    void* handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error)
+            *error = QString::fromLocal8Bit(::dlerror());
+        return nullptr;
+    }
+    auto api = std::make_unique<Api>();
+    QString missing;
+    auto bind = [&](auto& fn, const char* symbol) {
+        void* p = ::dlsym(handle, symbol);
+        if (!p && missing.isEmpty())
+            missing = QString::fromLatin1(symbol);
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+    };
+#define LV_BIND(f) bind(api->f, #f)
+    LV_BIND(tidyCreate);
+    LV_BIND(tidyRelease);
+    LV_BIND(tidySetAppData);
+    LV_BIND(tidyGetAppData);
+    LV_BIND(tidyOptResetAllToDefault);
+    LV_BIND(tidySetReportFilter);
+    LV_BIND(tidySetErrorBuffer);
+    LV_BIND(tidySetCharEncoding);
+    LV_BIND(tidyOptSetValue);
+    LV_BIND(tidyLoadConfig);
+    LV_BIND(tidyParseString);
+    LV_BIND(tidyCleanAndRepair);
+    LV_BIND(tidyRunDiagnostics);
+    LV_BIND(tidySaveBuffer);
+    LV_BIND(tidyConfigErrorCount);
+    LV_BIND(tidyErrorCount);
+    LV_BIND(tidyWarningCount);
+    LV_BIND(tidyAccessWarningCount);
+    LV_BIND(tidyLibraryVersion);
+    LV_BIND(tidyBufInit);
+    LV_BIND(tidyBufFree);
+    LV_BIND(tidyBufClear);
+#undef LV_BIND
+    if (!missing.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: %2 fehlt").arg(path, missing);
+        ::dlclose(handle);
+        return nullptr;
+    }
+    std::unique_ptr<TLibTidy> t(new TLibTidy);
+    t->m_handle = handle;
+    t->m_api = std::move(api);
+    auto* buffer = new TidyBuffer;
+    t->m_api->tidyBufInit(buffer);
+    t->m_errorBuffer = buffer;
+    t->Reset();
+    return t;
+}
+
+TLibTidy::~TLibTidy() {
+    if (m_api) {
+        if (m_doc)
+            m_api->tidyRelease(static_cast<TidyDoc>(m_doc));
+        if (m_errorBuffer) {
+            m_api->tidyBufFree(static_cast<TidyBuffer*>(m_errorBuffer));
+            delete static_cast<TidyBuffer*>(m_errorBuffer);
+        }
+    }
+    if (m_handle)
+        ::dlclose(m_handle);
+}
+
+QString TLibTidy::Version() const {
+    return QString::fromUtf8(m_api->tidyLibraryVersion());
+}
+
+void TLibTidy::Reset() {
+    if (m_doc)
+        m_api->tidyRelease(static_cast<TidyDoc>(m_doc));
+    TidyDoc doc = m_api->tidyCreate();
+    m_doc = doc;
+    m_api->tidySetAppData(doc, this);
+    m_api->tidyOptResetAllToDefault(doc);
+    m_api->tidySetReportFilter(doc, &TidyCallbacks::report);
+    m_api->tidySetErrorBuffer(doc, static_cast<TidyBuffer*>(m_errorBuffer));
+    m_api->tidySetCharEncoding(doc, "utf8");
+    m_api->tidyOptSetValue(doc, TidyOutputBOM, "no");
+}
+
+bool TLibTidy::LoadConfig(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    TTidyRun sink;
+    begin(sink);
+    const int rc = m_api->tidyLoadConfig(static_cast<TidyDoc>(m_doc), name.constData());
+    m_run = nullptr;
+    // Whatever the file says, the text goes in and out as UTF-8 without a byte-order mark.
+    m_api->tidySetCharEncoding(static_cast<TidyDoc>(m_doc), "utf8");
+    m_api->tidyOptSetValue(static_cast<TidyDoc>(m_doc), TidyOutputBOM, "no");
+    return rc >= 0;
+}
+
+void TLibTidy::begin(TTidyRun& run) {
+    m_run = &run;
+    CurrentApi = m_api.get();
+    m_api->tidyBufClear(static_cast<TidyBuffer*>(m_errorBuffer));
+}
+
+void TLibTidy::counts(TTidyRun& run) {
+    TidyDoc doc = static_cast<TidyDoc>(m_doc);
+    run.ConfigErrors = m_api->tidyConfigErrorCount(doc);
+    run.Errors = m_api->tidyErrorCount(doc);
+    run.Warnings = m_api->tidyWarningCount(doc);
+    run.AccessWarnings = m_api->tidyAccessWarningCount(doc);
+    m_run = nullptr;
+}
+
+TTidyRun TLibTidy::Analyse(const QString& text) {
+    TTidyRun run;
+    begin(run);
+    const QByteArray utf8 = text.toUtf8();
+    TidyDoc doc = static_cast<TidyDoc>(m_doc);
+    // Cleaning belongs to the analysis too: some findings (such as elements the HTML version drops)
+    // are made only while the document is repaired, and the tidy command reports them as well.
+    if (m_api->tidyParseString(doc, utf8.constData()) >= 0)
+        m_api->tidyCleanAndRepair(doc);
+    m_api->tidyRunDiagnostics(doc);
+    counts(run);
+    return run;
+}
+
+TTidyRun TLibTidy::Clean(const QString& text) {
+    TTidyRun run;
+    begin(run);
+    const QByteArray utf8 = text.toUtf8();
+    TidyDoc doc = static_cast<TidyDoc>(m_doc);
+    const int parsed = m_api->tidyParseString(doc, utf8.constData());
+    if (parsed >= 0) {
+        m_api->tidyCleanAndRepair(doc);
+        m_api->tidyRunDiagnostics(doc);
+        // Saved into a growing buffer in one pass (asking for the size first would lay the document
+        // out twice).
+        TidyBuffer out;
+        m_api->tidyBufInit(&out);
+        const int rc = m_api->tidySaveBuffer(doc, &out);
+        if (rc >= 0 && out.bp && out.size > 0)
+            run.Output =
+                QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
+        m_api->tidyBufFree(&out);
+        // A lone line break is what the library saves for "no document".
+        if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))
+            run.Output.clear();
+        run.HasOutput = !run.Output.isEmpty();
+    }
+    counts(run);
+    return run;
+}

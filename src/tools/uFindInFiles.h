@@ -1,0 +1,68 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// What a find-in-files run looks for.
+struct TFindOptions {
+    QString Root;          // folder to walk
+    bool Recurse = false;  // also its sub-folders
+    QString Masks = "*.*"; // ";"-separated; "*.*" matches every name
+    bool MasksCaseSensitive = false;
+    bool UseDates = false; // changed after `After` and before `Before`
+    QDateTime After, Before;
+    bool UseMinSize = false, UseMaxSize = false;
+    std::int64_t MinSize = 0, MaxSize = 0; // bytes
+    QString Text;                          // empty: list every file the walk finds
+    bool CaseSensitive = false, WholeWords = false, RegExpr = false;
+    bool CheckBinaries = false; // NUL bytes become the byte 7 (else the text ends at the first NUL)
+    bool SkipBinaries = false;  // with CheckBinaries: a file holding NUL is skipped
+};
+
+// One row of the result: a file with hits (or a message).
+struct TFindRow {
+    QString Path; // full path
+    std::int64_t Hits = 0;
+    QString FirstHit; // "line,column:text", "0,0:" without a match
+    QString Message;  // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
+};
+
+// The size limits in bytes: spin value times 1, 1024 or 1048576 by unit index, without wrapping.
+std::int64_t SizeLimitBytes(std::int64_t value, int unitIndex);
+// The mask text as the dialog takes it: every "; " becomes ";"; an empty text is "*.*".
+QString NormaliseMasks(const QString& masks);
+// File bytes as text, the way the editor decodes them: a UTF-8 byte-order mark or valid UTF-8 with
+// non-ASCII bytes is UTF-8, anything else Windows-1252.
+QString DecodeFileText(const QByteArray& bytes);
+
+// The folder walk and the search of each found file. Run() works in the calling thread (the dialog
+// runs it in a worker thread) and checks `stop` between files and while searching a long one.
+// Regular files only: symbolic links, FIFOs, sockets and devices are neither read nor entered.
+class TSearchFiles {
+public:
+    std::function<void(const QString& folder)> OnFolder; // a folder is entered
+    std::function<void(const TFindRow& row)> OnRow;      // a file with hits, or with a message
+
+    void Run(const TFindOptions& options, const std::atomic_bool& stop);
+
+    std::int64_t Files() const { return m_files; }     // files searched (found by the walk)
+    std::int64_t Folders() const { return m_folders; } // folders entered
+    std::int64_t Hits() const { return m_hits; }
+
+    // Searches one file as a run does (public for tests); false when it gives no row.
+    bool SearchFile(const QString& path, const TFindOptions& options, const std::atomic_bool& stop,
+                    TFindRow& row);
+
+private:
+    void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop);
+    bool wanted(const QString& name, const QByteArray& path, const TFindOptions& o) const;
+
+    std::int64_t m_files = 0, m_folders = 0, m_hits = 0;
+    QStringList m_masks;
+    QByteArray m_needle; // fast pre-check on the bytes (ASCII pattern, plain search)
+    bool m_needleLower = false;
+};

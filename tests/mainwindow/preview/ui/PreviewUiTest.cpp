@@ -1,0 +1,160 @@
+#include "MainWindowUi.h"
+#include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
+#include "qfUnits/IniStreams.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+// Runs the event loop until `done` holds or the (generous) limit passes.
+template <typename F>
+bool waitFor(F done, int limitMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// The page's text once the view has loaded something with `expected` in it.
+QString pageText(QWebEngineView* view, const QString& expected) {
+    QString text;
+    waitFor([&] {
+        bool answered = false;
+        view->page()->runJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& v) {
+            text = v.toString();
+            answered = true;
+        });
+        waitFor([&] { return answered; }, 5000);
+        return text.contains(expected);
+    });
+    return text;
+}
+
+QVariant evaluate(QWebEngineView* view, const QString& script) {
+    QVariant result;
+    bool answered = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        answered = true;
+    });
+    waitFor([&] { return answered; }, 10000);
+    return result;
+}
+
+QList<TMDIBrowserChild*> browsers() {
+    QList<TMDIBrowserChild*> out;
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        if (auto* b = qobject_cast<TMDIBrowserChild*>(w))
+            out << b;
+    return out;
+}
+
+void runPreviewEntry() {
+    QMenu* menu = MainForm->Commands().menu("TBLinkedSubMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->menuAction()->isEnabled());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->actions().first()->trigger();
+}
+
+} // namespace
+
+class PreviewUi : public MainFormUi {
+protected:
+    void SetUp() override {
+        MainFormUi::SetUp();
+        if (!QFileInfo(AppDir + "/lorvin-phprun").isExecutable())
+            GTEST_SKIP() << "no PHP runner in this build";
+    }
+    TBrowserPreview* preview() { return MainForm->Services().Get<TBrowserPreview>(); }
+};
+
+TEST_F(PreviewUi, PhpPageShowsItsOutputImagesAndFreshOutputOnTheSecondRun) {
+    QImage pic(7, 5, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    ASSERT_TRUE(pic.save(root + "/pic.png"));
+    const QString page = file("page.php", "<?php echo \"Grüße \", $_GET['a'] ?? 'ohne'; ?>\n<img id=\"i\" src=\"pic.png\">");
+    ASSERT_TRUE(MainForm->OpenAnyFile(page));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    QWebEngineView* view = browsers().first()->WebBrowser();
+    EXPECT_EQ(pageText(view, "Grüße").trimmed(), "Grüße ohne");
+    EXPECT_TRUE(waitFor([&] { return evaluate(view, "document.getElementById('i').naturalWidth").toInt() == 7; }))
+        << "the image beside the script loads";
+
+    // The file changes on disk: the second preview reuses the window and shows the new output.
+    file("page.php", "<?php echo 'zweiter Lauf'; ?>");
+    MainForm->MDIClient()->setActiveSubWindow(MainForm->DocumentWindows().first());
+    settle();
+    runPreviewEntry();
+    EXPECT_EQ(browsers().size(), 1);
+    EXPECT_EQ(pageText(view, "zweiter").trimmed(), "zweiter Lauf");
+
+    // Variables arrive as pairs, a "," inside a value included.
+    file("vars.php", "<?php echo 'a=', $_GET['a'];");
+    preview()->PreviewPHPFile(root + "/vars.php", MainForm->DocumentWindows().first(), {{"a", "x,y"}});
+    EXPECT_TRUE(waitFor([&] { return browsers().size() == 2; }));
+    EXPECT_EQ(pageText(browsers().last()->WebBrowser(), "a=").trimmed(), "a=x,y");
+}
+
+TEST_F(PreviewUi, EndlessScriptIsStoppedAndFatalErrorsAreShown) {
+    SettingsStore->WriteInteger("Preview", "PhpTimeout", 1);
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("loop.php", "<?php echo 'läuft'; while (true) {}")));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    const QString text = pageText(browsers().first()->WebBrowser(), "abgebrochen");
+    EXPECT_TRUE(text.contains("läuft"));
+    EXPECT_TRUE(text.contains("nach 1 Sekunden abgebrochen")) << text.toStdString();
+
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("fatal.php", "<?php nicht_da();")));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 2);
+    EXPECT_TRUE(pageText(browsers().last()->WebBrowser(), "undefined function").contains("nicht_da()"));
+}
+
+TEST_F(PreviewUi, StyleSheetsAndTransformedXml) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("s.css", "p.intro { color: red; }\nh1 { color: blue; }\n")));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    const QString css = pageText(browsers().first()->WebBrowser(), "Created with");
+    EXPECT_TRUE(css.contains("p.intro"));
+    EXPECT_TRUE(css.contains("h1"));
+
+    file("style.xsl", "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+                      "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><html><body>"
+                      "<p>Liste: <xsl:value-of select=\"count(list/item)\"/> Einträge</p></body></html>"
+                      "</xsl:template></xsl:stylesheet>");
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("data.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                       "<?xml-stylesheet type=\"text/xsl\" href=\"style.xsl\"?>\n"
+                                                       "<list><item>a</item><item>b</item></list>")));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 2);
+    EXPECT_EQ(pageText(browsers().last()->WebBrowser(), "Liste").trimmed(), "Liste: 2 Einträge");
+}
+
+TEST_F(PreviewUi, MenuFollowsTheCurrentDocumentsType) {
+    QMenu* menu = MainForm->Commands().menu("TBLinkedSubMenu");
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("t.txt", "text")));
+    settle();
+    EXPECT_FALSE(menu->menuAction()->isEnabled());
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("p.html", "<p>x</p>")));
+    settle();
+    EXPECT_TRUE(menu->menuAction()->isEnabled());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->objectName(), "TSB_Linkedhtml");
+    MainForm->Commands().action("mdi_closeall")->trigger();
+    settle();
+    EXPECT_FALSE(menu->menuAction()->isEnabled());
+}

@@ -1,0 +1,172 @@
+#include "MainWindowUi.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "tools/ColorPickerService.h"
+#include "tools/uColorField.h"
+#include "tools/ui/uDlgColorPicker.h"
+#include "tools/ui/uDlgCssTidy.h"
+#include "tools/ui/uDlgXmlTidy.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class CodeToolsUi : public MainFormUi {
+protected:
+    TlvMemo* newEditor(const QString& text) {
+        TMDISingleChild* child = MainForm->NewUntitledEditor();
+        EXPECT_TRUE(child);
+        TlvMemo* memo = MainForm->ActiveSynMemo();
+        memo->setText(text);
+        settle();
+        return memo;
+    }
+    QAction* action(LorvinCommands::TCommandName name) { return MainForm->Host().Action(name); }
+    // Triggers a command that opens a modal dialog and runs `inside` once the dialog shows.
+    template <typename Dlg, typename F> void runModal(LorvinCommands::TCommandName name, F inside) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            ran = true;
+            inside(d);
+            if (d->isVisible())
+                d->reject();
+        });
+        action(name)->trigger();
+        EXPECT_TRUE(ran);
+    }
+    static int undoSteps(TlvMemo* memo) {
+        int n = 0;
+        while (memo->isUndoAvailable() && n < 100) {
+            memo->undo();
+            ++n;
+        }
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CodeToolsUi, CssTidyFormatsTheWholeTextOrTheSelectionInOneUndoStep) {
+    TlvMemo* memo = newEditor("h1{color:red}\r\np{a:b}");
+    EXPECT_TRUE(action("extra_CSS_Format")->isEnabled());
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    runModal<TDlgCssTidy>("extra_CSS_Format", [](TDlgCssTidy* d) {
+        EXPECT_TRUE(d->Btn_OK->isEnabled());
+        d->Btn_OK->click();
+    });
+    EXPECT_EQ(memo->text(), "h1 {\r\n\tcolor:red;\r\n}\r\n\r\np {\r\n\ta:b;\r\n}");
+    EXPECT_EQ(undoSteps(memo), 1);
+    EXPECT_EQ(memo->text(), "h1{color:red}\r\np{a:b}");
+
+    // Only the selection (line 2), two blanks as indent; the selection is set again.
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    memo->selectRange(2, 1, 2, 7);
+    runModal<TDlgCssTidy>("extra_CSS_Format", [](TDlgCssTidy* d) {
+        d->css_Indent_Chars->setText("  ");
+        d->Btn_OK->click();
+    });
+    EXPECT_EQ(memo->text(), "h1{color:red}\r\np {\r\n  a:b;\r\n}");
+    EXPECT_TRUE(memo->hasSelection());
+    EXPECT_EQ(undoSteps(memo), 1);
+
+    // A blank text is left alone: no undo step.
+    memo->setText("  \r\n ");
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    runModal<TDlgCssTidy>("extra_CSS_Format", [](TDlgCssTidy* d) { d->Btn_OK->click(); });
+    EXPECT_EQ(undoSteps(memo), 0);
+}
+
+TEST_F(CodeToolsUi, XmlTidyReformatsOrShowsWhereTheErrorIs) {
+    TlvMemo* memo = newEditor("<a><b>x</b><c/></a>");
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    runModal<TDlgXmlTidy>("extra_XML_format", [](TDlgXmlTidy* d) { d->Btn_OK->click(); });
+    EXPECT_EQ(memo->text(), "<a>\r\n  <b>x</b>\r\n  <c/>\r\n</a>");
+    EXPECT_EQ(undoSteps(memo), 1);
+
+    memo->setText("<a>\r\n<b></a>");
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    runModal<TDlgXmlTidy>("extra_XML_format", [](TDlgXmlTidy* d) {
+        d->Btn_OK->click();
+        EXPECT_TRUE(d->isVisible()) << "the dialog stays open with the error";
+        EXPECT_TRUE(d->lbl_Error->text().startsWith("2:4:")) << d->lbl_Error->text().toStdString();
+    });
+    EXPECT_EQ(memo->text(), "<a>\r\n<b></a>");
+    EXPECT_EQ(undoSteps(memo), 0);
+}
+
+TEST_F(CodeToolsUi, ColourPickerInsertsCopiesAndFollowsTheEditor) {
+    TlvMemo* memo = newEditor("color: ;");
+    memo->setCaret(1, 8);
+    IColorPicker* service = MainForm->Host().Services().Get<IColorPicker>();
+    ASSERT_TRUE(service);
+    service->ShowFor(memo, QColor(0x1E, 0x90, 0xFF));
+    auto* d = MainForm->findChild<TDlgColorPicker*>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(d->SelectedColorEd->text(), "#1E90FF");
+    ASSERT_TRUE(d->BtnInsert->isEnabled());
+    d->BtnInsert->click();
+    EXPECT_EQ(memo->text(), "color: #1E90FF;");
+    d->BtnCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "#1E90FF");
+
+    // The colour under the mouse; a click on the field chooses it.
+    const QPointF corner(0, 0);
+    QMouseEvent move(QEvent::MouseMove, corner, d->ColorPicker->mapToGlobal(corner), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(d->ColorPicker, &move);
+    EXPECT_EQ(d->UnderColorEd->text(), ColorFieldText(QColor::fromHsl(0, 255, 128)));
+    QMouseEvent press(QEvent::MouseButtonPress, corner, d->ColorPicker->mapToGlobal(corner), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->ColorPicker, &press);
+    EXPECT_EQ(d->ChosenColor().hue(), 0);
+
+    // Typed values: hex without "#" is shown with it; a name sets the colour.
+    d->SelectedColorEd->setText("");
+    for (QChar c : QString("00ff7f"))
+        d->SelectedColorEd->insert(c);
+    EXPECT_EQ(d->SelectedColorEd->text(), "#00FF7F");
+    d->SelectedColorEd->clear();
+    for (QChar c : QString("red"))
+        d->SelectedColorEd->insert(c);
+    EXPECT_EQ(d->ChosenColor(), QColor(255, 0, 0));
+
+    // No editor: "Einfügen" off; the next editor turns it on again.
+    d->SetEditor(nullptr);
+    EXPECT_FALSE(d->BtnInsert->isEnabled());
+    newEditor("x");
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->BtnInsert->isEnabled());
+    EXPECT_EQ(d->Editor(), MainForm->ActiveSynMemo());
+
+    // The Extras command opens it with blue.
+    action("extra_ClrHex")->trigger();
+    EXPECT_EQ(d->SelectedColorEd->text(), "#0000FF");
+}
+
+TEST_F(CodeToolsUi, OpenToolWindowsFollowALanguageChange) {
+    TlvMemo* memo = newEditor("x");
+    MainForm->Host().Services().Get<IColorPicker>()->ShowFor(memo, Qt::red);
+    auto* picker = MainForm->findChild<TDlgColorPicker*>();
+    ASSERT_TRUE(picker);
+    const QString oldDir = LangDir, oldPath = LangPath;
+    LangDir = TestEnv::sourceDir() + "/data/Language";
+    LangPath = LangDir + "/";
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("english"));
+    EXPECT_EQ(picker->BtnCopy->text(), "Copy");
+    EXPECT_EQ(picker->lbl_Selected->text(), "chosen colour:");
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("deutsch"));
+    EXPECT_EQ(picker->BtnCopy->text(), "Kopieren");
+    LangDir = oldDir;
+    LangPath = oldPath;
+}

@@ -1,0 +1,192 @@
+#include "MainWindowUi.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "tools/ui/uDlgHtmlTidy.h"
+#include "tools/ui/uPropFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+
+// The tool windows of their own have no parent: found among the top-level windows.
+template <typename T> T* topLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w))
+            return d;
+    return nullptr;
+}
+
+class HtmlTidyUi : public MainFormUi {
+protected:
+    TlvMemo* newEditor(const QString& text) {
+        EXPECT_TRUE(MainForm->NewUntitledEditor());
+        TlvMemo* memo = MainForm->ActiveSynMemo();
+        memo->setText(text);
+        memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        settle();
+        return memo;
+    }
+    TDlgHtmlTidy* open() {
+        MainForm->Host().Action("extra_HTML_Format")->trigger();
+        settle();
+        return topLevel<TDlgHtmlTidy>();
+    }
+    static int undoSteps(TlvMemo* memo) {
+        int n = 0;
+        while (memo->isUndoAvailable() && n < 100) {
+            memo->undo();
+            ++n;
+        }
+        return n;
+    }
+    static QString messy() {
+        return QString::fromUtf8(
+            TestFiles::Bytes::readFile(TestEnv::sourceDir() + "/tests/data/tidy/messy.html"));
+    }
+};
+
+} // namespace
+
+TEST_F(HtmlTidyUi, TidyIsOneUndoStepAndAnalyseListsTheMessages) {
+    TlvMemo* memo = newEditor(messy());
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    if (!d->LibraryLoaded())
+        GTEST_SKIP() << "libtidy not installed: " << d->LibraryError().toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->isModal());
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 2) << "the optimised configuration at first";
+    ASSERT_TRUE(d->BtnTidy->isEnabled());
+
+    d->ConfigBox->setCurrentIndex(1);
+    d->BtnAnalyse->click();
+    EXPECT_EQ(d->PageControl->currentWidget(), d->ListView);
+    // The warnings of the tidy command (tidy -q -e), plus the library's information rows.
+    int warnings = 0;
+    for (int i = 0; i < d->ListView->topLevelItemCount(); ++i)
+        warnings += d->ListView->topLevelItem(i)->text(1) == "Warning";
+    EXPECT_EQ(warnings, 7);
+    EXPECT_EQ(d->ListView->topLevelItem(0)->text(0), "1:1");
+    EXPECT_EQ(d->ListView->topLevelItem(0)->text(1), "Warning");
+    EXPECT_EQ(d->ListView->topLevelItem(0)->text(2), "Missing <!DOCTYPE> declaration");
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("Warnings: 7"));
+    EXPECT_EQ(undoSteps(memo), 0) << "Analyse leaves the text alone";
+
+    // A double click puts the caret on the message's place.
+    d->ListView->setCurrentItem(d->ListView->topLevelItem(1));
+    emit d->ListView->itemDoubleClicked(d->ListView->topLevelItem(1), 0);
+    EXPECT_EQ(memo->caretLine(), 4);
+    EXPECT_EQ(memo->caretColumn(), 18);
+
+    d->BtnTidy->click();
+    QProcess tidy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HTML_TIDY", "/dev/null");
+    tidy.setProcessEnvironment(env);
+    tidy.start("tidy", {"-q", TestEnv::sourceDir() + "/tests/data/tidy/messy.html"});
+    if (tidy.waitForFinished(60000) && tidy.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(memo->text(), QString::fromUtf8(tidy.readAllStandardOutput()).replace("\n", "\r\n"));
+    }
+    const QString tidied = memo->text();
+    EXPECT_EQ(undoSteps(memo), 1);
+    EXPECT_EQ(memo->text(), messy().replace("\n", "\r\n"));
+    memo->redo();
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    d->BtnTidy->click(); // already tidy: no change, no undo step
+    EXPECT_EQ(memo->text(), tidied);
+    EXPECT_EQ(undoSteps(memo), 0);
+
+    // A document the library produces nothing for stays as it is.
+    memo->setText("<p><foo>x</foo>");
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    d->BtnTidy->click();
+    EXPECT_EQ(memo->text(), "<p><foo>x</foo>");
+    EXPECT_EQ(undoSteps(memo), 0);
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("keine Ausgabe")) << d->InfoMemo->toPlainText();
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("General Errors: 1"));
+
+    // No editor: both buttons off; the next editor turns them on.
+    d->SetEditor(nullptr);
+    EXPECT_FALSE(d->BtnTidy->isEnabled());
+    newEditor("<p>");
+    settle();
+    EXPECT_TRUE(d->BtnTidy->isEnabled());
+}
+
+TEST_F(HtmlTidyUi, ConfigurationFilesAndTheCustomChoice) {
+    newEditor("<p>x");
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    // A row changed by the user switches to the custom choice; one set by a load does not.
+    TPropFrame* wrap = d->Row("wrap");
+    ASSERT_TRUE(wrap);
+    wrap->prop_Int->setValue(100);
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 0);
+
+    const QString saved = root + "/mine.cfg";
+    choosers->saveAnswers << saved;
+    d->BtnCfgSave->click();
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 3);
+    EXPECT_EQ(d->ConfigBox->itemText(3), "mine");
+    EXPECT_TRUE(QString::fromLatin1(bytesOf(saved)).contains("// PrettyPrint\r\nwrap: 100\r\n"));
+
+    // A run with the custom choice writes the temporary file but keeps the user's configuration.
+    wrap->prop_Int->setValue(50);
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 0);
+    d->BtnAnalyse->click();
+    if (d->LibraryLoaded()) {
+        EXPECT_TRUE(QString::fromLatin1(bytesOf(d->TempConfigPath())).contains("wrap: 50"));
+    }
+    d->ConfigBox->setCurrentIndex(3);
+    emit d->ConfigBox->activated(3);
+    EXPECT_EQ(wrap->prop_Int->value(), 100);
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 3);
+    emit d->ConfigBox->activated(1);
+    EXPECT_EQ(wrap->GetValueText(), wrap->GetDefaultText()) << "the defaults again";
+
+    // A failed save is reported.
+    choosers->saveAnswers << root + "/mine.cfg/inside.cfg";
+    d->BtnCfgSave->click();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.last().text.startsWith("Die Konfiguration konnte nicht gespeichert werden"))
+        << boxes.last().text;
+
+    // Closing with the custom choice asks; No shows the defaults.
+    boxes.clear();
+    wrap->prop_Int->setValue(70);
+    answers << IDNO;
+    d->close();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Die Einstellungen wurden geändert."));
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 1);
+
+    // Loading a user file sets the rows.
+    d->LoadUserConfig(saved);
+    EXPECT_EQ(wrap->prop_Int->value(), 100);
+    EXPECT_EQ(d->ConfigBox->currentIndex(), 3);
+}
+
+TEST_F(HtmlTidyUi, WithoutTheLibraryAnalyseAndTidyAreOffWithTheReason) {
+    SettingsStore->WriteString("HTMLTidy", "Library", root + "/missing/libtidy.so");
+    newEditor("<p>x");
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->LibraryLoaded());
+    EXPECT_FALSE(d->BtnAnalyse->isEnabled());
+    EXPECT_FALSE(d->BtnTidy->isEnabled());
+    EXPECT_TRUE(d->LibraryInfo->isVisible());
+    EXPECT_TRUE(d->LibraryInfo->text().contains("missing/libtidy.so"));
+    // The options and files still work.
+    choosers->saveAnswers << root + "/x.cfg";
+    d->BtnCfgSave->click();
+    EXPECT_TRUE(QFile::exists(root + "/x.cfg"));
+}
