@@ -10,12 +10,12 @@ namespace {
 
 // A script run on the calling thread with the program's script interface; Writeln lines and message
 // boxes are recorded.
-struct Run {
+struct ScriptRun {
     ps::Engine e;
     QStringList out;
     QList<unsigned> boxFlags;
     int boxAnswer = 1;
-    explicit Run() {
+    explicit ScriptRun() {
         e.onCompile = [this](ps::Engine& en) {
             TScriptApiHost host;
             host.Writeln = [this](const QString& s) { out << s; };
@@ -72,7 +72,7 @@ TEST(ScriptApi, FunctionsAnswerAsScriptsExpect) {
         {"IntToStr(ShellExec('open', '/bin/true', '', '', 0))", "42"},
     };
     for (const auto& [expr, want] : cases) {
-        Run r;
+        ScriptRun r;
         ASSERT_TRUE(r.go("begin Writeln(" + expr + "); end.")) << expr.toStdString() << ": "
                                                                << r.e.lastErrorText().toStdString();
         EXPECT_EQ(r.out, QStringList{want}) << expr.toStdString();
@@ -80,7 +80,7 @@ TEST(ScriptApi, FunctionsAnswerAsScriptsExpect) {
 }
 
 TEST(ScriptApi, TypesVarProceduresAndMessageBoxCodes) {
-    Run r;
+    ScriptRun r;
     r.boxAnswer = 7; // No
     ASSERT_TRUE(r.go("var R: Real; D: DWord; U: UInt; I: LongInt;\n"
                      "begin R := 1.5; D := 4000000000; U := 7; I := 5; Inc(I); Inc(I); Dec(I);\n"
@@ -94,7 +94,7 @@ TEST(ScriptApi, TypesVarProceduresAndMessageBoxCodes) {
 TEST(ScriptApi, FileFunctionsAndTickCount) {
     QTemporaryDir dir;
     const QString deep = dir.path() + "/a/b/c";
-    Run r;
+    ScriptRun r;
     ASSERT_TRUE(r.go("begin if ForceDirectories('" + deep + "') then Writeln('made');\n"
                      "if DirectoryExists('" + deep + "') then Writeln('dir');\n"
                      "if not FileExists('" + deep + "') then Writeln('nofile'); end."));
@@ -105,7 +105,7 @@ TEST(ScriptApi, FileFunctionsAndTickCount) {
 }
 
 TEST(ScriptApi, DeepRecursionIsARuntimeErrorNotACrash) {
-    Run r;
+    ScriptRun r;
     EXPECT_FALSE(r.go("function F(N: Integer): Integer; begin Result := F(N + 1) + 1; end;\n"
                       "begin Writeln(IntToStr(F(0))); end."));
     EXPECT_TRUE(r.e.hasRuntimeError());
@@ -113,7 +113,7 @@ TEST(ScriptApi, DeepRecursionIsARuntimeErrorNotACrash) {
 }
 
 TEST(ScriptApi, DelayEndsEarlyWhenTheScriptIsStopped) {
-    Run r;
+    ScriptRun r;
     ASSERT_TRUE(r.e.compile("begin Delay(600000); Writeln('after'); end."));
     r.e.executeAsync();
     r.e.stop();

@@ -14,6 +14,7 @@
 #include "tools/ui/mdiconsole.h"
 #include "tools/ui/mdiscripting.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -111,7 +112,7 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
             const QString text =
                 qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_open"),
                                      QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?")),
-                         {QFileInfo(path).fileName()});
+                         TFormatArgs{QFileInfo(path).fileName()});
             const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
             if (answer != IDYES) {
                 if (answer == IDNO) {
@@ -128,7 +129,7 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
             delete w;
             ShowMessageBox(qfFormat(LangMessage(QStringLiteral("TMDIScriptingChild"), QStringLiteral("not_read"),
                                                 QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
-                                    {path}),
+                                    TFormatArgs{path}),
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }

@@ -407,7 +407,7 @@ bool TMDIScriptingChild::CloseQuery() {
         return true;
     const QString text = qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
                                               QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?")),
-                                  {m_memo->InfoSet().FileName()});
+                                  TFormatArgs{m_memo->InfoSet().FileName()});
     const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION);
     if (answer == IDCANCEL || answer == IDFAILED)
         return false;

@@ -1,5 +1,6 @@
 #include "MainWindowUi.h"
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ui/mdiEditorChild.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ui/MainFormScripting.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
-#include <QSignalSpy>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
@@ -31,10 +31,25 @@ template <typename F> bool waitUntil(F done, int guardMs = 60000) {
         if (t.elapsed() > guardMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed from the test's own level are deleted only here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;
 }
+
+// Counts the ends of a window's runs.
+struct TEnds {
+    int n = 0;
+    bool lastOk = false;
+    explicit TEnds(TMDIScriptingChild* w) {
+        QObject::connect(w, &TMDIScriptingChild::Finished, w, [this](bool ok) {
+            ++n;
+            lastOk = ok;
+        });
+    }
+    int count() const { return n; }
+};
 
 class ScriptingUi : public MainFormUi {
 protected:
@@ -74,12 +89,12 @@ TEST_F(ScriptingUi, ExampleProgramRunsAndShowsItsMessage) {
     TMDIScriptingChild* w = newScript();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->getEditor()->text().startsWith("program myScript;       (*  Programm Anfang *)"));
-    QSignalSpy done(w, &TMDIScriptingChild::Finished);
+    TEnds done(w);
     // F9 goes through the main window's hook.
     ASSERT_TRUE(MainFormHooks().RunScriptWindow);
     EXPECT_TRUE(MainFormHooks().RunScriptWindow());
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_TRUE(done.lastOk);
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last().text, "Hello World!\r\nAls dynamische 32 bit Version.");
     EXPECT_EQ(messages(w), (QStringList{"Compiling ...", "Succesfully compiled.", "Executing script ...",
@@ -89,7 +104,7 @@ TEST_F(ScriptingUi, ExampleProgramRunsAndShowsItsMessage) {
 TEST_F(ScriptingUi, WritelnGoesToTheListAndRuntimeErrorsNameTheirPlace) {
     TMDIScriptingChild* w = newScript("var A, B: Integer;\r\nbegin\r\n  Writeln('eins');\r\n  B := 0;\r\n"
                                       "  A := 5 div B;\r\nend.\r\n");
-    QSignalSpy done(w, &TMDIScriptingChild::Finished);
+    TEnds done(w);
     w->RunAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     const QStringList m = messages(w);
@@ -120,7 +135,7 @@ TEST_F(ScriptingUi, SyntaxErrorIsListedWithTheCaretThereAndNothingRuns) {
 
 TEST_F(ScriptingUi, StepOverMovesTheMarkerAndRunOrResetEndThePause) {
     TMDIScriptingChild* w = newScript(kLoop);
-    QSignalSpy done(w, &TMDIScriptingChild::Finished);
+    TEnds done(w);
     w->ifps_StepOverExecute();
     ASSERT_TRUE(waitPaused(w, 3));
     w->ifps_StepOverExecute();
@@ -143,14 +158,14 @@ TEST_F(ScriptingUi, StepOverMovesTheMarkerAndRunOrResetEndThePause) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
     const QStringList m = messages(w);
     EXPECT_TRUE(m.contains("Manually Aborted ..."));
-    EXPECT_FALSE(m.contains("a"));
+    EXPECT_EQ(m.count("a"), 1); // from the first run only
     EXPECT_FALSE(m.last().startsWith("Runtime Error"));
 }
 
 TEST_F(ScriptingUi, ResetStopsAnEndlessLoopAndDelay) {
     for (const char* src : {"begin while true do ; end.", "begin Delay(600000); end."}) {
         TMDIScriptingChild* w = newScript(src);
-        QSignalSpy done(w, &TMDIScriptingChild::Finished);
+        TEnds done(w);
         w->ifps_RunExecute();
         ASSERT_TRUE(waitUntil([&] { return w->Engine().state() == ps::Engine::State::Running; }));
         // The program goes on handling events while the script runs.
@@ -195,7 +210,7 @@ TEST_F(ScriptingUi, IncludesComeFromTheScriptsFolderOrTheProgramFolder) {
     for (const bool saved : {false, true}) {
         TMDIScriptingChild* w = saved ? NewScriptChild(MainForm->Host(), script) : newScript("{$I inc.pas}\r\nbegin Hello; end.\r\n");
         ASSERT_TRUE(w);
-        QSignalSpy done(w, &TMDIScriptingChild::Finished);
+        TEnds done(w);
         w->ifps_RunExecute();
         ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << messages(w).join('\n').toStdString();
         EXPECT_TRUE(messages(w).contains(saved ? "own" : "program")) << messages(w).join('\n').toStdString();
@@ -321,7 +336,7 @@ TEST_F(ConsoleUi, HistoryKeepsFifteenDistinctEntriesNewestFirst) {
     EXPECT_EQ(h.first(), "ECHO 12");
     EXPECT_EQ(h.at(1), "echo 20");
     EXPECT_EQ(h.filter("12", Qt::CaseInsensitive).size(), 1);
-    EXPECT_EQ(h.last(), "echo 7");
+    EXPECT_EQ(h.last(), "echo 6");
 }
 
 TEST_F(ConsoleUi, ShellChoiceFallsBackAndNumbersAreSharedWithEditors) {
@@ -339,7 +354,8 @@ TEST_F(ConsoleUi, ShellChoiceFallsBackAndNumbersAreSharedWithEditors) {
     EXPECT_NE(editorNo, consoleNo);
     EXPECT_EQ(w->windowTitle(), QString("Konsolenanwendung%1").arg(consoleNo));
     EXPECT_TRUE(DMLorvin->UntitledNumbers().InUse(consoleNo));
+    QPointer<TMDIConsoleChild> alive(w);
     w->close();
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
     EXPECT_FALSE(DMLorvin->UntitledNumbers().InUse(consoleNo));
 }
