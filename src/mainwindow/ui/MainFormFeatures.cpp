@@ -55,6 +55,10 @@ void TMainForm::ConnectFeatures() {
             save->trigger();
         return !memo->isModified();
     };
+    env.ChooseHighlighter = [self = QPointer<TMainForm>(this)](TlvMemo* memo, const QString& name) {
+        if (self)
+            self->AutoHighlighterParser(memo, name);
+    };
     ConnectScriptingActions(host);
     MainFormHooks().RunScriptWindow = [&host] {
         auto scripts = host.Services().Get<IScriptWindows>();

@@ -137,6 +137,10 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
         w->SetFileName(path);
     }
     placeNewWindow(host, w);
+    if (ScriptingEnv().ChooseHighlighter) {
+        ScriptingEnv().ChooseHighlighter(w->getEditor(), QStringLiteral("script.pas"));
+        w->getEditor()->setModified(false);
+    }
     w->getEditor()->setFocus();
     return w;
 }

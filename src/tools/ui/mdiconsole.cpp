@@ -98,10 +98,13 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
     m_input->setEditable(true);
     m_input->setInsertPolicy(QComboBox::NoInsert);
     m_input->setMaxCount(kHistoryMax);
+    // No completion from the history: Enter sends exactly what was typed.
+    m_input->setCompleter(nullptr);
     m_input->installEventFilter(this);
     m_input->lineEdit()->installEventFilter(this);
     row->addWidget(m_input, 1);
     layout->addWidget(bottom);
+    content->setProperty("DocumentEditor", QVariant::fromValue<QObject*>(m_output));
     setWidget(content);
 
     // The output is a log, never a document: no undo history growing with every line.

@@ -24,8 +24,8 @@ struct TScriptingEnv {
     // Makes the editor the current editor (forced) and saves it the way File > Save does; whether
     // it is saved afterwards.
     std::function<bool(TlvMemo*)> SaveDocument;
-    // The editor becomes the current editor (not forced).
-    std::function<void(TlvMemo*)> Activate;
+    // Highlighter and parser chosen as for a file of that name.
+    std::function<void(TlvMemo*, const QString&)> ChooseHighlighter;
 };
 TScriptingEnv& ScriptingEnv();
 int AllocUntitled();

@@ -113,6 +113,7 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
         auto* b = new QToolButton(m_controls);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setObjectName(QLatin1String(name) + QStringLiteral("Button"));
         bar->addWidget(b);
         return a;
     };
@@ -123,6 +124,8 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
         addAction("ifps_StepOver", T("ifps_StepOver", "nächster Schritt"), &TMDIScriptingChild::ifps_StepOverExecute);
     m_stepInto = addAction("ifps_StepInto", T("ifps_StepInto", "Weiter..."), &TMDIScriptingChild::ifps_StepIntoExecute);
     m_stepInto->setVisible(false);
+    if (auto* b = m_controls->findChild<QToolButton*>(QStringLiteral("ifps_StepIntoButton")))
+        b->hide();
     bar->addStretch(1);
     QPalette grey = m_controls->palette();
     grey.setColor(QPalette::ButtonText, Qt::darkGray);
