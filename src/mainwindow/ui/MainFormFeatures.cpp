@@ -56,8 +56,15 @@ void TMainForm::ConnectFeatures() {
         return !memo->isModified();
     };
     env.ChooseHighlighter = [self = QPointer<TMainForm>(this)](TlvMemo* memo, const QString& name) {
+        if (!self)
+            return;
+        const TMainForm::THighlighterChoice c = TMainForm::ChooseHighlighterParser(name);
+        self->SetHighlighter(memo, c.highlighter);
+        self->SetParser(memo, c.parser);
+    };
+    env.ApplyEditorSettings = [self = QPointer<TMainForm>(this)](TlvMemo* memo) {
         if (self)
-            self->AutoHighlighterParser(memo, name);
+            self->ApplyEditorSettings(memo);
     };
     ConnectScriptingActions(host);
     MainFormHooks().RunScriptWindow = [&host] {

@@ -137,6 +137,8 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
         w->SetFileName(path);
     }
     placeNewWindow(host, w);
+    if (ScriptingEnv().ApplyEditorSettings)
+        ScriptingEnv().ApplyEditorSettings(w->getEditor());
     if (ScriptingEnv().ChooseHighlighter) {
         ScriptingEnv().ChooseHighlighter(w->getEditor(), QStringLiteral("script.pas"));
         w->getEditor()->setModified(false);
@@ -148,6 +150,10 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
 TMDIConsoleChild* NewConsoleChild(TCommandHost& host) {
     auto* w = new TMDIConsoleChild();
     placeNewWindow(host, w);
+    if (ScriptingEnv().ApplyEditorSettings) {
+        ScriptingEnv().ApplyEditorSettings(w->getEditor());
+        w->ApplyLook();
+    }
     w->EditInput()->setFocus();
     return w;
 }

@@ -109,14 +109,14 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
 
     // The output is a log, never a document: no undo history growing with every line.
     m_output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
-    SetupOutput();
-    ApplySettings();
+    m_output->setText(QStringLiteral("Verbindung wird hergestellt...\r\n"));
+    ApplyLook();
 
-    m_untitled = AllocUntitled();
-    m_output->InfoSet().SetUntitledIdx(m_untitled);
+    const int number = AllocUntitled();
+    m_output->InfoSet().SetUntitledIdx(number);
     const QString name = LangText(QStringLiteral("TMDIConsoleChild"), QStringLiteral("Prefix"),
                                   QStringLiteral("Konsolenanwendung")) +
-                         QString::number(m_untitled);
+                         QString::number(number);
     m_output->InfoSet().SetFileName(name);
     m_output->setModified(false);
     setWindowTitle(name);
@@ -129,15 +129,16 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
 
 TMDIConsoleChild::~TMDIConsoleChild() {
     StopShell();
-    if (m_untitled > 0)
-        FreeUntitled(m_untitled);
+    // The number is the info set's: a Save As of the output may have given it back already.
+    if (const int n = m_output->InfoSet().UntitledIdx(); n > 0) {
+        m_output->InfoSet().SetUntitledIdx(-1);
+        FreeUntitled(n);
+    }
 }
 
-void TMDIConsoleChild::SetupOutput() {
+void TMDIConsoleChild::ApplyLook() {
     m_output->setEdgeMode(QsciScintilla::EdgeNone);
     m_output->setCaretLineVisible(false);
-    m_output->setReadOnly(false);
-    m_output->setText(QStringLiteral("Verbindung wird hergestellt...\r\n"));
     m_output->setPaper(Qt::black);
     m_output->setColor(QColor(192, 192, 192));
     QFont font(QStringLiteral("FixedSys"));
@@ -150,6 +151,7 @@ void TMDIConsoleChild::SetupOutput() {
     m_output->setCaretForegroundColor(QColor(192, 192, 192));
     m_output->setReadOnly(true);
     m_output->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    ApplySettings();
 }
 
 void TMDIConsoleChild::ApplySettings() {

@@ -26,6 +26,8 @@ struct TScriptingEnv {
     std::function<bool(TlvMemo*)> SaveDocument;
     // Highlighter and parser chosen as for a file of that name.
     std::function<void(TlvMemo*, const QString&)> ChooseHighlighter;
+    // The user's editor settings.
+    std::function<void(TlvMemo*)> ApplyEditorSettings;
 };
 TScriptingEnv& ScriptingEnv();
 int AllocUntitled();
@@ -52,6 +54,8 @@ public:
     qint64 ShellPid() const { return m_pid; }
     // What Enter in the input box does with `text`.
     void SubmitInput(const QString& text);
+    // The console look over whatever the editor settings set, then the [Console] settings over it.
+    void ApplyLook();
     // The last output line read so far (the prompt while the interpreter waits).
     QString LastOutputLine() const;
 
@@ -64,7 +68,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetupOutput();
     void ApplySettings();
     void StartShell(const QString& shell);
     void StopShell();
@@ -80,5 +83,4 @@ private:
     QString m_lastLine; // the last complete output line
     qint64 m_pid = 0;
     bool m_closing = false;
-    int m_untitled = -1;
 };

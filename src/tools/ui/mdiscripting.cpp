@@ -152,14 +152,23 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     layout->addWidget(m_controls);
     layout->addWidget(m_splitter, 1);
     content->setProperty("DocumentEditor", QVariant::fromValue<QObject*>(m_memo));
+    // The main window's settings name each document window by its file; Save As renames it.
+    m_memo->InfoSet().OnFileNameChange = [this, content](TlvInfoSet*, const QString& file) {
+        const bool isFile = QFileInfo(file).isAbsolute();
+        content->setProperty("DocumentFile", isFile ? file : QString());
+        if (isFile) {
+            setWindowTitle(QFileInfo(file).fileName());
+            ReleaseUntitled();
+        }
+    };
     setWidget(content);
 
     m_memo->setText(ExampleProgram());
     m_memo->setModified(false);
-    m_untitled = AllocUntitled();
-    m_memo->InfoSet().SetUntitledIdx(m_untitled);
+    const int number = AllocUntitled();
+    m_memo->InfoSet().SetUntitledIdx(number);
     const QString name = LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")) +
-                         QString::number(m_untitled);
+                         QString::number(number);
     m_memo->InfoSet().SetFileName(name);
     setWindowTitle(name);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("text-x-script")));
@@ -218,8 +227,16 @@ TMDIScriptingChild::~TMDIScriptingChild() {
     m_engine->stop();
     m_engine->waitFinished(-1);
     m_engine.reset();
-    if (m_untitled > 0)
-        FreeUntitled(m_untitled);
+    ReleaseUntitled();
+}
+
+void TMDIScriptingChild::ReleaseUntitled() {
+    // The number is the info set's: whoever names the document (Save As) may have given it back.
+    const int n = m_memo->InfoSet().UntitledIdx();
+    if (n > 0) {
+        m_memo->InfoSet().SetUntitledIdx(-1);
+        FreeUntitled(n);
+    }
 }
 
 void TMDIScriptingChild::SetFileName(const QString& path) {
@@ -231,11 +248,7 @@ void TMDIScriptingChild::SetFileName(const QString& path) {
 bool TMDIScriptingChild::LoadFile(const QString& path) {
     if (!m_memo->loadFromFile(path))
         return false;
-    if (m_untitled > 0) {
-        FreeUntitled(m_untitled);
-        m_untitled = -1;
-        m_memo->InfoSet().SetUntitledIdx(-1);
-    }
+    ReleaseUntitled();
     m_memo->InfoSet().SetFileName(path);
     m_memo->setModified(false);
     SetFileName(path);

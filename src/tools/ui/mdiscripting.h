@@ -70,6 +70,7 @@ private:
     void OnFinished(bool ok);
     bool NeedFile(const QString& name, QString& content) const;
     bool CloseQuery();
+    void ReleaseUntitled();
 
     TlvMemo* m_memo = nullptr;
     QListWidget* m_msgOut = nullptr;
@@ -80,7 +81,6 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive;
     QString m_path;
     int m_currentLine = 0;
-    int m_untitled = -1;
     bool m_running = false;     // between Execute and the end's report
     bool m_closeWhenDone = false;
 };
