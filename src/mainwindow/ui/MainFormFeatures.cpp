@@ -1,44 +1,29 @@
 // The composition list: every feature of the program connects its commands here, once, in this
-// order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+// order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
+// the feature's own file; CONTRIBUTING.md has the recipe.
+#include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
-#include "mainwindow/ui/MessageBoxUi.h"
-#include "platform/syn/ui/lvMemo.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
-#include "tools/ScriptingService.h"
-#include "tools/ui/ToolChoosers.h"
 #include "tools/ui/mdiconsole.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/ui/qfChoosers.h"
 
 #include <QAction>
+#include <QPointer>
 
-void TMainForm::ConnectFeatures() {
-    LorvinCommands::TCommandHost& host = Host();
-    ConnectAuxDialogActions(host);
-    ConnectEditingActions(host);
-    ConnectPreviewActions(this, host);
-    // The code tools sit below the main window's layer; their choosers go through the program's seam.
-    ToolChoosers() = TToolChoosers{
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().OpenFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().SaveFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d) {
-            return TChoosers::instance().ExistingDirectory(p, c, d);
-        },
-    };
-    ToolLanguageRegistrar() = &RegisterLanguageClient;
-    ConnectCodeToolActions(host);
-    ConnectOptionsActions(host);
-    // Script and console windows draw untitled numbers from the editors' pool and save through the
-    // main window's Save.
+namespace {
+
+// What the script and console windows (below this layer) take from the main window: the editors'
+// pool of untitled numbers, Save, the editor settings and the highlighter choice.
+void ProvideScriptingEnv(TMainForm* form) {
     TScriptingEnv& env = ScriptingEnv();
+    QPointer<TMainForm> self(form);
     env.Alloc = [] { return DMLorvin ? DMLorvin->AllocUntitledNumber() : 0; };
     env.Free = [](int n) {
         if (DMLorvin)
@@ -47,7 +32,7 @@ void TMainForm::ConnectFeatures() {
     env.InputText = [](QWidget* p, const QString& c, const QString& l, bool* ok) {
         return TChoosers::instance().Text(p, c, l, QString(), ok);
     };
-    env.SaveDocument = [self = QPointer<TMainForm>(this)](TlvMemo* memo) {
+    env.SaveDocument = [self](TlvMemo* memo) {
         if (!self)
             return false;
         self->SetActiveSynMemo(memo, true);
@@ -55,20 +40,37 @@ void TMainForm::ConnectFeatures() {
             save->trigger();
         return !memo->isModified();
     };
-    env.ChooseHighlighter = [self = QPointer<TMainForm>(this)](TlvMemo* memo, const QString& name) {
+    env.ChooseHighlighter = [self](TlvMemo* memo, const QString& name) {
         if (!self)
             return;
         const TMainForm::THighlighterChoice c = TMainForm::ChooseHighlighterParser(name);
         self->SetHighlighter(memo, c.highlighter);
         self->SetParser(memo, c.parser);
     };
-    env.ApplyEditorSettings = [self = QPointer<TMainForm>(this)](TlvMemo* memo) {
+    env.ApplyEditorSettings = [self](TlvMemo* memo) {
         if (self)
             self->ApplyEditorSettings(memo);
     };
-    ConnectScriptingActions(host);
-    MainFormHooks().RunScriptWindow = [&host] {
-        auto scripts = host.Services().Get<IScriptWindows>();
-        return scripts && scripts->RunActiveScript();
-    };
+}
+
+} // namespace
+
+void TMainForm::ConnectFeatures() {
+    // The main window's own parts (their handlers are TMainForm members).
+    ConnectShellActions();     // MainForm.cpp
+    ConnectDocumentActions();  // MainFormDocuments.cpp, MainFormOpen.cpp
+    ConnectSavingActions();    // MainFormSave.cpp
+    ConnectHighlightActions(); // MainFormHighlight.cpp
+    ConnectProjectActions();   // MainFormProjects.cpp
+
+    // The features, through the host (platform/commands/ui/CommandHost.h).
+    LorvinCommands::TCommandHost& host = Host();
+    ConnectAuxDialogActions(host); // tools/ui/MainFormAuxDialogs.cpp: About, Properties
+    ConnectEditingActions(host);   // mainwindow/ui/MainFormEditing.cpp
+    ConnectPreviewActions(this, host);
+    ConnectCodeToolActions(host);
+    ConnectOptionsActions(host);
+    ConnectGraphicsExportActions(host);
+    ProvideScriptingEnv(this);
+    ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows
 }

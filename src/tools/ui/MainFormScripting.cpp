@@ -4,6 +4,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "mainwindow/Messages.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfFormat.h"
@@ -61,10 +62,11 @@ void placeNewWindow(TCommandHost& host, QMdiSubWindow* window) {
         window->lower();
 }
 
-class TScriptWindows final : public IScriptWindows {
+class TScriptWindows final : public IScriptWindows, public LorvinCommands::IScriptRunner {
 public:
     explicit TScriptWindows(TCommandHost& host) : m_host(host) {}
     bool OpenScript(const QString& path) override { return NewScriptChild(m_host, path) != nullptr; }
+    bool RunActiveScriptWindow() override { return RunActiveScript(); }
     bool RunActiveScript() override {
         QMdiArea* area = m_host.Window() ? m_host.Window()->findChild<QMdiArea*>() : nullptr;
         auto* w = area ? qobject_cast<TMDIScriptingChild*>(area->activeSubWindow()) : nullptr;
@@ -159,7 +161,9 @@ TMDIConsoleChild* NewConsoleChild(TCommandHost& host) {
 }
 
 void ConnectScriptingActions(TCommandHost& host) {
-    host.Services().Provide<IScriptWindows>(std::make_shared<TScriptWindows>(host));
+    auto scripts = std::make_shared<TScriptWindows>(host);
+    host.Services().Provide<IScriptWindows>(scripts);
+    host.Services().Provide<LorvinCommands::IScriptRunner>(scripts); // F9 in a script window
     host.Connect("file_newScript", [&host] { NewScriptChild(host, QString()); });
     host.Connect("file_NewConsole", [&host] { NewConsoleChild(host); });
     host.Connect("file_openScript", [&host] {

@@ -1,5 +1,7 @@
 #include "MainWindowUi.h"
 #include "mainwindow/AppGlobals.h"
+#include "platform/commands/ShellServices.h"
+#include "platform/commands/ui/CommandHost.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -91,8 +93,9 @@ TEST_F(ScriptingUi, ExampleProgramRunsAndShowsItsMessage) {
     EXPECT_TRUE(w->getEditor()->text().startsWith("program myScript;       (*  Programm Anfang *)"));
     TEnds done(w);
     // F9 goes through the main window's hook.
-    ASSERT_TRUE(MainFormHooks().RunScriptWindow);
-    EXPECT_TRUE(MainFormHooks().RunScriptWindow());
+    auto* runner = MainForm->Host().Services().Get<LorvinCommands::IScriptRunner>();
+    ASSERT_TRUE(runner);
+    EXPECT_TRUE(runner->RunActiveScriptWindow());
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     EXPECT_TRUE(done.lastOk);
     ASSERT_FALSE(boxes.isEmpty());
