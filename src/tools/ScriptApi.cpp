@@ -1,6 +1,6 @@
 #include "tools/ScriptApi.h"
 
-#include "mainwindow/AppGlobals.h"
+#include "qfUnits/AppGlobals.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "qfUnits/qfPerformanceTimers.h"
 

@@ -1,9 +1,9 @@
 #include "tools/ui/MainFormScripting.h"
 
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/ErrorLog.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
 #include "platform/pascalscript/PascalScript.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/Messages.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"

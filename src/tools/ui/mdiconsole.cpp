@@ -1,7 +1,6 @@
 #include "tools/ui/mdiconsole.h"
 
-#include "mainwindow/Messages.h"
-#include "mainwindow/UntitledNumbers.h"
+#include "qfUnits/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfOptions.h"
 
@@ -14,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <csignal>
@@ -24,8 +24,24 @@ namespace {
 
 constexpr int kHistoryMax = 15;
 
-TUntitledNumbers& ownPool() {
-    static TUntitledNumbers pool;
+// The pool used without a main window: the lowest free number, 1-based.
+class TOwnPool {
+public:
+    int Alloc() {
+        int n = 1;
+        while (m_used.contains(n))
+            ++n;
+        m_used.insert(n);
+        return n;
+    }
+    void Free(int n) { m_used.remove(n); }
+
+private:
+    QSet<int> m_used;
+};
+
+TOwnPool& ownPool() {
+    static TOwnPool pool;
     return pool;
 }
 

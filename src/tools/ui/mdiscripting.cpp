@@ -1,8 +1,8 @@
 #include "tools/ui/mdiscripting.h"
 
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/ErrorLog.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfCodec.h"
