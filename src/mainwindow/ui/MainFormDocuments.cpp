@@ -293,6 +293,9 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         p->FormActivate();
     else if (auto* b = qobject_cast<TMDIBrowserChild*>(window))
         b->FormActivate();
+    else if (QWidget* c = window->widget(); c && qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()))
+        // Script and console windows name their editor; it becomes the current editor.
+        SetActiveSynMemo(qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()), false);
     else
         SetActiveSynMemo(nullptr, false);
 }
