@@ -483,6 +483,8 @@ struct TMainFormHooks {
     // The parser choice: sets the memo's status handler and the inspector's value-changed handler
     // for the parser; true when an inspector handler was set.
     std::function<bool(class TlvMemo* memo, int parser)> SetParserInspector;
+    // Empties the property inspector and forgets the context it showed.
+    std::function<void()> ClearInspector;
 };
 TMainFormHooks& MainFormHooks();
 

@@ -514,7 +514,8 @@ QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
 }
 
 void TMainForm::ClearInspectorRoot() {
-    // The property inspector empties itself here once it exists; until then there is nothing to clear.
+    if (MainFormHooks().ClearInspector)
+        MainFormHooks().ClearInspector();
 }
 
 namespace {

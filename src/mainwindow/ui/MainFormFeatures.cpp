@@ -1,6 +1,8 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormCompletion.h"
+#include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
@@ -29,4 +31,6 @@ void TMainForm::ConnectFeatures() {
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
     ConnectOptionsActions(host);
+    ConnectCompletionActions(host);
+    ConnectInspectorActions(host);
 }
