@@ -147,7 +147,8 @@ TEST(InspectorCss, WriteBackReparsesWithTinycss2) {
 TEST(InspectorXsl, TagAndAttributes) {
     const QString line = "  <xsl:if test=\"a and b\">x</xsl:if>";
     EXPECT_EQ(XslTagAt(line, 10), "<xsl:if test=\"a and b\">");
-    X
+    EXPECT_EQ(XslTagAt(line, 26), "") << "a '>' comes first";
+    EXPECT_EQ(XslTagAt(line, 27), "</xsl:if>");
     EXPECT_EQ(XslTagAt("   ", 2), "");
     EXPECT_EQ(XslTagAt("<xsl:if test=\"a", 5), "") << "no end";
     EXPECT_TRUE(XslIsContext("<xsl:if>"));
