@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QTimer>
 
 using namespace Inspector;
 
@@ -95,24 +96,33 @@ bool TInspectorView::SetParserInspector(TSynMemo* memo, int parser) {
             if (self)
                 self->CSSMemoStatusChange(m, c);
         };
-        return true;
+        break;
     case vXsl:
         memo->OnStatusChange = [self](TSynMemo* m, TSynMemo::TSynStatusChanges c) {
             if (self)
                 self->XSLMemoStatusChange(m, c);
         };
-        return true;
+        break;
     case vIni:
         memo->OnStatusChange = [self](TSynMemo* m, TSynMemo::TSynStatusChanges c) {
             if (self)
                 self->INIMemoStatusChange(m, c);
         };
-        return true;
-    case vNone:
         break;
+    case vNone:
+        memo->OnStatusChange = &DefaultMemoStatusChange;
+        return false;
     }
-    memo->OnStatusChange = &DefaultMemoStatusChange;
-    return false;
+    // A document being opened gets its parser before its text: once the opening is done, the view
+    // is shown for the text that is there.
+    QTimer::singleShot(0, memo, [memo, self] {
+        if (self && MainForm && memo == MainForm->ActiveSynMemo() && memo->OnStatusChange) {
+            self->m_last.clear();
+            self->m_view = vNone;
+            memo->OnStatusChange(memo, TSynMemo::scSelection);
+        }
+    });
+    return true;
 }
 
 void TInspectorView::Clear() {

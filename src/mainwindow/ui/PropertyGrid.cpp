@@ -15,6 +15,8 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     header()->hide();
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
     header()->setStretchLastSection(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
     setColumnWidth(0, 110);
     setAlternatingRowColors(true);
     setRootIsDecorated(true);
@@ -29,6 +31,12 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
         setToolTip(m_hint);
         emit HintChanged(m_hint);
     });
+}
+
+void TPropertyGrid::resizeEvent(QResizeEvent* e) {
+    QTreeView::resizeEvent(e);
+    // Names and values share the width; a narrow dock still shows both.
+    setColumnWidth(0, std::max(60, viewport()->width() * 11 / 20));
 }
 
 void TPropertyGrid::Clear() {

@@ -46,6 +46,9 @@ signals:
     void ValueChanged(const QString& category, const QString& name, const QString& value);
     void HintChanged(const QString& hint);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     QStandardItem* find(int category, const QString& name) const;
     void itemChanged(QStandardItem* item);

@@ -64,6 +64,13 @@ TEST_F(InspectorUi, CssRuleFollowsCaretAndWritesBackOneUndoStep) {
     EXPECT_EQ(grid()->CategoryCount(), 0);
 }
 
+TEST_F(InspectorUi, OpeningAStyleSheetShowsTheRuleAtTheCaret) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("b.css", "body {\r\n  color: red;\r\n}\r\n")));
+    settle();
+    EXPECT_EQ(MainForm->ActiveSynMemo()->InfoSet().Parser(), 1);
+    EXPECT_GE(category("  body"), 0);
+}
+
 TEST_F(InspectorUi, XslTagAttributesAndBoolean) {
     TlvMemo* memo = open("a.xsl",
                          "<xsl:template match=\"/\">\r\n  <xsl:value-of select=\"x\" disable-output-escaping=\"yes\"/>\r\n"
