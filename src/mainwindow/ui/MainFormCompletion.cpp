@@ -150,6 +150,13 @@ void TCompletionPopup::SetCurrentRow(int row) {
     m_list->scrollTo(i);
 }
 
+void TCompletionPopup::FitRows(int width) {
+    // Up to twelve rows at once; fewer entries give a smaller list.
+    const int rows = std::clamp(m_model.rowCount(), 1, 12);
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
+    resize(width, rows * rowHeight + 2 * m_list->frameWidth() + 2);
+}
+
 void TCompletionPopup::MoveBy(int delta) {
     SetCurrentRow(std::max(0, CurrentRow()) + delta);
 }
@@ -220,7 +227,7 @@ bool TCompletionController::Execute(TSynMemo* memo) {
         m_memo = nullptr;
         return false;
     }
-    m_popup->resize(std::max(p->Width, 200), 180);
+    m_popup->FitRows(std::max(p->Width, 200));
     // Below the caret's line, in screen coordinates.
     const long pos = memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
     const int x = int(memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0L, pos));
@@ -260,6 +267,7 @@ void TCompletionController::Refilter() {
         return;
     }
     m_popup->SetCurrentRow(0);
+    m_popup->FitRows(m_popup->width());
 }
 
 void TCompletionController::Close() {

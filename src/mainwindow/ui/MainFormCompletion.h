@@ -54,6 +54,8 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void MoveBy(int delta);
+    // Height for the shown entries at the given width.
+    void FitRows(int width);
 
 private:
     TCompletionModel m_model;
