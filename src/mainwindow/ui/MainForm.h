@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QColor>
 #include <QDockWidget>
@@ -102,6 +103,12 @@ public:
     // Applies the enabling rules of every action to `context` (the idle update and the set-active-
     // editor operation call this). The FTP panel's actions keep their own state.
     void ApplyEnableRules(const TEnableContext& context);
+    // The context as the windows stand now (current editor, active window, clipboard, the facts the
+    // features provide), and the rules applied to it: the one way the actions and the items with a
+    // rule (MainFormCommands::itemRules) are enabled.
+    TEnableContext CurrentEnableContext() const;
+    void UpdateCommandStates();
+    // The context the rules were last applied to.
     const TEnableContext& EnableContext() const { return m_enableContext; }
     // What the features see of the main window, and the services they provide each other.
     LorvinCommands::TCommandHost& Host();
@@ -112,8 +119,6 @@ public:
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
 
     // Shell actions.
-    void view_optionsExecute();
-    void ma_ShowAboutExecute();
     void ma_ShowSplashExecute();
     void file_closeappExecute();
     void toggle_statbarClick();
@@ -140,6 +145,10 @@ public:
     void ReopenLastFiles(const TIniStream& store, const QString& section);
     // Rebuilds `section` from the open documents, from the back of the window order to the front.
     void SaveLastFiles(TIniStream& store, const QString& section);
+    // The file-type table (DataDir/FileFormats.dat), through the IFileFormats service when one is
+    // provided (a test's stand-in), else straight from and to the file.
+    void LoadFileFormats(const QString& path);
+    void SaveFileFormats(const QString& path);
     // The recent-file lists and the find histories from and to their files in DataDir.
     void LoadHistoryFiles();
     void SaveHistoryFiles();
@@ -426,7 +435,7 @@ private:
     void FormCreate();
     void createPanels();
     void createStatusBar();
-    void ConnectActionHandlers();
+    void ConnectShellActions();
     // Every feature's Connect...Actions, in one list (MainFormFeatures.cpp).
     void ConnectFeatures();
     void buildThemeMenu();
@@ -460,6 +469,7 @@ private:
 // The one main window of the process; null before the splash window creates it and after it is gone.
 extern QPointer<TMainForm> MainForm;
 
+<<<<<<< HEAD
 // What later parts of the program plug into the main window's shell; each is empty until that part
 // exists, and the main window then does nothing for it.
 struct TMainFormHooks {
@@ -506,6 +516,8 @@ extern std::function<bool()> AssistantVisible;                          // in us
 extern std::function<void(const QString& text, int ms)> AssistantSpeak; // balloon for `ms`
 extern std::function<void(const QString& hint)> PrintPreviewHint;       // when visible and active
 
+=======
+>>>>>>> main
 // Installs the window side of the error log (closing unchanged editors, closing the program), the
 // real message box and the hint handling. Called once by the program block.
 void InstallMainFormHooks();
