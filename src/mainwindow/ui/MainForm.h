@@ -469,55 +469,6 @@ private:
 // The one main window of the process; null before the splash window creates it and after it is gone.
 extern QPointer<TMainForm> MainForm;
 
-<<<<<<< HEAD
-// What later parts of the program plug into the main window's shell; each is empty until that part
-// exists, and the main window then does nothing for it.
-struct TMainFormHooks {
-    std::function<void()> ShowOptionsDialog;             // updated, closed and shown modally
-    std::function<void()> ShowAboutBox;                  // created, shown modally and freed
-    std::function<void()> RefreshInspector;              // F5: clear the cached selection texts, refresh
-    std::function<void()> AutoHighlighterParser;         // Alt+F7 / Alt+F8: choose both from the file name
-    std::function<void(int)> ApplyHighlighter;           // F7: the box's index to the current editor
-    std::function<void(int)> ApplyParser;                // F8
-    std::function<bool()> RunScriptWindow;               // F9 in a script window; false when none is active
-    std::function<bool()> DocumentsCloseQuery;           // asks every document window to save; false cancels
-    std::function<void()> SetupExplorer;                 // creation
-    std::function<void()> ActivateExplorer;              // first show
-    std::function<void()> DeactivateExplorer;            // close query
-    std::function<void()> UpdateReminder;                // first show
-    std::function<void()> ReleaseShutdownData;           // close query: tag data, inspector root, FTP
-    std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
-    std::function<void(const QString&)> SaveFileFormats;
-    std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
-    std::function<bool(QWidget*)> SaveProjectWindow; // Save All: saves that project window
-    // The parser choice: sets the memo's status handler and the inspector's value-changed handler
-    // for the parser; true when an inspector handler was set.
-    std::function<bool(class TlvMemo* memo, int parser)> SetParserInspector;
-    // Empties the property inspector and forgets the context it showed.
-    std::function<void()> ClearInspector;
-};
-TMainFormHooks& MainFormHooks();
-
-// Windows other than the main window that re-read their texts on a language change register here,
-// in the order ChangeLanguageFile must call them; a window leaves the list when it is destroyed.
-void RegisterLanguageClient(QObject* window, std::function<void()> applyLanguage);
-// Set by the options dialog while it exists: shows the flag of CurrentLanguage.
-extern std::function<void()> ShowCurrentLanguageFlag;
-
-// Gives the object of `root` (or below it) named `name` (compared without case) the text: an action's
-// text, a menu's or group box's title, a dock's or window's caption, a tab page's tab text, a label's
-// or button's text. Returns whether an object of that name was found.
-bool SetNamedText(QObject* root, const QString& name, const QString& text);
-// SetNamedText for every key of `section` of LanguageStore.
-void ApplyNamedTexts(QObject* root, const QString& section);
-
-// What the assistant and the print preview offer the hint handling; set by them while they exist.
-extern std::function<bool()> AssistantVisible;                          // in use and visible
-extern std::function<void(const QString& text, int ms)> AssistantSpeak; // balloon for `ms`
-extern std::function<void(const QString& hint)> PrintPreviewHint;       // when visible and active
-
-=======
->>>>>>> main
 // Installs the window side of the error log (closing unchanged editors, closing the program), the
 // real message box and the hint handling. Called once by the program block.
 void InstallMainFormHooks();

@@ -13,6 +13,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -480,8 +481,8 @@ QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
 }
 
 void TMainForm::ClearInspectorRoot() {
-    if (MainFormHooks().ClearInspector)
-        MainFormHooks().ClearInspector();
+    if (auto* inspector = Services().Get<LorvinCommands::IInspector>())
+        inspector->Clear();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/PropertyGrid.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
@@ -434,17 +435,27 @@ void ConnectInspectorActions(LorvinCommands::TCommandHost& host) {
         if (old)
             old->deleteLater();
     }
-    TMainFormHooks& h = MainFormHooks();
+    // The shell reaches the inspector through its service: the parser choice, F5 and emptying.
+    class TInspectorService : public LorvinCommands::IInspector {
+    public:
+        explicit TInspectorService(TInspectorView* v) : m_view(v) {}
+        void Refresh() override {
+            if (m_view)
+                m_view->Refresh();
+        }
+        bool SetParser(TlvMemo* memo, int parser) override {
+            return m_view && m_view->SetParserInspector(memo, parser);
+        }
+        void Clear() override {
+            if (m_view)
+                m_view->Clear();
+        }
+
+    private:
+        QPointer<TInspectorView> m_view;
+    };
+    host.Services().Provide<LorvinCommands::IInspector>(std::make_shared<TInspectorService>(view));
     QPointer<TInspectorView> v(view);
-    h.SetParserInspector = [v](TlvMemo* memo, int parser) { return v && v->SetParserInspector(memo, parser); };
-    h.ClearInspector = [v] {
-        if (v)
-            v->Clear();
-    };
-    h.RefreshInspector = [v] {
-        if (v)
-            v->Refresh();
-    };
     if (QAction* a = host.Action("mm_Options_UseInspector"))
         QObject::connect(a, &QAction::toggled, view, [v](bool on) {
             if (!v || !MainForm)
