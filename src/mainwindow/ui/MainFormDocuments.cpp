@@ -13,6 +13,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -483,7 +484,8 @@ QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
 }
 
 void TMainForm::ClearInspectorRoot() {
-    // The property inspector empties itself here once it exists; until then there is nothing to clear.
+    if (auto* inspector = Services().Get<LorvinCommands::IInspector>())
+        inspector->Clear();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormCompletion.h"
+#include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
@@ -75,4 +77,6 @@ void TMainForm::ConnectFeatures() {
     ConnectGraphicsExportActions(host);
     ProvideScriptingEnv(this);
     ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows
+    ConnectCompletionActions(host); // mainwindow/ui/MainFormCompletion.cpp
+    ConnectInspectorActions(host);  // mainwindow/ui/MainFormInspector.cpp
 }
