@@ -3,6 +3,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/TaskPanelExplorer.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/ToolChoosers.h"
@@ -25,4 +26,5 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectTaskPanelActions(this, host);
 }
