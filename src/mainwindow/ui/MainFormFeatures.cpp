@@ -2,6 +2,7 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/MainFormDropper.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "tools/ui/MainFormAuxDialogs.h"
@@ -27,4 +28,5 @@ void TMainForm::ConnectFeatures() {
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
     ConnectTaskPanelActions(this, host);
+    ConnectDropperActions(this, host);
 }

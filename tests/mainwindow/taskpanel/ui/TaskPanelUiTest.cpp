@@ -6,6 +6,11 @@
 #include "qfUnits/qfMatchPattern.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -135,6 +140,64 @@ TEST_F(TaskPanelUi, TagLibraryShowsHtmlFirstAndInsertsWithTheCaretAtTheMarker) {
     ASSERT_TRUE(explorer->InsertTag(memo, "if"));
     EXPECT_EQ(memo->text().toStdString(), "if () {\r\n}");
     EXPECT_EQ(memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 4);
+}
+
+// A file manager's drop: the paths as URLs (and as text, as many put them).
+void dropOn(QWidget* target, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    mime.setText(urls.value(0).toString());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent ev(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &ev);
+    MainWindowUi::settle();
+}
+
+QStringList openFiles() {
+    QStringList out;
+    for (TlvMemo* m : MainForm->Host().Editors())
+        out << QFileInfo(m->InfoSet().FileName()).fileName();
+    out.sort();
+    return out;
+}
+
+TEST_F(TaskPanelUi, DroppedFilesOpenAndFoldersFollowTheOptions) {
+    MainWindowUi::file(site + "/sub.css", "inner.css", "x");
+    QDir().mkpath(site + "/sub.css/deeper");
+    MainWindowUi::file(site + "/sub.css/deeper", "deep.css", "x");
+    const QStringList three = {site + "/a.html", site + "/b.css", site + "/notes.txt"};
+
+    // Default: a folder's own files are added.
+    dropOn(MainForm, three + QStringList{site + "/sub.css"});
+    EXPECT_EQ(openFiles(), QStringList({"a.html", "b.css", "inner.css", "notes.txt"}));
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        w->close();
+    MainWindowUi::settle();
+
+    // Folders off: skipped.
+    SettingsStore->WriteBool("Options", "ddFolders", false);
+    dropOn(MainForm, three + QStringList{site + "/sub.css"});
+    EXPECT_EQ(openFiles(), QStringList({"a.html", "b.css", "notes.txt"}));
+
+    // Recursive, and dropped on an editor: the editor's text stays as it was.
+    TlvMemo* memo = MainForm->Host().CurrentEditor();
+    ASSERT_TRUE(memo);
+    const QString before = memo->text();
+    SettingsStore->WriteBool("Options", "ddFolders", true);
+    SettingsStore->WriteBool("Options", "ddFoldersRec", true);
+    dropOn(memo->viewport(), {site + "/sub.css"});
+    EXPECT_EQ(memo->text(), before);
+    EXPECT_EQ(openFiles(), QStringList({"a.html", "b.css", "deep.css", "inner.css", "notes.txt"}));
+
+    // The extension filter: only listed extensions.
+    SettingsStore->WriteBool("Options", "ddFileFilter", true);
+    SettingsStore->WriteString("Options", "ddFilter", "php\t");
+    dropOn(MainForm, {site + "/C.CSS"});
+    EXPECT_FALSE(openFiles().contains("C.CSS"));
 }
 
 } // namespace
