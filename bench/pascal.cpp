@@ -1,10 +1,15 @@
 // Script engine speed against CPython on the same two algorithms: recursive fib(27) and a sieve of
 // primes up to 5,000,000. Both sides report the time of the algorithm alone (median of 3 runs).
+// Compiling a chain of 20,000 string concatenations is measured against Free Pascal compiling the
+// same program (when fpc is installed).
 #include "platform/pascalscript/PascalScript.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,14 +95,16 @@ double runOurs(const char* src, qint64 expect) {
     t.start();
     const bool ok = e.execute();
     const double s = double(t.nsecsElapsed()) / 1e9;
-    if (!ok || got != expect) std::fprintf(stderr, "wrong result %lld\n", static_cast<long long>(got));
+    if (!ok || got != expect)
+        std::fprintf(stderr, "wrong result %lld\n", static_cast<long long>(got));
     return s;
 }
 
 double runPython(const char* src) {
     QProcess p;
     p.start("python3", {"-c", QString::fromLatin1(src)});
-    if (!p.waitForFinished(600000)) return -1;
+    if (!p.waitForFinished(600000))
+        return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     return parts.isEmpty() ? -1 : parts[0].toDouble();
 }
@@ -113,11 +120,54 @@ void measure(const char* name, const char* ours, const char* py, qint64 expect, 
     std::fflush(stdout);
 }
 
+QString concatChain(int n) {
+    QString src = "program Chain;\nuses SysUtils;\nvar s: String;\nbegin\n  s := 'abcdefgh'";
+    src += QStringLiteral(" + 'abcdefgh'").repeated(n);
+    return src + ";\n  WriteLn(IntToStr(Length(s)));\nend.\n";
+}
+
+void measureCompile(int n) {
+    const QString src = concatChain(n);
+    std::vector<double> a, b;
+    const QString fpc = QStandardPaths::findExecutable("fpc");
+    QTemporaryDir dir;
+    QFile f(dir.filePath("chain.pas"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(src.toLatin1());
+    f.close();
+    for (int i = 0; i < 3; ++i) {
+        ps::Engine e;
+        e.onCompile = [](ps::Engine& en) {
+            en.addFunction("procedure WriteLn(S: String)", [](ps::CallContext&) {});
+        };
+        QElapsedTimer t;
+        t.start();
+        if (!e.compile(src))
+            std::fprintf(stderr, "%s\n", qPrintable(e.formattedMessages().join('\n')));
+        a.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (fpc.isEmpty())
+            continue;
+        QProcess p;
+        t.restart();
+        p.start(fpc,
+                {"-Mdelphi", "-O1", "-v0", "-FU" + dir.path(), "-o" + dir.filePath("chain"), f.fileName()});
+        p.waitForFinished(600000);
+        b.push_back(double(t.nsecsElapsed()) / 1e9);
+    }
+    const double o = median(a), p = b.empty() ? 0.0 : median(b);
+    std::printf(
+        "bench pascal_compile_concat%dk: ours=%.4f peer=%.4f ratio=%.3f (fpc -Mdelphi compiling and linking "
+        "the same program)\n",
+        n / 1000, o, p, p > 0 ? o / p : 0.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     measure("pascal_fib27", kFib, kPyFib, 196418, "python3 recursive fib(27)");
     measure("pascal_sieve5m", kSieve, kPySieve, 348513, "python3 sieve of primes up to 5,000,000");
+    measureCompile(20000);
     return 0;
 }

@@ -8,10 +8,10 @@ PKGS=(
   libqscintilla2-qt6-dev qt6-webengine-dev
   libgl-dev libxkbcommon-dev libx11-dev
   libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
-  libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us
+  libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us hunspell
   libgif-dev libssl-dev
   libgtest-dev
-  xvfb xauth
+  xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   qpdf poppler-utils sharutils lhasa fp-compiler python3
   tidy libxml2-utils python3-tinycss2
 )

@@ -128,7 +128,15 @@ int main(int argc, char** argv) {
 
     SettingsStore = std::make_unique<TIniStream>();
     LanguageStore = std::make_unique<TIniStream>();
-    LanguageStore->LoadFromFile(SettingsFile);
+    // A settings file that exists but cannot be read is never written over: the stamp below would
+    // replace it with a file holding only that section.
+    const bool settingsReadable =
+        LanguageStore->LoadFromFile(SettingsFile) || !QFileInfo::exists(SettingsFile);
+    if (!settingsReadable)
+        LogError(QStringLiteral("[Start:] The settings file exists but cannot be read; it is left as it "
+                                "is.\r\nFile: ") +
+                     SettingsFile,
+                 true, false);
     StampApplicationSection(*LanguageStore);
 
     bool stop = false;
@@ -139,7 +147,7 @@ int main(int argc, char** argv) {
             ShowMessageBox(StartParamsText(), StartParamsCaption(), kStartBoxFlags);
         stop = true;
     }
-    if (!stop) {
+    if (!stop && settingsReadable) {
         try {
             LanguageStore->SaveToFile(SettingsFile);
         } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "mainwindow/AppGlobals.h"
 
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 
 #include <algorithm>
 
@@ -23,6 +24,10 @@ QString CurrentLanguage;
 
 std::unique_ptr<TIniStream> SettingsStore;
 std::unique_ptr<TIniStream> LanguageStore;
+
+// The typed options follow the settings store, whichever store it is at the moment.
+[[maybe_unused]] static const bool kOptionsFollowSettings =
+    (Options().SetStoreProvider([] { return SettingsStore.get(); }), true);
 
 QStringList PendingPaths;
 QStringList DeletionJobs;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/syn/lvDocument.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -7,11 +9,8 @@
 // The window-independent half of opening documents: which window kind a file opens in, the file-dialog
 // filters built from the file-type table, the recent-file lists and the geometry of tiled windows.
 
-// The window a file opens in, chosen by its extension alone (the caller falls back to an editor when
-// a picture cannot be loaded).
-enum class TDocumentKind { Editor, Project, Script, Picture };
-
-// The extension rule: lower-cased extension; none -> editor; ".lvp" -> project; ".ifps" -> script;
+// The window a file opens in (Editor, Project, Script or Picture), chosen by its extension alone (the
+// caller falls back to an editor when a picture cannot be loaded). The extension rule: lower-cased extension; none -> editor; ".lvp" -> project; ".ifps" -> script;
 // an extension that, followed by ";", occurs in the joined masks of IMGs, PICs and GFXs -> picture;
 // anything else -> editor.
 TDocumentKind DocumentKindForPath(const QString& path);

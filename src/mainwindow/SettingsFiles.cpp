@@ -1,7 +1,9 @@
 #include "mainwindow/SettingsFiles.h"
 
+#include "mainwindow/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/uUtilsLV.h"
 
 #include <QFileInfo>
 
@@ -39,4 +41,40 @@ QStringList ReadLastFiles(const TIniStream& store, const QString& section) {
     QStringList values;
     store.ReadSectionValuesOnly(section, values);
     return values;
+}
+
+namespace {
+
+QStringList& unreadableFormatFiles() {
+    static QStringList files;
+    return files;
+}
+
+} // namespace
+
+bool LoadFileFormatsFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    if (LoadFileTypes(path)) {
+        unreadableFormatFiles().removeAll(path);
+        return true;
+    }
+    if (!unreadableFormatFiles().contains(path))
+        unreadableFormatFiles() << path;
+    LogError(QStringLiteral("[Load File Formats:] The file cannot be read; it is left as it is.\r\nFile: ") +
+                 path,
+             true, false);
+    return false;
+}
+
+bool SaveFileFormatsFile(const QString& path) {
+    if (unreadableFormatFiles().contains(path))
+        return false;
+    QString error;
+    if (SaveFileTypes(path, &error))
+        return true;
+    LogError(QStringLiteral("[Save File Formats:] Cannot save to ") + path + QStringLiteral("\r\nMessage: ") +
+                 error,
+             true, false);
+    return false;
 }

@@ -5,7 +5,8 @@
 class TIniStream;
 
 // The plain list files kept beside settings.ini (recent files and projects, find histories): one
-// entry a line, Windows-1252, CR LF.
+// entry a line, CR LF, in the form of the program's own files (Windows-1252, or UTF-8 with a
+// byte-order mark when an entry needs it; see qfCodec).
 
 // The lines of `path`; an empty list when the file is missing or unreadable. With `dropBlank`, lines
 // that are empty or blank are left out.
@@ -19,3 +20,11 @@ bool SaveListFile(const QString& path, const QStringList& entries);
 void WriteLastFiles(TIniStream& store, const QString& section, const QStringList& paths);
 // The values of the section in the order of its lines.
 QStringList ReadLastFiles(const TIniStream& store, const QString& section);
+
+// The user's file-type table (DataDir/FileFormats.dat) merged over the built-in one. A file that
+// exists but cannot be read is logged and remembered: SaveFileFormatsFile then leaves it alone, so
+// the built-in table never replaces the user's.
+bool LoadFileFormatsFile(const QString& path);
+// Writes the file-type table; false (nothing written) after a failed load of the same file, or when
+// the write fails (logged).
+bool SaveFileFormatsFile(const QString& path);

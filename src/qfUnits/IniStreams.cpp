@@ -219,7 +219,7 @@ bool TIniStream::IsSectionLine(const QString& line) {
 }
 
 void TIniStream::readLines(const QByteArray& bytes) {
-    Lines.setText(qfCodec::decode(bytes));
+    Lines.setText(qfCodec::decodeOwn(bytes));
 }
 
 bool TIniStream::LoadFromFile(const QString& FileName) {
@@ -227,12 +227,9 @@ bool TIniStream::LoadFromFile(const QString& FileName) {
     const QFileInfo info(FileName);
     if (!info.isFile() || info.size() > kMaxTextBytes)
         return false;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
     // Read at most one byte beyond the limit, so a file that grew meanwhile still cannot flood memory.
-    const QByteArray bytes = f.read(kMaxTextBytes + 1);
-    if (bytes.size() > kMaxTextBytes)
+    QByteArray bytes;
+    if (!qfCodec::readFileBytes(FileName, kMaxTextBytes, bytes) || bytes.size() > kMaxTextBytes)
         return false;
     readLines(bytes);
     return true;
@@ -254,7 +251,7 @@ bool TIniStream::LoadFromStream(QIODevice& Stream) {
 }
 
 void TIniStream::SaveToStream(QIODevice& Stream) const {
-    const QByteArray bytes = qfCodec::encode(qfCodec::toCrLf(Lines.text()));
+    const QByteArray bytes = qfCodec::encodeOwn(qfCodec::toCrLf(Lines.text()));
     if (Stream.write(bytes) != bytes.size())
         throw EIniFCreateError(QStringLiteral("Stream write error. %1").arg(Stream.errorString()));
 }

@@ -1,23 +1,32 @@
 #include "qfUnits/qfCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qfCodec {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to the C1 control
 // characters of the same value, as Windows' own conversion does, so every byte round-trips.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-int byteFor(char16_t c) {
+int byteFor(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
+        return int(c);
     for (int i = 0; i < 32; ++i)
         if (kHigh[i] == c)
             return 0x80 + i;
@@ -25,6 +34,10 @@ int byteFor(char16_t c) {
 }
 
 } // namespace
+
+int windows1252Byte(char32_t c) {
+    return byteFor(c);
+}
 
 QString decode(const QByteArray& bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
@@ -102,32 +115,305 @@ QString toCrLf(const QString& text) {
     return out;
 }
 
-bool readTextFile(const QString& path, QString& text, QString* error) {
-    text.clear();
+QString decodeOwn(const QByteArray& bytes) {
+    if (bytes.startsWith(utf8Bom()))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    return decode(bytes);
+}
+
+QByteArray encodeOwn(const QString& text) {
+    bool lossless = false;
+    QByteArray out = encode(text, &lossless);
+    if (lossless)
+        return out;
+    return utf8Bom() + text.toUtf8();
+}
+
+namespace {
+
+TReadFailureProbe& readProbe() {
+    static TReadFailureProbe probe;
+    return probe;
+}
+
+} // namespace
+
+TReadFailureProbe SetReadFailureProbe(TReadFailureProbe probe) {
+    TReadFailureProbe old = std::move(readProbe());
+    readProbe() = std::move(probe);
+    return old;
+}
+
+bool readFileBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
+    bytes.clear();
+    if (readProbe() && readProbe()(path)) {
+        if (error)
+            *error = QStringLiteral("Permission denied");
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
         return false;
     }
-    text = decode(f.readAll());
+    // Sized by the file, never by the limit: most of these files are small.
+    const qint64 want = std::min<qint64>(std::max<qint64>(f.size(), 0), maxBytes) + 1;
+    bytes = f.read(want);
+    // A file that grows while it is read (or reports no size, as /proc does) is read on up to the limit.
+    while (f.error() == QFileDevice::NoError && bytes.size() <= maxBytes && !f.atEnd()) {
+        const QByteArray more = f.read(std::min<qint64>(maxBytes + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readTextFile(const QString& path, QString& text, QString* error) {
+    text.clear();
+    QByteArray bytes;
+    if (!readFileBytes(path, std::numeric_limits<qint32>::max(), bytes, error))
+        return false;
+    text = decodeOwn(bytes);
     return true;
 }
 
 bool writeTextFile(const QString& path, const QString& text, bool crlf, QString* error) {
+    return writeFileBytes(path, encodeOwn(crlf ? toCrLf(text) : text), error);
+}
+
+bool appendBytesFor(const QString& path, const QString& text, QByteArray& bytes) {
+    QByteArray head;
+    qint64 size = 0;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        size = f.size();
+        head = f.read(3);
+    }
+    if (head == utf8Bom()) {
+        bytes = text.toUtf8();
+        return true;
+    }
+    bool lossless = false;
+    bytes = encode(text, &lossless);
+    if (lossless)
+        return true;
+    if (size > 0)
+        return false;
+    bytes = utf8Bom() + text.toUtf8();
+    return true;
+}
+
+namespace {
+
+TFolderWritableProbe& folderProbe() {
+    static TFolderWritableProbe probe;
+    return probe;
+}
+
+bool folderWritable(const QString& folder) {
+    if (folderProbe())
+        return folderProbe()(folder);
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+bool writeAllAt(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes into the existing file without replacing it. The old bytes are read first; a write that
+// fails half-way puts them back (which works unless the disk refuses that too).
+bool writeInPlace(const QString& path, const QByteArray& bytes, QString* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    auto fail = [&](int e) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(e));
+        return false;
+    };
+    if (fd < 0)
+        return fail(errno);
+    QByteArray old;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (n == 0)
+            break;
+        old.append(buf, n);
+    }
+    if (writeAllAt(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
+        return ::close(fd) == 0 || fail(errno);
+    const int e = errno;
+    if (writeAllAt(fd, old))
+        (void)::ftruncate(fd, off_t(old.size()));
+    ::close(fd);
+    return fail(e);
+}
+
+} // namespace
+
+TFolderWritableProbe SetFolderWritableProbe(TFolderWritableProbe probe) {
+    TFolderWritableProbe old = std::move(folderProbe());
+    folderProbe() = std::move(probe);
+    return old;
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error) {
+    const QFileInfo info(path);
+    // The usual save needs a new file beside the old one; a folder that takes none (a shared folder
+    // where only the file is the user's) leaves writing in place.
+    if (info.isFile() && !folderWritable(info.absolutePath()))
+        return writeInPlace(path, bytes, error);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
+        const QString why = f.errorString();
+        if (info.isFile() && info.isWritable() && writeInPlace(path, bytes, nullptr))
+            return true;
         if (error)
-            *error = f.errorString();
+            *error = why;
         return false;
     }
-    const QByteArray bytes = encode(crlf ? toCrLf(text) : text);
     if (f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;
     }
     return true;
+}
+
+// ---- Documents ------------------------------------------------------------------------------------
+
+bool isValidUtf8(const char* data, qsizetype size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = s + size;
+    while (s < end) {
+        // ASCII runs, eight bytes at a time.
+        if (end - s >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                s += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *s;
+        if (c < 0x80) {
+            ++s;
+            continue;
+        }
+        int n;
+        char32_t min;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1, min = 0x80, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, min = 0x800, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, min = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - s <= n)
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            if ((s[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        s += n + 1;
+    }
+    return true;
+}
+
+TTextEncoding detectEncoding(const char* data, qsizetype size) {
+    if (size >= 3 && std::memcmp(data, utf8Bom().constData(), 3) == 0)
+        return TTextEncoding::Utf8Bom;
+    bool high = false;
+    qsizetype i = 0;
+    for (; i + 8 <= size && !high; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        high = (w & 0x8080808080808080ULL) != 0;
+    }
+    for (; i < size && !high; ++i)
+        high = static_cast<unsigned char>(data[i]) >= 0x80;
+    if (high && isValidUtf8(data, size))
+        return TTextEncoding::Utf8;
+    return TTextEncoding::Windows1252;
+}
+
+TLineBreaks detectLineBreaks(const char* data, qsizetype size) {
+    // Two memchr walks (the breaks are few against the text): every CR, every LF and the LFs that
+    // close a CR LF.
+    const char* end = data + size;
+    qsizetype cr = 0, lf = 0, crlf = 0;
+    for (const char* p = data; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!p)
+            break;
+        ++cr;
+    }
+    for (const char* p = data; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p)
+            break;
+        ++lf;
+        if (p > data && p[-1] == '\r')
+            ++crlf;
+    }
+    if (cr > crlf || (crlf > 0 && lf > crlf))
+        return TLineBreaks::Mixed; // a lone CR, or both kinds
+    return lf > 0 ? (crlf > 0 ? TLineBreaks::CrLf : TLineBreaks::Lf) : TLineBreaks::None;
+}
+
+QString encodingName(TTextEncoding e) {
+    switch (e) {
+    case TTextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TTextEncoding::Utf8Bom:
+        return QStringLiteral("UTF-8 BOM");
+    case TTextEncoding::Windows1252:
+        break;
+    }
+    return QStringLiteral("Windows-1252");
+}
+
+QString lineBreaksName(TLineBreaks b) {
+    switch (b) {
+    case TLineBreaks::Lf:
+        return QStringLiteral("LF");
+    case TLineBreaks::CrLf:
+        return QStringLiteral("CR LF");
+    case TLineBreaks::Mixed:
+        return QStringLiteral("gemischt");
+    case TLineBreaks::None:
+        break;
+    }
+    return QString();
 }
 
 } // namespace qfCodec

@@ -84,8 +84,18 @@ bool AppendLineToFile(const QString& fileName, const QString& line) {
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))),
                           e);
     }
-    QByteArray bytes = qfCodec::encode(line);
-    bytes += "\r\n";
+    // The text takes the form the file already has (see qfCodec); a Windows-1252 file that gets a line
+    // the code page cannot hold becomes UTF-8 with a byte-order mark as a whole.
+    QByteArray bytes;
+    if (!qfCodec::appendBytesFor(fileName, line + QStringLiteral("\r\n"), bytes)) {
+        ::close(fd);
+        QString old;
+        QString why;
+        if (!qfCodec::readTextFile(fileName, old, &why) ||
+            !qfCodec::writeTextFile(fileName, old + line + QStringLiteral("\r\n"), false, &why))
+            throw EInOutError(QStringLiteral("%1: %2").arg(fileName, why), EIO);
+        return true;
+    }
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

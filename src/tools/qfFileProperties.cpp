@@ -4,11 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMimeDatabase>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QSysInfo>
-#include <QTextStream>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -55,70 +51,6 @@ QString FormatSeconds(double seconds, bool english) {
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(seconds, 'f', 2);
-}
-
-QString GetShellTypeName(const QString& fileName) {
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    return type.isValid() ? type.comment() : QString();
-}
-
-namespace {
-
-// The Exec line's program of a desktop entry found in the data folders' "applications".
-QString desktopEntryProgram(const QString& desktopId) {
-    const QString entry =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-    if (entry.isEmpty())
-        return QString();
-    QFile f(entry);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    bool inEntry = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine(64 * 1024)).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || !line.startsWith(QLatin1String("Exec=")))
-            continue;
-        const QStringList parts = QProcess::splitCommand(line.mid(5));
-        if (parts.isEmpty())
-            return QString();
-        const QString program = parts.first();
-        if (QFileInfo(program).isAbsolute())
-            return program;
-        const QString found = QStandardPaths::findExecutable(program);
-        return found.isEmpty() ? program : found;
-    }
-    return QString();
-}
-
-} // namespace
-
-QString GetAssociatedProgram(const QString& fileName) {
-    const QFileInfo info(fileName);
-    if (info.isFile() && info.isExecutable())
-        return info.absoluteFilePath();
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return QString();
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return QString();
-    QProcess p;
-    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type.name()});
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return QString();
-    }
-    const QString desktopId = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
-        return QString();
-    return desktopEntryProgram(desktopId);
 }
 
 TFileAttributes GetFileAttributes(const QString& fileName) {

@@ -21,13 +21,6 @@ double DownloadSeconds(std::int64_t bytes, std::int64_t bitsPerSecond);
 // "1,00 Sekunden" style number: two decimals with the locale's separator.
 QString FormatSeconds(double seconds, bool english);
 
-// The MIME type's description for a file name ("HTML-Dokument"), by its extension; "Datei" kinds
-// without a known type give the generic description.
-QString GetShellTypeName(const QString& fileName);
-// The program the desktop opens files of this name with: the default application's executable
-// (full path), or empty when the desktop names none. An executable file is its own program.
-QString GetAssociatedProgram(const QString& fileName);
-
 // The attributes the dialog shows.
 struct TFileAttributes {
     bool readOnly = false; // the owner may not write it

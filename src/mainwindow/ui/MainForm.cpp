@@ -12,6 +12,7 @@
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/ui/qfProgressBar.h"
 
 #include <QAction>
@@ -318,7 +319,6 @@ TStatusPanel* TMainForm::StatusPanel(int index) const {
 // One line per handler: the catalogue finds the action by name. Handlers of later parts of the
 // program join here as they are written; until then their actions do nothing.
 void TMainForm::ConnectActionHandlers() {
-    m_commands.connect("view_options", this, &TMainForm::view_optionsExecute);
     m_commands.connect("ma_ShowAbout", this, &TMainForm::ma_ShowAboutExecute);
     m_commands.connect("ma_ShowSplash", this, &TMainForm::ma_ShowSplashExecute);
     m_commands.connect("file_closeapp", this, &TMainForm::file_closeappExecute);
@@ -475,11 +475,10 @@ void TMainForm::FormShow() {
 
     // The blank document and the last files only when the command line opened nothing.
     if (m_mdi->subWindowList().isEmpty() && SettingsStore) {
-        const QString o = QStringLiteral("Options");
-        if (SettingsStore->ReadBool(o, QStringLiteral("BlankChildAtStart"), true))
+        if (Options().Get(Opt::Options_BlankChildAtStart))
             if (QAction* a = m_commands.action("file_new"))
                 a->trigger();
-        if (SettingsStore->ReadBool(o, QStringLiteral("OpenLastUsedFiles"), false))
+        if (Options().Get(Opt::Options_OpenLastUsedFiles))
             ReopenLastFiles(*SettingsStore, QStringLiteral("LastUsedFiles"));
     }
 

@@ -160,8 +160,8 @@ public:
     void ConnectSavingActions();
     void ConnectHighlightActions();
 
-    // Save, Save As and Save All on the current editor (Save All: every document window, from the
-    // last in the window list to the first).
+    // Save, Save As and Save All on the current editor (Save All: every changed or untitled document,
+    // the window at the back first, no window activated).
     void file_saveExecute();
     void file_saveasExecute();
     void file_saveallExecute();
@@ -178,6 +178,11 @@ public:
     static bool IsUntitled(const TlvMemo* memo);
     // The Save As filter (Qt form) and, in `selected`, the entry for a highlighter index (index + 1).
     QString SaveFilterFor(int highlighter, QString* selected) const;
+    // The name a Save As dialog returned, with the suffix of the chosen filter entry when the name has
+    // none and the entry names one file type (not "all supported", not "all files").
+    static QString WithDefaultSuffix(const QString& path, const QString& filter, const QString& selected);
+    // The document windows in stacking order, the one at the back first.
+    QList<QMdiSubWindow*> DocumentWindowsBackToFront() const;
     // Writes a memo's text to a file; replaceable so tests can make a write fail.
     static std::function<bool(TlvMemo* memo, const QString& path, QString* error)> DocumentWriter;
 

@@ -2,6 +2,7 @@
 // the actions and status-bar panels that follow it, and the window arrangement commands.
 #include "mainwindow/ui/MainFormDocuments.h"
 #include "mainwindow/ui/MainFormHost.h"
+#include "qfUnits/qfOptions.h"
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
@@ -59,16 +60,7 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
 }
 
 QString DocumentKindOf(const QMdiSubWindow* window) {
-    if (!window)
-        return {};
-    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
-        return e->DocumentKind();
-    if (qobject_cast<const TMDIPictureChild*>(window))
-        return QStringLiteral("picture");
-    if (qobject_cast<const TMDIBrowserChild*>(window))
-        return QStringLiteral("browser");
-    const QWidget* w = window->widget();
-    return w ? w->property("DocumentKind").toString() : QString();
+    return DocumentKindName(DocumentKindOfWindow(window));
 }
 
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
@@ -78,11 +70,6 @@ QString DocumentMessage(const QString& key, const QString& builtIn, const QStrin
 }
 
 namespace {
-
-bool optionFlag(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
-                         : def;
-}
 
 // Whether the text is blank; a very large text is taken as not blank rather than walked at every
 // idle update.
@@ -370,7 +357,7 @@ int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFound
 
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
-    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+    if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
             switch (ConfirmOpenAgain(m_mdi, path, found)) {
@@ -413,7 +400,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         // are chosen while the editor is still empty: attaching a highlighter colours the whole text
         // at once, while a loaded text is coloured as it comes into view.
         const bool autoChoice =
-            optionFlag("AutoParserHighlighter", true) && MainFormHooks().AutoHighlighterParser;
+            Options().Get(Opt::Options_AutoParserHighlighter) && MainFormHooks().AutoHighlighterParser;
         if (autoChoice)
             MainFormHooks().AutoHighlighterParser();
         QString error;
@@ -802,12 +789,13 @@ void TMainForm::mdi_closeExecute() {
 }
 
 void TMainForm::mdi_closeallExecute() {
+    // Back to front, as the windows are stacked.
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindows())
+    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
         windows << w;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (*it)
-            (*it)->close();
+    for (const QPointer<QMdiSubWindow>& w : windows)
+        if (w)
+            w->close();
 }
 
 void TMainForm::mdi_minimizeallExecute() {

@@ -3,35 +3,30 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/ui/MainForm.h"
 #include "platform/commands/ui/CommandHost.h"
-#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/ui/qfDropper.h"
 
 #include <QFileInfo>
 
 namespace {
 
-// The drag-and-drop options, with their defaults, in one place.
+// The drag-and-drop options as one drop uses them.
 struct TDropOptions {
-    bool files = true;       // ddFiles
-    bool useFilter = false;  // ddFileFilter
-    QStringList extensions;  // ddFilter: extensions without dots, TAB-separated
-    bool folders = true;     // ddFolders
-    bool recursive = false;  // ddFoldersRec
+    bool files = true;
+    bool useFilter = false;
+    QStringList extensions; // without dots
+    bool folders = true;
+    bool recursive = false;
 
     static TDropOptions Read() {
-        TDropOptions o;
-        o.extensions = {"css", "htm", "html", "ini", "php", "txt", "xml"};
-        if (!SettingsStore)
-            return o;
-        const QString s = QStringLiteral("Options");
-        o.files = SettingsStore->ReadBool(s, QStringLiteral("ddFiles"), o.files);
-        o.useFilter = SettingsStore->ReadBool(s, QStringLiteral("ddFileFilter"), o.useFilter);
-        if (SettingsStore->ValueExists(s, QStringLiteral("ddFilter")))
-            o.extensions = SettingsStore->ReadString(s, QStringLiteral("ddFilter"), QString())
-                               .split(u'\t', Qt::SkipEmptyParts);
-        o.folders = SettingsStore->ReadBool(s, QStringLiteral("ddFolders"), o.folders);
-        o.recursive = SettingsStore->ReadBool(s, QStringLiteral("ddFoldersRec"), o.recursive);
-        return o;
+        const OptionsState& o = Options();
+        TDropOptions d;
+        d.files = o.Get(Opt::Options_ddFiles);
+        d.useFilter = o.Get(Opt::Options_ddFileFilter);
+        d.extensions = o.Get(Opt::Options_ddFilter);
+        d.folders = o.Get(Opt::Options_ddFolders);
+        d.recursive = o.Get(Opt::Options_ddFoldersRec);
+        return d;
     }
     TAcceptFolders folderMode() const {
         return folders && recursive ? TAcceptFolders::afAddRecursedContent

@@ -6,6 +6,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "platform/syn/lvDocument.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,10 +36,11 @@ public:
 // what they are through the "DocumentKind" property; the modified state is the window's own.
 bool closableWhenShort(QMdiSubWindow* sub) {
     QWidget* w = sub->widget();
-    const QString kind = w ? w->property("DocumentKind").toString() : QString();
-    if (kind == QLatin1String("project"))
+    const TDocumentKind kind =
+        w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+    if (kind == TDocumentKind::Project)
         return false;
-    if (kind == QLatin1String("picture") || kind == QLatin1String("browser"))
+    if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser)
         return true;
     return w && !sub->isWindowModified() && !w->isWindowModified();
 }

@@ -1,9 +1,11 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MainFormDropper.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
@@ -12,6 +14,7 @@
 void TMainForm::ConnectFeatures() {
     LorvinCommands::TCommandHost& host = Host();
     ConnectAuxDialogActions(host);
+    ConnectEditingActions(host);
     ConnectPreviewActions(this, host);
     // The code tools sit below the main window's layer; their choosers go through the program's seam.
     ToolChoosers() = TToolChoosers{
@@ -27,6 +30,7 @@ void TMainForm::ConnectFeatures() {
     };
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
+    ConnectOptionsActions(host);
     ConnectTaskPanelActions(this, host);
     ConnectDropperActions(this, host);
 }

@@ -11,6 +11,7 @@
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "platform/syn/ui/lvMemo.h"
 
@@ -59,14 +60,6 @@ void checkItem(TMainForm* f, const QString& name) {
     if (QAction* a = f->Commands().action(name))
         if (!a->isChecked())
             a->setChecked(true);
-}
-
-QColor colourSetting(const QString& section, const QString& key, const QColor& current) {
-    const QString text = SettingsStore->ReadString(section, key, QString()).trimmed();
-    TColor c;
-    if (text.isEmpty() || !StringToColor(text, c))
-        return current;
-    return ColorToQColor(c);
 }
 
 // The first installed family of the list, else the system's fixed-pitch font: a settings file made
@@ -297,38 +290,26 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
     if (!memo)
         return false;
     try {
-        static const TIniStream empty;
-        const TIniStream& s = SettingsStore ? *SettingsStore : empty;
-        const QString ed = QStringLiteral("Editor");
-        const QString gu = QStringLiteral("Gutter");
+        const TOptionValues o = Options().Values();
 
         // Colours and font.
-        const QColor paper = colourSetting(ed, QStringLiteral("BGColor"), SynEditorPaper(memo));
-        const QFont current =
-            SynHighlighterBindingOf(memo) ? SynHighlighterBindingOf(memo)->baseFont() : memo->font();
-        const QString family = s.ReadString(ed, QStringLiteral("FontName"), current.family());
-        const int size = s.ReadInteger(ed, QStringLiteral("FontSize"), current.pointSize());
-        QFont font = editorFont(family, size > 0 ? size : current.pointSize());
-        const QColor text = colourSetting(ed, QStringLiteral("FontColor"), SynEditorTextColour(memo));
+        const QColor paper = ColorToQColor(o.get(Opt::Editor_BGColor));
+        QFont font = editorFont(o.get(Opt::Editor_FontName), o.get(Opt::Editor_FontSize));
+        const QColor text = ColorToQColor(o.get(Opt::Editor_FontColor));
         SynSetEditorColours(memo, text, paper, font);
 
         // Gutter: margin 0 holds the line numbers, margin 1 the bookmarks.
-        const bool autosize =
-            s.ReadBool(gu, QStringLiteral("Autosize"), memo->property("LvGutterAutosize").toBool());
+        const bool autosize = o.get(Opt::Gutter_Autosize);
         memo->setProperty("LvGutterAutosize", autosize);
-        QColor gutter = memo->property("LvGutterColor").value<QColor>();
-        if (!gutter.isValid())
-            gutter = QApplication::palette().color(QPalette::Button);
-        if (s.ValueExists(gu, QStringLiteral("Color")))
-            gutter = ColorToQColor(TColor(s.ReadInt64(gu, QStringLiteral("Color"), QColorToColor(gutter))));
+        const QColor gutter = ColorToQColor(o.get(Opt::Gutter_Color));
         memo->setProperty("LvGutterColor", gutter);
         memo->setMarginsBackgroundColor(gutter);
         memo->setMarginsForegroundColor(SynGutterTextColour(gutter, QApplication::palette()));
-        const int digits = qBound(1, s.ReadInteger(gu, QStringLiteral("DigitCount"), 4), 12);
+        const int digits = qBound(1, o.get(Opt::Gutter_DigitCount), 12);
         memo->setProperty("LvGutterDigits", digits);
-        const bool visible = s.ReadBool(gu, QStringLiteral("Visible"), true);
-        const bool numbers = s.ReadBool(gu, QStringLiteral("ShowLineNumbers"), true);
-        const int width = s.ReadInteger(gu, QStringLiteral("Width"), 30);
+        const bool visible = o.get(Opt::Gutter_Visible);
+        const bool numbers = o.get(Opt::Gutter_ShowLineNumbers);
+        const int width = o.get(Opt::Gutter_Width);
         memo->setMarginLineNumbers(0, numbers);
         memo->setMarginsFont(font);
         // However the gutter is sized, it is never narrower than the document's line numbers.
@@ -350,18 +331,17 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
             memo->viewport()->installEventFilter(new TRightClickCaret(memo));
         }
 
-        memo->setIndentationsUseTabs(!s.ReadBool(ed, QStringLiteral("TabsToSpaces"), true));
+        memo->setIndentationsUseTabs(!o.get(Opt::Editor_TabsToSpaces));
         // Smart tabs: Tab in the leading white space indents to the next level.
-        memo->setTabIndents(s.ReadBool(ed, QStringLiteral("SmartTabs"), true));
-        const bool special = s.ReadBool(ed, QStringLiteral("ShowSpecialChars"), false);
+        memo->setTabIndents(o.get(Opt::Editor_SmartTabs));
+        const bool special = o.get(Opt::Editor_ShowSpecialChars);
         memo->setWhitespaceVisibility(special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
         memo->setEolVisibility(special);
-        if (s.ReadBool(ed, QStringLiteral("ScrollPastEOL"), false))
+        if (o.get(Opt::Editor_ScrollPastEOL))
             memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                                 static_cast<long>(QsciScintillaBase::SCVS_USERACCESSIBLE |
                                                   QsciScintillaBase::SCVS_RECTANGULARSELECTION));
-        memo->setProperty("LvTrimTrailingSpaces",
-                          s.ReadBool(ed, QStringLiteral("TrimTrailingSpaces"), false));
+        memo->setProperty("LvTrimTrailingSpaces", o.get(Opt::Editor_TrimTrailingSpaces));
         if (!memo->property("LvTrimWired").toBool()) {
             memo->setProperty("LvTrimWired", true);
             QObject::connect(memo, &QsciScintillaBase::SCN_CHARADDED, memo, [memo](int ch) {
@@ -375,17 +355,18 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
         }
         // The caret in the text's colour: a black caret vanishes on a dark paper.
         memo->setCaretForegroundColor(text);
-        // A current-line colour left at its default follows the paper (see FollowThemeColours).
-        const QColor activeLine = colourSetting(ed, QStringLiteral("ActiveLineColor"), QColor());
-        memo->setProperty("LvActiveLineDefault", !activeLine.isValid());
-        if (s.ReadBool(ed, QStringLiteral("HighlightActiveLine"), true)) {
-            memo->setCaretLineVisible(true);
-            memo->setCaretLineBackgroundColor(activeLine.isValid() ? activeLine
-                                                                   : SynDefaultActiveLineColour(paper, text));
-        }
-        memo->setTabWidth(qBound(1, s.ReadInteger(ed, QStringLiteral("TabWidth"), 6), 64));
-        memo->setWrapMode(s.ReadBool(ed, QStringLiteral("WordWrap"), false) ? QsciScintilla::WrapWord
-                                                                            : QsciScintilla::WrapNone);
+        // A current-line colour left at its default follows the paper (see followPalette).
+        const TColor activeLine = o.get(Opt::Editor_ActiveLineColor);
+        const bool activeLineDefault = activeLine == TOptionValues().get(Opt::Editor_ActiveLineColor);
+        memo->setProperty("LvActiveLineDefault", activeLineDefault);
+        memo->setCaretLineVisible(o.get(Opt::Editor_HighlightActiveLine));
+        memo->setCaretLineBackgroundColor(activeLineDefault ? SynDefaultActiveLineColour(paper, text)
+                                                            : ColorToQColor(activeLine));
+        memo->setTabWidth(o.get(Opt::Editor_TabWidth));
+        memo->setWrapMode(o.get(Opt::Editor_WordWrap) ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+        // The process-wide bracket switches follow the accepted options.
+        HighlightBrackets = o.get(Opt::Editor_HighlightBrackets);
+        BracketsColor = ColorToQColor(o.get(Opt::Editor_BracketsColor));
 
         // The wrapped lines' glyph and the bookmark pictures.
         memo->setWrapVisualFlags(QsciScintilla::WrapFlagByBorder, QsciScintilla::WrapFlagNone);
@@ -531,7 +512,8 @@ void TMainForm::SynMemoFontClick() {
     if (!memo)
         return;
     bool ok = false;
-    QFont f = TChoosers::instance().Font(this, memoFont(memo), QString(), &ok);
+    // The editor's columns line up only in a fixed-pitch font: the dialog offers no other.
+    QFont f = TChoosers::instance().Font(this, memoFont(memo), QString(), &ok, true);
     if (!ok)
         return;
     f.setPointSize(qBound(8, f.pointSize(), 48));

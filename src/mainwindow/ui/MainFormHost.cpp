@@ -127,7 +127,7 @@ TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggeste
     memo->setText(text);
     memo->setModified(false);
     memo->InfoSet().SetModified(false);
-    memo->setProperty("SuggestedName", suggestedName);
+    memo->InfoSet().SetSuggestedName(suggestedName);
     if (highlighter < 0) {
         const TMainForm::THighlighterChoice choice = TMainForm::ChooseHighlighterParser(suggestedName);
         m_form->SetHighlighter(memo, choice.highlighter);

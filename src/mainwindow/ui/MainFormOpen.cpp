@@ -64,7 +64,6 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
     if (!QFileInfo(path).isFile())
         return result;
     for (QMdiSubWindow* w : DocumentWindows()) {
-        const QString kind = DocumentKindOf(w);
         if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
             // Every page of a project counts, not only the one on top.
             for (TlvMemo* memo : project->Editors()) {
@@ -81,7 +80,7 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
             continue;
         }
         auto* child = qobject_cast<TMDIEditorChild*>(w);
-        if (!child || (kind != QLatin1String("editor") && kind != QLatin1String("script")))
+        if (!child || (child->Kind() != TDocumentKind::Editor && child->Kind() != TDocumentKind::Script))
             continue;
         const TlvMemo* memo = child->getEditor();
         // An untitled document's name is no path; it never names a file on disk.

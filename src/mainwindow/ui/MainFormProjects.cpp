@@ -10,6 +10,7 @@
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -25,11 +26,6 @@
 #include <QTabWidget>
 
 namespace {
-
-bool optionFlag(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
-                         : def;
-}
 
 // "Projekt" in the user's language: the first tab, new projects' names and the window captions.
 QString projectWord() {
@@ -123,7 +119,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     Q_UNUSED(number); // both kinds of page draw a fresh number
     if (!window)
         return nullptr;
-    if (!path.isEmpty() && optionFlag("CheckOpenFiles", true)) {
+    if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
             if (ConfirmOpenAgain(m_mdi, path, found) != IDYES)
@@ -179,7 +175,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
-        if (optionFlag("AutoParserHighlighter", true))
+        if (Options().Get(Opt::Options_AutoParserHighlighter))
             AutoHighlighterParser(memo, path);
     } else if (path.size() >= 2) {
         const QString rule(AppName.size() + 1, QChar(175));
@@ -205,7 +201,7 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
 
 TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
-    if (optionFlag("CheckOpenFiles", true)) {
+    if (Options().Get(Opt::Options_CheckOpenFiles)) {
         TFoundFile found;
         for (QMdiSubWindow* w : DocumentWindows())
             if (auto* p = qobject_cast<TMDIProjectChild*>(w);

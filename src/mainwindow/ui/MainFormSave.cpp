@@ -10,12 +10,13 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -28,21 +29,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace {
 
-QString documentKind(const QMdiSubWindow* w) {
-    if (!w)
-        return {};
-    if (const auto* e = qobject_cast<const TMDIEditorChild*>(w))
-        return e->DocumentKind();
-    if (qobject_cast<const TMDIPictureChild*>(w))
-        return QStringLiteral("picture");
-    if (qobject_cast<const TMDIBrowserChild*>(w))
-        return QStringLiteral("browser");
-    const QWidget* c = w->widget();
-    return c ? c->property("DocumentKind").toString() : QString();
+TDocumentKind documentKind(const QMdiSubWindow* w) {
+    return DocumentKindOfWindow(w);
 }
 
 // The document window a memo lives in (also for a memo on a project page).
@@ -82,25 +75,86 @@ bool TMainForm::IsUntitled(const TlvMemo* memo) {
            (memo->InfoSet().UntitledIdx() >= 0 || !QFileInfo(memo->InfoSet().FileName()).isAbsolute());
 }
 
+namespace {
+
+QString saveText(const char* key, const QString& builtIn) {
+    return LangMessage(QStringLiteral("DocumentSaving"), QString::fromLatin1(key), builtIn);
+}
+
+// A file that held NUL bytes or mixed line breaks: its first save may change bytes the user did not
+// edit. Asked once; false when the user keeps the file as it is.
+bool confirmRewrite(TlvMemo* memo, const QString& path) {
+    TlvInfoSet& doc = memo->InfoSet();
+    if (!doc.NeedsRewriteConfirmation())
+        return true;
+    const QString q =
+        doc.LineBreaks() == qfCodec::TLineBreaks::Mixed
+            ? saveText("confirm_rewrite_breaks",
+                       QStringLiteral("Die Datei \"%s\" enthält unterschiedliche Zeilenumbrüche.%nBeim "
+                                      "Speichern werden alle als CR LF geschrieben; dabei ändern sich auch "
+                                      "Zeilen, die Sie nicht bearbeitet haben.%nTrotzdem speichern ?"))
+            : saveText("confirm_rewrite_nul",
+                       QStringLiteral("Die Datei \"%s\" enthält NUL-Zeichen und ist vermutlich keine "
+                                      "Textdatei.%nBeim Speichern als Text können sich Bytes ändern, die "
+                                      "Sie nicht bearbeitet haben.%nTrotzdem speichern ?"));
+    if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName()), AppName,
+                       mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) != IDYES)
+        return false;
+    doc.SetRewriteConfirmed(true);
+    return true;
+}
+
+// Characters the document's encoding cannot hold. A new document may become UTF-8 instead (Yes),
+// or keep Windows-1252 with "?" in their place (No); a file read as Windows-1252 keeps its encoding
+// and is only asked whether to save with the replacement. False: do not save.
+bool confirmEncoding(TlvMemo* memo, const QString& path, bool isNew) {
+    if (memo->canSaveLossless())
+        return true;
+    const QString name = QFileInfo(path).fileName();
+    if (isNew) {
+        const QString q = saveText(
+            "confirm_lossy_save_new",
+            QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz Windows-1252 nicht "
+                           "gespeichert werden können.%n%nJa: als UTF-8 speichern%nNein: als Windows-1252 "
+                           "speichern, die Zeichen werden durch \"?\" ersetzt%nAbbrechen: nicht speichern"));
+        switch (ShowMessageBox(qfFormat(q, name), AppName, mb::YESNOCANCEL | mb::ICONWARNING)) {
+        case IDYES:
+            memo->InfoSet().SetEncoding(qfCodec::TTextEncoding::Utf8);
+            return true;
+        case IDNO:
+            return true;
+        default:
+            return false;
+        }
+    }
+    const QString q =
+        qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_lossy_save"),
+                             QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz "
+                                            "Windows-1252 nicht gespeichert werden können.%nSie werden "
+                                            "beim Speichern durch \"?\" ersetzt. Trotzdem speichern ?")),
+                 name);
+    return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
+}
+
+} // namespace
+
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
     if (!memo)
         return false;
     try {
-        if (!memo->canSaveLossless()) {
-            const QString q = qfFormat(
-                LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_lossy_save"),
-                            QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz "
-                                           "Windows-1252 nicht gespeichert werden können.%nSie werden "
-                                           "beim Speichern durch \"?\" ersetzt. Trotzdem speichern ?")),
-                QFileInfo(path).fileName());
-            if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) != IDYES)
-                return false;
-        }
+        if (!confirmRewrite(memo, path))
+            return false;
+        const qfCodec::TTextEncoding encodingBefore = memo->InfoSet().Encoding();
+        if (!confirmEncoding(memo, path, IsUntitled(memo)))
+            return false;
         QString error;
         if (!DocumentWriter || !DocumentWriter(memo, path, &error)) {
+            // A failed save leaves the document as it was, its encoding included.
+            memo->InfoSet().SetEncoding(encodingBefore);
             LogError(context + path + QStringLiteral("\r\nMessage: ") + error, true, true);
             return false;
         }
+        memo->InfoSet().FileWritten();
         if (DMLorvin) {
             DMLorvin->NameMemo(memo, path, true);
             DMLorvin->ReleaseUntitledNumber(memo);
@@ -108,6 +162,7 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
             memo->InfoSet().SetFileName(path);
             memo->InfoSet().SetUntitledIdx(-1);
         }
+        memo->InfoSet().SetSuggestedName(QString());
         memo->setModified(false);
         CheckForChanges(memo);
         SetChildIcon(windowOf(memo), path);
@@ -143,21 +198,41 @@ QString TMainForm::SaveFilterFor(int highlighter, QString* selected) const {
     return filter;
 }
 
+QString TMainForm::WithDefaultSuffix(const QString& path, const QString& filter, const QString& selected) {
+    if (QFileInfo(path).fileName().contains(u'.'))
+        return path;
+    // Only an entry that names one file type has a suffix to give: neither the first one (every
+    // supported type) nor the last (all files).
+    const QStringList entries = filter.split(QStringLiteral(";;"));
+    const qsizetype i = entries.indexOf(selected);
+    if (i <= 0 || i >= entries.size() - 1)
+        return path;
+    const qsizetype open = selected.lastIndexOf(u'(');
+    const QString masks = selected.mid(open + 1).chopped(selected.endsWith(u')') ? 1 : 0);
+    for (const QString& m : masks.split(u' ', Qt::SkipEmptyParts)) {
+        static const QRegularExpression plain(QStringLiteral("^\\*\\.[^*?\\[\\]./]+$"));
+        if (plain.match(m).hasMatch())
+            return path + m.mid(1);
+    }
+    return path;
+}
+
 bool TMainForm::SaveMemoAs(TlvMemo* memo) {
     if (!memo)
         return false;
     const QString current = memo->InfoSet().FileName();
     QString selected;
     const QString filter = SaveFilterFor(memo->InfoSet().Highlighter(), &selected);
-    const QString proposal = QFileInfo(current).isAbsolute()
-                                 ? current
-                                 : (LastSaveDir.isEmpty() ? QDir::homePath() : LastSaveDir) + u'/' + current;
+    // An untitled document brought by an import is proposed under the name the import suggested.
+    const QString suggested = QFileInfo(memo->InfoSet().SuggestedName()).fileName();
+    const QString name = IsUntitled(memo) && !suggested.isEmpty() ? suggested : current;
+    const QString proposal = QFileInfo(name).isAbsolute()
+                                 ? name
+                                 : (LastSaveDir.isEmpty() ? QDir::homePath() : LastSaveDir) + u'/' + name;
     QString path = TChoosers::instance().SaveFileName(this, QString(), proposal, filter, &selected);
     if (path.isEmpty())
         return false;
-    // The dialog's default extension.
-    if (!QFileInfo(path).fileName().contains(u'.'))
-        path += QStringLiteral(".txt");
+    path = WithDefaultSuffix(path, filter, selected);
     path = QFileInfo(path).absoluteFilePath();
     LastSaveDir = QFileInfo(path).absolutePath();
     if (IsFileInUse(path)) {
@@ -183,26 +258,34 @@ void TMainForm::file_saveasExecute() {
     SaveMemoAs(ActiveSynMemo());
 }
 
+QList<QMdiSubWindow*> TMainForm::DocumentWindowsBackToFront() const {
+    return MDIClient() ? MDIClient()->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>();
+}
+
 void TMainForm::file_saveallExecute() {
+    // Back to front as the windows stood when the command started; no window is activated: the
+    // documents are saved where they are. A document the user did not change is not written again
+    // (an untitled one has never been written and is offered the Save As dialog).
     QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindows())
+    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
         windows << w;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        QMdiSubWindow* w = *it;
+    for (const QPointer<QMdiSubWindow>& w : windows) {
         if (!w)
             continue;
         try {
-            const QString kind = documentKind(w);
-            if (kind == QLatin1String("project")) {
-                MDIClient()->setActiveSubWindow(w);
-                if (MainFormHooks().SaveProjectWindow)
-                    MainFormHooks().SaveProjectWindow(w);
-            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w); e && kind != QLatin1String("console")) {
-                MDIClient()->setActiveSubWindow(w);
-                if (TlvMemo* memo = e->getEditor()) {
-                    SetActiveSynMemo(memo, true);
-                    file_saveExecute();
-                }
+            const TDocumentKind kind = documentKind(w);
+            if (kind == TDocumentKind::Project) {
+                // A project saved before and not changed since keeps its file as it is.
+                auto* project = qobject_cast<TMDIProjectChild*>(w.data());
+                const bool unchanged =
+                    project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
+                if (project && !unchanged)
+                    SaveProjectAs(project);
+            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data());
+                       e && kind != TDocumentKind::Console) {
+                TlvMemo* memo = e->getEditor();
+                if (memo && (memo->isModified() || IsUntitled(memo)))
+                    SaveMemo(memo);
             }
         } catch (...) {
             ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"), w, false);
@@ -225,17 +308,17 @@ void TMainForm::CheckForChanges(TlvMemo* memo) {
 void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
     if (!window)
         return;
-    const QString kind = documentKind(window);
+    const TDocumentKind kind = documentKind(window);
     QIcon icon;
-    if (kind == QLatin1String("project"))
+    if (kind == TDocumentKind::Project)
         icon = themeIcon({"folder-documents", "folder"}, QStyle::SP_DirIcon);
-    else if (kind == QLatin1String("picture"))
+    else if (kind == TDocumentKind::Picture)
         icon = themeIcon({"image-x-generic"}, QStyle::SP_FileDialogContentsView);
-    else if (kind == QLatin1String("script"))
+    else if (kind == TDocumentKind::Script)
         icon = themeIcon({"text-x-script", "application-x-executable"}, QStyle::SP_FileIcon);
-    else if (kind == QLatin1String("browser"))
+    else if (kind == TDocumentKind::Browser)
         icon = themeIcon({"text-html", "internet-web-browser"}, QStyle::SP_DriveNetIcon);
-    else if (kind == QLatin1String("console"))
+    else if (kind == TDocumentKind::Console)
         icon = themeIcon({"utilities-terminal"}, QStyle::SP_ComputerIcon);
     else if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute() && QFileInfo(fileName).isFile()) {
         // What the desktop shows for the file's type.
@@ -246,7 +329,8 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
     } else
         icon = themeIcon({"text-x-generic", "document-new"}, QStyle::SP_FileIcon);
     window->setWindowIcon(icon);
-    window->setProperty("LvIconKind", kind.isEmpty() ? QStringLiteral("document") : kind);
+    window->setProperty("LvIconKind",
+                        kind == TDocumentKind::None ? QStringLiteral("document") : DocumentKindName(kind));
 }
 
 bool TMainForm::DocumentsCloseQuery() {
@@ -275,7 +359,7 @@ void TMainForm::TBXComboOpenClick() {
 }
 
 void TMainForm::TBXComboSaveClick() {
-    const bool project = documentKind(ActiveDocumentWindow()) == QLatin1String("project");
+    const bool project = documentKind(ActiveDocumentWindow()) == TDocumentKind::Project;
     if (project && !ActiveSynMemo()) {
         if (QAction* a = Commands().action("file_saveproject"))
             a->trigger();
@@ -291,7 +375,7 @@ void TMainForm::mm_FilePopup() {
         m->menuAction()->setEnabled(!MRUProjectsList.isEmpty());
     const bool children = !DocumentWindows().isEmpty();
     TlvMemo* memo = ActiveSynMemo();
-    const bool hasText = children && memo && !memo->text().trimmed().isEmpty();
+    const bool hasText = children && memo && MemoTextNotBlank(memo);
     const bool isPicture = children && qobject_cast<TMDIPictureChild*>(ActiveDocumentWindow());
     const bool highlighted = hasText && SynHighlighterBindingOf(memo);
     for (const char* n : {"export_rtf", "export_rtf_clpbrd", "export_html", "export_html_clpbrd",

@@ -5,8 +5,10 @@
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QAction>
@@ -109,9 +111,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
                       store.ReadInteger(kFtp, QStringLiteral("MessengerHeight"), paneHeight(m_ftpPanels, 2)));
 
         const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
-        if (QFileInfo(fileFormats).isFile() && MainFormHooks().LoadFileFormats) {
+        if (QFileInfo(fileFormats).isFile()) {
             try {
-                MainFormHooks().LoadFileFormats(fileFormats);
+                if (MainFormHooks().LoadFileFormats)
+                    MainFormHooks().LoadFileFormats(fileFormats);
+                else
+                    LoadFileFormatsFile(fileFormats);
             } catch (...) {
             }
         }
@@ -137,7 +142,12 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         }
         StreamID = store.ReadString(kOptions, QStringLiteral("StreamID"), StreamID);
 
-        SetTheme(store.ReadString(kOptions, QStringLiteral("TBLayout"), m_theme));
+        // The option keys of this file through the typed options; a missing key keeps what is set.
+        TOptionValues options;
+        options.set(Opt::Options_TBLayout, m_theme);
+        options.set(Opt::Background_FileName, DefaultBgPicture);
+        options.read(store);
+        SetTheme(options.get(Opt::Options_TBLayout));
 
         UsesAgent = store.ReadBool(kAssistent, QStringLiteral("UsesAgent"), UsesAgent) &&
                     !store.ReadString(kAssistent, QStringLiteral("Path"), QString()).isEmpty();
@@ -146,14 +156,8 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
             a->setChecked(AgentSpeaksHints);
 
         // Until the options dialog applies [Background] at its creation, the main window does it.
-        TColor colour = clBtnShadow;
-        IntTextToColor(store.ReadString(QStringLiteral("Background"), QStringLiteral("BgColor"),
-                                        QStringLiteral("-2147483632")),
-                       colour);
-        SetMdiBackground(
-            ColorToQColor(colour),
-            store.ReadBool(QStringLiteral("Background"), QStringLiteral("UseBgPicture"), true),
-            store.ReadString(QStringLiteral("Background"), QStringLiteral("FileName"), DefaultBgPicture));
+        SetMdiBackground(ColorToQColor(options.get(Opt::Background_BgColor)),
+                         options.get(Opt::Background_UseBgPicture), options.get(Opt::Background_FileName));
     } catch (...) {
         ReportCurrentException(
             QStringLiteral("Fehler beim Laden der Optionen aus \"") + file + QLatin1Char('"'), nullptr, true);
@@ -170,7 +174,15 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         // Read afresh: the options dialog, the proxy and update settings and the FTP panel write their
         // keys into the file while the program runs, and those must survive this save.
         TIniStream store;
-        store.LoadFromFile(settingsPath);
+        if (!store.LoadFromFile(settingsPath) && QFileInfo::exists(settingsPath)) {
+            // The file is there but could not be read: what this save would write is only the part
+            // the main window knows, and everything else in the file would be lost.
+            LogError(QStringLiteral("[Save Settings:] The settings file exists but cannot be read; it is "
+                                    "left as it is.\r\nFile: ") +
+                         settingsPath,
+                     true, false);
+            return false;
+        }
 
         const QString app = QStringLiteral("Application");
         store.WriteString(app, QStringLiteral("Name"), AppName);
@@ -230,6 +242,8 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
 
         if (MainFormHooks().SaveFileFormats)
             MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        else
+            SaveFileFormatsFile(DataDir + QStringLiteral("/FileFormats.dat"));
         SaveLastFiles(store, kLastUsedFiles);
 
         // Another program holding the file (an editor of the user's) keeps it as it is.
@@ -281,9 +295,9 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
     // Back of the window order first, so that reopening in key order brings the front window last.
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
         QWidget* w = sub->widget();
-        const QString kind = w ? w->property("DocumentKind").toString() : QString();
-        if (kind == QLatin1String("picture") || kind == QLatin1String("browser") ||
-            kind == QLatin1String("console"))
+        const TDocumentKind kind =
+            w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+        if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser || kind == TDocumentKind::Console)
             continue;
         QString path = documentPath(w);
         if (path.isEmpty())

@@ -7,6 +7,7 @@
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
 #include "qfUnits/ui/qfProgressBar.h"
@@ -162,10 +163,10 @@ void TSplashDlg::FormCreate() {
                 TIniStream scratch;
                 WriteForceDebugUpdateFiles(scratch);
             }
-            if (SettingsStore->ReadBool(o, "DeleteErrorsLog", false) &&
+            if (Options().Get(Opt::Options_DeleteErrorsLog) &&
                 QFileInfo::exists(AppDir + "/Errors.log"))
                 QFile::remove(AppDir + "/Errors.log");
-            if (!TMainForm::ChangeLanguageFile(SettingsStore->ReadString(o, "Language", QString())))
+            if (!TMainForm::ChangeLanguageFile(Options().Get(Opt::Options_Language)))
                 ShowMessageBox(
                     QStringLiteral("The language file could not be found!\r\n\rEs konnte keine Sprachdatei "
                                    "gefunden werden!"),

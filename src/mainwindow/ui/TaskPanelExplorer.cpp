@@ -9,6 +9,7 @@
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfMatchPattern.h"
+#include "qfUnits/qfOptions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -177,8 +178,7 @@ void TTaskPanelExplorer::ActivateExplorer() {
         m_list->setEnabled(true);
     if (m_filterBox)
         FileFilterBoxChange(m_filterBox->currentIndex());
-    const bool restore =
-        !SettingsStore || SettingsStore->ReadBool(QStringLiteral("Options"), QStringLiteral("OpenLastActiveDir"), true);
+    const bool restore = Options().Get(Opt::Options_OpenLastActiveDir);
     const QString start = m_form->StartDir;
     if (!(restore && !start.isEmpty() && BrowseTo(start)))
         BrowseTo(QDir::homePath());
@@ -486,5 +486,10 @@ void ConnectTaskPanelActions(TMainForm* form, TCommandHost& host) {
     MainFormHooks().ActivateExplorer = [e] { if (e) e->ActivateExplorer(); };
     MainFormHooks().DeactivateExplorer = [e] { if (e) e->DeactivateExplorer(); };
     explorer->BuildFolderFavourites();
+    // The options dialog's favourites page changes the section: the submenu follows.
+    QObject::connect(&Options(), &OptionsState::favouritesChanged, explorer, [e] {
+        if (e)
+            e->BuildFolderFavourites();
+    });
     explorer->LoadTagFiles(TagDir);
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/lvDocument.h"
 
 #include <QWebEngineView>
 
@@ -10,7 +11,7 @@ TMDIBrowserChild::TMDIBrowserChild(QWidget* parent) : QMdiSubWindow(parent) {
     resize(347, 291);
     m_browser = new QWebEngineView;
     m_browser->setObjectName(QStringLiteral("WebBrowser"));
-    m_browser->setProperty("DocumentKind", QStringLiteral("browser"));
+    m_browser->setProperty("DocumentKind", DocumentKindName(TDocumentKind::Browser));
     setWidget(m_browser);
 }
 

@@ -4,6 +4,8 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/mdiBrowserChild.h"
+#include "mainwindow/ui/mdiPictureChild.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -21,6 +23,20 @@ QString TMDIEditorChild::getFileName() const {
     return memo ? memo->InfoSet().FileName() : QString();
 }
 
+TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window) {
+    if (!window)
+        return TDocumentKind::None;
+    if (const auto* e = qobject_cast<const TMDIEditorChild*>(window))
+        return e->Kind();
+    if (qobject_cast<const TMDIPictureChild*>(window))
+        return TDocumentKind::Picture;
+    if (qobject_cast<const TMDIBrowserChild*>(window))
+        return TDocumentKind::Browser;
+    // Windows made elsewhere say what they are through their content's property.
+    const QWidget* c = window->widget();
+    return c ? DocumentKindFromName(c->property("DocumentKind").toString()) : TDocumentKind::None;
+}
+
 // ---- Single editor window -------------------------------------------------------------------------
 
 TMDISingleChild::TMDISingleChild(QWidget* parent) : TMDIEditorChild(parent) {
@@ -29,6 +45,7 @@ TMDISingleChild::TMDISingleChild(QWidget* parent) : TMDIEditorChild(parent) {
     m_memo = new TlvMemo;
     m_memo->setObjectName(QStringLiteral("lvMemo"));
     m_memo->setProperty("DocumentKind", DocumentKind());
+    m_memo->InfoSet().SetKind(Kind());
     m_memo->setFont(QFont(QStringLiteral("Courier New")));
     // No right-edge line: the editor settings decide about it later.
     m_memo->setEdgeMode(QsciScintilla::EdgeNone);
@@ -72,10 +89,8 @@ bool TMDISingleChild::FormCloseQuery() {
         case IDCANCEL:
             return false;
         case IDYES:
-            if (MainForm) {
-                MainForm->SetActiveSynMemo(m_memo, true);
-                MainForm->file_saveExecute();
-            }
+            if (MainForm)
+                MainForm->SaveMemo(m_memo);
             // A save that failed or was cancelled leaves the text modified; closing now would lose it.
             return !m_memo->isModified();
         default:

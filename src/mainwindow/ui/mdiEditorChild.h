@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/syn/lvDocument.h"
+
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
@@ -6,9 +8,9 @@
 class TlvMemo;
 
 // Base of the text document windows (single editor, project, script and console windows). Each is an
-// MDI child of the main window; its content widget carries the property "DocumentKind" ("editor",
-// "project", "script", "console") so code that walks the MDI area can tell the kinds apart without
-// knowing the classes.
+// MDI child of the main window; its content widget carries the property "DocumentKind" (the kind's
+// name: "editor", "project", "script", "console") so code that walks the MDI area can tell the kinds
+// apart without knowing the classes.
 class TMDIEditorChild : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -18,8 +20,10 @@ public:
     virtual TlvMemo* getEditor() const = 0;
     // The active memo's file name from its info set; empty without a memo.
     virtual QString getFileName() const;
-    // "editor", "project", "script" or "console".
-    virtual QString DocumentKind() const = 0;
+    // Editor, Project, Script or Console.
+    virtual TDocumentKind Kind() const = 0;
+    // The kind's name ("editor", "project", "script" or "console").
+    QString DocumentKind() const { return DocumentKindName(Kind()); }
 
     // The window became the active document window.
     virtual void FormActivate() = 0;
@@ -30,6 +34,10 @@ protected:
     explicit TMDIEditorChild(QWidget* parent = nullptr);
 };
 
+// The kind of any document window (text, project, picture, browser); None for null or a window that
+// is no document.
+TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window);
+
 // The single editor window: one memo filling the window.
 class TMDISingleChild : public TMDIEditorChild {
     Q_OBJECT
@@ -39,13 +47,13 @@ public:
 
     TlvMemo* lvMemo() const { return m_memo; }
     TlvMemo* getEditor() const override { return m_memo; }
-    QString DocumentKind() const override { return QStringLiteral("editor"); }
+    TDocumentKind Kind() const override { return TDocumentKind::Editor; }
 
     // The memo becomes the current editor (not forced) and its status handler hears of a caret move,
     // so the inspector shows the caret's context at once.
     void FormActivate() override;
-    // Whether the window may close: asks to save a modified document (Yes saves through file_save,
-    // Cancel keeps the window).
+    // Whether the window may close: asks to save a modified document (Yes saves it as Save does,
+    // without making it the current editor; Cancel keeps the window).
     bool FormCloseQuery() override;
     // The window goes: the memo's untitled number is released and the current editor cleared.
     void FormClose();

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mdiPictureChild.h"
 
 #include "mainwindow/ui/MainForm.h"
+#include "platform/syn/lvDocument.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -53,7 +54,7 @@ TMDIPictureChild::TMDIPictureChild(QWidget* parent) : QMdiSubWindow(parent) {
     setMinimumSize(200, 100);
 
     auto* content = new QWidget;
-    content->setProperty("DocumentKind", QStringLiteral("picture"));
+    content->setProperty("DocumentKind", DocumentKindName(TDocumentKind::Picture));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -124,6 +124,7 @@ TlvMemo* TMDIProjectChild::CreatePage(int number) {
     auto* memo = new TlvMemo(sheet);
     memo->setObjectName(TProjectModel::EditorName(number));
     memo->setProperty("DocumentKind", DocumentKind());
+    memo->InfoSet().SetKind(Kind());
     memo->setFont(QFont(QStringLiteral("Courier New")));
     memo->setEdgeMode(QsciScintilla::EdgeNone);
     layout->addWidget(memo);
@@ -226,11 +227,8 @@ bool TMDIProjectChild::FormCloseQuery() {
                 canClose = false;
                 break;
             case IDYES:
-                if (MainForm) {
-                    MainForm->SetActiveSynMemo(memo, true);
-                    if (QAction* save = MainForm->FindAction(QStringLiteral("file_save")))
-                        save->trigger();
-                }
+                if (MainForm)
+                    MainForm->SaveMemo(memo);
                 // A save that failed or was cancelled leaves the text modified; closing would lose it.
                 if (memo->isModified())
                     canClose = false;

@@ -35,7 +35,7 @@ public:
     TlvMemo* getEditorByTabSheet(QWidget* sheet) const;
     // The active editor's file name; on the preview tab the project file path.
     QString getFileName() const override;
-    QString DocumentKind() const override { return QStringLiteral("project"); }
+    TDocumentKind Kind() const override { return TDocumentKind::Project; }
 
     // Every page editor in creation order.
     QList<TlvMemo*> Editors() const;

@@ -11,26 +11,38 @@
 namespace ps {
 
 namespace {
-std::string enc(const QString& s) { return qfCodec::encode(s).toStdString(); }
-QString dec(const std::string& s) { return qfCodec::decode(QByteArray::fromStdString(s)); }
+std::string enc(const QString& s) {
+    return qfCodec::encode(s).toStdString();
+}
+QString dec(const std::string& s) {
+    return qfCodec::decode(QByteArray::fromStdString(s));
+}
 } // namespace
 
 QString CompilerMessage::formatted() const {
     const char* k = kind == Error ? "[Error]" : kind == Warning ? "[Warning]" : "[Hint]";
-    if (pos.row <= 0) return QStringLiteral("%1 %2: %3").arg(QLatin1String(k), pos.file, text);
-    return QStringLiteral("%1 %2(%3:%4): %5").arg(QLatin1String(k), pos.file).arg(pos.row).arg(pos.col).arg(text);
+    if (pos.row <= 0)
+        return QStringLiteral("%1 %2: %3").arg(QLatin1String(k), pos.file, text);
+    return QStringLiteral("%1 %2(%3:%4): %5")
+        .arg(QLatin1String(k), pos.file)
+        .arg(pos.row)
+        .arg(pos.col)
+        .arg(text);
 }
 
 // ---------------------------------------------------------------------------------------------
 // CallContext
 
 Value& CallContext::arg(int i) const {
-    if (i < 0 || i >= count_) throw ScriptRaise{"EAccessViolation", "Argument index out of range"};
+    if (i < 0 || i >= count_)
+        throw ScriptRaise{"EAccessViolation", "Argument index out of range"};
     Value& v = args_[i];
-    if (v.t == VT::Ptr) return *v.p;
+    if (v.t == VT::Ptr)
+        return *v.p;
     if (v.t == VT::ElemRef) {
         auto* o = static_cast<ArrObj*>(v.h);
-        if (o && !o->packed && size_t(uint32_t(v.aux)) < o->items.size()) return o->items[size_t(uint32_t(v.aux))];
+        if (o && !o->packed && size_t(uint32_t(v.aux)) < o->items.size())
+            return o->items[size_t(uint32_t(v.aux))];
         throw ScriptRaise{"ERangeError", "Out of range"};
     }
     return v;
@@ -43,18 +55,42 @@ double CallContext::toFloat(int i) const {
     const Value& v = arg(i);
     return v.t == VT::Float ? v.d : double(v.i);
 }
-bool CallContext::toBool(int i) const { return arg(i).i != 0; }
-QString CallContext::toString(int i) const { return dec(strOf(arg(i))); }
-QByteArray CallContext::toBytes(int i) const { return QByteArray::fromStdString(strOf(arg(i))); }
-void CallContext::setResult(qint64 v) { result_->setInt(v); }
-void CallContext::setResultFloat(double v) { result_->setFloat(v); }
-void CallContext::setResultBool(bool v) { result_->setInt(v ? 1 : 0); }
-void CallContext::setResult(const QString& s) { *result_ = Value::ofStr(enc(s)); }
-void CallContext::setResultBytes(const QByteArray& s) { *result_ = Value::ofStr(s.toStdString()); }
-void CallContext::setVar(int i, qint64 v) { arg(i).setInt(v); }
-void CallContext::setVarFloat(int i, double v) { arg(i).setFloat(v); }
-void CallContext::setVar(int i, const QString& s) { arg(i) = Value::ofStr(enc(s)); }
-void CallContext::setVarBytes(int i, const QByteArray& s) { arg(i) = Value::ofStr(s.toStdString()); }
+bool CallContext::toBool(int i) const {
+    return arg(i).i != 0;
+}
+QString CallContext::toString(int i) const {
+    return dec(strOf(arg(i)));
+}
+QByteArray CallContext::toBytes(int i) const {
+    return QByteArray::fromStdString(strOf(arg(i)));
+}
+void CallContext::setResult(qint64 v) {
+    result_->setInt(v);
+}
+void CallContext::setResultFloat(double v) {
+    result_->setFloat(v);
+}
+void CallContext::setResultBool(bool v) {
+    result_->setInt(v ? 1 : 0);
+}
+void CallContext::setResult(const QString& s) {
+    *result_ = Value::ofStr(enc(s));
+}
+void CallContext::setResultBytes(const QByteArray& s) {
+    *result_ = Value::ofStr(s.toStdString());
+}
+void CallContext::setVar(int i, qint64 v) {
+    arg(i).setInt(v);
+}
+void CallContext::setVarFloat(int i, double v) {
+    arg(i).setFloat(v);
+}
+void CallContext::setVar(int i, const QString& s) {
+    arg(i) = Value::ofStr(enc(s));
+}
+void CallContext::setVarBytes(int i, const QByteArray& s) {
+    arg(i) = Value::ofStr(s.toStdString());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Engine
@@ -82,8 +118,10 @@ struct Engine::Impl {
 
     bool run(Engine& e);
     void apply(std::function<void(Compiler&)> f) {
-        if (compiler) f(*compiler);
-        else persistent.push_back(std::move(f));
+        if (compiler)
+            f(*compiler);
+        else
+            persistent.push_back(std::move(f));
     }
 };
 
@@ -91,11 +129,16 @@ Engine::Engine() : d(new Impl) {}
 
 Engine::~Engine() {
     stop();
-    if (d->worker.joinable()) d->worker.join();
+    if (d->worker.joinable())
+        d->worker.join();
 }
 
-void Engine::setMainFileName(const QString& name) { d->mainFile = name.isEmpty() ? QStringLiteral("Unnamed") : name; }
-QString Engine::mainFileName() const { return d->mainFile; }
+void Engine::setMainFileName(const QString& name) {
+    d->mainFile = name.isEmpty() ? QStringLiteral("Unnamed") : name;
+}
+QString Engine::mainFileName() const {
+    return d->mainFile;
+}
 
 bool Engine::addConstant(const QString& name, const QString& typeName, qint64 value) {
     bool ok = true;
@@ -124,7 +167,8 @@ bool Engine::addFunction(const QString& declaration, HostFn fn, bool uiThread) {
 }
 
 bool Engine::compile(const QString& source) {
-    if (state() != State::NotRunning) return false;
+    if (state() != State::NotRunning)
+        return false;
     d->messages.clear();
     d->hasErr = false;
     auto prog = std::make_unique<Program>();
@@ -137,55 +181,73 @@ bool Engine::compile(const QString& source) {
         d->compiler = &c;
         // persistent registrations were made outside a compile; replay them each time
         auto persistent = d->persistent;
-        for (auto& f : persistent) f(c);
+        for (auto& f : persistent)
+            f(c);
         try {
-            if (onCompile) onCompile(*this);
+            if (onCompile)
+                onCompile(*this);
         } catch (...) {
             d->compiler = nullptr;
             throw;
         }
         d->compiler = nullptr;
         for (const CMessage& m : c.messages)
-            if (m.kind == 0) ok = false;
+            if (m.kind == 0)
+                ok = false;
         Program* pp = prog.get();
         c.needFile = [this, pp](int from, const std::string& name, std::string& content) {
-            if (!onNeedFile) return false;
+            if (!onNeedFile)
+                return false;
             QString text;
-            const QString fromName = from >= 0 && size_t(from) < pp->files.size() ? dec(pp->files[size_t(from)]) : QString();
-            if (!onNeedFile(fromName, dec(name), text)) return false;
+            const QString fromName =
+                from >= 0 && size_t(from) < pp->files.size() ? dec(pp->files[size_t(from)]) : QString();
+            if (!onNeedFile(fromName, dec(name), text))
+                return false;
             content = enc(text);
             return true;
         };
-        if (ok) ok = c.compile(enc(d->mainFile), enc(source));
+        if (ok)
+            ok = c.compile(enc(d->mainFile), enc(source));
         raw = c.messages;
     }
     for (const CMessage& m : raw) {
         CompilerMessage cm;
-        cm.kind = m.kind == 0 ? CompilerMessage::Error : m.kind == 1 ? CompilerMessage::Warning : CompilerMessage::Hint;
+        cm.kind = m.kind == 0   ? CompilerMessage::Error
+                  : m.kind == 1 ? CompilerMessage::Warning
+                                : CompilerMessage::Hint;
         cm.text = dec(m.text);
-        cm.pos.file = m.pos.file >= 0 && size_t(m.pos.file) < prog->files.size() ? dec(prog->files[size_t(m.pos.file)])
-                                                                                 : d->mainFile;
+        cm.pos.file = m.pos.file >= 0 && size_t(m.pos.file) < prog->files.size()
+                          ? dec(prog->files[size_t(m.pos.file)])
+                          : d->mainFile;
         cm.pos.row = m.pos.row;
         cm.pos.col = m.pos.col;
         d->messages.push_back(cm);
     }
-    if (ok) d->prog = std::move(prog);
-    else d->prog.reset();
+    if (ok)
+        d->prog = std::move(prog);
+    else
+        d->prog.reset();
     return ok;
 }
 
-const std::vector<CompilerMessage>& Engine::messages() const { return d->messages; }
+const std::vector<CompilerMessage>& Engine::messages() const {
+    return d->messages;
+}
 
 QStringList Engine::formattedMessages() const {
     QStringList l;
-    for (auto& m : d->messages) l << m.formatted();
+    for (auto& m : d->messages)
+        l << m.formatted();
     return l;
 }
 
-bool Engine::isCompiled() const { return d->prog != nullptr; }
+bool Engine::isCompiled() const {
+    return d->prog != nullptr;
+}
 
 bool Engine::execute() {
-    if (state() != State::NotRunning) return false; // one run at a time
+    if (state() != State::NotRunning)
+        return false; // one run at a time
     return d->run(*this);
 }
 
@@ -267,8 +329,10 @@ bool Engine::Impl::run(Engine& e) {
 }
 
 void Engine::executeAsync() {
-    if (state() != State::NotRunning) return;
-    if (d->worker.joinable()) d->worker.join();
+    if (state() != State::NotRunning)
+        return;
+    if (d->worker.joinable())
+        d->worker.join();
     {
         std::lock_guard<std::mutex> lk(d->doneM);
         d->done = false;
@@ -277,7 +341,8 @@ void Engine::executeAsync() {
     d->dbg.stop = false;
     d->worker = std::thread([this] {
         const bool ok = d->run(*this);
-        if (onFinished) onFinished(ok);
+        if (onFinished)
+            onFinished(ok);
         std::lock_guard<std::mutex> lk(d->doneM);
         d->done = true;
         d->doneCv.notify_all();
@@ -293,7 +358,9 @@ bool Engine::waitFinished(int msecs) {
     return d->doneCv.wait_for(lk, std::chrono::milliseconds(msecs), [&] { return d->done; });
 }
 
-void Engine::setSingleStep(bool on) { d->singleStep = on; }
+void Engine::setSingleStep(bool on) {
+    d->singleStep = on;
+}
 
 void Engine::stepInto() {
     d->dbg.command = 1;
@@ -312,24 +379,33 @@ void Engine::stop() {
     d->dbg.cv.notify_all();
 }
 
-bool Engine::stopRequested() const { return d->dbg.stop.load(); }
+bool Engine::stopRequested() const {
+    return d->dbg.stop.load();
+}
 
 void Engine::setBreakpoint(const QString& file, int row, bool on) {
     auto& v = d->breakpoints;
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i].row == row && v[i].file.compare(file, Qt::CaseInsensitive) == 0) {
-            if (!on) v.erase(v.begin() + long(i));
+            if (!on)
+                v.erase(v.begin() + long(i));
             return;
         }
-    if (on) v.push_back(Impl::Bp{file, row});
+    if (on)
+        v.push_back(Impl::Bp{file, row});
 }
-void Engine::clearBreakpoints() { d->breakpoints.clear(); }
+void Engine::clearBreakpoints() {
+    d->breakpoints.clear();
+}
 
 Engine::State Engine::state() const {
     switch (d->dbg.state.load()) {
-    case 1: return State::Running;
-    case 2: return State::Paused;
-    default: return State::NotRunning;
+    case 1:
+        return State::Running;
+    case 2:
+        return State::Paused;
+    default:
+        return State::NotRunning;
     }
 }
 
@@ -342,11 +418,21 @@ SourcePos Engine::currentPos() const {
     sp.col = d->dbg.curPos.col;
     return sp;
 }
-int Engine::callDepth() const { return d->dbg.curDepth.load(); }
+int Engine::callDepth() const {
+    return d->dbg.curDepth.load();
+}
 
-bool Engine::hasRuntimeError() const { return d->hasErr; }
-const RuntimeError& Engine::lastError() const { return d->err; }
-QString Engine::lastErrorText() const { return d->hasErr ? d->err.message : QString(); }
-bool Engine::wasStopped() const { return d->stopped; }
+bool Engine::hasRuntimeError() const {
+    return d->hasErr;
+}
+const RuntimeError& Engine::lastError() const {
+    return d->err;
+}
+QString Engine::lastErrorText() const {
+    return d->hasErr ? d->err.message : QString();
+}
+bool Engine::wasStopped() const {
+    return d->stopped;
+}
 
 } // namespace ps

@@ -59,8 +59,8 @@ public:
     qint64 toInt(int i) const;
     double toFloat(int i) const;
     bool toBool(int i) const;
-    QString toString(int i) const;      // Windows-1252 decoded
-    QByteArray toBytes(int i) const;    // the raw 8-bit string
+    QString toString(int i) const;   // Windows-1252 decoded
+    QByteArray toBytes(int i) const; // the raw 8-bit string
     void setResult(qint64 v);
     void setResultFloat(double v);
     void setResultBool(bool v);
@@ -70,7 +70,7 @@ public:
     void setVarFloat(int i, double v);
     void setVar(int i, const QString& s);
     void setVarBytes(int i, const QByteArray& s);
-    Value& arg(int i) const;   // raw access (var parameters dereferenced)
+    Value& arg(int i) const; // raw access (var parameters dereferenced)
     Value& result() const { return *result_; }
 
 private:
@@ -137,11 +137,11 @@ public:
     std::function<void(const std::function<void()>&)> uiMarshaller;
 
     // ---- debugger
-    void setSingleStep(bool on);  // the next execute pauses at the first statement
-    void stepInto();              // paused: run to the next statement anywhere
-    void stepOver();              // paused: run to the next statement at the same or outer depth
-    void resume();                // paused: run on (to the next breakpoint)
-    void stop();                  // stop a running or paused script; safe from any thread
+    void setSingleStep(bool on); // the next execute pauses at the first statement
+    void stepInto();             // paused: run to the next statement anywhere
+    void stepOver();             // paused: run to the next statement at the same or outer depth
+    void resume();               // paused: run on (to the next breakpoint)
+    void stop();                 // stop a running or paused script; safe from any thread
     // True once stop() was called for the current run: long host functions (a delay loop) end early.
     bool stopRequested() const;
     void setBreakpoint(const QString& file, int row, bool on);

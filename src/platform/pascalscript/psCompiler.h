@@ -1,5 +1,9 @@
 #pragma once
 // One-pass compiler: recursive descent over the token stream, emitting typed stack code directly.
+// One class, its code split by concern: psCompiler.cpp (tokens, symbols, code emission, program and
+// declarations), psCompilerTypes.cpp, psCompilerExpr.cpp (operators and constant folding),
+// psCompilerDesig.cpp, psCompilerStmt.cpp, psCompilerRoutines.cpp (script routines and the host's
+// declarations) and psCompilerIntrinsics.cpp.
 #include "psLexer.h"
 
 #include <deque>
@@ -52,6 +56,7 @@ public:
 
     bool compile(const std::string& mainFile, const std::string& source);
 
+    Type *tShortInt, *tSmallInt, *tUInt64;
     Type *tInt, *tInt64, *tByte, *tWord, *tCardinal, *tFloat, *tSingle, *tExt, *tBool, *tChar, *tStr,
         *tVariant, *tNil, *tVoid, *tArrConst, *tDateTime, *tObject;
 
@@ -128,6 +133,14 @@ private:
     void patchHere(int insIndex) { patchTo(insIndex, here()); }
     void emitJumpBack(Op op, int target);
     int constIndex(const Value& v);
+    // Code emitted after a mark can be dropped again (a folded constant needs none of it); the
+    // constants only that code used go with it.
+    struct CodeMark {
+        int code;
+        size_t consts;
+    };
+    CodeMark markCode() const { return CodeMark{here(), prog_.consts.size()}; }
+    void dropCode(const CodeMark& m);
     int allocTemp(Type* t);
     bool inMain() const { return rc_ == &mainCtx_; }
 
@@ -137,6 +150,8 @@ private:
     Signature parseParams();
     void parseProcHeader(bool isFunction, std::string& name, Signature& sig, SrcPos& at);
     bool sameType(Type* a, Type* b) const;
+    Type* intOfWidth(int bits, bool sgn) const; // the standard integer type of a width and signedness
+    Type* constIntType(int64_t v) const;        // the smallest standard integer type holding v
     bool isInt(Type* t) const { return t->kind == TK::Integer; }
     bool isNum(Type* t) const { return t->kind == TK::Integer || t->kind == TK::Float; }
     std::string typeName(Type* t) const;
@@ -174,10 +189,10 @@ private:
     void materialize(Operand& o);
     void convert(Operand& o, Type* to, const SrcPos& at, bool explicitCast = false);
     bool assignable(Type* from, Type* to) const;
-    Operand binary(Tok op, Operand l, Operand r, const SrcPos& at, int mark);
+    Operand binary(Tok op, Operand l, Operand r, const SrcPos& at, bool lConst);
     Operand binaryStep(Tok op, Operand l, const SrcPos& at, Tok shortOp, Op shortJump,
                        Operand (Compiler::*parseRight)());
-    Operand foldBinary(Tok op, const Operand& l, const Operand& r, const SrcPos& at);
+    Operand foldBinary(Tok op, Operand l, const Operand& r, const SrcPos& at);
     Operand parseSetLiteral();
     Type* routineType(int routine);
     void parseArrayOfConst();

@@ -1,6 +1,7 @@
 #pragma once
 // Internal data of the script engine: run-time values, types, the compiled program and the op codes.
 // The compiler and the virtual machine share these; hosts use PascalScript.h only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,17 +49,48 @@ struct Value {
     VT t = VT::Int;
 
     Value() : i(0) {}
-    static Value ofInt(int64_t v) { Value r; r.i = v; return r; }
-    static Value ofFloat(double v) { Value r; r.d = v; r.t = VT::Float; return r; }
-    static Value ofBool(bool v) { Value r; r.i = v ? 1 : 0; r.t = VT::Bool; return r; }
-    static Value ofHeap(HeapObj* o, VT t) { Value r; r.h = o; r.t = t; if (o) ++o->rc; return r; }
-    static Value ofPtr(Value* p) { Value r; r.p = p; r.t = VT::Ptr; return r; }
+    static Value ofInt(int64_t v) {
+        Value r;
+        r.i = v;
+        return r;
+    }
+    static Value ofFloat(double v) {
+        Value r;
+        r.d = v;
+        r.t = VT::Float;
+        return r;
+    }
+    static Value ofBool(bool v) {
+        Value r;
+        r.i = v ? 1 : 0;
+        r.t = VT::Bool;
+        return r;
+    }
+    static Value ofHeap(HeapObj* o, VT t) {
+        Value r;
+        r.h = o;
+        r.t = t;
+        if (o)
+            ++o->rc;
+        return r;
+    }
+    static Value ofPtr(Value* p) {
+        Value r;
+        r.p = p;
+        r.t = VT::Ptr;
+        return r;
+    }
     static Value ofStr(const std::string& s);
-    static Value empty() { Value r; r.t = VT::Empty; return r; }
+    static Value empty() {
+        Value r;
+        r.t = VT::Empty;
+        return r;
+    }
 
     bool managed() const { return t >= VT::Str; }
     Value(const Value& o) : i(o.i), aux(o.aux), t(o.t) {
-        if (managed() && h) ++h->rc;
+        if (managed() && h)
+            ++h->rc;
     }
     Value(Value&& o) noexcept : i(o.i), aux(o.aux), t(o.t) {
         o.t = VT::Int;
@@ -84,10 +116,12 @@ struct Value {
         return moveSlow(std::move(o));
     }
     ~Value() {
-        if (managed()) releaseSlow();
+        if (managed())
+            releaseSlow();
     }
     void release() {
-        if (managed()) releaseSlow();
+        if (managed())
+            releaseSlow();
         t = VT::Int;
         i = 0;
     }
@@ -95,12 +129,14 @@ struct Value {
     Value& moveSlow(Value&& o) noexcept;
     void releaseSlow() noexcept;
     void setInt(int64_t v) {
-        if (managed()) releaseSlow();
+        if (managed())
+            releaseSlow();
         i = v;
         t = VT::Int;
     }
     void setFloat(double v) {
-        if (managed()) releaseSlow();
+        if (managed())
+            releaseSlow();
         d = v;
         t = VT::Float;
     }
@@ -126,8 +162,17 @@ struct SetObj : HeapObj {
     uint64_t bits[4] = {0, 0, 0, 0};
 };
 struct ClassInfo;
+// The native part of a script object (an exception's message, a stream, a string list). The
+// count of live ones lets tests prove that runs, raised constructors included, leave none behind.
 struct NativeObject {
-    virtual ~NativeObject() = default;
+    NativeObject() { live().fetch_add(1, std::memory_order_relaxed); }
+    NativeObject(const NativeObject&) = delete;
+    NativeObject& operator=(const NativeObject&) = delete;
+    virtual ~NativeObject() { live().fetch_sub(1, std::memory_order_relaxed); }
+    static std::atomic<int64_t>& live() {
+        static std::atomic<int64_t> n{0};
+        return n;
+    }
 };
 struct ObjBox : HeapObj {
     const ClassInfo* cls = nullptr;
@@ -135,7 +180,12 @@ struct ObjBox : HeapObj {
 };
 
 inline Value Value::ofStr(const std::string& s) {
-    if (s.empty()) { Value r; r.t = VT::Str; r.h = nullptr; return r; }
+    if (s.empty()) {
+        Value r;
+        r.t = VT::Str;
+        r.h = nullptr;
+        return r;
+    }
     auto* o = new StrObj;
     o->s = s;
     return ofHeap(o, VT::Str);
@@ -148,8 +198,24 @@ inline const std::string& strOf(const Value& v) {
 // ---------------------------------------------------------------------------------------------
 // Types
 enum class TK : uint8_t {
-    Void, Integer, Float, Boolean, Char, Enum, String, Set, StaticArray, DynArray, Record, ProcType,
-    Variant, Class, Nil, ArrayOfConst, OpenArray, TypeRef
+    Void,
+    Integer,
+    Float,
+    Boolean,
+    Char,
+    Enum,
+    String,
+    Set,
+    StaticArray,
+    DynArray,
+    Record,
+    ProcType,
+    Variant,
+    Class,
+    Nil,
+    ArrayOfConst,
+    OpenArray,
+    TypeRef
 };
 
 struct Type;
@@ -173,7 +239,7 @@ struct Type {
     std::string name;
     int bits = 64;
     bool isSigned = true;
-    bool single = false; // Single precision float
+    bool single = false;       // Single precision float
     int64_t low = 0, high = 0; // ordinal range (enum, char, subrange, static array index)
     Type* elem = nullptr;      // array element, set base
     Type* index = nullptr;     // static array index type
@@ -210,20 +276,25 @@ struct ClassInfo {
     std::unordered_map<std::string, std::vector<int>> methods; // lower-case name -> host indexes
     std::unordered_map<std::string, PropInfo> props;
     std::string defaultProp;
-    std::vector<int> ctors;       // host functions returning a new object
+    std::vector<int> ctors; // host functions returning a new object
     std::function<NativeObject*()> make;
     bool inherits(const ClassInfo* c) const {
         for (auto* k = this; k; k = k->parent)
-            if (k == c) return true;
+            if (k == c)
+                return true;
         return false;
     }
 };
 
 inline uint8_t packKind(const Type* e) {
-    if (!e) return 0;
-    if (e->kind == TK::Boolean || e->kind == TK::Char) return 1;
-    if (e->kind == TK::Integer && e->bits == 8) return e->isSigned ? 2 : 1;
-    if (e->kind == TK::Enum && e->low >= 0 && e->high <= 255) return 1;
+    if (!e)
+        return 0;
+    if (e->kind == TK::Boolean || e->kind == TK::Char)
+        return 1;
+    if (e->kind == TK::Integer && e->bits == 8)
+        return e->isSigned ? 2 : 1;
+    if (e->kind == TK::Enum && e->low >= 0 && e->high <= 255)
+        return 1;
     return 0;
 }
 
@@ -245,8 +316,8 @@ struct Routine {
     int entry = -1;
     int endPc = -1;
     int nParams = 0;
-    int nSlots = 0;                 // params + result + locals (+ temporaries)
-    std::vector<Value> localInit;   // initial values of slots from nParams on
+    int nSlots = 0;               // params + result + locals (+ temporaries)
+    std::vector<Value> localInit; // initial values of slots from nParams on
     bool forward = false;
     bool defined = false;
     bool isFunction = false;
@@ -254,87 +325,162 @@ struct Routine {
 
 enum Op : uint16_t {
     OP_NOP,
-    OP_STMT,     // a = statement index (debugger hook)
-    OP_PUSHI,    // b
-    OP_PUSHF,    // b as double bits
-    OP_PUSHC,    // consts[a]
+    OP_STMT,  // a = statement index (debugger hook)
+    OP_PUSHI, // b
+    OP_PUSHF, // b as double bits
+    OP_PUSHC, // consts[a]
     OP_POP,
     OP_DUP,
-    OP_LOADL, OP_LOADG,     // push copy of slot a
-    OP_STOREL, OP_STOREG,   // pop into slot a
-    OP_STORELI, OP_STOREGI, // integer store with wrap: a = slot, b = wrap code
-    OP_STORELC, OP_STOREGC, // store with deep copy (records/static arrays)
-    OP_ADDRL, OP_ADDRG,     // push address of slot a
-    OP_LOADLP,              // push copy of *(slot a)  (var parameter read)
-    OP_STORELP,             // pop into *(slot a)
-    OP_STORELPI,            // with wrap b
-    OP_STORELPC,            // with deep copy
-    OP_DEREF,               // address -> value
-    OP_STOREIND,            // [addr, value] -> store
-    OP_STOREINDI,           // with wrap b
-    OP_STOREINDC,           // with deep copy
-    OP_FIELDADDR,           // address -> address of field a
-    OP_INDEXADDR,           // [addr, index] -> address of element; a = low bound, b = count (-1: dynamic)
-    OP_GETFIELD,            // value -> field a
-    OP_GETINDEX,            // [value, index] -> element; a low, b count (-1 dynamic)
-    OP_STRCHAR,             // [string, index] -> char
-    OP_STRSETCHAR,          // [addr, index, char]
-    OP_CLONE,               // deep copy top (records/static arrays)
-    OP_WRAP,                // wrap top integer, b = wrap code
+    OP_LOADL,
+    OP_LOADG, // push copy of slot a
+    OP_STOREL,
+    OP_STOREG, // pop into slot a
+    OP_STORELI,
+    OP_STOREGI, // integer store with wrap: a = slot, b = wrap code
+    OP_STORELC,
+    OP_STOREGC, // store with deep copy (records/static arrays)
+    OP_ADDRL,
+    OP_ADDRG,      // push address of slot a
+    OP_LOADLP,     // push copy of *(slot a)  (var parameter read)
+    OP_STORELP,    // pop into *(slot a)
+    OP_STORELPI,   // with wrap b
+    OP_STORELPC,   // with deep copy
+    OP_DEREF,      // address -> value
+    OP_STOREIND,   // [addr, value] -> store
+    OP_STOREINDI,  // with wrap b
+    OP_STOREINDC,  // with deep copy
+    OP_FIELDADDR,  // address -> address of field a
+    OP_INDEXADDR,  // [addr, index] -> address of element; a = low bound, b = count (-1: dynamic)
+    OP_GETFIELD,   // value -> field a
+    OP_GETINDEX,   // [value, index] -> element; a low, b count (-1 dynamic)
+    OP_STRCHAR,    // [string, index] -> char
+    OP_STRSETCHAR, // [addr, index, char]
+    OP_CLONE,      // deep copy top (records/static arrays)
+    OP_WRAP,       // wrap top integer, b = wrap code
     // arithmetic
-    OP_ADDI, OP_SUBI, OP_MULI, OP_DIVI, OP_MODI, OP_NEGI, OP_ANDI, OP_ORI, OP_XORI, OP_NOTI, OP_SHLI, OP_SHRI,
-    OP_ADDF, OP_SUBF, OP_MULF, OP_DIVF, OP_NEGF,
+    OP_ADDI,
+    OP_SUBI,
+    OP_MULI,
+    OP_DIVI,
+    OP_MODI,
+    OP_NEGI,
+    OP_ANDI,
+    OP_ORI,
+    OP_XORI,
+    OP_NOTI,
+    OP_SHLI, // b: wrap code of the result; 0 shifts 64 bits, otherwise 32
+    OP_SHRI,
+    OP_ADDF,
+    OP_SUBF,
+    OP_MULF,
+    OP_DIVF,
+    OP_NEGF,
     OP_NOTB,
-    OP_I2F, OP_I2F1, // convert top / second
-    OP_EQI, OP_NEI, OP_LTI, OP_LEI, OP_GTI, OP_GEI,
-    OP_EQF, OP_NEF, OP_LTF, OP_LEF, OP_GTF, OP_GEF,
-    OP_EQS, OP_NES, OP_LTS, OP_LES, OP_GTS, OP_GES,
-    OP_CONCAT, OP_C2S, OP_C2S1,
-    OP_SETADD, OP_SETINCL,   // [set, elem] -> set with elem; SETINCL a=1: range [set, lo, hi]
-    OP_SETUNION, OP_SETDIFF, OP_SETINTER, OP_SETEQ, OP_SETNE, OP_SETLE, OP_SETGE, OP_SETIN,
+    OP_I2F,
+    OP_I2F1, // convert top / second
+    OP_EQI,
+    OP_NEI,
+    OP_LTI,
+    OP_LEI,
+    OP_GTI,
+    OP_GEI,
+    OP_EQF,
+    OP_NEF,
+    OP_LTF,
+    OP_LEF,
+    OP_GTF,
+    OP_GEF,
+    OP_EQS,
+    OP_NES,
+    OP_LTS,
+    OP_LES,
+    OP_GTS,
+    OP_GES,
+    OP_CONCAT,
+    OP_C2S,
+    OP_C2S1,
+    OP_SETADD,
+    OP_SETINCL, // [set, elem] -> set with elem; SETINCL a=1: range [set, lo, hi]
+    OP_SETUNION,
+    OP_SETDIFF,
+    OP_SETINTER,
+    OP_SETEQ,
+    OP_SETNE,
+    OP_SETLE,
+    OP_SETGE,
+    OP_SETIN,
     OP_EMPTYSET,
     // variants
-    OP_TOVAR,    // a = source kind (0 int,1 float,2 bool,3 string,4 char)
-    OP_FROMVAR,  // a = target kind
-    OP_VARBIN,   // a = operator code, both operands variants
+    OP_TOVAR,   // a = source kind (0 int,1 float,2 bool,3 string,4 char)
+    OP_FROMVAR, // a = target kind
+    OP_VARBIN,  // a = operator code, both operands variants
     // jumps (a = relative offset)
-    OP_JMP, OP_JZ, OP_JNZ, OP_JZK, OP_JNZK, // K: keep the value when jumping, pop otherwise
-    OP_LOOP,     // backward jump with stop check
-    OP_FORI,     // for-loop step: slot a (local if b bit 0..), see vm
-    OP_CALL,     // a = routine index
-    OP_CALLH,    // a = host index
-    OP_CALLIND,  // [args..., procvalue] a = arg count
+    OP_JMP,
+    OP_JZ,
+    OP_JNZ,
+    OP_JZK,
+    OP_JNZK,    // K: keep the value when jumping, pop otherwise
+    OP_LOOP,    // backward jump with stop check
+    OP_FORI,    // for-loop step: slot a (local if b bit 0..), see vm
+    OP_CALL,    // a = routine index
+    OP_CALLH,   // a = host index
+    OP_CALLIND, // [args..., procvalue] a = arg count
     OP_RET,
     OP_HALT,
     // exceptions
-    OP_TRY,      // a = relative handler offset, b = 0 except / 1 finally (pending slot a2 in b>>8)
+    OP_TRY, // a = relative handler offset, b = 0 except / 1 finally (pending slot a2 in b>>8)
     OP_POPTRY,
-    OP_RAISE,    // pop exception object
-    OP_RERAISE,  // re-raise the exception being handled
-    OP_EXCOBJ,   // push the exception being handled
-    OP_ISCLASS,  // [obj] -> bool, b = ClassInfo*
+    OP_RAISE,   // pop exception object
+    OP_RERAISE, // re-raise the exception being handled
+    OP_EXCOBJ,  // push the exception being handled
+    OP_ISCLASS, // [obj] -> bool, b = ClassInfo*
     OP_ENDEXCEPT,
     OP_ENDFINALLY, // a = pending slot
-    OP_SETPEND,  // slot a := pending jump to relative b
-    OP_CLEARPEND,// slot a := nothing pending
-    OP_RAISERT,  // runtime error: a = kind
-    OP_SETLEN,   // [addr, len] a: 0 string, 1 dyn array; b = Type* of element
-    OP_LENGTH,   // a: 0 string, 1 array
+    OP_SETPEND,    // slot a := pending jump to relative b
+    OP_CLEARPEND,  // slot a := nothing pending
+    OP_RAISERT,    // runtime error: a = kind
+    OP_SETLEN,     // [addr, len] a: 0 string, 1 dyn array; b = Type* of element
+    OP_LENGTH,     // a: 0 string, 1 array
     OP_SWAP,
     OP_ASSIGNED,
-    OP_MKARR,    // pop a values into a new array
+    OP_MKARR, // pop a values into a new array
     // fused forms made by the compiler's peephole step (b = immediate operand)
-    OP_ADDI_K, OP_SUBI_K, OP_MULI_K,
-    OP_EQI_K, OP_NEI_K, OP_LTI_K, OP_LEI_K, OP_GTI_K, OP_GEI_K,
+    OP_ADDI_K,
+    OP_SUBI_K,
+    OP_MULI_K,
+    OP_EQI_K,
+    OP_NEI_K,
+    OP_LTI_K,
+    OP_LEI_K,
+    OP_GTI_K,
+    OP_GEI_K,
     // compare and jump when false (a = relative target; _K forms compare with b)
-    OP_JNEQ, OP_JNNE, OP_JNLT, OP_JNLE, OP_JNGT, OP_JNGE,
-    OP_JNEQ_K, OP_JNNE_K, OP_JNLT_K, OP_JNLE_K, OP_JNGT_K, OP_JNGE_K,
+    OP_JNEQ,
+    OP_JNNE,
+    OP_JNLT,
+    OP_JNLE,
+    OP_JNGT,
+    OP_JNGE,
+    OP_JNEQ_K,
+    OP_JNNE_K,
+    OP_JNLT_K,
+    OP_JNLE_K,
+    OP_JNGT_K,
+    OP_JNGE_K,
     // element of an array variable: a = slot (| wrap code << 21 for stores), b = low << 32 | count
-    OP_LOADIDXL, OP_LOADIDXG, OP_STOREIDXL, OP_STOREIDXG,
-    OP_ASCLASS,  // top object must be nil or of class b, else EInvalidCast
+    OP_LOADIDXL,
+    OP_LOADIDXG,
+    OP_STOREIDXL,
+    OP_STOREIDXG,
+    OP_ASCLASS,    // top object must be nil or of class b, else EInvalidCast
     OP_LOADL_ADDK, // push local a + b (integer)
     // compare local (b >> 32) with the 32-bit immediate (low half of b), jump a when false
-    OP_JNEQ_LK, OP_JNNE_LK, OP_JNLT_LK, OP_JNLE_LK, OP_JNGT_LK, OP_JNGE_LK,
+    OP_JNEQ_LK,
+    OP_JNNE_LK,
+    OP_JNLT_LK,
+    OP_JNLE_LK,
+    OP_JNGT_LK,
+    OP_JNGE_LK,
     OP_COUNT
 };
 
@@ -343,10 +489,35 @@ inline int64_t wrapInt(int64_t v, int64_t code) {
     const int bits = int(code & 0xff);
     const bool sgn = (code >> 8) & 1;
     switch (bits) {
-    case 8: return sgn ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
-    case 16: return sgn ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
-    case 32: return sgn ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
-    default: return v;
+    case 8:
+        return sgn ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
+    case 16:
+        return sgn ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
+    case 32:
+        return sgn ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
+    default:
+        return v;
+    }
+}
+
+// The six relational operators, in the order of their op codes (OP_EQI ... OP_GEI and the like).
+enum Rel : int { RelEq, RelNe, RelLt, RelLe, RelGt, RelGe };
+// Whether `a rel b` holds: the one definition that constant folding and the virtual machine share,
+// so a folded comparison always gives what the same comparison gives at run time.
+template <class T> inline bool relHolds(int rel, const T& a, const T& b) {
+    switch (rel) {
+    case RelEq:
+        return a == b;
+    case RelNe:
+        return a != b;
+    case RelLt:
+        return a < b;
+    case RelLe:
+        return a <= b;
+    case RelGt:
+        return a > b;
+    default:
+        return a >= b;
     }
 }
 
@@ -376,7 +547,18 @@ struct ScriptRaise {
 };
 
 // Runtime error kinds
-enum RtKind { RT_NONE, RT_DIVZERO, RT_RANGE, RT_CAST, RT_STACK, RT_HOST, RT_EXCEPTION, RT_NILOBJ, RT_STOPPED, RT_OVERFLOW };
+enum RtKind {
+    RT_NONE,
+    RT_DIVZERO,
+    RT_RANGE,
+    RT_CAST,
+    RT_STACK,
+    RT_HOST,
+    RT_EXCEPTION,
+    RT_NILOBJ,
+    RT_STOPPED,
+    RT_OVERFLOW
+};
 
 // Deep copy of records and static arrays (nested ones copied too; dynamic arrays shared).
 Value cloneAgg(const Value& v);

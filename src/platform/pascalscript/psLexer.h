@@ -16,15 +16,89 @@ struct CompileError {
 };
 
 enum class Tok : uint8_t {
-    Eof, Ident, Int, Float, Str, // Str: value in sval, single character strings too
-    Plus, Minus, Star, Slash, Eq, Ne, Lt, Le, Gt, Ge, LParen, RParen, LBrack, RBrack, Dot, DotDot,
-    Comma, Semi, Colon, Assign, Caret, At,
+    Eof,
+    Ident,
+    Int,
+    Float,
+    Str, // Str: value in sval, single character strings too
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    LParen,
+    RParen,
+    LBrack,
+    RBrack,
+    Dot,
+    DotDot,
+    Comma,
+    Semi,
+    Colon,
+    Assign,
+    Caret,
+    At,
     // keywords
-    KAnd, KArray, KAs, KBegin, KCase, KConst, KDiv, KDo, KDownto, KElse, KEnd, KExcept, KFinally,
-    KFor, KFunction, KIf, KIn, KIs, KMod, KNil, KNot, KOf, KOr, KProcedure, KProgram, KRaise,
-    KRecord, KRepeat, KSet, KShl, KShr, KThen, KTo, KTry, KType, KUntil, KUses, KVar, KWhile, KXor,
-    KWith, KGoto, KLabel, KPacked, KUnit, KInterface, KImplementation, KClass, KString
+    KAnd,
+    KArray,
+    KAs,
+    KBegin,
+    KCase,
+    KConst,
+    KDiv,
+    KDo,
+    KDownto,
+    KElse,
+    KEnd,
+    KExcept,
+    KFinally,
+    KFor,
+    KFunction,
+    KIf,
+    KIn,
+    KIs,
+    KMod,
+    KNil,
+    KNot,
+    KOf,
+    KOr,
+    KProcedure,
+    KProgram,
+    KRaise,
+    KRecord,
+    KRepeat,
+    KSet,
+    KShl,
+    KShr,
+    KThen,
+    KTo,
+    KTry,
+    KType,
+    KUntil,
+    KUses,
+    KVar,
+    KWhile,
+    KXor,
+    KWith,
+    KGoto,
+    KLabel,
+    KPacked,
+    KUnit,
+    KInterface,
+    KImplementation,
+    KClass,
+    KString
 };
+
+// The relational operator a token stands for (Rel), or -1.
+inline int relOf(Tok t) {
+    return t >= Tok::Eq && t <= Tok::Ge ? int(t) - int(Tok::Eq) : -1;
+}
 
 struct Token {
     Tok kind = Tok::Eof;
@@ -56,7 +130,7 @@ private:
     NeedFile needFile_;
     std::set<std::string> defines_;
     struct Cond {
-        bool active;       // this branch is compiled
+        bool active; // this branch is compiled
         bool parentActive;
         bool elseSeen;
     };

@@ -11,56 +11,70 @@
 namespace ps {
 
 namespace {
-constexpr size_t kStackSize = 1 << 18;   // values (4 MB)
-constexpr size_t kMargin = 16384;        // operand room every frame may need
+constexpr size_t kStackSize = 1 << 18; // values (4 MB)
+constexpr size_t kMargin = 16384;      // operand room every frame may need
 constexpr size_t kMaxFrames = 200000;
-constexpr int64_t kMaxLen = int64_t(1) << 28;      // packed bytes and string characters
-constexpr int64_t kMaxValues = int64_t(1) << 26;   // elements of an array of Values
+constexpr int64_t kMaxLen = int64_t(1) << 28;    // packed bytes and string characters
+constexpr int64_t kMaxValues = int64_t(1) << 26; // elements of an array of Values
 
 inline Value* resolve(Value& a) {
-    if (a.t == VT::Ptr) return a.p;
+    if (a.t == VT::Ptr)
+        return a.p;
     if (a.t == VT::ElemRef) {
         auto* o = static_cast<ArrObj*>(a.h);
-        if (!o || size_t(uint32_t(a.aux)) >= o->items.size()) return nullptr;
+        if (!o || size_t(uint32_t(a.aux)) >= o->items.size())
+            return nullptr;
         return &o->items[size_t(uint32_t(a.aux))];
     }
     return nullptr;
 }
 
-inline ArrObj* arrOf(const Value& v) { return v.t == VT::Arr ? static_cast<ArrObj*>(v.h) : nullptr; }
+inline ArrObj* arrOf(const Value& v) {
+    return v.t == VT::Arr ? static_cast<ArrObj*>(v.h) : nullptr;
+}
 
 // Reads and writes through an address that may point into a packed byte array.
 inline bool loadRef(Value& ref, Value& out) {
     if (ref.t == VT::PackRef) {
         auto* o = static_cast<ArrObj*>(ref.h);
-        if (size_t(uint32_t(ref.aux)) >= o->bytes.size()) return false;
+        if (size_t(uint32_t(ref.aux)) >= o->bytes.size())
+            return false;
         out.setInt(o->byteAt(size_t(uint32_t(ref.aux))));
         return true;
     }
     Value* p = resolve(ref);
-    if (!p) return false;
+    if (!p)
+        return false;
     out = *p;
     return true;
 }
 inline bool storeRef(Value& ref, Value&& v, int mode, int64_t wc) {
     if (ref.t == VT::PackRef) {
         auto* o = static_cast<ArrObj*>(ref.h);
-        if (size_t(uint32_t(ref.aux)) >= o->bytes.size()) return false;
+        if (size_t(uint32_t(ref.aux)) >= o->bytes.size())
+            return false;
         o->bytes[size_t(uint32_t(ref.aux))] = uint8_t(v.i);
         return true;
     }
     Value* p = resolve(ref);
-    if (!p) return false;
-    if (mode == 1) p->setInt(wrapInt(v.i, wc));
-    else if (mode == 2) *p = cloneAgg(v);
-    else *p = std::move(v);
+    if (!p)
+        return false;
+    if (mode == 1)
+        p->setInt(wrapInt(v.i, wc));
+    else if (mode == 2)
+        *p = cloneAgg(v);
+    else
+        *p = std::move(v);
     return true;
 }
-inline SetObj* setOf(const Value& v) { return v.t == VT::Set ? static_cast<SetObj*>(v.h) : nullptr; }
+inline SetObj* setOf(const Value& v) {
+    return v.t == VT::Set ? static_cast<SetObj*>(v.h) : nullptr;
+}
 
 Value newSet(const SetObj* from) {
     auto* s = new SetObj;
-    if (from) std::memcpy(s->bits, from->bits, sizeof s->bits);
+    if (from)
+        std::memcpy(s->bits, from->bits, sizeof s->bits);
     return Value::ofHeap(s, VT::Set);
 }
 
@@ -72,19 +86,26 @@ std::string floatText(double d) {
 
 std::string varToStr(const Value& v) {
     switch (v.t) {
-    case VT::Int: return std::to_string(v.i);
-    case VT::Float: return floatText(v.d);
-    case VT::Bool: return v.i ? "True" : "False";
-    case VT::Str: return strOf(v);
-    default: return std::string();
+    case VT::Int:
+        return std::to_string(v.i);
+    case VT::Float:
+        return floatText(v.d);
+    case VT::Bool:
+        return v.i ? "True" : "False";
+    case VT::Str:
+        return strOf(v);
+    default:
+        return std::string();
     }
 }
 } // namespace
 
 Value& Value::assignSlow(const Value& o) {
     if (this != &o) {
-        if (o.managed() && o.h) ++o.h->rc;
-        if (managed()) releaseSlow();
+        if (o.managed() && o.h)
+            ++o.h->rc;
+        if (managed())
+            releaseSlow();
         i = o.i;
         aux = o.aux;
         t = o.t;
@@ -94,7 +115,8 @@ Value& Value::assignSlow(const Value& o) {
 
 Value& Value::moveSlow(Value&& o) noexcept {
     if (this != &o) {
-        if (managed()) releaseSlow();
+        if (managed())
+            releaseSlow();
         i = o.i;
         aux = o.aux;
         t = o.t;
@@ -105,14 +127,16 @@ Value& Value::moveSlow(Value&& o) noexcept {
 }
 
 void Value::releaseSlow() noexcept {
-    if (h && --h->rc == 0) delete h;
+    if (h && --h->rc == 0)
+        delete h;
     t = VT::Int;
     i = 0;
 }
 
 Value cloneAgg(const Value& v) {
     const ArrObj* a = arrOf(v);
-    if (!a) return v;
+    if (!a)
+        return v;
     auto* n = new ArrObj;
     n->valueSem = a->valueSem;
     n->packed = a->packed;
@@ -120,25 +144,37 @@ Value cloneAgg(const Value& v) {
     n->items.reserve(a->items.size());
     for (const Value& it : a->items) {
         const ArrObj* ia = arrOf(it);
-        if (ia && ia->valueSem) n->items.push_back(cloneAgg(it));
-        else n->items.push_back(it);
+        if (ia && ia->valueSem)
+            n->items.push_back(cloneAgg(it));
+        else
+            n->items.push_back(it);
     }
     return Value::ofHeap(n, VT::Arr);
 }
 
 Value defaultValue(const Type* t) {
     switch (t->kind) {
-    case TK::Float: return Value::ofFloat(0);
-    case TK::String: return Value::ofStr(std::string());
-    case TK::Variant: return Value::empty();
-    case TK::Set: return Value::ofHeap(nullptr, VT::Set);
-    case TK::Class: case TK::Nil: return Value::ofHeap(nullptr, VT::Obj);
-    case TK::DynArray: case TK::OpenArray: return Value::ofHeap(nullptr, VT::Arr);
-    case TK::ProcType: return Value::ofInt(-1);
+    case TK::Float:
+        return Value::ofFloat(0);
+    case TK::String:
+        return Value::ofStr(std::string());
+    case TK::Variant:
+        return Value::empty();
+    case TK::Set:
+        return Value::ofHeap(nullptr, VT::Set);
+    case TK::Class:
+    case TK::Nil:
+        return Value::ofHeap(nullptr, VT::Obj);
+    case TK::DynArray:
+    case TK::OpenArray:
+        return Value::ofHeap(nullptr, VT::Arr);
+    case TK::ProcType:
+        return Value::ofInt(-1);
     case TK::Record: {
         auto* a = new ArrObj;
         a->valueSem = true;
-        for (const Field& f : t->fields) a->items.push_back(defaultValue(f.type));
+        for (const Field& f : t->fields)
+            a->items.push_back(defaultValue(f.type));
         return Value::ofHeap(a, VT::Arr);
     }
     case TK::StaticArray: {
@@ -151,10 +187,12 @@ Value defaultValue(const Type* t) {
         const Value e = defaultValue(t->elem);
         const ArrObj* ea = arrOf(e);
         a->items.reserve(size_t(t->count()));
-        for (int64_t i = 0; i < t->count(); ++i) a->items.push_back(ea ? cloneAgg(e) : e);
+        for (int64_t i = 0; i < t->count(); ++i)
+            a->items.push_back(ea ? cloneAgg(e) : e);
         return Value::ofHeap(a, VT::Arr);
     }
-    default: return Value::ofInt(0);
+    default:
+        return Value::ofInt(0);
     }
 }
 
@@ -166,7 +204,8 @@ Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
         const ArrObj* a = arrOf(v);
         globals_.push_back(a && a->valueSem ? cloneAgg(v) : v);
     }
-    for (auto& h : p_.hosts) hostResultInit_.push_back(h->sig.result ? defaultValue(h->sig.result) : Value());
+    for (auto& h : p_.hosts)
+        hostResultInit_.push_back(h->sig.result ? defaultValue(h->sig.result) : Value());
     frames_.reserve(1024);
 }
 
@@ -176,10 +215,13 @@ Value Vm::makeExc(const std::string& cls, const std::string& msg, int pc) {
     const ClassInfo* ci = nullptr;
     const ClassInfo* base = nullptr;
     for (auto& c : p_.classes) {
-        if (c->name == cls) ci = c.get();
-        if (c->name == "Exception") base = c.get();
+        if (c->name == cls)
+            ci = c.get();
+        if (c->name == "Exception")
+            base = c.get();
     }
-    if (!ci) ci = base;
+    if (!ci)
+        ci = base;
     auto* box = new ObjBox;
     box->cls = ci;
     auto* d = new ExceptionData;
@@ -193,27 +235,36 @@ void Vm::recordError(const Value& exc, int pc) {
     err_ = VmError{};
     if (exc.t == VT::Obj && exc.h) {
         auto* box = static_cast<ObjBox*>(exc.h);
-        if (box->cls) err_.cls = box->cls->name;
+        if (box->cls)
+            err_.cls = box->cls->name;
         if (auto* d = dynamic_cast<ExceptionData*>(box->obj.get())) {
             err_.message = d->message;
-            if (d->originPc >= 0) pc = d->originPc;
+            if (d->originPc >= 0)
+                pc = d->originPc;
         }
     }
-    if (pc < 0 || size_t(pc) >= p_.code.size()) pc = 0;
+    if (pc < 0 || size_t(pc) >= p_.code.size())
+        pc = 0;
     const int r = p_.routineOfPc.empty() ? 0 : p_.routineOfPc[size_t(pc)];
     err_.procNo = r;
     err_.routine = p_.routines[size_t(r)].name;
     err_.codePos = pc - std::max(0, p_.routines[size_t(r)].entry);
-    if (size_t(pc) < p_.pos.size()) err_.pos = p_.pos[size_t(pc)];
+    if (size_t(pc) < p_.pos.size())
+        err_.pos = p_.pos[size_t(pc)];
 }
 
 bool Vm::debugHook(int stmt, size_t depth) {
-    if (dbg_.stop.load(std::memory_order_relaxed)) return false;
+    if (dbg_.stop.load(std::memory_order_relaxed))
+        return false;
     bool pause = false;
-    if (dbg_.mode == 1) pause = true;
-    else if (dbg_.mode == 2 && depth <= dbg_.stepDepth) pause = true;
-    if (!pause && dbg_.anyBreak && size_t(stmt) < dbg_.breakStmt.size() && dbg_.breakStmt[size_t(stmt)]) pause = true;
-    if (!pause) return true;
+    if (dbg_.mode == 1)
+        pause = true;
+    else if (dbg_.mode == 2 && depth <= dbg_.stepDepth)
+        pause = true;
+    if (!pause && dbg_.anyBreak && size_t(stmt) < dbg_.breakStmt.size() && dbg_.breakStmt[size_t(stmt)])
+        pause = true;
+    if (!pause)
+        return true;
     {
         std::lock_guard<std::mutex> lk(dbg_.m);
         dbg_.curPos = p_.stmts[size_t(stmt)];
@@ -221,7 +272,8 @@ bool Vm::debugHook(int stmt, size_t depth) {
         dbg_.command = 0;
         dbg_.state = 2;
     }
-    if (dbg_.onLine) dbg_.onLine(p_.stmts[size_t(stmt)]);
+    if (dbg_.onLine)
+        dbg_.onLine(p_.stmts[size_t(stmt)]);
     for (;;) {
         if (dbg_.stop.load()) {
             dbg_.state = 1;
@@ -269,19 +321,22 @@ bool Vm::run() {
     int pc = routines[0].entry;
     Value exc;
     int excPc = 0;
+    int callee = 0; // the routine being entered at enter_routine
     stopped_ = false;
 
-#define THROW(cls, msg)                     \
-    do {                                    \
-        excPc = pc;                         \
-        exc = makeExc(cls, msg, pc);        \
-        goto on_exception;                  \
+#define THROW(cls, msg)                                                                                      \
+    do {                                                                                                     \
+        excPc = pc;                                                                                          \
+        exc = makeExc(cls, msg, pc);                                                                         \
+        goto on_exception;                                                                                   \
     } while (0)
 
     for (;;) {
         const Ins& in = code[pc];
         switch (in.op) {
-        case OP_NOP: ++pc; break;
+        case OP_NOP:
+            ++pc;
+            break;
         case OP_STMT:
             if (debugActive.load(std::memory_order_relaxed)) {
                 if (!debugHook(in.a, frames_.size() + 1)) {
@@ -291,7 +346,11 @@ bool Vm::run() {
             }
             ++pc;
             break;
-        case OP_PUSHI: sp->setInt(in.b); ++sp; ++pc; break;
+        case OP_PUSHI:
+            sp->setInt(in.b);
+            ++sp;
+            ++pc;
+            break;
         case OP_PUSHF: {
             double d;
             std::memcpy(&d, &in.b, 8);
@@ -300,11 +359,27 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_PUSHC: *sp = p_.consts[size_t(in.a)]; ++sp; ++pc; break;
-        case OP_POP: --sp; sp->release(); ++pc; break;
-        case OP_DUP: *sp = sp[-1]; ++sp; ++pc; break;
-        case OP_SWAP: std::swap(sp[-1], sp[-2]); ++pc; break;
-        case OP_LOADL: case OP_LOADG: {
+        case OP_PUSHC:
+            *sp = p_.consts[size_t(in.a)];
+            ++sp;
+            ++pc;
+            break;
+        case OP_POP:
+            --sp;
+            sp->release();
+            ++pc;
+            break;
+        case OP_DUP:
+            *sp = sp[-1];
+            ++sp;
+            ++pc;
+            break;
+        case OP_SWAP:
+            std::swap(sp[-1], sp[-2]);
+            ++pc;
+            break;
+        case OP_LOADL:
+        case OP_LOADG: {
             const Value& src = (in.op == OP_LOADL ? bp : globals)[in.a];
             if (!src.managed() && !sp->managed()) {
                 sp->i = src.i;
@@ -316,38 +391,80 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_STOREL: --sp; bp[in.a] = std::move(*sp); ++pc; break;
-        case OP_STOREG: --sp; globals[in.a] = std::move(*sp); ++pc; break;
-        case OP_STORELI: --sp; bp[in.a].setInt(wrapInt(sp->i, in.b)); ++pc; break;
-        case OP_STOREGI: --sp; globals[in.a].setInt(wrapInt(sp->i, in.b)); ++pc; break;
-        case OP_STORELC: --sp; bp[in.a] = cloneAgg(*sp); sp->release(); ++pc; break;
-        case OP_STOREGC: --sp; globals[in.a] = cloneAgg(*sp); sp->release(); ++pc; break;
-        case OP_ADDRL: *sp = Value::ofPtr(&bp[in.a]); ++sp; ++pc; break;
-        case OP_ADDRG: *sp = Value::ofPtr(&globals[in.a]); ++sp; ++pc; break;
+        case OP_STOREL:
+            --sp;
+            bp[in.a] = std::move(*sp);
+            ++pc;
+            break;
+        case OP_STOREG:
+            --sp;
+            globals[in.a] = std::move(*sp);
+            ++pc;
+            break;
+        case OP_STORELI:
+            --sp;
+            bp[in.a].setInt(wrapInt(sp->i, in.b));
+            ++pc;
+            break;
+        case OP_STOREGI:
+            --sp;
+            globals[in.a].setInt(wrapInt(sp->i, in.b));
+            ++pc;
+            break;
+        case OP_STORELC:
+            --sp;
+            bp[in.a] = cloneAgg(*sp);
+            sp->release();
+            ++pc;
+            break;
+        case OP_STOREGC:
+            --sp;
+            globals[in.a] = cloneAgg(*sp);
+            sp->release();
+            ++pc;
+            break;
+        case OP_ADDRL:
+            *sp = Value::ofPtr(&bp[in.a]);
+            ++sp;
+            ++pc;
+            break;
+        case OP_ADDRG:
+            *sp = Value::ofPtr(&globals[in.a]);
+            ++sp;
+            ++pc;
+            break;
         case OP_LOADLP: {
-            if (!loadRef(bp[in.a], *sp)) THROW("ERangeError", "Out of range");
+            if (!loadRef(bp[in.a], *sp))
+                THROW("ERangeError", "Out of range");
             ++sp;
             ++pc;
             break;
         }
-        case OP_STORELP: case OP_STORELPI: case OP_STORELPC: {
+        case OP_STORELP:
+        case OP_STORELPI:
+        case OP_STORELPC: {
             --sp;
             const int mode = in.op == OP_STORELPI ? 1 : in.op == OP_STORELPC ? 2 : 0;
-            if (!storeRef(bp[in.a], std::move(*sp), mode, in.b)) THROW("ERangeError", "Out of range");
+            if (!storeRef(bp[in.a], std::move(*sp), mode, in.b))
+                THROW("ERangeError", "Out of range");
             sp->release();
             ++pc;
             break;
         }
         case OP_DEREF: {
             Value v;
-            if (!loadRef(sp[-1], v)) THROW("ERangeError", "Out of range");
+            if (!loadRef(sp[-1], v))
+                THROW("ERangeError", "Out of range");
             sp[-1] = std::move(v);
             ++pc;
             break;
         }
-        case OP_STOREIND: case OP_STOREINDI: case OP_STOREINDC: {
+        case OP_STOREIND:
+        case OP_STOREINDI:
+        case OP_STOREINDC: {
             const int mode = in.op == OP_STOREINDI ? 1 : in.op == OP_STOREINDC ? 2 : 0;
-            if (!storeRef(sp[-2], std::move(sp[-1]), mode, in.b)) THROW("ERangeError", "Out of range");
+            if (!storeRef(sp[-2], std::move(sp[-1]), mode, in.b))
+                THROW("ERangeError", "Out of range");
             sp[-1].release();
             sp[-2].release();
             sp -= 2;
@@ -357,7 +474,8 @@ bool Vm::run() {
         case OP_FIELDADDR: {
             Value* t = resolve(sp[-1]);
             ArrObj* a = t ? arrOf(*t) : nullptr;
-            if (!a || size_t(in.a) >= a->items.size()) THROW("ERangeError", "Out of record fields range");
+            if (!a || size_t(in.a) >= a->items.size())
+                THROW("ERangeError", "Out of record fields range");
             Value r = Value::ofHeap(a, VT::ElemRef);
             r.aux = in.a;
             sp[-1] = std::move(r);
@@ -368,7 +486,8 @@ bool Vm::run() {
             Value* t = resolve(sp[-2]);
             ArrObj* a = t ? arrOf(*t) : nullptr;
             const int64_t idx = sp[-1].i - in.a;
-            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())
+                THROW("ERangeError", "Out of range");
             Value r = Value::ofHeap(a, a->packed ? VT::PackRef : VT::ElemRef);
             r.aux = int32_t(idx);
             --sp;
@@ -378,7 +497,8 @@ bool Vm::run() {
         }
         case OP_GETFIELD: {
             ArrObj* a = arrOf(sp[-1]);
-            if (!a || size_t(in.a) >= a->items.size()) THROW("ERangeError", "Out of record fields range");
+            if (!a || size_t(in.a) >= a->items.size())
+                THROW("ERangeError", "Out of record fields range");
             Value v = a->items[size_t(in.a)];
             sp[-1] = std::move(v);
             ++pc;
@@ -387,7 +507,8 @@ bool Vm::run() {
         case OP_GETINDEX: {
             ArrObj* a = arrOf(sp[-2]);
             const int64_t idx = sp[-1].i - in.a;
-            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())
+                THROW("ERangeError", "Out of range");
             Value v = a->packed ? Value::ofInt(a->byteAt(size_t(idx))) : a->items[size_t(idx)];
             --sp;
             sp[-1] = std::move(v);
@@ -396,10 +517,12 @@ bool Vm::run() {
         }
         case OP_STRCHAR: {
             Value* s = (sp[-2].t == VT::Ptr || sp[-2].t == VT::ElemRef) ? resolve(sp[-2]) : &sp[-2];
-            if (!s) THROW("ERangeError", "Out of range");
+            if (!s)
+                THROW("ERangeError", "Out of range");
             const std::string& str = strOf(*s);
             const int64_t idx = sp[-1].i;
-            if (idx < 1 || uint64_t(idx) > str.size()) THROW("ERangeError", "Out of string range");
+            if (idx < 1 || uint64_t(idx) > str.size())
+                THROW("ERangeError", "Out of string range");
             const int64_t c = static_cast<unsigned char>(str[size_t(idx - 1)]);
             --sp;
             sp[-1].setInt(c);
@@ -409,7 +532,8 @@ bool Vm::run() {
         case OP_STRSETCHAR: {
             Value* s = resolve(sp[-3]);
             const int64_t idx = sp[-2].i;
-            if (!s || idx < 1 || uint64_t(idx) > strOf(*s).size()) THROW("ERangeError", "Out of string range");
+            if (!s || idx < 1 || uint64_t(idx) > strOf(*s).size())
+                THROW("ERangeError", "Out of string range");
             auto* so = static_cast<StrObj*>(s->h);
             if (so->rc > 1) {
                 *s = Value::ofStr(so->s);
@@ -421,82 +545,195 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_CLONE: sp[-1] = cloneAgg(sp[-1]); ++pc; break;
+        case OP_CLONE:
+            sp[-1] = cloneAgg(sp[-1]);
+            ++pc;
+            break;
         case OP_WRAP:
-            if (in.b == -1) sp[-1].d = double(float(sp[-1].d));
-            else sp[-1].i = wrapInt(sp[-1].i, in.b);
+            if (in.b == -1)
+                sp[-1].d = double(float(sp[-1].d));
+            else
+                sp[-1].i = wrapInt(sp[-1].i, in.b);
             ++pc;
             break;
         // integer arithmetic wraps around like the native types
-        case OP_ADDI: sp[-2].i = int64_t(uint64_t(sp[-2].i) + uint64_t(sp[-1].i)); --sp; ++pc; break;
-        case OP_SUBI: sp[-2].i = int64_t(uint64_t(sp[-2].i) - uint64_t(sp[-1].i)); --sp; ++pc; break;
-        case OP_MULI: sp[-2].i = int64_t(uint64_t(sp[-2].i) * uint64_t(sp[-1].i)); --sp; ++pc; break;
-        case OP_DIVI: case OP_MODI: {
+        case OP_ADDI:
+            sp[-2].i = int64_t(uint64_t(sp[-2].i) + uint64_t(sp[-1].i));
+            --sp;
+            ++pc;
+            break;
+        case OP_SUBI:
+            sp[-2].i = int64_t(uint64_t(sp[-2].i) - uint64_t(sp[-1].i));
+            --sp;
+            ++pc;
+            break;
+        case OP_MULI:
+            sp[-2].i = int64_t(uint64_t(sp[-2].i) * uint64_t(sp[-1].i));
+            --sp;
+            ++pc;
+            break;
+        case OP_DIVI:
+        case OP_MODI: {
             const int64_t b = sp[-1].i, a = sp[-2].i;
-            if (b == 0) THROW("EDivByZero", "Division by zero");
+            if (b == 0)
+                THROW("EDivByZero", "Division by zero");
             int64_t r;
-            if (b == -1) r = in.op == OP_DIVI ? int64_t(0 - uint64_t(a)) : 0;
-            else r = in.op == OP_DIVI ? a / b : a % b;
+            if (b == -1)
+                r = in.op == OP_DIVI ? int64_t(0 - uint64_t(a)) : 0;
+            else
+                r = in.op == OP_DIVI ? a / b : a % b;
             sp[-2].i = r;
             --sp;
             ++pc;
             break;
         }
-        case OP_NEGI: sp[-1].i = int64_t(0 - uint64_t(sp[-1].i)); ++pc; break;
-        case OP_ANDI: sp[-2].i &= sp[-1].i; --sp; ++pc; break;
-        case OP_ORI: sp[-2].i |= sp[-1].i; --sp; ++pc; break;
-        case OP_XORI: sp[-2].i ^= sp[-1].i; --sp; ++pc; break;
-        case OP_NOTI: sp[-1].i = ~sp[-1].i; ++pc; break;
-        case OP_NOTB: sp[-1].i = !sp[-1].i; ++pc; break;
-        case OP_SHLI: {
-            const int64_t b = sp[-1].i;
-            sp[-2].i = (b < 0 || b >= 64) ? 0 : int64_t(uint64_t(sp[-2].i) << b);
+        case OP_NEGI:
+            sp[-1].i = int64_t(0 - uint64_t(sp[-1].i));
+            ++pc;
+            break;
+        case OP_ANDI:
+            sp[-2].i &= sp[-1].i;
             --sp;
             ++pc;
             break;
-        }
+        case OP_ORI:
+            sp[-2].i |= sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_XORI:
+            sp[-2].i ^= sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_NOTI:
+            sp[-1].i = ~sp[-1].i;
+            ++pc;
+            break;
+        case OP_NOTB:
+            sp[-1].i = !sp[-1].i;
+            ++pc;
+            break;
+        case OP_SHLI:
         case OP_SHRI: {
-            const int64_t b = sp[-1].i;
-            sp[-2].i = (b < 0 || b >= 64) ? 0 : int64_t(uint64_t(sp[-2].i) >> b);
+            // b: wrap code of the result; 0 for a 64-bit operand, else the operand is shifted as a
+            // 32-bit value. The count is taken modulo the width, as the processor does.
+            const uint64_t n = uint64_t(sp[-1].i);
+            if (in.b == 0) {
+                const uint64_t x = uint64_t(sp[-2].i);
+                sp[-2].i = int64_t(in.op == OP_SHLI ? x << (n & 63) : x >> (n & 63));
+            } else {
+                const uint32_t x = uint32_t(uint64_t(sp[-2].i));
+                const uint32_t y = in.op == OP_SHLI ? x << (n & 31) : x >> (n & 31);
+                sp[-2].i = wrapInt(int64_t(y), in.b);
+            }
             --sp;
             ++pc;
             break;
         }
-        case OP_ADDF: sp[-2].d += sp[-1].d; --sp; ++pc; break;
-        case OP_SUBF: sp[-2].d -= sp[-1].d; --sp; ++pc; break;
-        case OP_MULF: sp[-2].d *= sp[-1].d; --sp; ++pc; break;
+        case OP_ADDF:
+            sp[-2].d += sp[-1].d;
+            --sp;
+            ++pc;
+            break;
+        case OP_SUBF:
+            sp[-2].d -= sp[-1].d;
+            --sp;
+            ++pc;
+            break;
+        case OP_MULF:
+            sp[-2].d *= sp[-1].d;
+            --sp;
+            ++pc;
+            break;
         case OP_DIVF:
-            if (sp[-1].d == 0.0) THROW("EZeroDivide", "Floating point division by zero");
+            if (sp[-1].d == 0.0)
+                THROW("EZeroDivide", "Floating point division by zero");
             sp[-2].d /= sp[-1].d;
             --sp;
             ++pc;
             break;
-        case OP_NEGF: sp[-1].d = -sp[-1].d; ++pc; break;
-        case OP_I2F: sp[-1].setFloat(double(sp[-1].i)); ++pc; break;
-        case OP_I2F1: sp[-2].setFloat(double(sp[-2].i)); ++pc; break;
-        case OP_EQI: sp[-2].setInt(sp[-2].i == sp[-1].i); sp[-1].release(); --sp; ++pc; break;
-        case OP_NEI: sp[-2].setInt(sp[-2].i != sp[-1].i); sp[-1].release(); --sp; ++pc; break;
-        case OP_LTI: sp[-2].i = sp[-2].i < sp[-1].i; --sp; ++pc; break;
-        case OP_LEI: sp[-2].i = sp[-2].i <= sp[-1].i; --sp; ++pc; break;
-        case OP_GTI: sp[-2].i = sp[-2].i > sp[-1].i; --sp; ++pc; break;
-        case OP_GEI: sp[-2].i = sp[-2].i >= sp[-1].i; --sp; ++pc; break;
-        case OP_EQF: sp[-2].setInt(sp[-2].d == sp[-1].d); --sp; ++pc; break;
-        case OP_NEF: sp[-2].setInt(sp[-2].d != sp[-1].d); --sp; ++pc; break;
-        case OP_LTF: sp[-2].setInt(sp[-2].d < sp[-1].d); --sp; ++pc; break;
-        case OP_LEF: sp[-2].setInt(sp[-2].d <= sp[-1].d); --sp; ++pc; break;
-        case OP_GTF: sp[-2].setInt(sp[-2].d > sp[-1].d); --sp; ++pc; break;
-        case OP_GEF: sp[-2].setInt(sp[-2].d >= sp[-1].d); --sp; ++pc; break;
-        case OP_EQS: case OP_NES: case OP_LTS: case OP_LES: case OP_GTS: case OP_GES: {
-            const int c = strOf(sp[-2]).compare(strOf(sp[-1]));
-            bool r = false;
-            switch (in.op) {
-            case OP_EQS: r = c == 0; break;
-            case OP_NES: r = c != 0; break;
-            case OP_LTS: r = c < 0; break;
-            case OP_LES: r = c <= 0; break;
-            case OP_GTS: r = c > 0; break;
-            default: r = c >= 0; break;
-            }
+        case OP_NEGF:
+            sp[-1].d = -sp[-1].d;
+            ++pc;
+            break;
+        case OP_I2F:
+            sp[-1].setFloat(double(sp[-1].i));
+            ++pc;
+            break;
+        case OP_I2F1:
+            sp[-2].setFloat(double(sp[-2].i));
+            ++pc;
+            break;
+        case OP_EQI:
+            sp[-2].setInt(sp[-2].i == sp[-1].i);
+            sp[-1].release();
+            --sp;
+            ++pc;
+            break;
+        case OP_NEI:
+            sp[-2].setInt(sp[-2].i != sp[-1].i);
+            sp[-1].release();
+            --sp;
+            ++pc;
+            break;
+        case OP_LTI:
+            sp[-2].i = sp[-2].i < sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_LEI:
+            sp[-2].i = sp[-2].i <= sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_GTI:
+            sp[-2].i = sp[-2].i > sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_GEI:
+            sp[-2].i = sp[-2].i >= sp[-1].i;
+            --sp;
+            ++pc;
+            break;
+        case OP_EQF:
+            sp[-2].setInt(sp[-2].d == sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_NEF:
+            sp[-2].setInt(sp[-2].d != sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_LTF:
+            sp[-2].setInt(sp[-2].d < sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_LEF:
+            sp[-2].setInt(sp[-2].d <= sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_GTF:
+            sp[-2].setInt(sp[-2].d > sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_GEF:
+            sp[-2].setInt(sp[-2].d >= sp[-1].d);
+            --sp;
+            ++pc;
+            break;
+        case OP_EQS:
+        case OP_NES:
+        case OP_LTS:
+        case OP_LES:
+        case OP_GTS:
+        case OP_GES: {
+            const bool r = relHolds(in.op - OP_EQS, strOf(sp[-2]), strOf(sp[-1]));
             sp[-1].release();
             sp[-2].setInt(r);
             --sp;
@@ -518,9 +755,19 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_C2S: sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i))); ++pc; break;
-        case OP_C2S1: sp[-2] = Value::ofStr(std::string(1, char(sp[-2].i))); ++pc; break;
-        case OP_EMPTYSET: *sp = Value::ofHeap(nullptr, VT::Set); ++sp; ++pc; break;
+        case OP_C2S:
+            sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i)));
+            ++pc;
+            break;
+        case OP_C2S1:
+            sp[-2] = Value::ofStr(std::string(1, char(sp[-2].i)));
+            ++pc;
+            break;
+        case OP_EMPTYSET:
+            *sp = Value::ofHeap(nullptr, VT::Set);
+            ++sp;
+            ++pc;
+            break;
         case OP_SETINCL: {
             const int n = in.a ? 3 : 2;
             Value& s = sp[-n];
@@ -531,13 +778,17 @@ bool Vm::run() {
             }
             const int64_t lo = sp[-n + 1].i;
             const int64_t hi = in.a ? sp[-1].i : lo;
-            if (lo < 0 || hi > 255) THROW("ERangeError", "Out of set range");
-            for (int64_t x = lo; x <= hi; ++x) so->bits[x >> 6] |= uint64_t(1) << (x & 63);
+            if (lo < 0 || hi > 255)
+                THROW("ERangeError", "Out of set range");
+            for (int64_t x = lo; x <= hi; ++x)
+                so->bits[x >> 6] |= uint64_t(1) << (x & 63);
             sp -= n - 1;
             ++pc;
             break;
         }
-        case OP_SETUNION: case OP_SETDIFF: case OP_SETINTER: {
+        case OP_SETUNION:
+        case OP_SETDIFF:
+        case OP_SETINTER: {
             const SetObj* a = setOf(sp[-2]);
             const SetObj* b = setOf(sp[-1]);
             Value r = newSet(nullptr);
@@ -552,15 +803,21 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_SETEQ: case OP_SETNE: case OP_SETLE: case OP_SETGE: {
+        case OP_SETEQ:
+        case OP_SETNE:
+        case OP_SETLE:
+        case OP_SETGE: {
             const SetObj* a = setOf(sp[-2]);
             const SetObj* b = setOf(sp[-1]);
             bool eq = true, le = true, ge = true;
             for (int i = 0; i < 4; ++i) {
                 const uint64_t x = a ? a->bits[i] : 0, y = b ? b->bits[i] : 0;
-                if (x != y) eq = false;
-                if (x & ~y) le = false;
-                if (y & ~x) ge = false;
+                if (x != y)
+                    eq = false;
+                if (x & ~y)
+                    le = false;
+                if (y & ~x)
+                    ge = false;
             }
             const bool r = in.op == OP_SETEQ ? eq : in.op == OP_SETNE ? !eq : in.op == OP_SETLE ? le : ge;
             sp[-1].release();
@@ -581,44 +838,67 @@ bool Vm::run() {
         }
         case OP_TOVAR:
             switch (in.a) {
-            case 2: sp[-1].t = VT::Bool; break;
-            case 4: sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i))); break;
-            case 5: sp[-1] = Value::empty(); break;
-            default: break;
+            case 2:
+                sp[-1].t = VT::Bool;
+                break;
+            case 4:
+                sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i)));
+                break;
+            case 5:
+                sp[-1] = Value::empty();
+                break;
+            default:
+                break;
             }
             ++pc;
             break;
         case OP_FROMVAR: {
             Value& v = sp[-1];
             switch (in.a) {
-            case 0: case 2:
-                if (v.t == VT::Int || v.t == VT::Bool) v.t = VT::Int;
-                else if (v.t == VT::Float) v.setInt(int64_t(std::llround(v.d)));
+            case 0:
+            case 2:
+                if (v.t == VT::Int || v.t == VT::Bool)
+                    v.t = VT::Int;
+                else if (v.t == VT::Float)
+                    v.setInt(int64_t(std::llround(v.d)));
                 else if (v.t == VT::Str) {
                     const std::string s = strOf(v);
                     char* end = nullptr;
                     const long long x = std::strtoll(s.c_str(), &end, 10);
-                    if (s.empty() || *end) THROW("EVariantError", "Could not convert variant of type (String) into type (Integer)");
+                    if (s.empty() || *end)
+                        THROW("EVariantError",
+                              "Could not convert variant of type (String) into type (Integer)");
                     v.setInt(x);
-                } else if (v.t == VT::Empty) v.setInt(0);
-                else THROW("EVariantError", "Invalid variant type conversion");
+                } else if (v.t == VT::Empty)
+                    v.setInt(0);
+                else
+                    THROW("EVariantError", "Invalid variant type conversion");
                 break;
             case 1:
-                if (v.t == VT::Int || v.t == VT::Bool) v.setFloat(double(v.i));
-                else if (v.t == VT::Float) break;
+                if (v.t == VT::Int || v.t == VT::Bool)
+                    v.setFloat(double(v.i));
+                else if (v.t == VT::Float)
+                    break;
                 else if (v.t == VT::Str) {
                     const std::string s = strOf(v);
                     char* end = nullptr;
                     const double x = std::strtod(s.c_str(), &end);
-                    if (s.empty() || *end) THROW("EVariantError", "Could not convert variant of type (String) into type (Double)");
+                    if (s.empty() || *end)
+                        THROW("EVariantError",
+                              "Could not convert variant of type (String) into type (Double)");
                     v.setFloat(x);
-                } else if (v.t == VT::Empty) v.setFloat(0);
-                else THROW("EVariantError", "Invalid variant type conversion");
+                } else if (v.t == VT::Empty)
+                    v.setFloat(0);
+                else
+                    THROW("EVariantError", "Invalid variant type conversion");
                 break;
-            case 3: case 4: {
+            case 3:
+            case 4: {
                 std::string s = varToStr(v);
-                if (in.a == 4) v.setInt(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
-                else v = Value::ofStr(s);
+                if (in.a == 4)
+                    v.setInt(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
+                else
+                    v = Value::ofStr(s);
                 break;
             }
             }
@@ -630,67 +910,92 @@ bool Vm::run() {
             Value& b = sp[-1];
             const Tok op = Tok(in.a);
             Value r;
-            const bool rel = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le || op == Tok::Gt || op == Tok::Ge;
-            auto relRes = [&](int c) {
-                switch (op) {
-                case Tok::Eq: return c == 0;
-                case Tok::Ne: return c != 0;
-                case Tok::Lt: return c < 0;
-                case Tok::Le: return c <= 0;
-                case Tok::Gt: return c > 0;
-                default: return c >= 0;
-                }
-            };
+            const int relIdx = relOf(op);
+            const bool rel = relIdx >= 0;
             if ((a.t == VT::Str || b.t == VT::Str) && (op == Tok::Plus || rel)) {
                 const std::string x = varToStr(a), y = varToStr(b);
-                if (rel) r.setInt(relRes(x.compare(y)));
-                else r = Value::ofStr(x + y);
+                if (rel)
+                    r.setInt(relHolds(relIdx, x, y));
+                else
+                    r = Value::ofStr(x + y);
             } else if ((a.t == VT::Int || a.t == VT::Bool || a.t == VT::Empty) &&
                        (b.t == VT::Int || b.t == VT::Bool || b.t == VT::Empty) && op != Tok::Slash) {
                 const int64_t x = a.t == VT::Empty ? 0 : a.i, y = b.t == VT::Empty ? 0 : b.i;
-                if (rel) r.setInt(relRes(x < y ? -1 : x > y ? 1 : 0));
+                if (rel)
+                    r.setInt(relHolds(relIdx, x, y));
                 else {
                     int64_t z = 0;
                     switch (op) {
-                    case Tok::Plus: z = int64_t(uint64_t(x) + uint64_t(y)); break;
-                    case Tok::Minus: z = int64_t(uint64_t(x) - uint64_t(y)); break;
-                    case Tok::Star: z = int64_t(uint64_t(x) * uint64_t(y)); break;
-                    case Tok::KDiv: case Tok::KMod:
-                        if (y == 0) THROW("EDivByZero", "Division by zero");
-                        z = y == -1 ? (op == Tok::KDiv ? int64_t(0 - uint64_t(x)) : 0) : op == Tok::KDiv ? x / y : x % y;
+                    case Tok::Plus:
+                        z = int64_t(uint64_t(x) + uint64_t(y));
                         break;
-                    case Tok::KAnd: z = x & y; break;
-                    case Tok::KOr: z = x | y; break;
-                    case Tok::KXor: z = x ^ y; break;
-                    default: THROW("EVariantError", "Invalid variant operation");
+                    case Tok::Minus:
+                        z = int64_t(uint64_t(x) - uint64_t(y));
+                        break;
+                    case Tok::Star:
+                        z = int64_t(uint64_t(x) * uint64_t(y));
+                        break;
+                    case Tok::KDiv:
+                    case Tok::KMod:
+                        if (y == 0)
+                            THROW("EDivByZero", "Division by zero");
+                        z = y == -1           ? (op == Tok::KDiv ? int64_t(0 - uint64_t(x)) : 0)
+                            : op == Tok::KDiv ? x / y
+                                              : x % y;
+                        break;
+                    case Tok::KAnd:
+                        z = x & y;
+                        break;
+                    case Tok::KOr:
+                        z = x | y;
+                        break;
+                    case Tok::KXor:
+                        z = x ^ y;
+                        break;
+                    default:
+                        THROW("EVariantError", "Invalid variant operation");
                     }
                     r.setInt(z);
-                    if (a.t == VT::Bool && b.t == VT::Bool) r.t = VT::Bool;
+                    if (a.t == VT::Bool && b.t == VT::Bool)
+                        r.t = VT::Bool;
                 }
             } else {
                 auto num = [](const Value& v, bool& ok) -> double {
                     ok = true;
-                    if (v.t == VT::Float) return v.d;
-                    if (v.t == VT::Int || v.t == VT::Bool) return double(v.i);
-                    if (v.t == VT::Empty) return 0;
+                    if (v.t == VT::Float)
+                        return v.d;
+                    if (v.t == VT::Int || v.t == VT::Bool)
+                        return double(v.i);
+                    if (v.t == VT::Empty)
+                        return 0;
                     ok = false;
                     return 0;
                 };
                 bool ok1, ok2;
                 const double x = num(a, ok1), y = num(b, ok2);
-                if (!ok1 || !ok2) THROW("EVariantError", "Invalid variant operation");
-                if (rel) r.setInt(relRes(x < y ? -1 : x > y ? 1 : 0));
+                if (!ok1 || !ok2)
+                    THROW("EVariantError", "Invalid variant operation");
+                if (rel)
+                    r.setInt(relHolds(relIdx, x, y));
                 else {
                     double z = 0;
                     switch (op) {
-                    case Tok::Plus: z = x + y; break;
-                    case Tok::Minus: z = x - y; break;
-                    case Tok::Star: z = x * y; break;
+                    case Tok::Plus:
+                        z = x + y;
+                        break;
+                    case Tok::Minus:
+                        z = x - y;
+                        break;
+                    case Tok::Star:
+                        z = x * y;
+                        break;
                     case Tok::Slash:
-                        if (y == 0) THROW("EZeroDivide", "Floating point division by zero");
+                        if (y == 0)
+                            THROW("EZeroDivide", "Floating point division by zero");
                         z = x / y;
                         break;
-                    default: THROW("EVariantError", "Invalid variant operation");
+                    default:
+                        THROW("EVariantError", "Invalid variant operation");
                     }
                     r.setFloat(z);
                 }
@@ -701,51 +1006,116 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_ADDI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b)); ++pc; break;
-        case OP_SUBI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b)); ++pc; break;
-        case OP_MULI_K: sp[-1].i = int64_t(uint64_t(sp[-1].i) * uint64_t(in.b)); ++pc; break;
-        case OP_EQI_K: sp[-1].setInt(sp[-1].i == in.b); ++pc; break;
-        case OP_NEI_K: sp[-1].setInt(sp[-1].i != in.b); ++pc; break;
-        case OP_LTI_K: sp[-1].i = sp[-1].i < in.b; ++pc; break;
-        case OP_LEI_K: sp[-1].i = sp[-1].i <= in.b; ++pc; break;
-        case OP_GTI_K: sp[-1].i = sp[-1].i > in.b; ++pc; break;
-        case OP_GEI_K: sp[-1].i = sp[-1].i >= in.b; ++pc; break;
-        case OP_JNEQ: sp -= 2; pc += (sp[0].i == sp[1].i) ? 1 : in.a; sp[0].release(); sp[1].release(); break;
-        case OP_JNNE: sp -= 2; pc += (sp[0].i != sp[1].i) ? 1 : in.a; sp[0].release(); sp[1].release(); break;
-        case OP_JNLT: sp -= 2; pc += (sp[0].i < sp[1].i) ? 1 : in.a; break;
-        case OP_JNLE: sp -= 2; pc += (sp[0].i <= sp[1].i) ? 1 : in.a; break;
-        case OP_JNGT: sp -= 2; pc += (sp[0].i > sp[1].i) ? 1 : in.a; break;
-        case OP_JNGE: sp -= 2; pc += (sp[0].i >= sp[1].i) ? 1 : in.a; break;
-        case OP_JNEQ_K: --sp; pc += (sp->i == in.b) ? 1 : in.a; break;
-        case OP_JNNE_K: --sp; pc += (sp->i != in.b) ? 1 : in.a; break;
-        case OP_JNLT_K: --sp; pc += (sp->i < in.b) ? 1 : in.a; break;
-        case OP_JNLE_K: --sp; pc += (sp->i <= in.b) ? 1 : in.a; break;
-        case OP_JNGT_K: --sp; pc += (sp->i > in.b) ? 1 : in.a; break;
-        case OP_JNGE_K: --sp; pc += (sp->i >= in.b) ? 1 : in.a; break;
+        case OP_ADDI_K:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b));
+            ++pc;
+            break;
+        case OP_SUBI_K:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b));
+            ++pc;
+            break;
+        case OP_MULI_K:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) * uint64_t(in.b));
+            ++pc;
+            break;
+        case OP_EQI_K:
+            sp[-1].setInt(sp[-1].i == in.b);
+            ++pc;
+            break;
+        case OP_NEI_K:
+            sp[-1].setInt(sp[-1].i != in.b);
+            ++pc;
+            break;
+        case OP_LTI_K:
+            sp[-1].i = sp[-1].i < in.b;
+            ++pc;
+            break;
+        case OP_LEI_K:
+            sp[-1].i = sp[-1].i <= in.b;
+            ++pc;
+            break;
+        case OP_GTI_K:
+            sp[-1].i = sp[-1].i > in.b;
+            ++pc;
+            break;
+        case OP_GEI_K:
+            sp[-1].i = sp[-1].i >= in.b;
+            ++pc;
+            break;
+        case OP_JNEQ:
+            sp -= 2;
+            pc += (sp[0].i == sp[1].i) ? 1 : in.a;
+            sp[0].release();
+            sp[1].release();
+            break;
+        case OP_JNNE:
+            sp -= 2;
+            pc += (sp[0].i != sp[1].i) ? 1 : in.a;
+            sp[0].release();
+            sp[1].release();
+            break;
+        case OP_JNLT:
+            sp -= 2;
+            pc += (sp[0].i < sp[1].i) ? 1 : in.a;
+            break;
+        case OP_JNLE:
+            sp -= 2;
+            pc += (sp[0].i <= sp[1].i) ? 1 : in.a;
+            break;
+        case OP_JNGT:
+            sp -= 2;
+            pc += (sp[0].i > sp[1].i) ? 1 : in.a;
+            break;
+        case OP_JNGE:
+            sp -= 2;
+            pc += (sp[0].i >= sp[1].i) ? 1 : in.a;
+            break;
+        case OP_JNEQ_K:
+            --sp;
+            pc += (sp->i == in.b) ? 1 : in.a;
+            break;
+        case OP_JNNE_K:
+            --sp;
+            pc += (sp->i != in.b) ? 1 : in.a;
+            break;
+        case OP_JNLT_K:
+            --sp;
+            pc += (sp->i < in.b) ? 1 : in.a;
+            break;
+        case OP_JNLE_K:
+            --sp;
+            pc += (sp->i <= in.b) ? 1 : in.a;
+            break;
+        case OP_JNGT_K:
+            --sp;
+            pc += (sp->i > in.b) ? 1 : in.a;
+            break;
+        case OP_JNGE_K:
+            --sp;
+            pc += (sp->i >= in.b) ? 1 : in.a;
+            break;
         case OP_LOADL_ADDK:
             sp->setInt(int64_t(uint64_t(bp[in.a].i) + uint64_t(in.b)));
             ++sp;
             ++pc;
             break;
-        case OP_JNEQ_LK: case OP_JNNE_LK: case OP_JNLT_LK: case OP_JNLE_LK: case OP_JNGT_LK: case OP_JNGE_LK: {
+        case OP_JNEQ_LK:
+        case OP_JNNE_LK:
+        case OP_JNLT_LK:
+        case OP_JNLE_LK:
+        case OP_JNGT_LK:
+        case OP_JNGE_LK: {
             const int64_t v = bp[in.b >> 32].i;
             const int64_t k = int32_t(uint32_t(in.b));
-            bool c;
-            switch (in.op) {
-            case OP_JNEQ_LK: c = v == k; break;
-            case OP_JNNE_LK: c = v != k; break;
-            case OP_JNLT_LK: c = v < k; break;
-            case OP_JNLE_LK: c = v <= k; break;
-            case OP_JNGT_LK: c = v > k; break;
-            default: c = v >= k; break;
-            }
-            pc += c ? 1 : in.a;
+            pc += relHolds(in.op - OP_JNEQ_LK, v, k) ? 1 : in.a;
             break;
         }
-        case OP_LOADIDXL: case OP_LOADIDXG: {
+        case OP_LOADIDXL:
+        case OP_LOADIDXG: {
             const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
             const int64_t idx = sp[-1].i - int32_t(in.b >> 32);
-            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())
+                THROW("ERangeError", "Out of range");
             if (a->packed) {
                 sp[-1].i = a->byteAt(size_t(idx));
                 ++pc;
@@ -761,10 +1131,12 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_STOREIDXL: case OP_STOREIDXG: {
+        case OP_STOREIDXL:
+        case OP_STOREIDXG: {
             ArrObj* a = arrOf((in.op == OP_STOREIDXG ? globals : bp)[in.a & 0x1FFFFF]);
             const int64_t idx = sp[-2].i - int32_t(in.b >> 32);
-            if (!a || idx < 0 || uint64_t(idx) >= a->size()) THROW("ERangeError", "Out of range");
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())
+                THROW("ERangeError", "Out of range");
             if (a->packed) {
                 a->bytes[size_t(idx)] = uint8_t(sp[-1].i);
                 sp -= 2;
@@ -773,22 +1145,40 @@ bool Vm::run() {
             }
             const int64_t wc = in.a >> 21;
             Value& dst = a->items[size_t(idx)];
-            if (wc) dst.setInt(wrapInt(sp[-1].i, wc));
-            else dst = std::move(sp[-1]);
+            if (wc)
+                dst.setInt(wrapInt(sp[-1].i, wc));
+            else
+                dst = std::move(sp[-1]);
             sp -= 2;
             ++pc;
             break;
         }
-        case OP_JMP: pc += in.a; break;
-        case OP_JZ: --sp; pc += sp->i == 0 ? in.a : 1; break;
-        case OP_JNZ: --sp; pc += sp->i != 0 ? in.a : 1; break;
+        case OP_JMP:
+            pc += in.a;
+            break;
+        case OP_JZ:
+            --sp;
+            pc += sp->i == 0 ? in.a : 1;
+            break;
+        case OP_JNZ:
+            --sp;
+            pc += sp->i != 0 ? in.a : 1;
+            break;
         case OP_JZK:
-            if (sp[-1].i == 0) pc += in.a;
-            else { --sp; ++pc; }
+            if (sp[-1].i == 0)
+                pc += in.a;
+            else {
+                --sp;
+                ++pc;
+            }
             break;
         case OP_JNZK:
-            if (sp[-1].i != 0) pc += in.a;
-            else { --sp; ++pc; }
+            if (sp[-1].i != 0)
+                pc += in.a;
+            else {
+                --sp;
+                ++pc;
+            }
             break;
         case OP_LOOP:
             if (stopFlag.load(std::memory_order_relaxed)) {
@@ -802,7 +1192,8 @@ bool Vm::run() {
             Value* tb = (in.b >> 34) & 1 ? globals : bp;
             Value& v = vb[in.a];
             const bool down = (in.b >> 32) & 1;
-            if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i) pc += 2;
+            if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i)
+                pc += 2;
             else {
                 v.i += ((in.b >> 32) & 1) ? -1 : 1;
                 ++pc;
@@ -814,68 +1205,31 @@ bool Vm::run() {
             const int64_t target = sp[-argc - 1].i;
             if (target < 1 || size_t(target) >= routineCount || routines[size_t(target)].nParams != argc)
                 THROW("EAccessViolation", "Call of an unassigned procedure variable");
-            for (int i = 0; i < argc; ++i) sp[-argc - 1 + i] = std::move(sp[-argc + i]);
+            for (int i = 0; i < argc; ++i)
+                sp[-argc - 1 + i] = std::move(sp[-argc + i]);
             --sp;
             sp->release();
-            const Routine& r = routines[size_t(target)];
-            if (stopFlag.load(std::memory_order_relaxed)) {
-                stopped_ = true;
-                goto finish_fail;
-            }
-            if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_) THROW("EStackOverflow", "Stack overflow");
-            Value* nbp = sp - r.nParams;
-            for (size_t i = 0; i < r.localInit.size(); ++i) {
-                const Value& iv = r.localInit[i];
-                const ArrObj* ia = arrOf(iv);
-                if (ia && ia->valueSem) nbp[size_t(r.nParams) + i] = cloneAgg(iv);
-                else nbp[size_t(r.nParams) + i] = iv;
-            }
-            frames_.push_back(Frame{cur, pc + 1, bp});
-            bp = nbp;
-            sp = nbp + r.nSlots;
-            cur = int(target);
-            pc = r.entry;
-            break;
+            callee = int(target);
+            goto enter_routine;
         }
-        case OP_CALL: {
-            const Routine& r = routines[size_t(in.a)];
-            if (stopFlag.load(std::memory_order_relaxed)) {
-                stopped_ = true;
-                goto finish_fail;
-            }
-            if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_) THROW("EStackOverflow", "Stack overflow");
-            Value* nbp = sp - r.nParams;
-            for (size_t i = 0; i < r.localInit.size(); ++i) {
-                const Value& iv = r.localInit[i];
-                Value& dst = nbp[size_t(r.nParams) + i];
-                if (iv.t == VT::Int && !dst.managed()) {
-                    dst.i = iv.i;
-                    dst.t = VT::Int;
-                    continue;
-                }
-                const ArrObj* ia = arrOf(iv);
-                if (ia && ia->valueSem) dst = cloneAgg(iv);
-                else dst = iv;
-            }
-            frames_.push_back(Frame{cur, pc + 1, bp});
-            bp = nbp;
-            sp = nbp + r.nSlots;
-            cur = in.a;
-            pc = r.entry;
-            break;
-        }
+        case OP_CALL:
+            callee = in.a;
+            goto enter_routine;
         case OP_RET: {
             const Routine& r = routines[size_t(cur)];
             Value res;
-            if (r.isFunction) res = std::move(bp[r.nParams]);
+            if (r.isFunction)
+                res = std::move(bp[r.nParams]);
             for (Value* v = bp; v < sp; ++v)
-                if (v->managed()) v->release();
+                if (v->managed())
+                    v->release();
             sp = bp;
             if (r.isFunction) {
                 *sp = std::move(res);
                 ++sp;
             }
-            if (frames_.empty()) goto finish_ok;
+            if (frames_.empty())
+                goto finish_ok;
             const Frame f = frames_.back();
             frames_.pop_back();
             pc = f.retPc;
@@ -883,7 +1237,8 @@ bool Vm::run() {
             cur = f.routine;
             break;
         }
-        case OP_HALT: goto finish_ok;
+        case OP_HALT:
+            goto finish_ok;
         case OP_CALLH: {
             const HostFunc& h = *p_.hosts[size_t(in.a)];
             const int n = int(h.sig.params.size());
@@ -912,8 +1267,10 @@ bool Vm::run() {
                     eptr = std::current_exception();
                 }
             };
-            if (h.uiThread && dbg_.marshal) dbg_.marshal(invoke);
-            else invoke();
+            if (h.uiThread && dbg_.marshal)
+                dbg_.marshal(invoke);
+            else
+                invoke();
             if (eptr) {
                 failed = true;
                 try {
@@ -935,16 +1292,19 @@ bool Vm::run() {
                     emsg = "Exception in host function";
                 }
             }
-            for (int k = 0; k < nPacked; ++k) storeRef(packedRef[k], std::move(packedTmp[k]), 0, 0);
+            for (int k = 0; k < nPacked; ++k)
+                storeRef(packedRef[k], std::move(packedTmp[k]), 0, 0);
             for (Value* v = args; v < sp; ++v)
-                if (v->managed()) v->release();
+                if (v->managed())
+                    v->release();
             sp = args;
             // a reset during a long host call (a delay) ends the script right there
             if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
-            if (failed) THROW(ecls, emsg);
+            if (failed)
+                THROW(ecls, emsg);
             if (h.sig.result) {
                 *sp = std::move(res);
                 ++sp;
@@ -953,26 +1313,30 @@ bool Vm::run() {
             break;
         }
         case OP_TRY:
-            tries_.push_back(TryRec{pc + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1), frames_.size(),
-                                    sp, bp, cur, excStack_.size()});
+            tries_.push_back(TryRec{pc + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1),
+                                    frames_.size(), sp, bp, cur, excStack_.size()});
             ++pc;
             break;
         case OP_POPTRY:
-            if (!tries_.empty()) tries_.pop_back();
+            if (!tries_.empty())
+                tries_.pop_back();
             ++pc;
             break;
         case OP_RAISE: {
             --sp;
             Value e = std::move(*sp);
-            if (e.t != VT::Obj || !e.h) THROW("EAccessViolation", "Access violation (raise nil)");
+            if (e.t != VT::Obj || !e.h)
+                THROW("EAccessViolation", "Access violation (raise nil)");
             auto* box = static_cast<ObjBox*>(e.h);
-            if (auto* d = dynamic_cast<ExceptionData*>(box->obj.get())) d->originPc = pc;
+            if (auto* d = dynamic_cast<ExceptionData*>(box->obj.get()))
+                d->originPc = pc;
             excPc = pc;
             exc = std::move(e);
             goto on_exception;
         }
         case OP_RERAISE:
-            if (excStack_.empty()) THROW("Exception", "Re-raise outside an exception handler");
+            if (excStack_.empty())
+                THROW("Exception", "Re-raise outside an exception handler");
             exc = std::move(excStack_.back());
             excStack_.pop_back();
             excPc = pc;
@@ -985,23 +1349,32 @@ bool Vm::run() {
         case OP_ISCLASS: {
             const auto* want = reinterpret_cast<const ClassInfo*>(intptr_t(in.b));
             bool r = false;
-            if (sp[-1].t == VT::Obj && sp[-1].h) r = static_cast<ObjBox*>(sp[-1].h)->cls->inherits(want);
+            if (sp[-1].t == VT::Obj && sp[-1].h)
+                r = static_cast<ObjBox*>(sp[-1].h)->cls->inherits(want);
             sp[-1].setInt(r);
             ++pc;
             break;
         }
         case OP_ASCLASS:
             if (sp[-1].t == VT::Obj && sp[-1].h &&
-                !static_cast<ObjBox*>(sp[-1].h)->cls->inherits(reinterpret_cast<const ClassInfo*>(intptr_t(in.b))))
+                !static_cast<ObjBox*>(sp[-1].h)->cls->inherits(
+                    reinterpret_cast<const ClassInfo*>(intptr_t(in.b))))
                 THROW("EInvalidCast", "Invalid class typecast");
             ++pc;
             break;
         case OP_ENDEXCEPT:
-            if (!excStack_.empty()) excStack_.pop_back();
+            if (!excStack_.empty())
+                excStack_.pop_back();
             ++pc;
             break;
-        case OP_CLEARPEND: (in.b ? globals : bp)[in.a].setInt(-1); ++pc; break;
-        case OP_SETPEND: (in.b & 1 ? globals : bp)[in.a].setInt(pc + (in.b >> 1)); ++pc; break;
+        case OP_CLEARPEND:
+            (in.b ? globals : bp)[in.a].setInt(-1);
+            ++pc;
+            break;
+        case OP_SETPEND:
+            (in.b & 1 ? globals : bp)[in.a].setInt(pc + (in.b >> 1));
+            ++pc;
+            break;
         case OP_ENDFINALLY: {
             Value& slot = (in.b ? globals : bp)[in.a];
             if (slot.t == VT::Obj) {
@@ -1021,8 +1394,10 @@ bool Vm::run() {
         case OP_SETLEN: {
             Value* t = resolve(sp[-2]);
             const int64_t n = sp[-1].i < 0 ? 0 : sp[-1].i;
-            if (!t) THROW("ERangeError", "Out of range");
-            if (n > kMaxLen) THROW("EOutOfMemory", "Out of memory");
+            if (!t)
+                THROW("ERangeError", "Out of range");
+            if (n > kMaxLen)
+                THROW("EOutOfMemory", "Out of memory");
             if (in.a == 0) {
                 std::string s = strOf(*t);
                 s.resize(size_t(n), ' ');
@@ -1045,7 +1420,8 @@ bool Vm::run() {
                         *t = Value::ofHeap(na, VT::Arr);
                         a = na;
                     }
-                    if (!a->packed && n > kMaxValues) THROW("EOutOfMemory", "Out of memory");
+                    if (!a->packed && n > kMaxValues)
+                        THROW("EOutOfMemory", "Out of memory");
                     if (a->packed) {
                         a->bytes.resize(size_t(n), 0);
                         sp[-1].release();
@@ -1059,7 +1435,8 @@ bool Vm::run() {
                     const size_t old = a->items.size();
                     if (da && da->valueSem) {
                         a->items.resize(size_t(n));
-                        for (size_t i = old; i < size_t(n); ++i) a->items[i] = cloneAgg(dv);
+                        for (size_t i = old; i < size_t(n); ++i)
+                            a->items[i] = cloneAgg(dv);
                     } else {
                         a->items.resize(size_t(n), dv);
                     }
@@ -1073,7 +1450,8 @@ bool Vm::run() {
         }
         case OP_LENGTH: {
             int64_t n;
-            if (in.a == 0) n = int64_t(strOf(sp[-1]).size());
+            if (in.a == 0)
+                n = int64_t(strOf(sp[-1]).size());
             else {
                 const ArrObj* a = arrOf(sp[-1]);
                 n = a ? int64_t(a->size()) : 0;
@@ -1091,7 +1469,8 @@ bool Vm::run() {
         case OP_MKARR: {
             auto* a = new ArrObj;
             a->items.reserve(size_t(in.a));
-            for (Value* v = sp - in.a; v < sp; ++v) a->items.push_back(std::move(*v));
+            for (Value* v = sp - in.a; v < sp; ++v)
+                a->items.push_back(std::move(*v));
             sp -= in.a;
             *sp = Value::ofHeap(a, VT::Arr);
             ++sp;
@@ -1103,7 +1482,40 @@ bool Vm::run() {
         }
         continue;
 
-    on_exception: {
+    // Entry into a script routine, for direct and indirect calls alike: the arguments are on the
+    // stack, the locals get their initial values and the caller's frame is saved.
+    enter_routine : {
+        const Routine& r = routines[size_t(callee)];
+        if (stopFlag.load(std::memory_order_relaxed)) {
+            stopped_ = true;
+            goto finish_fail;
+        }
+        if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
+            THROW("EStackOverflow", "Stack overflow");
+        Value* nbp = sp - r.nParams;
+        for (size_t i = 0; i < r.localInit.size(); ++i) {
+            const Value& iv = r.localInit[i];
+            Value& dst = nbp[size_t(r.nParams) + i];
+            if (iv.t == VT::Int && !dst.managed()) {
+                dst.i = iv.i;
+                dst.t = VT::Int;
+                continue;
+            }
+            const ArrObj* ia = arrOf(iv);
+            if (ia && ia->valueSem)
+                dst = cloneAgg(iv);
+            else
+                dst = iv;
+        }
+        frames_.push_back(Frame{cur, pc + 1, bp});
+        bp = nbp;
+        sp = nbp + r.nSlots;
+        cur = callee;
+        pc = r.entry;
+        continue;
+    }
+
+    on_exception : {
         if (tries_.empty()) {
             recordError(exc, excPc);
             goto finish_fail;
@@ -1112,7 +1524,8 @@ bool Vm::run() {
         tries_.pop_back();
         frames_.resize(t.frameDepth);
         for (Value* v = t.sp; v < sp; ++v)
-            if (v->managed()) v->release();
+            if (v->managed())
+                v->release();
         sp = t.sp;
         bp = t.bp;
         cur = t.routine;

@@ -22,7 +22,7 @@ struct DebugState {
     size_t stepDepth = 0;
     std::mutex m;
     std::condition_variable cv;
-    std::vector<char> breakStmt;     // per statement index
+    std::vector<char> breakStmt; // per statement index
     bool anyBreak = false;
     SrcPos curPos;
     std::atomic<int> curDepth{0};

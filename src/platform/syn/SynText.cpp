@@ -107,6 +107,119 @@ qsizetype editorUtf8Bound(const char* data, qsizetype size) {
     return size + extra;
 }
 
+QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding encoding) {
+    if (encoding == qfCodec::TTextEncoding::Windows1252)
+        return ansiToEditorUtf8(bytes);
+    const char* s = bytes.constData();
+    const char* end = s + bytes.size();
+    if (bytes.startsWith(qfCodec::utf8Bom()))
+        s += 3;
+    QByteArray out;
+    out.reserve((end - s) + (end - s) / 16 + 16);
+    while (s < end) {
+        // Copy up to the next break byte in one piece.
+        const char* run = s;
+        while (s < end && *s != '\r' && *s != '\n')
+            ++s;
+        out.append(run, s - run);
+        if (s == end)
+            break;
+        if (*s == '\r' && s + 1 < end && s[1] == '\n')
+            ++s;
+        ++s;
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence at `s` (s < end); returns the code point and advances `s`. A malformed
+// sequence yields U+FFFD and one byte.
+char32_t nextCodePoint(const unsigned char*& s, const unsigned char* end) {
+    const unsigned char c = *s;
+    int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (n < 0 || end - s <= n) {
+        ++s;
+        return 0xFFFD;
+    }
+    char32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+        if ((s[k] & 0xC0) != 0x80) {
+            ++s;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    s += n + 1;
+    return cp;
+}
+
+} // namespace
+
+QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
+                            bool* lossless) {
+    const bool ansi = encoding == qfCodec::TTextEncoding::Windows1252;
+    QByteArray out;
+    out.reserve(size + 4);
+    if (encoding == qfCodec::TTextEncoding::Utf8Bom)
+        out += qfCodec::utf8Bom();
+    bool ok = true;
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = s + size;
+    while (s < end) {
+        const auto* run = s;
+        while (s < end && *s < 0x80 && *s != '\r' && *s != '\n')
+            ++s;
+        out.append(reinterpret_cast<const char*>(run), s - run);
+        if (s == end)
+            break;
+        const unsigned char c = *s;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && s + 1 < end && s[1] == '\n')
+                ++s;
+            ++s;
+            if (lf)
+                out.append('\n');
+            else
+                out.append("\r\n", 2);
+            continue;
+        }
+        if (!ansi) {
+            // Non-ASCII UTF-8 stays as it is: copy the whole run of such bytes.
+            run = s;
+            while (s < end && *s >= 0x80)
+                ++s;
+            out.append(reinterpret_cast<const char*>(run), s - run);
+            continue;
+        }
+        const char32_t cp = nextCodePoint(s, end);
+        int b = qfCodec::windows1252Byte(cp);
+        if (b < 0) {
+            ok = false;
+            b = '?';
+        }
+        out.append(static_cast<char>(b));
+    }
+    if (lossless)
+        *lossless = ok;
+    return out;
+}
+
+bool editorUtf8FitsWindows1252(const char* data, qsizetype size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = s + size;
+    while (s < end) {
+        if (*s < 0x80) {
+            ++s;
+            continue;
+        }
+        if (qfCodec::windows1252Byte(nextCodePoint(s, end)) < 0)
+            return false;
+    }
+    return true;
+}
+
 qsizetype countLines(const char* data, qsizetype size) {
     if (size <= 0)
         return 0;

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "qfUnits/qfCodec.h"
+
 // Conversions between the program's 8-bit document text and the editor's buffer. The editor holds
 // Unicode as UTF-8 with CR LF line ends; files hold Windows-1252 with any line ends. Large files pass
 // through here in one pass each way, so opening a document costs little more than handing the bytes
@@ -24,6 +26,19 @@ qsizetype ansiToEditorUtf8(const char* data, qsizetype size, char* out, bool& pe
 // An upper bound of the UTF-8 size of a piece of Windows-1252 text (what ansiToEditorUtf8 writes
 // for it, without the four spare bytes); cheap enough to size buffers with.
 qsizetype editorUtf8Bound(const char* data, qsizetype size);
+
+// File bytes of a document -> the editor's UTF-8 with CR LF line ends. Windows-1252 as
+// ansiToEditorUtf8; UTF-8 is taken as it is (a byte-order mark dropped), only its line breaks change.
+QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding encoding);
+
+// The editor's UTF-8 -> a document's file bytes, in one pass: every line break (CR LF, LF or a lone
+// CR) written as LF when `lf`, else as CR LF; the text in `encoding` (with the byte-order mark for
+// Utf8Bom). For Windows-1252, characters the code page lacks become '?' and `lossless` (when given)
+// turns false.
+QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
+                            bool* lossless = nullptr);
+// Whether every character of the editor's UTF-8 has a Windows-1252 byte; no copy is made.
+bool editorUtf8FitsWindows1252(const char* data, qsizetype size);
 
 // Editor UTF-8 -> QString, NUL-safe (a NUL does not end the text).
 inline QString fromEditorUtf8(const char* data, qsizetype size) {

@@ -330,7 +330,7 @@ bool SaveComponentToFile(QObject* component, const QString& fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, file.errorString()), 0);
-    const QByteArray bytes = qfCodec::encode(serialize(component));
+    const QByteArray bytes = qfCodec::encodeOwn(serialize(component));
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
@@ -346,7 +346,7 @@ bool ReadComponentFromFile(QObject* component, const QString& fileName) {
     constexpr qint64 kMaxSize = 64 * 1024 * 1024;
     if (file.size() > kMaxSize)
         return false;
-    return deserialize(component, qfCodec::decode(file.readAll()));
+    return deserialize(component, qfCodec::decodeOwn(file.readAll()));
 }
 
 bool LoadComponentFromFile(QWidget* control, const QString& fileName) {

@@ -5,6 +5,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "platform/shell/qfIconStuff.h"
 #include "tools/qfFileProperties.h"
 
 #include <QCheckBox>
@@ -246,12 +247,16 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
     const QString shortName = info.fileName().isEmpty() ? n : info.fileName();
     setWindowTitle(QString(m_captionPattern).replace(QLatin1String("%s"), shortName));
     set("ed_FileName", shortName);
-    static const QFileIconProvider icons;
-    m_icon->setPixmap(icons.icon(info.exists() ? info : QFileInfo(QStringLiteral("x.") + info.suffix())).pixmap(32, 32));
-    set("ed_FileType", GetShellTypeName(n));
+    m_icon->setPixmap(GetFileIcon(n).pixmap(32, 32));
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    set("ed_FileType", GetShellTypeName(ext));
 
-    const QString program = info.suffix().isEmpty() && !info.isExecutable() ? QString() : GetAssociatedProgram(n);
+    // An executable is its own program; other files open with the desktop's default for their type.
+    const QString program = info.isFile() && info.isExecutable() ? info.absoluteFilePath()
+                            : ext.isEmpty()                      ? QString()
+                                                                 : GetAssociatedProgram(ext);
     set("ed_FileAssoc", program.isEmpty() ? m_notAvail : program);
+    static const QFileIconProvider icons;
     m_appIcon->setPixmap(program.isEmpty() ? QPixmap() : icons.icon(QFileInfo(program)).pixmap(16, 16));
 
     const bool english = englishUi();

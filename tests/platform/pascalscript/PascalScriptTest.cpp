@@ -1,5 +1,7 @@
 #include "platform/pascalscript/PascalScript.h"
 #include "TestEnv.h"
+#include "platform/pascalscript/psCompiler.h"
+#include "platform/pascalscript/psInternal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,12 +11,22 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <deque>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << "[" << l.join(" | ").toStdString() << "]"; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "[" << l.join(" | ").toStdString() << "]";
+}
 QT_END_NAMESPACE
 
 using ps::CallContext;
@@ -29,27 +41,34 @@ struct Host {
     Host() {
         e.onCompile = [this](Engine& en) {
             en.addFunction("procedure Writeln(S: String)", [this](CallContext& c) { out << c.toString(0); });
-            en.addFunction("procedure ShowMessage(const Msg: String);", [this](CallContext& c) { out << c.toString(0); });
+            en.addFunction("procedure ShowMessage(const Msg: String);",
+                           [this](CallContext& c) { out << c.toString(0); });
         };
         e.onNeedFile = [this](const QString&, const QString& name, QString& content) {
-            if (!files.contains(name)) return false;
+            if (!files.contains(name))
+                return false;
             content = files[name];
             return true;
         };
     }
     bool run(const QString& src) {
         out.clear();
-        if (!e.compile(src)) return false;
+        if (!e.compile(src))
+            return false;
         return e.execute();
     }
     QString messages() const { return e.formattedMessages().join('\n'); }
 };
 
-bool waitFor(const std::function<bool()>& cond, int ms = 5000) {
+// Hang guards: far beyond any normal run, so a busy machine does not fail the tests.
+constexpr int kHangGuardMs = 60000;
+
+bool waitFor(const std::function<bool()>& cond, int ms = kHangGuardMs) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {
-        if (t.elapsed() > ms) return false;
+        if (t.elapsed() > ms)
+            return false;
         QThread::msleep(2);
     }
     return true;
@@ -57,17 +76,17 @@ bool waitFor(const std::function<bool()>& cond, int ms = 5000) {
 } // namespace
 
 TEST(PascalScript, ExampleProgramOfANewScriptWindow) {
-    const QString src = QStringLiteral(
-        "program myScript;       (*  Programm Anfang *)\n"
-        "var\n"
-        " S: String;             { Variablen deklarieren }\n"
-        " B: Byte;\n"
-        "begin\n"
-        " B := 32;               // Variablen Werte zuweisen\n"
-        " S := 'Hello World!';\n"
-        " S := S + #13#10 + 'Als dynamische ' + IntToStr( B ) + ' bit Version.';\n"
-        " ShowMessage( S );\n"
-        "end.\n");
+    const QString src =
+        QStringLiteral("program myScript;       (*  Programm Anfang *)\n"
+                       "var\n"
+                       " S: String;             { Variablen deklarieren }\n"
+                       " B: Byte;\n"
+                       "begin\n"
+                       " B := 32;               // Variablen Werte zuweisen\n"
+                       " S := 'Hello World!';\n"
+                       " S := S + #13#10 + 'Als dynamische ' + IntToStr( B ) + ' bit Version.';\n"
+                       " ShowMessage( S );\n"
+                       "end.\n");
     Host h;
     ASSERT_TRUE(h.run(src)) << h.messages().toStdString() << h.e.lastErrorText().toStdString();
     ASSERT_EQ(h.out.size(), 1);
@@ -77,36 +96,57 @@ TEST(PascalScript, ExampleProgramOfANewScriptWindow) {
 
 // The script window registers its interface from these declaration texts, spelled as they are.
 TEST(PascalScript, ScriptWindowInterfaceDeclarationsParse) {
-    const char* decls[] = {
-        "procedure Writeln(S: String)", "function IsPrime(Prim: Int64): Boolean;",
-        "function DayOfTheYear(const DateTime: TDateTime): Word;", "function Readln(aCaption, aPrompt: String): String",
-        "function Random(aRange: Integer): Integer", "procedure Delay(dwMilliSeconds: Longword);",
-        "function Ln(X: Real): Real;", "function Exp(X: Real): Real;", "procedure Sleep(dwMilliSeconds : Cardinal);",
-        "function ShellExec(aOp, aFile, aParam, aDir: String; aCmd: Integer) : Cardinal;",
-        "function MsgBox(Message: String; Buttons: Cardinal) : Integer;", "procedure ShowMessage(const Msg: String);",
-        "procedure Inc(var I : LongInt);", "procedure Dec(var I : LongInt);", "function Max(A,B: Int64): Int64;",
-        "function Min(A,B: Int64): Int64;", "function FileExists(const FileName: String): Boolean;",
-        "function DirectoryExists(Name: String): Boolean;", "function ExtractFileExt(const FileName: String): String;",
-        "function ExtractFileName(const FileName: String): String;",
-        "function ExtractFilePath(const FileName: String): String;", "function ForceDirectories(Dir: String): Boolean;",
-        "function IntToHex(Value: Integer; Digits: Integer): String;", "function HexToInt(HexNum: String): LongInt;",
-        "function FormatFloat(const Format: String; Value: Extended): String;",
-        "function StrToInt64Def(const S: String; Default: Int64): Int64;", "procedure Randomize",
-        "function GetTickCount() : DWord;", "function ArcCos(X: Extended): Extended;",
-        "function ArcSin(X: Extended): Extended;", "function Tan(X: Extended): Extended;",
-        "function CoTan(X: Extended): Extended;", "function Ceil(X: Extended): Integer;",
-        "function Floor(X: Extended): Integer;", "function DegToRad(Degrees: Extended): Extended;",
-        "function RadToDeg(Radians: Extended): Extended;", "function GradToRad(Grads: Extended): Extended;",
-        "function RadToGrad(Radians: Extended): Extended;", "function CycleToRad(Cycles: Extended): Extended;",
-        "function RadToCycle(Radians: Extended): Extended;", "function Log10(X: Extended): Extended;",
-        "function Log2(X: Extended): Extended;", "function LogN(Basis, Zahl: Extended): Extended;",
-        "function Power(Base, Exponent: Extended): Extended;"};
+    const char* decls[] = {"procedure Writeln(S: String)",
+                           "function IsPrime(Prim: Int64): Boolean;",
+                           "function DayOfTheYear(const DateTime: TDateTime): Word;",
+                           "function Readln(aCaption, aPrompt: String): String",
+                           "function Random(aRange: Integer): Integer",
+                           "procedure Delay(dwMilliSeconds: Longword);",
+                           "function Ln(X: Real): Real;",
+                           "function Exp(X: Real): Real;",
+                           "procedure Sleep(dwMilliSeconds : Cardinal);",
+                           "function ShellExec(aOp, aFile, aParam, aDir: String; aCmd: Integer) : Cardinal;",
+                           "function MsgBox(Message: String; Buttons: Cardinal) : Integer;",
+                           "procedure ShowMessage(const Msg: String);",
+                           "procedure Inc(var I : LongInt);",
+                           "procedure Dec(var I : LongInt);",
+                           "function Max(A,B: Int64): Int64;",
+                           "function Min(A,B: Int64): Int64;",
+                           "function FileExists(const FileName: String): Boolean;",
+                           "function DirectoryExists(Name: String): Boolean;",
+                           "function ExtractFileExt(const FileName: String): String;",
+                           "function ExtractFileName(const FileName: String): String;",
+                           "function ExtractFilePath(const FileName: String): String;",
+                           "function ForceDirectories(Dir: String): Boolean;",
+                           "function IntToHex(Value: Integer; Digits: Integer): String;",
+                           "function HexToInt(HexNum: String): LongInt;",
+                           "function FormatFloat(const Format: String; Value: Extended): String;",
+                           "function StrToInt64Def(const S: String; Default: Int64): Int64;",
+                           "procedure Randomize",
+                           "function GetTickCount() : DWord;",
+                           "function ArcCos(X: Extended): Extended;",
+                           "function ArcSin(X: Extended): Extended;",
+                           "function Tan(X: Extended): Extended;",
+                           "function CoTan(X: Extended): Extended;",
+                           "function Ceil(X: Extended): Integer;",
+                           "function Floor(X: Extended): Integer;",
+                           "function DegToRad(Degrees: Extended): Extended;",
+                           "function RadToDeg(Radians: Extended): Extended;",
+                           "function GradToRad(Grads: Extended): Extended;",
+                           "function RadToGrad(Radians: Extended): Extended;",
+                           "function CycleToRad(Cycles: Extended): Extended;",
+                           "function RadToCycle(Radians: Extended): Extended;",
+                           "function Log10(X: Extended): Extended;",
+                           "function Log2(X: Extended): Extended;",
+                           "function LogN(Basis, Zahl: Extended): Extended;",
+                           "function Power(Base, Exponent: Extended): Extended;"};
     ASSERT_EQ(sizeof decls / sizeof *decls, 44u);
     Engine e;
     QStringList out;
     e.onCompile = [&](Engine& en) {
         const char* mb[] = {"MB_OK", "MB_OKCANCEL", "MB_ABORTRETRYIGNORE", "MB_YESNOCANCEL", "MB_YESNO"};
-        for (int i = 0; i < 5; ++i) EXPECT_TRUE(en.addConstant(mb[i], "Cardinal", qint64(i)));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(en.addConstant(mb[i], "Cardinal", qint64(i)));
         EXPECT_TRUE(en.addConstant("AppName", "String", QStringLiteral("Lorvin")));
         EXPECT_TRUE(en.addConstant("MaxInt", "Integer", qint64(2147483647)));
         EXPECT_TRUE(en.addConstant("MaxLongint", "LongInt", qint64(2147483647)));
@@ -117,9 +157,12 @@ TEST(PascalScript, ScriptWindowInterfaceDeclarationsParse) {
         for (const char* d : decls) {
             const QString decl = QString::fromLatin1(d);
             EXPECT_TRUE(en.addFunction(decl, [decl, &out](CallContext& c) {
-                if (decl.startsWith("procedure Writeln")) out << c.toString(0);
-                else if (decl.contains("IsPrime")) c.setResultBool(c.toInt(0) == 97);
-                else if (decl.contains("HexToInt")) c.setResult(c.toString(0).toLongLong(nullptr, 16));
+                if (decl.startsWith("procedure Writeln"))
+                    out << c.toString(0);
+                else if (decl.contains("IsPrime"))
+                    c.setResultBool(c.toInt(0) == 97);
+                else if (decl.contains("HexToInt"))
+                    c.setResult(c.toString(0).toLongLong(nullptr, 16));
             })) << d;
         }
     };
@@ -152,8 +195,9 @@ TEST(PascalScript, CompileErrorsCarryFileRowAndColumn) {
         {"begin\n  Writeln('never' + 1);\nend.", 2, 19, "Type mismatch"},
         {"begin\n  Writeln('unterminated);\nend.", 2, 11, "String not terminated"},
         {"var x: Integer;\nbegin\n  x := ;\nend.", 3, 8, "Expression expected"},
-        {"type TF = function(X: Integer): Integer;\nvar f: TF;\nprocedure P; begin end;\nbegin\n  f := P;\nend.", 5, 8,
-         "Type mismatch"},
+        {"type TF = function(X: Integer): Integer;\nvar f: TF;\nprocedure P; begin end;\nbegin\n  f := "
+         "P;\nend.",
+         5, 8, "Type mismatch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);
@@ -181,7 +225,8 @@ TEST(PascalScript, HintsForUnusedVariablesDoNotStopTheRun) {
                       "begin\n  used := 1;\n  P;\nend."));
     QStringList hints;
     for (auto& m : h.e.messages())
-        if (m.kind == ps::CompilerMessage::Hint) hints << m.formatted();
+        if (m.kind == ps::CompilerMessage::Hint)
+            hints << m.formatted();
     EXPECT_EQ(hints, QStringList({"[Hint] Unnamed2(1:11): Variable 'unused' never used",
                                   "[Hint] Unnamed2(3:5): Variable 'localUnused' never used"}));
 }
@@ -227,21 +272,24 @@ TEST(PascalScript, RuntimeErrorsCarryRoutineAndPosition) {
         const char* routine;
         int row, col;
     } cases[] = {
-        {"var a, b: Integer;\nbegin\n  b := 0;\n  a := 7 div b;\nend.", "Division by zero", "EDivByZero", "main", 4, 10},
-        {"var a: array of Integer;\nbegin\n  SetLength(a, 3);\n  a[3] := 1;\nend.", "Out of range", "ERangeError", "main", 4, 5},
-        {"var a: array[1..3] of String; i: Integer;\nbegin\n  i := 0;\n  Writeln(a[i]);\nend.", "Out of range",
-         "ERangeError", "main", 4, 13},
+        {"var a, b: Integer;\nbegin\n  b := 0;\n  a := 7 div b;\nend.", "Division by zero", "EDivByZero",
+         "main", 4, 10},
+        {"var a: array of Integer;\nbegin\n  SetLength(a, 3);\n  a[3] := 1;\nend.", "Out of range",
+         "ERangeError", "main", 4, 5},
+        {"var a: array[1..3] of String; i: Integer;\nbegin\n  i := 0;\n  Writeln(a[i]);\nend.",
+         "Out of range", "ERangeError", "main", 4, 13},
         {"procedure P;\nvar s: String;\nbegin\n  s := 'ab';\n  Writeln(s[3]);\nend;\nbegin\n  P;\nend.",
          "Out of string range", "ERangeError", "P", 5, 13},
         {"function F(N: Integer): Integer;\nbegin\n  Result := F(N + 1);\nend;\nbegin\n  F(1);\nend.",
          "Stack overflow", "EStackOverflow", "F", 3, 13},
-        {"var v: Variant; i: Integer;\nbegin\n  v := 'abc';\n  i := v;\nend.", nullptr, "EVariantError", "main", 4, 8},
+        {"var v: Variant; i: Integer;\nbegin\n  v := 'abc';\n  i := v;\nend.", nullptr, "EVariantError",
+         "main", 4, 8},
         {"begin\n  raise Exception.Create('custom');\nend.", "custom", "Exception", "main", 2, 3},
         {"begin\n  Writeln(IntToStr(StrToInt('x')));\nend.", nullptr, "EConvertError", "main", 2, 20},
         {"var o: TObject; e: Exception;\nbegin\n  o := TStringList.Create;\n  e := o as Exception;\nend.",
          "Invalid class typecast", "EInvalidCast", "main", 4, 10},
-        {"var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Free;\n  sl.Add('x');\nend.", nullptr,
-         "EAccessViolation", "main", 5, 6},
+        {"var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Free;\n  sl.Add('x');\nend.",
+         nullptr, "EAccessViolation", "main", 5, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);
@@ -266,9 +314,11 @@ TEST(PascalScript, HostExceptionsBecomeScriptExceptions) {
     Host h;
     h.e.onCompile = [&](Engine& en) {
         en.addFunction("procedure Writeln(S: String)", [&](CallContext& c) { h.out << c.toString(0); });
-        en.addFunction("procedure Fail(const Why: String)", [](CallContext& c) { throw ps::HostError(c.toString(0)); });
+        en.addFunction("procedure Fail(const Why: String)",
+                       [](CallContext& c) { throw ps::HostError(c.toString(0)); });
     };
-    ASSERT_TRUE(h.run("begin\n  try\n    Fail('first');\n  except\n    on E: Exception do Writeln(E.Message);\n  end;\nend."));
+    ASSERT_TRUE(h.run("begin\n  try\n    Fail('first');\n  except\n    on E: Exception do "
+                      "Writeln(E.Message);\n  end;\nend."));
     EXPECT_EQ(h.out, QStringList({"first"}));
     EXPECT_FALSE(h.run("begin\n  Fail('second');\nend."));
     EXPECT_EQ(h.e.lastError().message, "second");
@@ -279,7 +329,8 @@ TEST(PascalScript, UiFunctionsGoThroughTheMarshaller) {
     Engine e;
     int marshalled = 0, direct = 0;
     e.onCompile = [&](Engine& en) {
-        en.addFunction("procedure UiCall", [&](CallContext&) {}, true);
+        en.addFunction(
+            "procedure UiCall", [&](CallContext&) {}, true);
         en.addFunction("procedure WorkerCall", [&](CallContext&) { ++direct; });
     };
     e.uiMarshaller = [&](const std::function<void()>& f) {
@@ -293,21 +344,21 @@ TEST(PascalScript, UiFunctionsGoThroughTheMarshaller) {
 }
 
 namespace {
-const char* kNested = "program Steps;\n"      // 1
-                      "var x: Integer;\n"      // 2
-                      "procedure Inner;\n"     // 3
-                      "begin\n"                // 4
-                      "  x := x + 1;\n"        // 5
-                      "  x := x * 2;\n"        // 6
-                      "end;\n"                 // 7
-                      "procedure Outer;\n"     // 8
-                      "begin\n"                // 9
-                      "  Inner;\n"             // 10
-                      "  x := x + 10;\n"       // 11
-                      "end;\n"                 // 12
-                      "begin\n"                // 13
-                      "  x := 0;\n"            // 14
-                      "  Outer;\n"             // 15
+const char* kNested = "program Steps;\n"          // 1
+                      "var x: Integer;\n"         // 2
+                      "procedure Inner;\n"        // 3
+                      "begin\n"                   // 4
+                      "  x := x + 1;\n"           // 5
+                      "  x := x * 2;\n"           // 6
+                      "end;\n"                    // 7
+                      "procedure Outer;\n"        // 8
+                      "begin\n"                   // 9
+                      "  Inner;\n"                // 10
+                      "  x := x + 10;\n"          // 11
+                      "end;\n"                    // 12
+                      "begin\n"                   // 13
+                      "  x := 0;\n"               // 14
+                      "  Outer;\n"                // 15
                       "  Writeln(IntToStr(x));\n" // 16
                       "end.\n";
 
@@ -320,14 +371,18 @@ QList<int> stepRun(const QString& cmds, QStringList* out = nullptr) {
     h.e.onLineInfo = [&](const ps::SourcePos& p) {
         rows << p.row;
         const QChar c = k < cmds.size() ? cmds[k++] : QChar('r');
-        if (c == 'i') h.e.stepInto();
-        else if (c == 'o') h.e.stepOver();
-        else h.e.resume();
+        if (c == 'i')
+            h.e.stepInto();
+        else if (c == 'o')
+            h.e.stepOver();
+        else
+            h.e.resume();
     };
     EXPECT_TRUE(h.e.compile(kNested));
     h.e.setSingleStep(true);
     EXPECT_TRUE(h.e.execute());
-    if (out) *out = h.out;
+    if (out)
+        *out = h.out;
     return rows;
 }
 } // namespace
@@ -363,7 +418,8 @@ TEST(PascalScriptDebugger, IdleCallbackKeepsTheHostResponsiveWhilePaused) {
     Host h;
     int idles = 0;
     h.e.onIdle = [&] {
-        if (++idles == 3) h.e.resume();
+        if (++idles == 3)
+            h.e.resume();
     };
     ASSERT_TRUE(h.e.compile(kNested));
     h.e.setSingleStep(true);
@@ -386,7 +442,7 @@ TEST(PascalScriptDebugger, AsyncPauseStepAndResetWhilePaused) {
     ASSERT_TRUE(waitFor([&] { return h.e.state() == Engine::State::Paused && h.e.currentPos().row == 10; }));
     EXPECT_EQ(h.e.callDepth(), 2);
     h.e.stop();
-    ASSERT_TRUE(h.e.waitFinished(5000));
+    ASSERT_TRUE(h.e.waitFinished(kHangGuardMs));
     EXPECT_EQ(h.e.state(), Engine::State::NotRunning);
     EXPECT_TRUE(h.e.wasStopped());
     EXPECT_FALSE(h.e.hasRuntimeError());
@@ -411,7 +467,7 @@ TEST(PascalScriptDebugger, ResetStopsEndlessLoops) {
         EXPECT_FALSE(finished.load());
         EXPECT_EQ(h.e.state(), Engine::State::Running);
         h.e.stop();
-        ASSERT_TRUE(h.e.waitFinished(5000));
+        ASSERT_TRUE(h.e.waitFinished(kHangGuardMs));
         EXPECT_TRUE(finished.load());
         EXPECT_TRUE(h.e.wasStopped());
     }
@@ -423,17 +479,16 @@ TEST(PascalScriptDebugger, ResetEndsAWaitingHostFunction) {
         en.addFunction("procedure Delay(dwMilliSeconds: Longword);", [&](CallContext& c) {
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < c.toInt(0) && !e.stopRequested()) QThread::msleep(2);
+            while (t.elapsed() < c.toInt(0) && !e.stopRequested())
+                QThread::msleep(2);
         });
     };
-    ASSERT_TRUE(e.compile("begin\n  Delay(60000);\nend."));
+    // A ten-minute wait that ends within the hang guard was ended by the stop.
+    ASSERT_TRUE(e.compile("begin\n  Delay(600000);\nend."));
     e.executeAsync();
     QThread::msleep(30);
-    QElapsedTimer t;
-    t.start();
     e.stop();
-    ASSERT_TRUE(e.waitFinished(5000));
-    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_TRUE(e.waitFinished(kHangGuardMs));
     EXPECT_TRUE(e.wasStopped());
 }
 
@@ -445,31 +500,45 @@ TEST(PascalScriptRobustness, GarbageAndDeepNestingNeverCrashTheCompiler) {
     inputs << "begin\n" + QString("begin ").repeated(50000) + QString("end; ").repeated(50000) + "end.";
     inputs << "begin\n" + QString("if True then ").repeated(50000) + "Writeln('x');\nend.";
     inputs << "var a: " + QString("array of ").repeated(20000) + "Integer;\nbegin end.";
-    inputs << "type R = " + QString("record a: ").repeated(20000) + "Integer;" + QString(" end;").repeated(20000) + "\nbegin end.";
+    inputs << "type R = " + QString("record a: ").repeated(20000) + "Integer;" +
+                  QString(" end;").repeated(20000) + "\nbegin end.";
     inputs << "begin Writeln(" + QString("-").repeated(100000) + "1); end.";
     inputs << "begin Writeln(IntToStr(1" + QString("+1").repeated(100000) + ")); end.";
     inputs << "begin Writeln('x'" + QString("+'y'").repeated(20000) + "); end.";
     inputs << "const S = [" + QString("1,").repeated(10000) + "1];\nbegin end.";
     inputs << "var a: array[0..100000000] of Integer;\nbegin end.";
     inputs << "var a: array[0..10000, 0..10000] of Integer;\nbegin end.";
-    inputs << "{ never closed" << "(* never closed" << "'never closed" << "begin" << "" << "end." << "program;";
-    inputs << "begin Writeln(#99999999999); end." << "begin x := $; end." << "begin x := 1e; end.";
+    inputs << "{ never closed"
+           << "(* never closed"
+           << "'never closed"
+           << "begin"
+           << ""
+           << "end."
+           << "program;";
+    inputs << "begin Writeln(#99999999999); end."
+           << "begin x := $; end."
+           << "begin x := 1e; end.";
     inputs << QString("{$IFDEF A}").repeated(1000);
     // random bytes and random token soup
     QRandomGenerator rng(4711);
-    const QStringList vocab = {"begin", "end", "var", "x", ":", "=", ":=", ";", "(", ")", "[", "]", "if", "then",
-                               "else", "procedure", "function", "record", "array", "of", "Integer", "String",
-                               "'s'", "1", "1.5", "+", "-", "*", "div", "try", "except", "finally", "case", "for",
-                               "to", "do", "while", "repeat", "until", ".", ",", "..", "type", "set", "const",
-                               "raise", "on", "Exception", "Create", "Result", "Exit", "nil", "not", "in", "@"};
+    const QStringList vocab = {
+        "begin",    "end",    "var",   "x",   ":",       "=",      ":=",     ";",
+        "(",        ")",      "[",     "]",   "if",      "then",   "else",   "procedure",
+        "function", "record", "array", "of",  "Integer", "String", "'s'",    "1",
+        "1.5",      "+",      "-",     "*",   "div",     "try",    "except", "finally",
+        "case",     "for",    "to",    "do",  "while",   "repeat", "until",  ".",
+        ",",        "..",     "type",  "set", "const",   "raise",  "on",     "Exception",
+        "Create",   "Result", "Exit",  "nil", "not",     "in",     "@"};
     for (int n = 0; n < 300; ++n) {
         QString s;
         const int len = int(rng.bounded(200));
         if (n % 2) {
-            for (int i = 0; i < len; ++i) s += QChar(char16_t(rng.bounded(256)));
+            for (int i = 0; i < len; ++i)
+                s += QChar(char16_t(rng.bounded(256)));
         } else {
             s = "program P;\n";
-            for (int i = 0; i < len; ++i) s += vocab[int(rng.bounded(vocab.size()))] + ' ';
+            for (int i = 0; i < len; ++i)
+                s += vocab[int(rng.bounded(vocab.size()))] + ' ';
         }
         inputs << s;
     }
@@ -483,44 +552,46 @@ TEST(PascalScriptRobustness, GarbageAndDeepNestingNeverCrashTheCompiler) {
         } else {
             // what compiles may run; a bounded run must end (or be stopped) cleanly
             h.e.executeAsync();
-            if (!h.e.waitFinished(2000)) h.e.stop();
-            EXPECT_TRUE(h.e.waitFinished(5000));
+            if (!h.e.waitFinished(2000))
+                h.e.stop();
+            EXPECT_TRUE(h.e.waitFinished(kHangGuardMs));
         }
-        EXPECT_LT(t.elapsed(), 10000) << in.left(80).toStdString();
+        EXPECT_LT(t.elapsed(), kHangGuardMs) << in.left(80).toStdString(); // a hang guard only
     }
 }
 
 TEST(PascalScript, ClassesUnitStreamsAndFiles) {
     Host h;
     const QString dir = TestEnv::tempDir();
-    const QString src = QStringLiteral(
-        "var fs: TFileStream; ms: TMemoryStream; sl: TStringList; s: String; n: Integer;\n"
-        "begin\n"
-        "  fs := TFileStream.Create('%1/a.bin', fmCreate);\n"
-        "  fs.Write('hello world', 11);\n"
-        "  Writeln(IntToStr(fs.Size) + ' ' + IntToStr(fs.Position));\n"
-        "  fs.Free;\n"
-        "  fs := TFileStream.Create('%1/a.bin', fmOpenRead);\n"
-        "  fs.Seek(6, soFromBeginning);\n"
-        "  n := fs.Read(s, 100);\n"
-        "  Writeln(s + ' ' + IntToStr(n));\n"
-        "  fs.Free;\n"
-        "  ms := TMemoryStream.Create;\n"
-        "  ms.LoadFromFile('%1/a.bin');\n"
-        "  ms.Position := 0;\n"
-        "  ms.ReadBuffer(s, 5);\n"
-        "  Writeln(s);\n"
-        "  sl := TStringList.Create;\n"
-        "  sl.Add('one'); sl.Add('zwei'); sl.SaveToFile('%1/l.txt');\n"
-        "  sl.Clear; sl.LoadFromFile('%1/l.txt');\n"
-        "  Writeln(IntToStr(sl.Count) + sl[1]);\n"
-        "  try\n"
-        "    TFileStream.Create('%1/missing', fmOpenRead);\n"
-        "  except\n"
-        "    on E: EFOpenError do Writeln(E.ClassName);\n"
-        "  end;\n"
-        "  ms.Free; sl.Free;\n"
-        "end.").arg(dir);
+    const QString src =
+        QStringLiteral("var fs: TFileStream; ms: TMemoryStream; sl: TStringList; s: String; n: Integer;\n"
+                       "begin\n"
+                       "  fs := TFileStream.Create('%1/a.bin', fmCreate);\n"
+                       "  fs.Write('hello world', 11);\n"
+                       "  Writeln(IntToStr(fs.Size) + ' ' + IntToStr(fs.Position));\n"
+                       "  fs.Free;\n"
+                       "  fs := TFileStream.Create('%1/a.bin', fmOpenRead);\n"
+                       "  fs.Seek(6, soFromBeginning);\n"
+                       "  n := fs.Read(s, 100);\n"
+                       "  Writeln(s + ' ' + IntToStr(n));\n"
+                       "  fs.Free;\n"
+                       "  ms := TMemoryStream.Create;\n"
+                       "  ms.LoadFromFile('%1/a.bin');\n"
+                       "  ms.Position := 0;\n"
+                       "  ms.ReadBuffer(s, 5);\n"
+                       "  Writeln(s);\n"
+                       "  sl := TStringList.Create;\n"
+                       "  sl.Add('one'); sl.Add('zwei'); sl.SaveToFile('%1/l.txt');\n"
+                       "  sl.Clear; sl.LoadFromFile('%1/l.txt');\n"
+                       "  Writeln(IntToStr(sl.Count) + sl[1]);\n"
+                       "  try\n"
+                       "    TFileStream.Create('%1/missing', fmOpenRead);\n"
+                       "  except\n"
+                       "    on E: EFOpenError do Writeln(E.ClassName);\n"
+                       "  end;\n"
+                       "  ms.Free; sl.Free;\n"
+                       "end.")
+            .arg(dir);
     ASSERT_TRUE(h.run(src)) << h.messages().toStdString() << h.e.lastErrorText().toStdString();
     EXPECT_EQ(h.out, QStringList({"11 11", "world 5", "hello", "2zwei", "EFOpenError"}));
     QFile f(dir + "/l.txt");
@@ -545,8 +616,9 @@ TEST(PascalScript, DateFunctions) {
 
 TEST(PascalScript, StringsAreWindows1252AtTheBoundary) {
     Host h;
-    ASSERT_TRUE(h.run(QString::fromUtf8("var s: String;\nbegin\n  s := 'Grüße €';\n"
-                                        "  Writeln(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[7])));\nend.")));
+    ASSERT_TRUE(h.run(
+        QString::fromUtf8("var s: String;\nbegin\n  s := 'Grüße €';\n"
+                          "  Writeln(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[7])));\nend.")));
     EXPECT_EQ(h.out, QStringList({QString::fromUtf8("Grüße € 7 128")}));
 }
 
@@ -567,20 +639,160 @@ TEST(PascalScriptRobustness, MutatedProgramsCompileOrFailCleanly) {
                 const int i = int(rng.bounded(m.size()));
                 const int j = int(rng.bounded(m.size()));
                 switch (rng.bounded(4)) {
-                case 0: m.removeAt(i); break;
-                case 1: m.insert(i, m[j]); break;
-                case 2: m.swapItemsAt(i, j); break;
+                case 0:
+                    m.removeAt(i);
+                    break;
+                case 1:
+                    m.insert(i, m[j]);
+                    break;
+                case 2:
+                    m.swapItemsAt(i, j);
+                    break;
                 default:
-                    if (!m[i].isEmpty()) m[i][int(rng.bounded(m[i].size()))] = QChar(char16_t(32 + rng.bounded(95)));
+                    if (!m[i].isEmpty())
+                        m[i][int(rng.bounded(m[i].size()))] = QChar(char16_t(32 + rng.bounded(95)));
                 }
             }
             Host h;
-            if (!h.e.compile(m.join('\n'))) continue;
+            if (!h.e.compile(m.join('\n')))
+                continue;
             ++compiled;
             h.e.executeAsync();
-            if (!h.e.waitFinished(200)) h.e.stop();
-            ASSERT_TRUE(h.e.waitFinished(10000)) << m.join('\n').toStdString();
+            if (!h.e.waitFinished(200))
+                h.e.stop();
+            ASSERT_TRUE(h.e.waitFinished(kHangGuardMs)) << m.join('\n').toStdString();
         }
     }
     EXPECT_GT(compiled, 0);
+}
+
+// Integer operations follow the declared widths of their operands (the differential programs
+// check the same against Free Pascal; these rows hold without it).
+TEST(PascalScript, IntegerOperationsFollowTheOperandWidths) {
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"i shr 28", "15"},
+        {"i shl 28", "-268435456"},
+        {"c shr 28", "15"},
+        {"c shl 4", "4294967280"},
+        {"s shr 4", "268435455"},
+        {"b shl 4", "3200"},
+        {"q shr 60", "15"},
+        {"i shr 32", "-1"},
+        {"i shr 33", "2147483647"},
+        {"(i + 0) shr 28", "68719476735"},
+        {"-1 shr 28", "68719476735"},
+        {"not b", "55"},
+        {"not w", "0"},
+        {"not c", "0"},
+        {"not (b xor 255)", "200"},
+        {"not (b and $0F)", "-9"},
+        {"not (b or w)", "0"},
+        {"not (w shl 1)", "4294836225"},
+        {"-1 and 255", "255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        Host h;
+        const QString src =
+            QStringLiteral("var s: ShortInt; b: Byte; w: Word; i: Integer; c: Cardinal; q: Int64;\n"
+                           "begin\n  s := -1; b := 200; w := 65535; i := -1; c := 4294967295; "
+                           "q := -1;\n  Writeln(IntToStr(%1));\nend.")
+                .arg(QLatin1String(c.expr));
+        ASSERT_TRUE(h.run(src)) << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({QLatin1String(c.expected)}));
+    }
+    // narrowing stores wrap around
+    Host h;
+    ASSERT_TRUE(h.run(
+        "var b: Byte; s: ShortInt; i: Integer;\nbegin\n  b := 16; b := b shl 4; s := 64; s := s shl 1;\n"
+        "  i := $40000000; i := i shl 1; b := 200; b := not b;\n"
+        "  Writeln(IntToStr(s) + ' ' + IntToStr(i) + ' ' + IntToStr(b));\nend."));
+    EXPECT_EQ(h.out, QStringList({"-128 -2147483648 55"}));
+}
+
+// A constructor that raises (a bad format, a missing file) leaves no object behind, however often
+// it runs; under AddressSanitizer the leak checker must agree.
+TEST(PascalScript, ConstructorsThatRaiseLeaveNoObjectBehind) {
+    const int64_t before = ps::NativeObject::live().load();
+    {
+        Host h;
+        ASSERT_TRUE(
+            h.run("var k, n: Integer; fs: TFileStream;\nbegin\n  n := 0;\n  for k := 1 to 2000 do\n  begin\n"
+                  "    try\n      raise Exception.CreateFmt('%d items', ['many']);\n"
+                  "    except\n      on E: EConvertError do Inc(n);\n    end;\n"
+                  "    try\n      fs := TFileStream.Create('/nonexistent/dir/file', fmOpenRead);\n"
+                  "    except\n      Inc(n);\n    end;\n  end;\n  Writeln(IntToStr(n));\nend."))
+            << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({"4000"}));
+    }
+    EXPECT_EQ(ps::NativeObject::live().load(), before);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+namespace {
+// The least processor time of the calling thread over several runs. Processor time, not wall
+// time: on a busy machine a longer run is more likely to be preempted, which would skew a ratio.
+double minSeconds(const std::function<void()>& f, int runs = 5) {
+    const auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = cpu();
+        f();
+        best = std::min(best, cpu() - t0);
+    }
+    return best;
+}
+} // namespace
+
+// Long chains of string concatenations compile in time linear in their length: doubling the
+// chain at most about doubles the time (a quadratic compiler would take four times as long). The
+// compiler runs without the standard units here, so their registration does not blur the ratio.
+TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
+    const auto chain = [](int n, bool withVariable, const char* tail) {
+        QString src = "var s: String;\nbegin\n  s := 'x';\n  s := ";
+        src += withVariable ? "s" : "'abcdefgh'";
+        src += QStringLiteral(" + 'abcdefgh'").repeated(n);
+        return (src + ";\n" + tail + "end.").toStdString();
+    };
+    // compiles; returns the bytes of the program's string constants
+    const auto compile = [](const std::string& src) {
+        ps::Program prog;
+        ps::Compiler c(prog);
+        EXPECT_TRUE(c.compile("Unnamed2", src)) << (c.messages.empty() ? "" : c.messages[0].text);
+        size_t bytes = 0;
+        for (const ps::Value& v : prog.consts)
+            bytes += ps::strOf(v).size();
+        return bytes;
+    };
+    const int n = 10000;
+    for (const bool withVariable : {false, true}) {
+        SCOPED_TRACE(withVariable ? "variable first" : "constants only");
+        Host h;
+        ASSERT_TRUE(
+            h.run(QString::fromStdString(chain(2 * n, withVariable, "  Writeln(IntToStr(Length(s)));\n"))))
+            << h.messages().toStdString();
+        EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
+        const std::string small = chain(n, withVariable, ""), large = chain(2 * n, withVariable, "");
+        double tSmall = 1e30, tLarge = 1e30;
+        for (int round = 0; round < 3; ++round) { // interleaved, so a burst of load hits both sides
+            tSmall = std::min(tSmall, minSeconds([&] { compile(small); }, 2));
+            tLarge = std::min(tLarge, minSeconds([&] { compile(large); }, 2));
+        }
+        EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
+        // Folding keeps no intermediate results in the program: the bytes of its constants double
+        // with the chain (they grew with its square while every partial string was kept).
+        const size_t bytesSmall = compile(small), bytesLarge = compile(large);
+        EXPECT_GE(bytesLarge, size_t(2 * n * 8));
+        EXPECT_LT(bytesLarge, 3 * bytesSmall);
+    }
 }

@@ -72,3 +72,49 @@ TEST(SynText, CountsLines) {
         EXPECT_EQ(SynText::countLines(c.text.constData(), c.text.size()), c.lines)
             << c.text.toHex().toStdString();
 }
+
+// A document's bytes to the editor and back: only the line breaks change on the way in, and the way
+// out writes the document's own breaks and encoding.
+TEST(SynText, DocumentBytesRoundTripInTheirOwnForm) {
+    using E = qfCodec::TTextEncoding;
+    const struct Case {
+        const char* name;
+        QByteArray file;
+        E encoding;
+        QByteArray editor; // UTF-8 with CR LF
+        bool lf;           // written back with LF
+    } cases[] = {
+        {"UTF-8 LF",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\n\xE2\x82\xAC\n",
+         E::Utf8,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\n\xE2\x82\xAC\r\n",
+         true},
+        {"UTF-8 BOM CR LF",
+         "\xEF\xBB\xBF"
+         "a\r\nb",
+         E::Utf8Bom, "a\r\nb", false},
+        {"Windows-1252", "\xE4\x80\r\n", E::Windows1252, "\xC3\xA4\xE2\x82\xAC\r\n", false},
+        {"NUL kept", QByteArray("a\0b\n", 4), E::Windows1252, QByteArray("a\0b\r\n", 5), true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray editor = SynText::fileToEditorUtf8(c.file, c.encoding);
+        EXPECT_EQ(editor, c.editor) << c.name;
+        bool lossless = false;
+        EXPECT_EQ(SynText::editorUtf8ToFile(editor.constData(), editor.size(), c.encoding, c.lf, &lossless),
+                  c.file)
+            << c.name;
+        EXPECT_TRUE(lossless) << c.name;
+    }
+    // A lone CR or LF in the editor is a line break like any other.
+    EXPECT_EQ(SynText::editorUtf8ToFile("a\rb\nc", 5, E::Utf8, false), "a\r\nb\r\nc");
+    // Characters Windows-1252 lacks: '?' (one per character, four-byte ones included), reported.
+    const QByteArray wide("\xE6\x97\xA5 \xF0\x9F\x98\x80 \xC3\xA4");
+    bool lossless = true;
+    EXPECT_EQ(SynText::editorUtf8ToFile(wide.constData(), wide.size(), E::Windows1252, true, &lossless),
+              "? ? \xE4");
+    EXPECT_FALSE(lossless);
+    EXPECT_FALSE(SynText::editorUtf8FitsWindows1252(wide.constData(), wide.size()));
+    EXPECT_TRUE(SynText::editorUtf8FitsWindows1252("\xC3\xA4\xE2\x82\xAC", 5));
+}

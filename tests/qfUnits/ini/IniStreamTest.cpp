@@ -567,10 +567,11 @@ TEST(IniStream, FilesAndLineEnds) {
     EXPECT_THROW(ini.SaveToFile(dir + "/taken.ini"), EIniFCreateError);
     EXPECT_EQ(ini.Lines.count(), 4);
 
-    // Text Windows-1252 cannot hold is saved as '?', never as a broken byte sequence.
+    // Text Windows-1252 cannot hold makes the file UTF-8 with a byte-order mark: nothing is lost, and
+    // the file reads back as it was written.
     TIniStream wide;
     wide.WriteString("W", "v", QString::fromUtf8("日本"));
-    EXPECT_EQ(bytesOf(wide), QByteArray("[W]\r\nv=??\r\n"));
+    EXPECT_EQ(bytesOf(wide), QByteArray("\xEF\xBB\xBF[W]\r\nv=\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
 }
 
 // Damaged input gives sane results: no crash, no hang, no huge allocation.

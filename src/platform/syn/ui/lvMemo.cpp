@@ -1,44 +1,104 @@
 #include "platform/syn/ui/lvMemo.h"
 
-#include "qfUnits/IniStreams.h"
+#include "platform/syn/SynText.h"
+#include "qfUnits/qfCodec.h"
 
-TlvInfoSet::TlvInfoSet(TlvMemo* memo) {
-    Q_UNUSED(memo);
+#include <QFile>
+
+#include <new>
+
+TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TlvInfoSet>(this)) {
+    // The document's modified flag follows the editor's, so code that walks documents can read it
+    // without the widget.
+    connect(this, &TSynMemo::statusChange, this, [this](TSynMemo::TSynStatusChanges c) {
+        if (c & TSynMemo::scModified)
+            m_infoSet->SetModified(isModified());
+    });
 }
 
-TlvInfoSet::~TlvInfoSet() = default;
+TlvMemo::~TlvMemo() = default;
 
-void TlvInfoSet::SetFileName(const QString& value) {
-    if (value == m_fileName)
-        return;
-    m_fileName = value;
-    if (OnFileNameChange)
-        OnFileNameChange(this, value);
-}
-
-void TlvInfoSet::Assign(const TlvInfoSet& source) {
-    if (&source == this)
-        return;
-    m_fileName = source.m_fileName;
-    m_highlighter = source.m_highlighter;
-    m_parser = source.m_parser;
-    m_modified = source.m_modified;
-    m_usesFtp = source.m_usesFtp;
-}
-
-bool TlvInfoSet::SaveToIni(const QString& section, TIniStream& store) const {
-    if (m_fileName.contains(u'\r') || m_fileName.contains(u'\n'))
+bool TlvMemo::loadFromFile(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
         return false;
-    store.WriteString(section, QStringLiteral("File"), m_fileName);
-    store.WriteInteger(section, QStringLiteral("HL"), m_highlighter);
-    store.WriteInteger(section, QStringLiteral("Parser"), m_parser);
-    store.WriteBool(section, QStringLiteral("UsesFTP"), m_usesFtp);
+    }
+    try {
+        // The whole file first: whether it is UTF-8 is known only at its end. A read error leaves the
+        // memo and the info set as they were.
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        TlvInfoSet form;
+        form.TakeFormatOf(bytes);
+        loadEditorUtf8(SynText::fileToEditorUtf8(bytes, form.Encoding()));
+        m_infoSet->SetEncoding(form.Encoding());
+        m_infoSet->SetLineBreaks(form.LineBreaks());
+        m_infoSet->SetHasNulBytes(form.HasNulBytes());
+        m_infoSet->SetRewriteConfirmed(false);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
     return true;
 }
 
-TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TlvInfoSet>(this)) {}
+QByteArray TlvMemo::documentBytes(bool* lossless) const {
+    const long len = SendScintilla(SCI_GETLENGTH);
+    const char* p = len > 0 ? static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)) : "";
+    return SynText::editorUtf8ToFile(p, len > 0 ? len : 0, m_infoSet->Encoding(), m_infoSet->WritesLf(),
+                                     lossless);
+}
 
-TlvMemo::~TlvMemo() = default;
+bool TlvMemo::saveToFile(const QString& path, QString* error) const {
+    return qfCodec::writeFileBytes(path, documentBytes(), error);
+}
+
+bool TlvMemo::canSaveLossless() const {
+    if (m_infoSet->Encoding() != qfCodec::TTextEncoding::Windows1252)
+        return true;
+    const long len = SendScintilla(SCI_GETLENGTH);
+    if (len <= 0)
+        return true;
+    const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return SynText::editorUtf8FitsWindows1252(p, len);
+}
+
+bool MemoTextNotBlank(const TSynMemo* editor) {
+    if (!editor)
+        return false;
+    const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (len <= 0)
+        return false;
+    const auto* s = static_cast<const unsigned char*>(
+        editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto* end = s + len;
+    while (s < end) {
+        const unsigned char c = *s;
+        if (c < 0x80) {
+            if (c != ' ' && (c < '\t' || c > '\r'))
+                return true;
+            ++s;
+            continue;
+        }
+        // One UTF-8 sequence: white space beyond ASCII (no-break space, ideographic space, ...).
+        const int n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        if (end - s < n)
+            return true;
+        const QString ch = QString::fromUtf8(reinterpret_cast<const char*>(s), n);
+        if (ch.isEmpty() || !ch.at(0).isSpace())
+            return true;
+        s += n;
+    }
+    return false;
+}
 
 void RepaintVisibleLines(TSynMemo* editor) {
     if (!editor)

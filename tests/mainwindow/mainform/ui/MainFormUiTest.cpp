@@ -10,6 +10,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/Themes.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
 #include "qfUnits/IniStreams.h"
@@ -527,12 +528,13 @@ TEST_F(MainFormUi, ShellActions) {
     f->FindAction("toggle_statbar")->trigger();
     EXPECT_FALSE(f->statusBar()->isHidden());
 
-    int options = 0, about = 0;
-    MainFormHooks().ShowOptionsDialog = [&] { ++options; };
+    int about = 0;
     MainFormHooks().ShowAboutBox = [&] { ++about; };
     f->FindAction("view_options")->trigger();
+    ASSERT_TRUE(OptionsDialog());
+    EXPECT_TRUE(OptionsDialog()->isVisible());
+    OptionsDialog()->reject();
     f->FindAction("ma_ShowAbout")->trigger();
-    EXPECT_EQ(options, 1);
     EXPECT_EQ(about, 1);
 
     // The splash window from the menu runs its bar until it is clicked.

@@ -42,8 +42,11 @@ TEST_F(Saving, EditedFileIsWrittenAsWindows1252WithCrLfAndNothingElse) {
     memo()->insert(QStringLiteral(" «neu»"));
     settle();
     EXPECT_EQ(caption(), "seite.txt *");
+    // The file's mixed line breaks all become CR LF: asked once before the first save.
+    answers = {IDYES};
     save();
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("unterschiedliche Zeilenumbrüche")) << qPrintable(boxes[0].text);
     EXPECT_FALSE(memo()->isModified());
     EXPECT_EQ(caption(), "seite.txt");
 
@@ -194,17 +197,21 @@ TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
     const QString p = file("fertig.txt", "alt");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setText("neu");
+    // The window list is the stacking order: the window at the back comes first, and no window is
+    // brought forward on the way.
+    QMdiSubWindow* front = MainForm->ActiveDocumentWindow();
     choosers->saveAnswers = {root + "/zwei.txt", QString()}; // the second dialog is cancelled
     MainForm->Commands().action("file_saveall")->trigger();
     EXPECT_EQ(bytesOf(p), "neu");
     ASSERT_EQ(saveCalls.size(), 2);
-    EXPECT_TRUE(saveCalls[0].proposal.endsWith("/Unbenannt2"));
-    EXPECT_TRUE(saveCalls[1].proposal.endsWith("/Unbenannt1"));
+    EXPECT_TRUE(saveCalls[0].proposal.endsWith("/Unbenannt1"));
+    EXPECT_TRUE(saveCalls[1].proposal.endsWith("/Unbenannt2"));
     EXPECT_TRUE(QFileInfo::exists(root + "/zwei.txt"));
+    EXPECT_EQ(MainForm->ActiveDocumentWindow(), front);
     QStringList titles;
     for (QMdiSubWindow* w : MainForm->DocumentWindows())
         titles << w->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"Unbenannt1", "zwei.txt", "fertig.txt"}));
+    EXPECT_EQ(titles, (QStringList{"zwei.txt", "Unbenannt2", "fertig.txt"}));
 }
 
 TEST_F(Saving, NamingNeverRetitlesTheMainWindow) {

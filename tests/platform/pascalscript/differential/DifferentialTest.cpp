@@ -1,9 +1,10 @@
 // Every program in tests/data/pascalscript runs through our engine and through the Free Pascal
 // compiler in Delphi mode; the outputs must be identical. The reference binaries are built into a
-// fresh temporary folder on each run, all at once in parallel, so the test stays fast.
+// fresh temporary folder on each run, several at once; the suite runs alone (RUN_SERIAL) so that it
+// neither slows the other tests nor times out under their load.
+#include "TestEnv.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "qfUnits/qfCodec.h"
-#include "TestEnv.h"
 
 #include <QDir>
 #include <QProcess>
@@ -29,7 +30,8 @@ QString runOurs(const QString& source, QString* error) {
         *error = QStringLiteral("runtime error %1 at %2:%3").arg(r.message).arg(r.pos.row).arg(r.pos.col);
     }
     QString s;
-    for (const QString& l : out) s += l + '\n';
+    for (const QString& l : out)
+        s += l + '\n';
     return s;
 }
 
@@ -50,7 +52,8 @@ TEST(PascalScriptDifferential, OutputMatchesFreePascal) {
     }
 
     const QString fpc = QStandardPaths::findExecutable("fpc");
-    if (fpc.isEmpty()) GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed: outputs not compared";
+    if (fpc.isEmpty())
+        GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed: outputs not compared";
 
     const QString tmp = TestEnv::tempDir();
     // Build the reference binaries, eight compilers at a time.
@@ -63,12 +66,13 @@ TEST(PascalScriptDifferential, OutputMatchesFreePascal) {
         p->setProperty("name", name);
         const QString unitDir = tmp + "/" + QFileInfo(name).baseName() + ".u";
         QDir().mkpath(unitDir);
-        p->start(fpc, {"-Mdelphi", "-O1", "-v0", "-FU" + unitDir, "-o" + tmp + "/" + QFileInfo(name).baseName(),
-                       dataDir.filePath(name)});
+        p->start(fpc, {"-Mdelphi", "-O1", "-v0", "-FU" + unitDir,
+                       "-o" + tmp + "/" + QFileInfo(name).baseName(), dataDir.filePath(name)});
         running.push_back(std::move(p));
     };
     while (next < programs.size() || !running.empty()) {
-        while (next < programs.size() && running.size() < 8) startOne(programs[next++]);
+        while (next < programs.size() && running.size() < 8)
+            startOne(programs[next++]);
         QProcess* first = running.front().get();
         first->waitForFinished(120000);
         buildLog[first->property("name").toString()] = QString::fromLocal8Bit(first->readAll());

@@ -1,0 +1,211 @@
+#include "platform/syn/ui/SynSearchMemo.h"
+
+#include "platform/syn/ui/SynMemo.h"
+
+#include <QVariant>
+
+using B = QsciScintillaBase;
+
+qsizetype SynUtf8Length(QStringView text) {
+    qsizetype n = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
+
+namespace {
+
+// Maps UTF-16 offsets of the text to buffer positions, walking forward from the last answer.
+class PositionMap {
+public:
+    explicit PositionMap(const QString& text) : m_text(text) {}
+    long byteOf(qsizetype utf16) {
+        if (utf16 < m_u16) {
+            m_u16 = 0;
+            m_byte = 0;
+        }
+        m_byte += SynUtf8Length(QStringView(m_text).mid(m_u16, utf16 - m_u16));
+        m_u16 = utf16;
+        return static_cast<long>(m_byte);
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_u16 = 0;
+    qsizetype m_byte = 0;
+};
+
+qsizetype utf16Of(const QByteArray& bytes, long pos) {
+    pos = std::clamp<long>(pos, 0, static_cast<long>(bytes.size()));
+    return QString::fromUtf8(bytes.constData(), pos).size();
+}
+
+void replaceBytes(TSynMemo* memo, long start, long end, const QByteArray& bytes) {
+    memo->SendScintilla(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    memo->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}
+
+} // namespace
+
+int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace,
+                     const TSynSearchRequest& request, QString* error) {
+    if (!memo)
+        return 0;
+    SynSearch::TSynSearchEngine engine;
+    if (!engine.Prepare(search, request.options, error))
+        return search.isEmpty() ? 0 : -1;
+    // The buffer as Scintilla holds it, without a copy of its own (the pointer lives until the next
+    // change, and the text is read before any).
+    const long length = memo->SendScintilla(B::SCI_GETLENGTH);
+    const char* buffer = reinterpret_cast<const char*>(memo->SendScintilla(B::SCI_GETCHARACTERPOINTER));
+    const QByteArray bytes = QByteArray::fromRawData(buffer, length);
+    const QString text = QString::fromUtf8(bytes);
+    const long selStart = memo->SendScintilla(B::SCI_GETSELECTIONSTART);
+    const long selEnd = memo->SendScintilla(B::SCI_GETSELECTIONEND);
+    qsizetype rangeFrom = 0, rangeTo = text.size();
+    qsizetype from = 0;
+    if (request.selectedOnly && selEnd > selStart) {
+        rangeFrom = utf16Of(bytes, selStart);
+        rangeTo = utf16Of(bytes, selEnd);
+        from = request.backwards ? rangeTo : rangeFrom;
+    } else {
+        // Going down the search starts behind the selection, going up before it; a single
+        // replacement includes the selection, so the match just found is the one replaced.
+        const bool includeSelection = request.replace && !request.replaceAll;
+        from = utf16Of(bytes, request.backwards != includeSelection ? selStart : selEnd);
+    }
+    const bool canWrite = !memo->isReadOnly();
+    PositionMap map(text);
+    memo->beginUpdate();
+    int count = 0;
+    if (request.replaceAll) {
+        if (!canWrite) {
+            memo->endUpdate();
+            return 0;
+        }
+        const qsizetype scanFrom = request.backwards ? rangeFrom : from;
+        const qsizetype scanTo = request.backwards ? from : rangeTo;
+        QString out;
+        qsizetype first = -1, last = -1;
+        engine.ForEachMatch(text, scanFrom, scanTo,
+                            [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
+                                if (first < 0)
+                                    first = m.start;
+                                else
+                                    out += QStringView(text).mid(last, m.start - last);
+                                out += engine.Replacement(re, replace);
+                                last = m.start + m.length;
+                                ++count;
+                                return true;
+                            });
+        if (count > 0) {
+            const long start = map.byteOf(first);
+            const long end = map.byteOf(last);
+            const QByteArray newBytes = out.toUtf8();
+            memo->SendScintilla(B::SCI_BEGINUNDOACTION);
+            replaceBytes(memo, start, end, newBytes);
+            memo->SendScintilla(B::SCI_ENDUNDOACTION);
+            const long caret = request.backwards ? start : start + static_cast<long>(newBytes.size());
+            memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
+        }
+    } else {
+        SynSearch::TSynMatch m;
+        QString replacement;
+        if (engine.FindNext(text, from, request.backwards, rangeFrom, rangeTo, m, &replacement, replace)) {
+            count = 1;
+            const long start = map.byteOf(m.start);
+            const long end = map.byteOf(m.start + m.length);
+            if (request.replace && canWrite) {
+                const QByteArray newBytes = replacement.toUtf8();
+                memo->SendScintilla(B::SCI_BEGINUNDOACTION);
+                replaceBytes(memo, start, end, newBytes);
+                memo->SendScintilla(B::SCI_ENDUNDOACTION);
+                const long caret = request.backwards ? start : start + static_cast<long>(newBytes.size());
+                memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
+            } else if (request.backwards) {
+                memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(end), start);
+            } else {
+                memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(start), end);
+            }
+            memo->SendScintilla(B::SCI_SCROLLCARET);
+        }
+    }
+    memo->endUpdate();
+    return count;
+}
+
+// ---- Found line ----
+
+namespace {
+
+constexpr int kFoundMarker = 24;    // a marker number the gutter symbols do not use
+constexpr int kFoundIndicator = 30; // white text over the marked line
+
+// The status handler while a line is marked: the handler from before runs, then the mark goes.
+struct FoundLineHandler {
+    TSynMemo::TStatusChangeEvent previous;
+    void operator()(TSynMemo* sender, TSynMemo::TSynStatusChanges changes) const {
+        const TSynMemo::TStatusChangeEvent before = previous; // SynUnmarkFoundLine replaces *this
+        if (before)
+            before(sender, changes);
+        SynUnmarkFoundLine(sender);
+    }
+};
+
+} // namespace
+
+int SynMarkedFoundLine(const TSynMemo* memo) {
+    return memo ? memo->property("lvFoundLine").toInt() : 0;
+}
+
+void SynUnmarkFoundLine(TSynMemo* memo) {
+    if (!memo)
+        return;
+    if (auto* h = memo->OnStatusChange.target<FoundLineHandler>()) {
+        TSynMemo::TStatusChangeEvent previous = h->previous;
+        memo->OnStatusChange = std::move(previous);
+    }
+    const int line = SynMarkedFoundLine(memo);
+    if (line > 0) {
+        memo->SendScintilla(B::SCI_MARKERDELETEALL, kFoundMarker);
+        memo->SendScintilla(B::SCI_SETINDICATORCURRENT, kFoundIndicator);
+        memo->SendScintilla(B::SCI_INDICATORCLEARRANGE, 0ul, memo->SendScintilla(B::SCI_GETLENGTH));
+    }
+    memo->setProperty("lvFoundLine", 0);
+}
+
+void SynMarkFoundLine(TSynMemo* memo, int line, int column) {
+    if (!memo || line < 0)
+        return;
+    SynUnmarkFoundLine(memo);
+    memo->setCaret(line, column);
+    if (line < 1 || line > memo->lineCount())
+        return;
+    // Centred when it was out of view.
+    const int top = memo->topLine();
+    if (line < top || line >= top + memo->linesInWindow())
+        memo->SendScintilla(B::SCI_SETFIRSTVISIBLELINE,
+                            static_cast<unsigned long>(std::max(0, line - 1 - memo->linesInWindow() / 2)));
+    memo->SendScintilla(B::SCI_MARKERDEFINE, kFoundMarker, B::SC_MARK_BACKGROUND);
+    memo->SendScintilla(B::SCI_MARKERSETBACK, kFoundMarker, QColor(Qt::red));
+    memo->SendScintilla(B::SCI_MARKERADD, static_cast<unsigned long>(line - 1), kFoundMarker);
+    memo->SendScintilla(B::SCI_INDICSETSTYLE, kFoundIndicator, B::INDIC_TEXTFORE);
+    memo->SendScintilla(B::SCI_INDICSETFORE, kFoundIndicator, QColor(Qt::white));
+    memo->SendScintilla(B::SCI_SETINDICATORCURRENT, kFoundIndicator);
+    const long start = memo->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    const long end = memo->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line - 1));
+    memo->SendScintilla(B::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+    memo->setProperty("lvFoundLine", line);
+    memo->OnStatusChange = FoundLineHandler{memo->OnStatusChange};
+}

@@ -1,0 +1,185 @@
+#include "TestEnv.h"
+#include "platform/shell/qfClipBrd.h"
+#include "platform/shell/qfIconStuff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A private XDG tree; the layer and every tool it or the test runs look only there.
+class XdgTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = TestEnv::tempDir();
+        tree.dataHome = root + "/data";
+        tree.configHome = root + "/config";
+        tree.recordFile = root + "/lorvin/Associations.ini";
+        QDir().mkpath(tree.dataHome + "/applications");
+        QDir().mkpath(tree.configHome);
+        saved = {qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME")};
+        qputenv("XDG_DATA_HOME", tree.dataHome.toUtf8());
+        qputenv("XDG_CONFIG_HOME", tree.configHome.toUtf8());
+        program = root + "/bin/lorvin";
+        QDir().mkpath(root + "/bin");
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", saved.first);
+        qputenv("XDG_CONFIG_HOME", saved.second);
+    }
+    QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(30000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    }
+    void writeEntry(const QString& id, const QString& exec) {
+        QFile f(tree.dataHome + "/applications/" + id);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec + "\n").toUtf8());
+    }
+
+    QString root, program;
+    TXdgTree tree;
+    QPair<QByteArray, QByteArray> saved;
+};
+
+} // namespace
+
+TEST(ShellHelpers, ExtensionsCommandsAndEnvironment) {
+    for (const char* e : {"html", ".html", "page.html", "/x/y/page.html"})
+        EXPECT_EQ(BareExtension(e), "html") << e;
+    for (const char* ok : {"php", "tar-gz", "c++", "x_1", "bak~"})
+        EXPECT_TRUE(IsAssociableExtension(ok)) << ok;
+    for (const char* bad : {"", "p p", "a/b", "*", "a;b", "ä", "x|y", "a\"b"})
+        EXPECT_FALSE(IsAssociableExtension(bad)) << bad;
+    EXPECT_EQ(MimeTypeForExtension(".php"), "application/x-php");
+    EXPECT_EQ(MimeTypeForExtension("zz-no-such-ext"), "");
+    EXPECT_EQ(GetShellTypeName(".zz-no-such-ext"), ".zz-no-such-ext");
+
+    const QString sh = QStandardPaths::findExecutable("sh");
+    const struct {
+        const char* command;
+        QString expected;
+    } commands[] = {
+        {"\"/opt/my editor/bin/ed\" \"%f\"", "/opt/my editor/bin/ed"},
+        {"/usr/bin/gedit %U", "/usr/bin/gedit"},
+        {"sh -c 'x'", sh},
+        {"env LANG=C sh %F", sh},
+        {"no-such-program-here %f", ""},
+        {"\"/a \\\\\"q\\\\\" b/p\" %f", "/a \"q\" b/p"},
+    };
+    for (const auto& c : commands)
+        EXPECT_EQ(CommandToExePath(c.command), c.expected) << c.command;
+    qputenv("LORVIN_TEST_DIR", "/opt/x");
+    EXPECT_EQ(ExpandEnvStrings("%LORVIN_TEST_DIR%/bin %NO_SUCH_VAR_X%"), "/opt/x/bin %NO_SUCH_VAR_X%");
+    EXPECT_EQ(QuoteExecArgument("/usr/bin/lorvin"), "/usr/bin/lorvin");
+    EXPECT_EQ(QuoteExecArgument("/it's \"a\" $x"), "\"/it's \\\\\"a\\\\\" \\\\$x\"");
+    EXPECT_EQ(CommandToExePath(QuoteExecArgument("/it's \"a\" $x") + " %F"), "/it's \"a\" $x");
+}
+
+TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
+    writeEntry("previous.desktop", "/usr/bin/previous %f");
+    {
+        QFile f(tree.configHome + "/mimeapps.list");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# mine\n[Default Applications]\napplication/x-php=previous.desktop\ntext/css=keep.desktop\n\n[Other]\nx=y\n");
+    }
+    EXPECT_EQ(DefaultDesktopEntry("application/x-php"), "previous.desktop");
+    EXPECT_EQ(GetAssociatedProgram("page.php"), "/usr/bin/previous");
+
+    QString error;
+    ASSERT_TRUE(RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", true, &error))
+        << error.toStdString();
+    EXPECT_TRUE(IsAssociatedWithUs(tree, ".php"));
+    EXPECT_EQ(DefaultDesktopEntry("application/x-php"), "lorvin.desktop");
+    EXPECT_EQ(GetAssociatedProgram(".php"), program);
+    int rc = 0;
+    if (!QStandardPaths::findExecutable("xdg-mime").isEmpty()) {
+        EXPECT_EQ(run("xdg-mime", {"query", "default", "application/x-php"}), "lorvin.desktop");
+    }
+    if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+        const QString out = run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        EXPECT_FALSE(out.contains("error")) << out.toStdString();
+    }
+    QFile list(tree.configHome + "/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    list.close();
+    EXPECT_TRUE(text.startsWith("# mine\n")) << "other lines are kept";
+    EXPECT_TRUE(text.contains("text/css=keep.desktop"));
+    EXPECT_TRUE(text.contains("[Other]\nx=y"));
+
+    // A second run changes nothing.
+    ASSERT_TRUE(RegisterFileAssociation(tree, ".php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", false, &error));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()), text);
+    list.close();
+
+    // Undoing gives the previous program back.
+    ASSERT_TRUE(RestoreFileAssociation(tree, "php", true, &error)) << error.toStdString();
+    EXPECT_FALSE(IsAssociatedWithUs(tree, "php"));
+    EXPECT_EQ(DefaultDesktopEntry("application/x-php"), "previous.desktop");
+    EXPECT_FALSE(RestoreFileAssociation(tree, "php", false, &error)) << "nothing left to undo";
+}
+
+TEST_F(XdgTree, UnknownExtensionsGetATypeOfTheirOwnAndBadInputWritesNothing) {
+    QString error;
+    ASSERT_TRUE(RegisterFileAssociation(tree, "lvtest", "Lorvin.lvtest", "Lorvin <Test> & Co", program, 0, "", "", "",
+                                        true, &error))
+        << error.toStdString();
+    const QString package = tree.dataHome + "/mime/packages/lorvin.xml";
+    int rc = 0;
+    if (!QStandardPaths::findExecutable("xmllint").isEmpty()) {
+        const QString out = run("xmllint", {"--noout", package}, &rc);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+    }
+    EXPECT_EQ(DefaultDesktopEntry("application/x-lorvin-lvtest"), "lorvin.desktop");
+    if (!QStandardPaths::findExecutable("update-mime-database").isEmpty() &&
+        !QStandardPaths::findExecutable("gio").isEmpty()) {
+        QFile sample(root + "/sample.lvtest");
+        ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+        sample.write("hello\n"); // an empty file is typed by its emptiness, not its name
+        sample.close();
+        EXPECT_TRUE(run("gio", {"info", "-a", "standard::content-type", sample.fileName()})
+                        .contains("application/x-lorvin-lvtest"));
+    }
+
+    const struct {
+        const char* ext;
+        const char* description;
+        bool programExists;
+    } refused[] = {{"", "x", true}, {"a b", "x", true}, {"php", "a|b", true}, {"php", "x", false}, {"*", "x", true}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(RegisterFileAssociation(tree, r.ext, "Lorvin.x", r.description,
+                                             r.programExists ? program : root + "/missing", 0, "", "", "", false, &error))
+            << r.ext;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(IsAssociatedWithUs(tree, "php"));
+    }
+}
+
+TEST(ShellHelpers, ClipboardFormatTable) {
+    using namespace qfClipBrd;
+    EXPECT_EQ(ClipFormatName(1), "Text");
+    EXPECT_EQ(ClipFormatName(142), "DSPEnhMetafile");
+    EXPECT_EQ(ClipFormatMimeType(ClipFormatHtml()), "text/html");
+    EXPECT_EQ(ClipFormatMimeType(ClipFormatFileName()), "text/uri-list");
+    const int a = RegisterClipFormat("Lorvin Test Format");
+    EXPECT_GE(a, 0xC000);
+    EXPECT_EQ(RegisterClipFormat("lorvin test FORMAT"), a) << "the same name gives the same number";
+    EXPECT_EQ(ClipFormatNames().filter("Lorvin Test Format", Qt::CaseInsensitive).size(), 1);
+    EXPECT_EQ(ClipFormatName(99999), "");
+}
