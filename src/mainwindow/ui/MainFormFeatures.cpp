@@ -4,6 +4,7 @@
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MainFormDropper.h"
+#include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
@@ -33,4 +34,5 @@ void TMainForm::ConnectFeatures() {
     ConnectOptionsActions(host);
     ConnectTaskPanelActions(this, host);
     ConnectDropperActions(this, host);
+    ConnectKeyStateActions(this, host);
 }
