@@ -113,10 +113,10 @@ bool AddFolderFavItem(QList<TFolderFav>& items, const QString& name, const QStri
                        AppName, mb::OK | mb::ICONINFORMATION);
         return false;
     case TFolderFavCheck::BadName:
-        ShowMessageBox(LangText(s, QStringLiteral("FavBadName"),
-                                QStringLiteral("Die Bezeichnung enthält unzulässige Zeichen.\r\n"
-                                               "Folgende Zeichen sind nicht erlaubt: ")) +
-                           QStringLiteral("= ; ["),
+        ShowMessageBox(LangMessage(s, QStringLiteral("FavBadName"),
+                                   QStringLiteral("Die Bezeichnung enthält unzulässige Zeichen.%n"
+                                                  "Folgende Zeichen sind nicht erlaubt:")) +
+                           QStringLiteral(" = ; ["),
                        AppName, mb::OK | mb::ICONWARNING);
         return false;
     case TFolderFavCheck::Ok:

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -119,6 +120,18 @@ void TTaskPanelExplorer::buildFilesPage() {
     m_tree->setEnabled(false); // switched on at the first show
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &TTaskPanelExplorer::showTreeMenu);
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& dir) {
+        if (m_scrollTarget.isEmpty() || !m_tree)
+            return;
+        if (dir != m_scrollTarget && dir != QFileInfo(m_scrollTarget).absolutePath())
+            return;
+        // The model sorts what it has loaded a moment later; the scroll waits for that.
+        QTimer::singleShot(150, this, [this] {
+            if (!m_scrollTarget.isEmpty() && m_tree)
+                m_tree->scrollTo(m_treeModel->index(m_scrollTarget), QAbstractItemView::PositionAtCenter);
+            m_scrollTarget.clear();
+        });
+    });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TTaskPanelExplorer::treeFocusChanged);
     topLayout->addWidget(m_tree, 1);
@@ -242,9 +255,14 @@ bool TTaskPanelExplorer::BrowseTo(const QString& folder) {
         under = p == m_tree->rootIndex();
     if (!under)
         ma_FolderFavRootDesktopExecute();
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        m_tree->expand(p);
     m_tree->setCurrentIndex(index);
     m_tree->expand(index);
     m_tree->scrollTo(index);
+    // The model reads the folders on the way there in the background; once they are in, the tree
+    // scrolls to the folder again.
+    m_scrollTarget = path;
     if (m_listFolder != path) { // a folder the tree had selected already
         m_listFolder = path;
         RefreshExplorerList();

@@ -76,6 +76,7 @@ private:
     QFileSystemWatcher m_watcher;
     QString m_filter = QStringLiteral("*.*");
     QString m_listFolder;
+    QString m_scrollTarget;
     bool m_active = false;
     QString m_popupName, m_popupPath;
 
