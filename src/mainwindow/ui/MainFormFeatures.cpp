@@ -1,5 +1,6 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+#include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
@@ -32,6 +33,7 @@ void TMainForm::ConnectFeatures() {
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
     ConnectOptionsActions(host);
+    ConnectGraphicsExportActions(host);
     ConnectTaskPanelActions(this, host);
     ConnectDropperActions(this, host);
     ConnectKeyStateActions(this, host);
