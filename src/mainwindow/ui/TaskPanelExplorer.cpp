@@ -4,9 +4,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MainForm.h"
 #include "platform/commands/ui/CommandHost.h"
-#if __has_include("platform/commands/ShellServices.h")
 #include "platform/commands/ShellServices.h"
-#endif
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
@@ -503,7 +501,6 @@ void ConnectTaskPanelActions(TMainForm* form, TCommandHost& host) {
     host.Connect("ma_FolderFavRootCustom", [e] { if (e) e->ma_FolderFavRootCustomExecute(); });
     host.Connect("ma_FolderFavRootDesktop", [e] { if (e) e->ma_FolderFavRootDesktopExecute(); });
     host.Connect("ma_FolderFavGotoDoc", [e] { if (e) e->ma_FolderFavGotoDocExecute(); });
-#if __has_include("platform/commands/ShellServices.h")
     // The main window reaches the explorer as a service at its creation, first show and close.
     class TExplorerService : public LorvinCommands::IExplorer {
     public:
@@ -515,11 +512,6 @@ void ConnectTaskPanelActions(TMainForm* form, TCommandHost& host) {
         QPointer<TTaskPanelExplorer> m_e;
     };
     host.Services().Provide<LorvinCommands::IExplorer>(std::make_shared<TExplorerService>(e));
-#else
-    MainFormHooks().SetupExplorer = [e] { if (e) e->SetupExplorer(); };
-    MainFormHooks().ActivateExplorer = [e] { if (e) e->ActivateExplorer(); };
-    MainFormHooks().DeactivateExplorer = [e] { if (e) e->DeactivateExplorer(); };
-#endif
     explorer->BuildFolderFavourites();
     // The options dialog's favourites page changes the section: the submenu follows.
     QObject::connect(&Options(), &OptionsState::favouritesChanged, explorer, [e] {
