@@ -4,6 +4,7 @@
 #include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
+#include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MainFormDropper.h"
 #include "mainwindow/ui/MainFormKeyState.h"
@@ -26,6 +27,7 @@ void TMainForm::ConnectFeatures() {
     ConnectEditingActions(host);   // mainwindow/ui/MainFormEditing.cpp
     ConnectPreviewActions(this, host);
     ConnectCodeToolActions(host);
+    ConnectOptionPagesActions(host);
     ConnectOptionsActions(host);
     ConnectGraphicsExportActions(host);
     ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
