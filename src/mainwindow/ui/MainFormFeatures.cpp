@@ -9,7 +9,10 @@
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/MainFormDropper.h"
+#include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
+#include "mainwindow/ui/TaskPanelExplorer.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
@@ -79,4 +82,7 @@ void TMainForm::ConnectFeatures() {
     ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows
     ConnectCompletionActions(host); // mainwindow/ui/MainFormCompletion.cpp
     ConnectInspectorActions(host);  // mainwindow/ui/MainFormInspector.cpp
+    ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
+    ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
+    ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
 }
