@@ -11,6 +11,7 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 
@@ -34,6 +35,15 @@ constexpr qsizetype kSetContentLimit = 2 * 1024 * 1024 - 4096;
 
 QString previewText() {
     return LangText(QStringLiteral("Misc"), QStringLiteral("PreviewInBrowser"), QStringLiteral("Im Browser anzeigen"));
+}
+
+// Makes the project's preview tab the current page (its editor stops being the current one) and
+// hands back its browser, ready for a preview.
+QWebEngineView* showPreviewTab(TMDIProjectChild* project) {
+    project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
+    project->MDIPageControlChange();
+    TBrowserPreview::PrepareBrowser(project->PreviewBrowser());
+    return project->PreviewBrowser();
 }
 
 QString kindOf(const QMdiSubWindow* w) {
@@ -170,11 +180,7 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     const QString path = memo->InfoSet().FileName();
     const QString kind = kindOf(active);
     if (kind == QLatin1String("project")) {
-        auto* project = static_cast<TMDIProjectChild*>(active);
-        PrepareBrowser(project->PreviewBrowser());
-        project->PreviewBrowser()->load(QUrl::fromLocalFile(path));
-        project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
-        project->MDIPageControlChange();
+        showPreviewTab(static_cast<TMDIProjectChild*>(active))->load(QUrl::fromLocalFile(path));
     } else if (kind == QLatin1String("script")) {
         ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
@@ -190,13 +196,9 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
 }
 
 void TBrowserPreview::runInto(const QString& path, QWebEngineView* browser, const TPhpVariables& variables) {
-    if (!m_runner) {
-        m_runner = new TPhpRunner(RunSettings(), this);
-    } else {
-        // A new run replaces the one still going.
-        delete m_runner.data();
-        m_runner = new TPhpRunner(RunSettings(), this);
-    }
+    // A new run replaces the one still going.
+    delete m_runner.data();
+    m_runner = new TPhpRunner(RunSettings(), this);
     TPhpRunner::TimeoutText = LangText(QStringLiteral("Messages"), QStringLiteral("php_timeout"),
                                        QStringLiteral("Das PHP-Skript wurde nach %1 Sekunden abgebrochen."));
     QPointer<QWebEngineView> target = browser;
@@ -206,10 +208,10 @@ void TBrowserPreview::runInto(const QString& path, QWebEngineView* browser, cons
             return;
         QByteArray page = r.output;
         if (!r.ok) {
-            const QByteArray note = QByteArrayLiteral("<hr><p style=\"color:#b00000\"><b>") +
-                                    r.message.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</b></p>");
+            const QString note =
+                QStringLiteral("<hr><p style=\"color:#b00000\"><b>%1</b></p>").arg(r.message.toHtmlEscaped());
             // The note in the output's own encoding, so the page stays in one.
-            page += PreviewCharset(page) == "UTF-8" ? note : r.message.toHtmlEscaped().toLatin1();
+            page += PreviewCharset(page) == "UTF-8" ? note.toUtf8() : qfCodec::encode(note);
             if (!r.timedOut && !r.truncated)
                 LogError(QStringLiteral("[Preview:] ") + r.message, false, false);
         }
@@ -222,9 +224,7 @@ void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window,
     if (!m_form)
         return;
     if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
-        project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
-        project->MDIPageControlChange();
-        runInto(path, project->PreviewBrowser(), variables);
+        runInto(path, showPreviewTab(project), variables);
         return;
     }
     TMDIBrowserChild* b = newBrowserWindow(path);
@@ -262,9 +262,7 @@ void TBrowserPreview::PreviewCSSFile(const QString& path, QMdiSubWindow* window)
             LangText(QStringLiteral("Messages"), QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden.")));
         QWebEngineView* browser = nullptr;
         if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
-            project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
-            project->MDIPageControlChange();
-            browser = project->PreviewBrowser();
+            browser = showPreviewTab(project);
         } else {
             TMDIBrowserChild* b = BrowserFor(path);
             if (!b) {
