@@ -1,5 +1,6 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+#include "export/ui/MainFormExport.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
@@ -29,4 +30,13 @@ void TMainForm::ConnectFeatures() {
     ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
     ConnectOptionsActions(host);
+    ExportChoosers() = TExportChoosers{
+        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+            return TChoosers::instance().OpenFileName(p, c, d, f);
+        },
+        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
+            return TChoosers::instance().SaveFileName(p, c, d, f);
+        },
+    };
+    ConnectExportActions(host);
 }
