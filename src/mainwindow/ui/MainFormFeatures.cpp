@@ -1,6 +1,7 @@
 // The composition list: every feature of the program connects its commands here, once, in this
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "export/ui/MainFormExport.h"
+#include "export/ui/MainFormPrint.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
@@ -39,4 +40,5 @@ void TMainForm::ConnectFeatures() {
         },
     };
     ConnectExportActions(host);
+    ConnectPrintActions(host);
 }
