@@ -51,11 +51,15 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     CBUnits->setObjectName(QStringLiteral("CBUnits"));
     CBUnits->addItems({QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("Inches"),
                        QStringLiteral("Thousandths Of Inches")});
-    form->addRow(QStringLiteral("Einheit:"), CBUnits);
+    auto* unitLabel = new QLabel(QStringLiteral("Einheit:"));
+    unitLabel->setObjectName(QStringLiteral("LabelUnits"));
+    form->addRow(unitLabel, CBUnits);
     for (int i = 0; i < TSynEditPrintMargins::Count; ++i) {
         Edits[i] = new QLineEdit;
         Edits[i]->setObjectName(QString::fromLatin1(kEditNames[i]));
-        form->addRow(QString::fromUtf8(kEditLabels[i]), Edits[i]);
+        auto* label = new QLabel(QString::fromUtf8(kEditLabels[i]));
+        label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(kEditNames[i] + 4));
+        form->addRow(label, Edits[i]);
     }
     auto check = [](const char* name, const QString& text) {
         auto* c = new QCheckBox(text);
@@ -105,6 +109,7 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
                     QCheckBox*& mirror, QCheckBox*& line, QCheckBox*& box, QCheckBox*& shadow, QPushButton*& lineC,
                     QPushButton*& shadowC) {
         auto* g = new QGroupBox(title);
+        g->setObjectName(QStringLiteral("Group") + QString::fromLatin1(prefix));
         auto* grid = new QGridLayout(g);
         const QString p = QString::fromLatin1(prefix);
         QTextEdit** edits[] = {&l, &c, &r};
@@ -154,6 +159,7 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
     lay->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TPageSetupDlg::OKBtnClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -177,6 +183,10 @@ void TPageSetupDlg::ApplyLanguage() {
         if (auto* a = qobject_cast<QAction*>(o)) {
             a->setText(value);
             a->setToolTip(LanguageStore->ReadString(kSection, key + QStringLiteral("_Hint"), a->toolTip()));
+        } else if (key.compare(QStringLiteral("Caption"), Qt::CaseInsensitive) == 0) {
+            setWindowTitle(value);
+        } else if (auto* l = qobject_cast<QLabel*>(o)) {
+            l->setText(value);
         } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
             b->setText(value);
         } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
@@ -191,7 +201,9 @@ void TPageSetupDlg::ApplyLanguage() {
 
 void TPageSetupDlg::setColour(QPushButton* b, const QColor& c) {
     b->setProperty("colour", c);
-    b->setStyleSheet(QStringLiteral("border: 1px dotted black; background-color: %1;").arg(c.name()));
+    // The caption stays readable on dark and light colours.
+    const QString text = c.lightnessF() < 0.5 ? QStringLiteral("white") : QStringLiteral("black");
+    b->setStyleSheet(QStringLiteral("border: 1px dotted black; background-color: %1; color: %2;").arg(c.name(), text));
 }
 
 QColor TPageSetupDlg::colour(const QPushButton* b) {

@@ -12,7 +12,9 @@
 #include <QMouseEvent>
 #include <QPrintPreviewWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,18 +28,23 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(this);
-    auto make = [&](const char* name, const QString& caption, const QString& icon, const QKeySequence& key) {
-        auto* a = new QAction(QIcon::fromTheme(icon), caption, this);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto make = [&](const char* name, const QString& caption, const QString& icon, const QKeySequence& key,
+                    QStyle::StandardPixmap fallback) {
+        QIcon ic = QIcon::fromTheme(icon);
+        if (ic.isNull() && fallback != QStyle::SP_CustomBase)
+            ic = style()->standardIcon(fallback);
+        auto* a = new QAction(ic, caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(key);
         a->setToolTip(caption);
         bar->addAction(a);
         return a;
     };
-    FirstCmd = make("FirstCmd", QStringLiteral("Zur ersten Seite gehen"), QStringLiteral("go-first"), QKeySequence(QStringLiteral("Alt+F")));
-    PrevCmd = make("PrevCmd", QStringLiteral("Zur vorhergehenden Seite wechseln"), QStringLiteral("go-previous"), QKeySequence(QStringLiteral("Alt+P")));
-    NextCmd = make("NextCmd", QStringLiteral("zur nächsten Seite wechseln"), QStringLiteral("go-next"), QKeySequence(QStringLiteral("Alt+N")));
-    LastCmd = make("LastCmd", QStringLiteral("Zur letzten Seite gehen"), QStringLiteral("go-last"), QKeySequence(QStringLiteral("Alt+L")));
+    FirstCmd = make("FirstCmd", QStringLiteral("Zur ersten Seite gehen"), QStringLiteral("go-first"), QKeySequence(QStringLiteral("Alt+F")), QStyle::SP_MediaSkipBackward);
+    PrevCmd = make("PrevCmd", QStringLiteral("Zur vorhergehenden Seite wechseln"), QStringLiteral("go-previous"), QKeySequence(QStringLiteral("Alt+P")), QStyle::SP_MediaSeekBackward);
+    NextCmd = make("NextCmd", QStringLiteral("zur nächsten Seite wechseln"), QStringLiteral("go-next"), QKeySequence(QStringLiteral("Alt+N")), QStyle::SP_MediaSeekForward);
+    LastCmd = make("LastCmd", QStringLiteral("Zur letzten Seite gehen"), QStringLiteral("go-last"), QKeySequence(QStringLiteral("Alt+L")), QStyle::SP_MediaSkipForward);
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("ZoomBox"));
     m_zoom->addItem(QStringLiteral("Whole page"), -1);
@@ -45,8 +52,13 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
     for (int p : {25, 50, 100, 200, 400})
         m_zoom->addItem(QStringLiteral("%1%").arg(p), p);
     bar->addWidget(m_zoom);
-    PrintCmd = make("PrintCmd", QStringLiteral("Das Dokument drucken"), QStringLiteral("document-print"), QKeySequence(QStringLiteral("Ctrl+P")));
-    CloseCmd = make("CloseCmd", QStringLiteral("Druckervorschau schliessen"), QStringLiteral("window-close"), QKeySequence(QStringLiteral("Alt+C")));
+    PrintCmd = make("PrintCmd", QStringLiteral("Das Dokument drucken"), QStringLiteral("document-print"), QKeySequence(QStringLiteral("Ctrl+P")), QStyle::SP_CustomBase);
+    // Without a themed printer icon the print button shows its caption.
+    if (PrintCmd->icon().isNull()) {
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(PrintCmd)))
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    CloseCmd = make("CloseCmd", QStringLiteral("Druckervorschau schliessen"), QStringLiteral("window-close"), QKeySequence(QStringLiteral("Alt+C")), QStyle::SP_DialogCloseButton);
     lay->addWidget(bar);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     lay->addWidget(m_preview, 1);
@@ -85,6 +97,7 @@ TPrintPreviewDlg::~TPrintPreviewDlg() = default;
 
 void TPrintPreviewDlg::ApplyLanguage() {
     m_pageWord = LangText(kSection, QStringLiteral("page"), QStringLiteral("Seite"));
+    setWindowTitle(LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Druckvorschau")));
     const std::pair<QAction*, const char*> acts[] = {{FirstCmd, "first"}, {PrevCmd, "prev"}, {NextCmd, "next"},
                                                      {LastCmd, "last"},   {PrintCmd, "print"}, {CloseCmd, "close"}};
     for (const auto& [a, key] : acts) {
