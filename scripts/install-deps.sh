@@ -15,6 +15,7 @@ PKGS=(
   qpdf poppler-utils sharutils lhasa fp-compiler python3
   tidy libxml2-utils python3-tinycss2
   unrtf
+  netpbm libtiff-tools icoutils imagemagick
 )
 missing=()
 for p in "${PKGS[@]}"; do

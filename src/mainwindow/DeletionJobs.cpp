@@ -29,8 +29,8 @@ QString canonicalFolder(const QString& folder) {
 }
 } // namespace
 
-void SetDeletionRemoveHook(TRemoveFileHook hook) {
-    removeHook() = std::move(hook);
+TRemoveFileHook SetDeletionRemoveHook(TRemoveFileHook hook) {
+    return std::exchange(removeHook(), std::move(hook));
 }
 
 QStringList OwnTemporaryFolders() {

@@ -31,4 +31,5 @@ QStringList OwnTemporaryFolders();
 
 // Test seam: deletes one file; returns whether it is gone. Empty restores the real removal.
 using TRemoveFileHook = std::function<bool(const QString& path)>;
-void SetDeletionRemoveHook(TRemoveFileHook hook);
+// Returns the hook it replaces.
+TRemoveFileHook SetDeletionRemoveHook(TRemoveFileHook hook);

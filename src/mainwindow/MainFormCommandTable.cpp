@@ -2,6 +2,7 @@
 
 #include "platform/commands/CommandNames.h"
 
+#include <algorithm>
 #include <array>
 
 namespace MainFormCommands {
@@ -632,7 +633,7 @@ constexpr const char* kParsers[] = {
 };
 // clang-format on
 
-constexpr std::array<const char*, 27> kRuleTags = {
+constexpr std::array<const char*, 28> kRuleTags = {
     "always",
     "needs-editor",
     "needs-writable-editor",
@@ -659,6 +660,7 @@ constexpr std::array<const char*, 27> kRuleTags = {
     "zoom",
     "help-file",
     "colour-at-caret",
+    "editor-or-project-window",
     "never",
 };
 static_assert(kRuleTags.size() == static_cast<size_t>(TEnableRule::Never) + 1);
@@ -753,6 +755,28 @@ static_assert(itemsNamed(kMenuBar) && itemsNamed(kToolBars) && itemsNamed(kPopup
 std::span<const TActionDef> actions() {
     return kActions;
 }
+
+namespace {
+constexpr TItemRule kItemRules[] = {
+    {"Box_Highlighter", R::EditorWindow},     {"Box_Parser", R::EditorWindow},
+    {"TBXLabelHighlighter", R::EditorWindow}, {"TBXLabelParser", R::EditorWindow},
+    {"TBHighlighterSubmenu", R::Editor},      {"TBParserSubmenu", R::Editor},
+    {"TBXComboSave", R::EditorOrProjectWindow},
+    {"SynMemoClrSubItem", R::Editor},         {"SynMemoFont", R::Editor},
+    {"mm_LineHeight", R::Editor},             {"mm_GotoLine", R::Editor},
+};
+constexpr bool itemRulesNamed() {
+    for (const TItemRule& r : kItemRules)
+        if (!LorvinCommands::IsItemName(r.name))
+            return false;
+    return true;
+}
+static_assert(itemRulesNamed(), "every item with a rule is a named item of the tables");
+} // namespace
+
+std::span<const TItemRule> itemRules() {
+    return kItemRules;
+}
 std::span<const TItemDef> menuBar() {
     return kMenuBar;
 }
@@ -796,6 +820,27 @@ QList<QKeySequence> actionShortcuts() {
     for (const auto& a : kActions)
         if (*a.shortcut)
             keys.append(a.keySequence());
+    return keys;
+}
+
+QList<QKeyCombination> editorReservedKeys() {
+    // The editor performs these itself, on its own keys.
+    constexpr std::string_view editorOwn[] = {"ed_Undo",  "ed_Redo",     "ed_SelectAll", "ed_Copy",
+                                              "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
+    QList<QKeyCombination> keys;
+    for (const auto& a : kActions) {
+        if (!*a.shortcut || std::find(std::begin(editorOwn), std::end(editorOwn), a.name) != std::end(editorOwn))
+            continue;
+        const QKeySequence key = a.keySequence();
+        if (key.count() == 1 && !keys.contains(key[0]))
+            keys.append(key[0]);
+    }
+    // The completion pop-up's key (the editors' proposal components keep their default).
+    keys.append(QKeyCombination(Qt::ControlModifier, Qt::Key_Space));
+    for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
+        for (auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                          Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
+            keys.append(QKeyCombination(mods, Qt::Key(f)));
     return keys;
 }
 

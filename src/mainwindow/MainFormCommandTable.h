@@ -45,6 +45,7 @@ enum class TEnableRule : unsigned char {
     Zoom,                 // follows the editor's font size (2 to 60 points)
     HelpFile,             // the help file exists in the program folder
     ColourAtCaret,        // shown by the editor pop-up when the word at the caret is a colour
+    EditorOrProjectWindow, // a current editor in a window, or a project window (the Save button)
     Never,                // switched off in this version
 };
 const char* enableRuleTag(TEnableRule rule);
@@ -142,6 +143,15 @@ struct TItemDef {
 };
 
 std::span<const TActionDef> actions();
+
+// Items that are no catalogue actions but are enabled by a rule all the same: the highlighter and
+// parser boxes with their labels and submenus, and the Save button's face. The main window applies
+// these with the actions' rules, from one context.
+struct TItemRule {
+    const char* name;
+    TEnableRule rule;
+};
+std::span<const TItemRule> itemRules();
 std::span<const TItemDef> menuBar();
 std::span<const TItemDef> toolBars();
 std::span<const TItemDef> popupMenus();
@@ -161,6 +171,11 @@ QString noParserCaption();
 // Ctrl+D, Ctrl+L, Ctrl+T, ...) and claims them before the window's shortcuts must drop these bindings,
 // or the main window's commands never see their keys while an editor has the focus.
 QList<QKeySequence> actionShortcuts();
+
+// The keys an editor must leave to the main window: every catalogue shortcut but those of the
+// standard edit commands the editor performs itself (undo, redo, select all, copy, cut, delete,
+// paste), the completion key, and F5 to F9 in every combination the key handler reads.
+QList<QKeyCombination> editorReservedKeys();
 
 // Function keys the main window's key handler owns (F5 to F9, with and without Shift/Alt); no action
 // may take them as its shortcut.

@@ -63,6 +63,8 @@ bool EnableRuleHolds(TEnableRule rule, const QString& action, const TEnableConte
         return c.helpFile;
     case TEnableRule::ColourAtCaret:
         return c.hasEditor && c.colourAtCaret;
+    case TEnableRule::EditorOrProjectWindow:
+        return (c.hasEditor && c.editorInWindow) || c.projectWindow;
     case TEnableRule::Never:
         return false;
     }

@@ -170,8 +170,8 @@ QString TProjectModel::SheetName(int number) {
     return QStringLiteral("Page") + QString::number(number);
 }
 
-void TProjectModel::SetPageNumberSource(std::function<int()> source) {
-    pageNumberSource() = std::move(source);
+std::function<int()> TProjectModel::SetPageNumberSource(std::function<int()> source) {
+    return std::exchange(pageNumberSource(), std::move(source));
 }
 
 int TProjectModel::DrawPageNumber(const std::function<bool(int)>& inUse) const {

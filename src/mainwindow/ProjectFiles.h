@@ -68,6 +68,17 @@ struct TProjectPage {
 };
 
 // The project's FTP connection data, passwords in the clear (they are sealed only in the stored text).
+class QWidget;
+struct TProjectFtpData;
+
+// The FTP connection dialog as a service (provided by the FTP feature): edits a project's FTP data
+// in place and answers whether it was closed with OK.
+class IProjectFtpEditor {
+public:
+    virtual ~IProjectFtpEditor() = default;
+    virtual bool Edit(QWidget* parent, TProjectFtpData& data) = 0;
+};
+
 struct TProjectFtpData {
     QString Server, Username, Password;
     QString ProxyServer, ProxyUsername, ProxyPassword;
@@ -132,7 +143,7 @@ public:
     // "Page"/"SynMemo" components).
     int DrawPageNumber(const std::function<bool(int)>& inUse = {}) const;
     // Replaces the random source of DrawPageNumber (tests); an empty function restores it.
-    static void SetPageNumberSource(std::function<int()> source);
+    static std::function<int()> SetPageNumberSource(std::function<int()> source); // returns the old one
 
     // A page was added with `path`: its [Files] entry is written and the project is modified. False
     // (nothing changes) for a path holding a line break.

@@ -4,6 +4,7 @@
 #include "mainwindow/Messages.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfSecrets.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
 
@@ -68,6 +69,7 @@ void InitProcessValues(const QString& programFile, const QString& appDataFolder)
     TemplatesDir = DataDir + "/Templates";
     SettingsFile = DataDir + "/settings.ini";
     DeleteJobsFile = DataDir + "/DeleteJobs.dat";
+    qfSecrets::SetKeyFile(DataDir.isEmpty() ? QString() : DataDir + "/secrets.key");
     SetShellDeleteProtectedDir(AppDir);
 }
 

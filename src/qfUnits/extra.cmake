@@ -22,3 +22,8 @@ if(TARGET appdir)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LORVIN_APPDIR}/Data
     COMMAND ${CMAKE_COMMAND} -E copy ${LORVIN_SHIPPED_SETTINGS} ${LORVIN_APPDIR}/Data/settings.ini)
 endif()
+
+# The GIF writer uses giflib.
+if(TARGET lv_qfUnits_core)
+  target_link_libraries(lv_qfUnits_core PUBLIC gif)
+endif()

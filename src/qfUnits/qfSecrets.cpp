@@ -1,7 +1,5 @@
 #include "qfUnits/qfSecrets.h"
 
-#include "mainwindow/AppGlobals.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,14 +51,8 @@ State& state() {
     return s;
 }
 
-QString defaultKeyFile() {
-    if (DataDir.isEmpty())
-        return QString();
-    return DataDir + QStringLiteral("/secrets.key");
-}
-
 QString currentPath(const State& s) {
-    return s.overridePath.isEmpty() ? defaultKeyFile() : s.overridePath;
+    return s.overridePath;
 }
 
 void setError(QString* error, const QString& text) {

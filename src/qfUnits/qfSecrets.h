@@ -17,9 +17,9 @@ namespace qfSecrets {
 // The marker of the protected form.
 inline constexpr char Prefix[] = "enc1:";
 
-// Location of the key file. By default "secrets.key" in DataDir; tests (and anything that keeps its
-// secrets elsewhere) set their own. An empty path restores the default. Changing the location drops
-// the key held in memory.
+// Location of the key file. The start-up sets "secrets.key" in the data folder; tests (and anything
+// that keeps its secrets elsewhere) set their own. Empty: no key file, nothing can be sealed or
+// opened. Changing the location drops the key held in memory.
 void SetKeyFile(const QString& path);
 QString KeyFile();
 

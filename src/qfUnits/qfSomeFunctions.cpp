@@ -119,11 +119,11 @@ bool AppendLineToFile(const QString& fileName, const QString& line) {
     return true;
 }
 
-void SetIsFolderWritableHook(TPathProbeHook hook) {
-    folderWritableHook() = std::move(hook);
+TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook) {
+    return std::exchange(folderWritableHook(), std::move(hook));
 }
-void SetIsFileInUseHook(TPathProbeHook hook) {
-    fileInUseHook() = std::move(hook);
+TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook) {
+    return std::exchange(fileInUseHook(), std::move(hook));
 }
 
 bool IsFolderWritable(const QString& folder) {

@@ -63,8 +63,9 @@ bool IsFileInUse(const QString& fileName);
 // in tests; a test installs a hook instead. A hook answer decides; std::nullopt (or no hook) falls
 // through to the real check. Pass an empty function to remove a hook.
 using TPathProbeHook = std::function<std::optional<bool>(const QString& path)>;
-void SetIsFolderWritableHook(TPathProbeHook hook);
-void SetIsFileInUseHook(TPathProbeHook hook);
+// Each returns the hook it replaces.
+TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook);
+TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook);
 
 // Deletes a file, a symbolic link (the link itself) or a folder with its whole content. Symbolic
 // links inside the tree are removed as links; nothing outside the tree is followed or touched.

@@ -2,14 +2,13 @@
 // The real main window with its data module on the offscreen platform, message boxes and file
 // choosers answered by the test: the steps every main-window UI test takes, and the fixture of
 // those that need nothing more.
+#include "FakeChoosers.h"
+#include "ProgramState.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
-#include "qfUnits/IniStreams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,20 +17,60 @@
 
 #include <gtest/gtest.h>
 
-struct TBox {
-    QString text;
-    unsigned flags;
+#include <optional>
+
+// The widget side of TProgramState: the choosers (every one cancelled unless the test answers it)
+// and the main window's own statics, saved and put back.
+class TWindowState : public TProgramState {
+public:
+    TWindowState() {
+        auto c = std::make_unique<TFakeChoosers>();
+        choosers = c.get();
+        m_choosers = SetChoosers(std::move(c));
+        m_writer = TMainForm::DocumentWriter;
+        m_brackets = TMainForm::HighlightBrackets;
+        m_bracketsColour = TMainForm::BracketsColor;
+    }
+    ~TWindowState() {
+        TMainForm::BracketsColor = m_bracketsColour;
+        TMainForm::HighlightBrackets = m_brackets;
+        TMainForm::DocumentWriter = m_writer;
+        SetChoosers(std::move(m_choosers));
+    }
+    // Replaces the choosers by a test's own (derived from TFakeChoosers); returns it.
+    template <typename T>
+    T* UseChoosers(std::unique_ptr<T> c) {
+        T* raw = c.get();
+        choosers = raw;
+        SetChoosers(std::move(c));
+        return raw;
+    }
+
+    TFakeChoosers* choosers = nullptr;
+
+private:
+    std::unique_ptr<TChoosers> m_choosers;
+    decltype(TMainForm::DocumentWriter) m_writer;
+    bool m_brackets = true;
+    QColor m_bracketsColour;
 };
 
 namespace MainWindowUi {
 
-// The program's globals for a fresh run: folders below `root`, empty settings and language
-// stores, no pending paths, start-up over.
+// The state of the running test, from startProgram to closeMainWindow.
+inline std::optional<TWindowState>& state() {
+    static std::optional<TWindowState> s;
+    return s;
+}
+
+// The program's globals for a fresh run: a copy of the program folder and a data folder below
+// `root`, empty settings and language stores, no pending paths, start-up over. Everything is put back
+// by closeMainWindow.
 inline void startProgram(const QString& root) {
-    AppDir = TestEnv::appDir();
-    DataDir = root + "/data";
+    state().reset();
+    state().emplace();
+    state()->UseFolders(TestEnv::programFolderCopy(), root + "/data");
     QDir().mkpath(DataDir);
-    SettingsFile = DataDir + "/settings.ini";
     PendingPaths.clear();
     StartingUp = false;
     SettingsStore = std::make_unique<TIniStream>();
@@ -39,33 +78,25 @@ inline void startProgram(const QString& root) {
     LanguageStore = std::make_unique<TIniStream>();
 }
 
-// The data module and the main window, shown; no hooks set.
+// The data module and the main window, shown; no services but those the features provide.
 inline void openMainWindow() {
-    MainFormHooks() = TMainFormHooks{};
     DMLorvin = new TDMLorvin;
     MainForm = new TMainForm;
     MainForm->resize(900, 700);
     MainForm->show();
 }
 
-// Deletes both again and drops what the test put in place: message boxes, choosers, hooks, stores.
+// Deletes both again and puts back what the test changed: message boxes, choosers, seams, globals.
 inline void closeMainWindow() {
     delete MainForm.data();
     delete DMLorvin.data();
-    SetMessageBoxProvider({});
-    SetChoosers(nullptr);
-    MainFormHooks() = TMainFormHooks{};
-    SettingsStore.reset();
-    LanguageStore.reset();
+    state().reset();
 }
 
 // Message boxes are recorded in `boxes` and answered from the front of `answers`, then as their
 // default button would, until closeMainWindow(); both lists must live that long.
 inline void answerBoxes(QList<TBox>& boxes, QList<int>& answers) {
-    SetMessageBoxProvider([&boxes, &answers](const QString& text, const QString&, unsigned flags) {
-        boxes.append({text, flags});
-        return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
-    });
+    TMessageBoxRecorder::InstallInto(boxes, answers);
 }
 
 // Lets queued work run: activation, the idle update.
@@ -91,15 +122,14 @@ struct TSaveCall {
     QString proposal;
     QString selectedFilter;
 };
-class TScriptedChoosers : public TChoosers {
+class TScriptedChoosers : public TFakeChoosers {
 public:
-    QStringList saveAnswers;
     QList<TSaveCall>* calls = nullptr;
-    QString SaveFileName(QWidget*, const QString&, const QString& dir, const QString&,
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                          QString* selected) override {
         if (calls)
             calls->append({dir, selected ? *selected : QString()});
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        return TFakeChoosers::SaveFileName(parent, caption, dir, filter, selected);
     }
 };
 
@@ -111,8 +141,7 @@ protected:
         MainWindowUi::answerBoxes(boxes, answers);
         auto c = std::make_unique<TScriptedChoosers>();
         c->calls = &saveCalls;
-        choosers = c.get();
-        SetChoosers(std::move(c));
+        choosers = MainWindowUi::state()->UseChoosers(std::move(c));
         MainWindowUi::openMainWindow();
         settle();
     }

@@ -1,6 +1,9 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdlib>
@@ -43,6 +46,26 @@ QString tempDir() {
     const QString d = home() + "/t-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(d);
     return d;
+}
+
+QString programFolderCopy(bool withPrograms) {
+    const QString src = appDir();
+    const QString dst = tempDir() + "/Lorvin";
+    QDir().mkpath(dst);
+    QDirIterator it(src, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString rel = f.mid(src.size());
+        const bool program = QFileInfo(f).isExecutable() && !rel.mid(1).contains('/');
+        // A log left by an earlier run is no shipped file.
+        if ((program && !withPrograms) || rel == QLatin1String("/Errors.log"))
+            continue;
+        const QString target = dst + rel;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(f, target);
+        QFile::setPermissions(target, QFile::permissions(f));
+    }
+    return dst;
 }
 
 } // namespace TestEnv

@@ -1,5 +1,6 @@
 #pragma once
 // Readable QString values in failure messages, and the small file helpers the tests share.
+#include "QtPrinters.h"
 #include "qfUnits/qfCodec.h"
 
 #include <QByteArray>
@@ -12,12 +13,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
 
 namespace TestFiles {
 

@@ -2,6 +2,7 @@
 // The program's folders and message boxes for tests that run parts of the program in process.
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
+#include "qfUnits/qfSecrets.h"
 
 #include <QDir>
 #include <QString>
@@ -17,12 +18,14 @@ inline void useFolders(const QString& root) {
     LangDir = AppDir + "/Language";
     LangPath = LangDir + '/';
     SettingsFile = DataDir + "/settings.ini";
+    qfSecrets::SetKeyFile(DataDir + "/secrets.key");
     QDir().mkpath(AppDir + "/Data");
     QDir().mkpath(DataDir);
 }
 
 // Every message box from now on is recorded in `boxes` as "caption: text" and answered with its
-// default instead of shown; `boxes` starts empty.
+// default instead of shown; `boxes` starts empty. (A view of TMessageBoxRecorder for tests that
+// compare whole lines.)
 inline void recordMessageBoxes(QStringList& boxes) {
     boxes.clear();
     SetMessageBoxProvider([&boxes](const QString& text, const QString& caption, unsigned flags) {

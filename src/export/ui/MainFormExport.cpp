@@ -2,8 +2,8 @@
 #include "export/ui/MainFormExport.h"
 
 #include "export/uUUEDeEnCode.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/Messages.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/SynExportMemo.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -11,9 +11,9 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSecrets.h"
 #include "qfUnits/uUtilsLV.h"
+#include "qfUnits/ui/qfChoosers.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -21,25 +21,16 @@
 
 #include <exception>
 
-TExportChoosers& ExportChoosers() {
-    static TExportChoosers c;
-    return c;
-}
-
 namespace {
 
 const QString kOptions = QStringLiteral("Options");
 
 QString saveName(QWidget* parent, const QString& filter) {
-    if (ExportChoosers().SaveFileName)
-        return ExportChoosers().SaveFileName(parent, QString(), QString(), filter);
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    return TChoosers::instance().SaveFileName(parent, QString(), QString(), filter);
 }
 
 QString openName(QWidget* parent, const QString& filter) {
-    if (ExportChoosers().OpenFileName)
-        return ExportChoosers().OpenFileName(parent, QString(), QString(), filter);
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    return TChoosers::instance().OpenFileName(parent, QString(), QString(), filter);
 }
 
 QString allFilesFilter() {

@@ -3,23 +3,11 @@
 
 #include <QString>
 
-#include <functional>
 
-class QWidget;
 class TlvMemo;
 namespace LorvinCommands {
 class TCommandHost;
 }
-
-// The file choosers of the export, import and print commands. The composition list routes them
-// through the program's chooser seam; unset, the plain Qt dialogs are used. Filters are in Qt's form.
-struct TExportChoosers {
-    std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
-        OpenFileName;
-    std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
-        SaveFileName;
-};
-TExportChoosers& ExportChoosers();
 
 // The settings of the export and import commands.
 // The name of the archive's one stream: [Options] StreamID (AppName + "Stream_ID").

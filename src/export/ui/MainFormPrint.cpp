@@ -3,9 +3,9 @@
 
 #include "export/ui/PageSetup.h"
 #include "export/ui/PrintPreview.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/ErrorLog.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/lvMemo.h"

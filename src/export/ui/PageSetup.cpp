@@ -2,8 +2,8 @@
 
 #include "export/ui/MainFormPrint.h"
 
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "export/ui/PrintPreview.h"
 
-#include "mainwindow/Messages.h"
+#include "qfUnits/Messages.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/SynMemo.h"
 

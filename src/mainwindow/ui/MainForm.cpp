@@ -11,6 +11,8 @@
 #include "mainwindow/Themes.h"
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
+#include "platform/commands/ShellServices.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/ui/qfProgressBar.h"
@@ -43,11 +45,6 @@
 
 QPointer<TMainForm> MainForm;
 
-TMainFormHooks& MainFormHooks() {
-    static TMainFormHooks hooks;
-    return hooks;
-}
-
 namespace {
 // A label covering the whole splash window shown from the menu: a click anywhere closes it.
 class ClickCover : public QLabel {
@@ -78,6 +75,8 @@ QWidget* placeholder(const QString& name, QWidget* parent) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
+    // Every editor leaves the command table's keys to the window's actions.
+    TSynMemo::SetCommandKeys(MainFormCommands::editorReservedKeys());
     setWindowTitle(AppName);
     resize(802, 554);
     setMinimumSize(480, 350);
@@ -147,10 +146,6 @@ void TMainForm::FormCreate() {
     createPanels();
     createStatusBar();
     m_host = std::make_unique<TMainFormHost>(this);
-    ConnectActionHandlers();
-    ConnectDocumentActions();
-    ConnectSavingActions();
-    ConnectProjectActions();
     ConnectFeatures();
     buildThemeMenu();
     ApplyEnableRules(TEnableContext{});
@@ -204,8 +199,8 @@ void TMainForm::FormCreate() {
     if (!DeletionJobs.isEmpty())
         RunDeletionJobs();
 
-    if (MainFormHooks().SetupExplorer)
-        MainFormHooks().SetupExplorer();
+    if (auto* explorer = Services().Get<LorvinCommands::IExplorer>())
+        explorer->Setup();
 
     // The function keys belong to the whole window, whichever of its widgets has the focus.
     if (qApp)
@@ -316,10 +311,9 @@ TStatusPanel* TMainForm::StatusPanel(int index) const {
 
 // ---- Actions ----------------------------------------------------------------------------------------
 
-// One line per handler: the catalogue finds the action by name. Handlers of later parts of the
-// program join here as they are written; until then their actions do nothing.
-void TMainForm::ConnectActionHandlers() {
-    m_commands.connect("ma_ShowAbout", this, &TMainForm::ma_ShowAboutExecute);
+// The shell's own commands: options, about, splash, exit, the status bar and the option switches.
+void TMainForm::ConnectShellActions() {
+    // Settings and About belong to the features that build those dialogs; they connect them.
     m_commands.connect("ma_ShowSplash", this, &TMainForm::ma_ShowSplashExecute);
     m_commands.connect("file_closeapp", this, &TMainForm::file_closeappExecute);
     m_commands.connect("toggle_statbar", this, &TMainForm::toggle_statbarClick);
@@ -350,19 +344,60 @@ void TMainForm::ConnectActionHandlers() {
 void TMainForm::ApplyEnableRules(const TEnableContext& context) {
     using MainFormCommands::TEnableRule;
     m_enableContext = context;
+    const QString notYet =
+        LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
+                 QStringLiteral("noch nicht verfügbar"));
     for (const MainFormCommands::TActionDef& def : MainFormCommands::actions()) {
-        if (def.rule == TEnableRule::FtpPanel)
-            continue;
         QAction* a = m_commands.action(def.name);
         if (!a)
             continue;
-        const bool on =
-            HasCommandHandler(a) && EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
-        a->setEnabled(on);
+        const bool handled = HasCommandHandler(a);
+        // The tooltip says why a command that is not there yet stays grey.
+        const QString hint = a->statusTip().isEmpty() ? a->text().remove(QLatin1Char('&')) : a->statusTip();
+        const QString tip = handled ? hint : hint + QStringLiteral(" (") + notYet + QLatin1Char(')');
+        if (a->toolTip() != tip)
+            a->setToolTip(tip);
+        // The FTP panel keeps the state of its actions itself once it has connected them.
+        if (def.rule == TEnableRule::FtpPanel && handled)
+            continue;
+        const bool on = handled && EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
+        if (a->isEnabled() != on)
+            a->setEnabled(on);
         // The colour command is offered only where it applies.
         if (def.rule == TEnableRule::ColourAtCaret)
             a->setVisible(on);
     }
+    for (const MainFormCommands::TItemRule& item : MainFormCommands::itemRules()) {
+        const bool on = EnableRuleHolds(item.rule, QString::fromLatin1(item.name), context);
+        if (QAction* a = m_commands.action(item.name))
+            a->setEnabled(on);
+        if (QWidget* w = m_commands.widget(item.name))
+            w->setEnabled(on);
+        if (QMenu* m = m_commands.menu(item.name)) {
+            m->setEnabled(on);
+            m->menuAction()->setEnabled(on);
+        }
+    }
+    // A command item of the menus and toolbars (no catalogue action) whose handler is not there yet
+    // is off as well, and says so.
+    for (std::span<const MainFormCommands::TItemDef> table :
+         {MainFormCommands::menuBar(), MainFormCommands::toolBars(), MainFormCommands::popupMenus()}) {
+        for (const MainFormCommands::TItemDef& item : table) {
+            if (item.kind != MainFormCommands::TItemKind::Item)
+                continue;
+            QAction* a = m_commands.action(item.name);
+            if (!a || a->menu() || HasCommandHandler(a))
+                continue;
+            a->setEnabled(false);
+            const QString tip = a->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + notYet + QLatin1Char(')');
+            if (a->toolTip() != tip)
+                a->setToolTip(tip);
+        }
+    }
+}
+
+void TMainForm::UpdateCommandStates() {
+    ApplyEnableRules(CurrentEnableContext());
 }
 
 QAction* TMainForm::FindAction(const QString& name) const {
@@ -377,20 +412,6 @@ QAction* TMainForm::FindAction(const QString& name) const {
 }
 
 // ---- Shell actions -----------------------------------------------------------------------------------
-
-void TMainForm::view_optionsExecute() {
-    if (SplashDlg || !isVisible())
-        return;
-    if (MainFormHooks().ShowOptionsDialog)
-        MainFormHooks().ShowOptionsDialog();
-}
-
-void TMainForm::ma_ShowAboutExecute() {
-    if (SplashDlg)
-        return;
-    if (MainFormHooks().ShowAboutBox)
-        MainFormHooks().ShowAboutBox();
-}
 
 void TMainForm::ma_ShowSplashExecute() {
     if (SplashDlg)
@@ -470,8 +491,8 @@ void TMainForm::FormShow() {
     if (!FirstShowPending)
         return;
     FirstShowPending = false;
-    if (MainFormHooks().ActivateExplorer)
-        MainFormHooks().ActivateExplorer();
+    if (auto* explorer = Services().Get<LorvinCommands::IExplorer>())
+        explorer->Activate();
 
     // The blank document and the last files only when the command line opened nothing.
     if (m_mdi->subWindowList().isEmpty() && SettingsStore) {
@@ -488,8 +509,8 @@ void TMainForm::FormShow() {
         OpenAnyFile(p);
 
     mdi_CascadeExecute();
-    if (MainFormHooks().UpdateReminder)
-        MainFormHooks().UpdateReminder();
+    if (auto* reminder = Services().Get<LorvinCommands::IUpdateReminder>())
+        reminder->Remind();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -516,13 +537,13 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 }
 
 bool TMainForm::FormCloseQuery() {
-    const bool canClose = !MainFormHooks().DocumentsCloseQuery || MainFormHooks().DocumentsCloseQuery();
+    const bool canClose = DocumentsCloseQuery();
     InspectorActive = !canClose;
     if (!canClose)
         return false;
 
-    if (MainFormHooks().DeactivateExplorer)
-        MainFormHooks().DeactivateExplorer();
+    if (auto* explorer = Services().Get<LorvinCommands::IExplorer>())
+        explorer->Deactivate();
     ApplyEnableRules(TEnableContext{});
     freeStores();
 
@@ -537,11 +558,12 @@ bool TMainForm::FormCloseQuery() {
     QCoreApplication::processEvents();
 
     SaveHistoryFiles();
-    if (MainFormHooks().ReleaseShutdownData)
-        MainFormHooks().ReleaseShutdownData();
+    if (auto* data = Services().Get<LorvinCommands::IShutdownData>())
+        data->Release();
     SaveSettings(SettingsFile);
 
-    if (UsesAgent && MainFormHooks().UnloadAssistant && !MainFormHooks().UnloadAssistant())
+    auto* assistant = Services().Get<LorvinCommands::IAssistant>();
+    if (UsesAgent && assistant && !assistant->Unload())
         LogError(QStringLiteral("Agent konnte beim schliessen nicht entladen werden."), true, false);
     return true;
 }
@@ -600,12 +622,11 @@ void TMainForm::stepChoice(const char* boxName, bool backwards) {
 }
 
 bool TMainForm::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
-    TMainFormHooks& h = MainFormHooks();
     const bool hasEditor = m_enableContext.hasEditor;
     switch (key) {
     case Qt::Key_F5:
-        if (h.RefreshInspector)
-            h.RefreshInspector();
+        if (auto* inspector = Services().Get<LorvinCommands::IInspector>())
+            inspector->Refresh();
         return true;
     case Qt::Key_F6:
         if (QAction* a = m_commands.action("opts_SearchUpdate"))
@@ -617,28 +638,29 @@ bool TMainForm::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
             return true;
         const bool highlighter = key == Qt::Key_F7;
         if (modifiers & Qt::AltModifier) {
-            if (h.AutoHighlighterParser)
-                h.AutoHighlighterParser();
+            if (TlvMemo* memo = ActiveSynMemo())
+                AutoHighlighterParser(memo, GetMemoFileName(memo));
             return true;
         }
         const char* boxName = highlighter ? "Box_Highlighter" : "Box_Parser";
         stepChoice(boxName, modifiers & Qt::ShiftModifier);
         const int index = m_commands.comboBox(boxName) ? m_commands.comboBox(boxName)->currentIndex() : 0;
-        if (highlighter && h.ApplyHighlighter)
-            h.ApplyHighlighter(index);
-        else if (!highlighter && h.ApplyParser)
-            h.ApplyParser(index);
+        if (highlighter)
+            SetHighlighter(ActiveSynMemo(), index);
+        else
+            SetParser(ActiveSynMemo(), index);
         return true;
     }
     case Qt::Key_F9: {
         if (!hasEditor)
             return true;
-        if (h.RunScriptWindow && h.RunScriptWindow())
+        if (auto* scripts = Services().Get<LorvinCommands::IScriptRunner>();
+            scripts && scripts->RunActiveScriptWindow())
             return true;
         QComboBox* box = m_commands.comboBox("Box_Highlighter");
-        if (box && box->currentIndex() == 6) {
-            if (QAction* java = FindAction(QStringLiteral("TBX_Add_JavaComp")))
-                java->trigger();
+        // Java: the Tools menu's Java compiler entry, when the system has one.
+        if (auto* java = Services().Get<LorvinCommands::IJavaTool>(); java && box && box->currentIndex() == 6) {
+            java->Launch();
             return true;
         }
         QMenu* preview = m_commands.menu("TBLinkedSubMenu");

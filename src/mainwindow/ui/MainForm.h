@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QColor>
 #include <QDockWidget>
@@ -102,6 +103,12 @@ public:
     // Applies the enabling rules of every action to `context` (the idle update and the set-active-
     // editor operation call this). The FTP panel's actions keep their own state.
     void ApplyEnableRules(const TEnableContext& context);
+    // The context as the windows stand now (current editor, active window, clipboard, the facts the
+    // features provide), and the rules applied to it: the one way the actions and the items with a
+    // rule (MainFormCommands::itemRules) are enabled.
+    TEnableContext CurrentEnableContext() const;
+    void UpdateCommandStates();
+    // The context the rules were last applied to.
     const TEnableContext& EnableContext() const { return m_enableContext; }
     // What the features see of the main window, and the services they provide each other.
     LorvinCommands::TCommandHost& Host();
@@ -112,8 +119,6 @@ public:
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
 
     // Shell actions.
-    void view_optionsExecute();
-    void ma_ShowAboutExecute();
     void ma_ShowSplashExecute();
     void file_closeappExecute();
     void toggle_statbarClick();
@@ -140,6 +145,10 @@ public:
     void ReopenLastFiles(const TIniStream& store, const QString& section);
     // Rebuilds `section` from the open documents, from the back of the window order to the front.
     void SaveLastFiles(TIniStream& store, const QString& section);
+    // The file-type table (DataDir/FileFormats.dat), through the IFileFormats service when one is
+    // provided (a test's stand-in), else straight from and to the file.
+    void LoadFileFormats(const QString& path);
+    void SaveFileFormats(const QString& path);
     // The recent-file lists and the find histories from and to their files in DataDir.
     void LoadHistoryFiles();
     void SaveHistoryFiles();
@@ -426,7 +435,7 @@ private:
     void FormCreate();
     void createPanels();
     void createStatusBar();
-    void ConnectActionHandlers();
+    void ConnectShellActions();
     // Every feature's Connect...Actions, in one list (MainFormFeatures.cpp).
     void ConnectFeatures();
     void buildThemeMenu();
@@ -459,50 +468,6 @@ private:
 
 // The one main window of the process; null before the splash window creates it and after it is gone.
 extern QPointer<TMainForm> MainForm;
-
-// What later parts of the program plug into the main window's shell; each is empty until that part
-// exists, and the main window then does nothing for it.
-struct TMainFormHooks {
-    std::function<void()> ShowOptionsDialog;             // updated, closed and shown modally
-    std::function<void()> ShowAboutBox;                  // created, shown modally and freed
-    std::function<void()> RefreshInspector;              // F5: clear the cached selection texts, refresh
-    std::function<void()> AutoHighlighterParser;         // Alt+F7 / Alt+F8: choose both from the file name
-    std::function<void(int)> ApplyHighlighter;           // F7: the box's index to the current editor
-    std::function<void(int)> ApplyParser;                // F8
-    std::function<bool()> RunScriptWindow;               // F9 in a script window; false when none is active
-    std::function<bool()> DocumentsCloseQuery;           // asks every document window to save; false cancels
-    std::function<void()> SetupExplorer;                 // creation
-    std::function<void()> ActivateExplorer;              // first show
-    std::function<void()> DeactivateExplorer;            // close query
-    std::function<void()> UpdateReminder;                // first show
-    std::function<void()> ReleaseShutdownData;           // close query: tag data, inspector root, FTP
-    std::function<void(const QString&)> LoadFileFormats; // DataDir/FileFormats.dat
-    std::function<void(const QString&)> SaveFileFormats;
-    std::function<bool()> UnloadAssistant; // false when an assistant could not be unloaded
-    std::function<bool(QWidget*)> SaveProjectWindow; // Save All: saves that project window
-    // The parser choice: sets the memo's status handler and the inspector's value-changed handler
-    // for the parser; true when an inspector handler was set.
-    std::function<bool(class TlvMemo* memo, int parser)> SetParserInspector;
-};
-TMainFormHooks& MainFormHooks();
-
-// Windows other than the main window that re-read their texts on a language change register here,
-// in the order ChangeLanguageFile must call them; a window leaves the list when it is destroyed.
-void RegisterLanguageClient(QObject* window, std::function<void()> applyLanguage);
-// Set by the options dialog while it exists: shows the flag of CurrentLanguage.
-extern std::function<void()> ShowCurrentLanguageFlag;
-
-// Gives the object of `root` (or below it) named `name` (compared without case) the text: an action's
-// text, a menu's or group box's title, a dock's or window's caption, a tab page's tab text, a label's
-// or button's text. Returns whether an object of that name was found.
-bool SetNamedText(QObject* root, const QString& name, const QString& text);
-// SetNamedText for every key of `section` of LanguageStore.
-void ApplyNamedTexts(QObject* root, const QString& section);
-
-// What the assistant and the print preview offer the hint handling; set by them while they exist.
-extern std::function<bool()> AssistantVisible;                          // in use and visible
-extern std::function<void(const QString& text, int ms)> AssistantSpeak; // balloon for `ms`
-extern std::function<void(const QString& hint)> PrintPreviewHint;       // when visible and active
 
 // Installs the window side of the error log (closing unchanged editors, closing the program), the
 // real message box and the hint handling. Called once by the program block.

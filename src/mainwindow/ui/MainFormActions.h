@@ -1,5 +1,6 @@
 #pragma once
 #include "mainwindow/MainFormCommandTable.h"
+#include "platform/commands/CommandNames.h"
 
 #include <QAction>
 #include <QAnyStringView>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QActionGroup;
 class QComboBox;
@@ -22,6 +25,9 @@ class QWidget;
 // without one stays disabled whatever its rule says.
 bool HasCommandHandler(const QAction* action);
 void MarkCommandHandled(QAction* action);
+// A handler that can only run while something else is there (a dialog or panel a feature provides as
+// a service): without it the action counts as unhandled, so it stays disabled and says so.
+void SetCommandAvailability(QAction* action, std::function<bool()> available);
 
 // The main window's actions, menu bar, toolbars and context menus, built from the command tables
 // (mainwindow/MainFormCommandTable.h). Every action, menu, toolbar and named item carries its table
@@ -60,20 +66,25 @@ public:
     QList<QAction*> catalogueActions() const;
     QList<QAction*> actionsWithRule(MainFormCommands::TEnableRule rule) const;
 
-    // Runs `slot` when the named action or item is triggered. False for an unknown name.
+    // Runs `slot` when the named action or item is triggered. The name is checked when the program is
+    // compiled (platform/commands/CommandNames.h); a name of the table whose object was not built is a
+    // fault of the command surface and stops the program at once, so every test that builds the main
+    // window finds it.
     template <typename Receiver, typename Slot>
-    bool connect(QAnyStringView name, Receiver* receiver, Slot slot) const {
-        QAction* a = action(name);
-        if (!a || !QObject::connect(a, &QAction::triggered, receiver, slot))
-            return false;
+    void connect(LorvinCommands::TCommandName name, Receiver* receiver, Slot slot) const {
+        QAction* a = action(QLatin1StringView(name.view().data(), qsizetype(name.view().size())));
+        if (!a)
+            qFatal("command %s has no action to connect to", name.c_str());
+        QObject::connect(a, &QAction::triggered, receiver, slot);
         MarkCommandHandled(a);
-        return true;
     }
     // Runs `slot` when the named menu is about to open (the "...Popup" handlers).
     template <typename Receiver, typename Slot>
-    bool connectPopup(QAnyStringView name, Receiver* receiver, Slot slot) const {
-        QMenu* m = menu(name);
-        return m && static_cast<bool>(QObject::connect(m, &QMenu::aboutToShow, receiver, slot));
+    void connectPopup(LorvinCommands::TCommandName name, Receiver* receiver, Slot slot) const {
+        QMenu* m = menu(QLatin1StringView(name.view().data(), qsizetype(name.view().size())));
+        if (!m)
+            qFatal("menu %s does not exist", name.c_str());
+        QObject::connect(m, &QMenu::aboutToShow, receiver, slot);
     }
 
     // Run-time lists (recent files, window list, tools, favourites, histories, toolbar switches):

@@ -82,41 +82,8 @@ bool textNotBlank(TlvMemo* memo) {
     return !memo->text().trimmed().isEmpty();
 }
 
-// Action lists of the set-active-editor operation.
-const char* const writableEditorActions[] = {"ins_time",
-                                             "ins_date",
-                                             "ins_DateAndTime",
-                                             "ins_File",
-                                             "ins_Signature",
-                                             "ins_HardTab",
-                                             "extra_CSS_Format",
-                                             "extra_HTML_Format",
-                                             "extra_HTML_FormatSpecial",
-                                             "extra_HTML_FormatChars",
-                                             "extra_ClrHex",
-                                             "extra_ClrDef",
-                                             "fmt_Sort"};
-const char* const noEditorDisabled[] = {
-    "ftp_SaveToFTP", "ed_SelectAll",      "ed_Redo",     "ed_Undo",      "ed_CutIt",
-    "ed_Copy",       "ed_DeleteIt",       "ed_Paste",    "cc_LowerCase", "cc_ToggleCase",
-    "cc_UpperCase",  "cc_CapitalizeCase", "ins_time",    "ins_date",     "ins_DateAndTime",
-    "ins_File",      "ins_HardTab",       "fmt_Reverse", "fmt_Sort"};
+// The view switches that show the current editor's state; unchecked while there is none.
 const char* const viewToggles[] = {"view_gutter", "view_linenums", "view_SpecialChars", "view_WordWrap"};
-const char* const editorActions[] = {
-    "edit_goto",         "edit_countWords",    "edit_CommentLine", "edit_UnCommentLine",   "print_PageSetup",
-    "print_PagePreview", "print_PrinterSetup", "print_DoPrint",    "ma_FolderFavGotoDoc",  "view_gutter",
-    "view_linenums",     "view_SpecialChars",  "view_WordWrap",    "TBHighlighterSubmenu", "TBParserSubmenu"};
-const char* const projectActions[] = {"file_newProjectFile", "file_openFile2Project", "mdi_ProjectInfo",
-                                      "file_saveproject"};
-const char* const editorWindowActions[] = {"Box_Parser",          "Box_Highlighter",    "TBXLabelParser",
-                                           "TBXLabelHighlighter", "ed_Search",          "ed_RedoSearch",
-                                           "ed_Replace",          "file_save",          "file_saveas",
-                                           "file_saveall",        "file_ShowProperties"};
-const char* const windowActions[] = {"mdi_close",    "mdi_Cascade",     "mdi_TileH",
-                                     "mdi_TileV",    "mdi_maximizeall", "mdi_minimizeall",
-                                     "mdi_closeall", "mdi_normalizeall"};
-const char* const textEditActions[] = {"ed_DeleteIt",  "cc_LowerCase",      "cc_ToggleCase",
-                                       "cc_UpperCase", "cc_CapitalizeCase", "fmt_Reverse"};
 
 // Pictures of the status bar's name panel by the icon numbers the document kinds use.
 QIcon panelIcon(int index) {
@@ -399,10 +366,9 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         // Highlighter and parser by the file name, for the memo that is now the current editor. They
         // are chosen while the editor is still empty: attaching a highlighter colours the whole text
         // at once, while a loaded text is coloured as it comes into view.
-        const bool autoChoice =
-            Options().Get(Opt::Options_AutoParserHighlighter) && MainFormHooks().AutoHighlighterParser;
+        const bool autoChoice = Options().Get(Opt::Options_AutoParserHighlighter);
         if (autoChoice)
-            MainFormHooks().AutoHighlighterParser();
+            AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
         if (!memo->loadFromFile(path, &error)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
@@ -519,30 +485,10 @@ void TMainForm::ClearInspectorRoot() {
 
 namespace {
 
-void enable(const TMainForm* f, const char* name, bool on) {
-    const QString n = QString::fromLatin1(name);
-    if (QAction* a = DocumentAction(f, n)) {
-        // A catalogue action without a handler stays disabled.
-        const bool catalogue = MainFormCommands::findAction(n) != nullptr;
-        a->setEnabled(on && (!catalogue || HasCommandHandler(a)));
-    }
-    if (QWidget* w = f->Commands().widget(n))
-        w->setEnabled(on);
-    if (QMenu* m = f->Commands().menu(n)) {
-        m->setEnabled(on);
-        m->menuAction()->setEnabled(on);
-    }
-}
-
 void check(const TMainForm* f, const char* name, bool on) {
     if (QAction* a = DocumentAction(f, QString::fromLatin1(name)))
         if (a->isChecked() != on)
             a->setChecked(on);
-}
-
-bool enabled(const TMainForm* f, const char* name) {
-    QAction* a = DocumentAction(f, QString::fromLatin1(name));
-    return a && a->isEnabled();
 }
 
 void selectBox(const TMainForm* f, const char* name, int index) {
@@ -579,28 +525,16 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
                 SetParser(memo, memo->InfoSet().Parser());
                 SetHighlighter(memo, memo->InfoSet().Highlighter());
             }
-            for (const char* n : writableEditorActions)
-                enable(this, n, !memo->isReadOnly());
         } else {
             ClearInspectorRoot();
             selectBox(this, "Box_Parser", 0);
             selectBox(this, "Box_Highlighter", 0);
-            for (const char* n : noEditorDisabled)
-                enable(this, n, false);
             for (const char* n : viewToggles)
                 check(this, n, false);
             d.current = nullptr;
         }
 
-        for (const char* n : editorActions)
-            enable(this, n, d.hasEditor);
-        for (const char* n : projectActions)
-            enable(this, n, d.hasChildren && projectActive);
-        for (const char* n : editorWindowActions)
-            enable(this, n, d.editorWithChildren);
-        enable(this, "file_reload", d.editorWithChildren && kind != QLatin1String("script"));
-        enable(this, "TBXComboSave", enabled(this, "file_save") || enabled(this, "file_saveproject"));
-        UpdateWindowActions();
+        UpdateCommandStates();
         d.idle.start();
     } catch (const std::exception& e) {
         ReportException(e, QStringLiteral("Error in \"SetActiveSynMemo( )\"."), nullptr, true);
@@ -610,15 +544,44 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
 }
 
 void TMainForm::UpdateWindowActions() {
+    docs().hasChildren = !DocumentWindows().isEmpty();
+    UpdateCommandStates();
+}
+
+TEnableContext TMainForm::CurrentEnableContext() const {
     auto& d = docs();
-    d.hasChildren = !DocumentWindows().isEmpty();
-    for (const char* n : windowActions)
-        enable(this, n, d.hasChildren);
-    if (!d.hasChildren) {
-        enable(this, "TBXComboSave", false);
-        enable(this, "file_newProjectFile", false);
-        enable(this, "file_openFile2Project", false);
+    TlvMemo* memo = d.current;
+    const QString kind = DocumentKindOf(ActiveDocumentWindow());
+    const bool children = !DocumentWindows().isEmpty();
+    TEnableContext c;
+    c.hasEditor = memo != nullptr;
+    c.editorReadOnly = memo && memo->isReadOnly();
+    c.editorInWindow = c.hasEditor && children;
+    c.scriptWindow = kind == QLatin1String("script");
+    c.projectWindow = children && kind == QLatin1String("project");
+    c.pictureWindow = kind == QLatin1String("picture");
+    c.children = children;
+    c.clipboardContent = d.clipboardUsable;
+    if (m_host) {
+        using LorvinCommands::TFact;
+        c.signature = m_host->Fact(TFact::Signature);
+        c.ftpConnected = m_host->Fact(TFact::FtpConnected);
+        c.assistantAvailable = m_host->Fact(TFact::AssistantAvailable);
+        c.assistantLoaded = m_host->Fact(TFact::AssistantLoaded);
+        c.assistantVisible = m_host->Fact(TFact::AssistantVisible);
+        c.helpFile = m_host->Fact(TFact::HelpFile);
+        c.colourAtCaret = m_host->Fact(TFact::ColourAtCaret);
     }
+    if (memo) {
+        c.canUndo = memo->isUndoAvailable();
+        c.canRedo = memo->isRedoAvailable();
+        c.selection = memo->hasFocus() && memo->hasSelection();
+        c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
+        c.textNotBlank = textNotBlank(memo);
+        c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
+        c.fontSize = memo->font().pointSize();
+    }
+    return c;
 }
 
 void TMainForm::ActionListUpdate() {
@@ -634,53 +597,8 @@ void TMainForm::ActionListUpdate() {
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
 
-        // Every action's rule first; the lists below are the document states the rules leave open.
-        TEnableContext c;
-        c.hasEditor = d.hasEditor;
-        c.editorReadOnly = memo && memo->isReadOnly();
-        c.editorInWindow = d.editorWithChildren;
-        c.scriptWindow = kind == QLatin1String("script");
-        c.projectWindow = kind == QLatin1String("project");
-        c.pictureWindow = kind == QLatin1String("picture");
-        c.children = d.hasChildren;
-        c.clipboardContent = d.clipboardUsable;
-        using LorvinCommands::TFact;
-        c.signature = m_host->Fact(TFact::Signature);
-        c.ftpConnected = m_host->Fact(TFact::FtpConnected);
-        c.assistantAvailable = m_host->Fact(TFact::AssistantAvailable);
-        c.assistantLoaded = m_host->Fact(TFact::AssistantLoaded);
-        c.assistantVisible = m_host->Fact(TFact::AssistantVisible);
-        c.helpFile = m_host->Fact(TFact::HelpFile);
-        c.colourAtCaret = m_host->Fact(TFact::ColourAtCaret);
-        if (memo) {
-            c.canUndo = memo->isUndoAvailable();
-            c.canRedo = memo->isRedoAvailable();
-            c.selection = memo->hasFocus() && memo->hasSelection();
-            c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
-            c.textNotBlank = textNotBlank(memo);
-            c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
-            c.fontSize = memo->font().pointSize();
-        }
-        ApplyEnableRules(c);
-        UpdateWindowActions();
+        UpdateCommandStates();
         m_host->NoteCurrentDocument(memo);
-
-        if (d.editorWithChildren) {
-            enable(this, "ftp_SaveToFTP", false); // no FTP connection in this window yet
-            enable(this, "ed_SelectAll", true);
-            enable(this, "ed_Redo", memo->isRedoAvailable());
-            enable(this, "ed_Undo", memo->isUndoAvailable());
-            const bool focused = memo->hasFocus();
-            const bool copy = focused && memo->hasSelection();
-            const bool cut = copy && !memo->isReadOnly();
-            enable(this, "ed_Copy", copy);
-            enable(this, "ed_CutIt", cut);
-            for (const char* n : textEditActions)
-                enable(this, n, cut);
-            enable(this, "ed_Paste", focused && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0);
-        }
-
-        enable(this, "ed_PasteClpBrd", d.clipboardUsable);
 
         int icon = -1;
         QString name;
@@ -726,7 +644,8 @@ void TMainForm::ActionListUpdate() {
         }
         d.panelIconIndex = icon;
     } catch (...) {
-        enable(this, "ed_PasteClpBrd", false);
+        // The clipboard or an editor refused an answer: nothing is taken from them this time.
+        d.clipboardUsable = false;
     }
     --d.updateDepth;
 }

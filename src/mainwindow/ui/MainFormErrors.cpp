@@ -5,7 +5,9 @@
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
+#include "mainwindow/ui/MainFormHost.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/syn/lvDocument.h"
 
 #include <QApplication>
@@ -15,9 +17,6 @@
 
 #include <cstdlib>
 
-std::function<bool()> AssistantVisible;
-std::function<void(const QString&, int)> AssistantSpeak;
-std::function<void(const QString&)> PrintPreviewHint;
 
 namespace {
 // Tooltips stay away while the assistant speaks the hints.
@@ -86,18 +85,20 @@ void TMainForm::AppException(QObject* sender, const std::exception* e) {
 }
 
 void TMainForm::AppOnHint(const QString& hint) {
-    if (UsesAgent && AssistantVisible && AssistantVisible()) {
+    auto* assistant = Services().Get<LorvinCommands::IAssistant>();
+    if (UsesAgent && assistant && assistant->Visible()) {
         QString text = hint;
         text.remove('&');
-        if (!text.trimmed().isEmpty() && AgentSpeaksHints && AssistantSpeak)
-            AssistantSpeak(text, int(text.size()) * 35 + 1000);
+        if (!text.trimmed().isEmpty() && AgentSpeaksHints)
+            assistant->Speak(text, int(text.size()) * 35 + 1000);
     }
-    if (PrintPreviewHint)
-        PrintPreviewHint("  " + hint);
+    if (auto* preview = Services().Get<LorvinCommands::IPrintPreview>())
+        preview->ShowHint("  " + hint);
 }
 
 bool TMainForm::AppOnShowHint() const {
-    return !(UsesAgent && AgentSpeaksHints && AssistantVisible && AssistantVisible());
+    auto* assistant = m_host ? m_host->Services().Get<LorvinCommands::IAssistant>() : nullptr;
+    return !(UsesAgent && AgentSpeaksHints && assistant && assistant->Visible());
 }
 
 void InstallMainFormHooks() {

@@ -2,43 +2,32 @@
 // order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
 #include "export/ui/MainFormExport.h"
 #include "export/ui/MainFormPrint.h"
+// order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
+// the feature's own file; CONTRIBUTING.md has the recipe.
+#include "export/ui/uGfxExportDlg.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormPreview.h"
-#include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormTools.h"
-#include "tools/ui/ToolChoosers.h"
 
 void TMainForm::ConnectFeatures() {
+    // The main window's own parts (their handlers are TMainForm members).
+    ConnectShellActions();     // MainForm.cpp
+    ConnectDocumentActions();  // MainFormDocuments.cpp, MainFormOpen.cpp
+    ConnectSavingActions();    // MainFormSave.cpp
+    ConnectHighlightActions(); // MainFormHighlight.cpp
+    ConnectProjectActions();   // MainFormProjects.cpp
+
+    // The features, through the host (platform/commands/ui/CommandHost.h).
     LorvinCommands::TCommandHost& host = Host();
-    ConnectAuxDialogActions(host);
-    ConnectEditingActions(host);
+    ConnectAuxDialogActions(host); // tools/ui/MainFormAuxDialogs.cpp: About, Properties
+    ConnectEditingActions(host);   // mainwindow/ui/MainFormEditing.cpp
     ConnectPreviewActions(this, host);
-    // The code tools sit below the main window's layer; their choosers go through the program's seam.
-    ToolChoosers() = TToolChoosers{
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().OpenFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().SaveFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d) {
-            return TChoosers::instance().ExistingDirectory(p, c, d);
-        },
-    };
-    ToolLanguageRegistrar() = &RegisterLanguageClient;
     ConnectCodeToolActions(host);
     ConnectOptionsActions(host);
-    ExportChoosers() = TExportChoosers{
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().OpenFileName(p, c, d, f);
-        },
-        [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return TChoosers::instance().SaveFileName(p, c, d, f);
-        },
-    };
     ConnectExportActions(host);
     ConnectPrintActions(host);
+    ConnectGraphicsExportActions(host);
 }

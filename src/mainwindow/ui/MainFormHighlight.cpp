@@ -15,6 +15,8 @@
 #include "qfUnits/uUtilsLV.h"
 #include "platform/syn/ui/lvMemo.h"
 
+#include "platform/commands/ShellServices.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -229,8 +231,8 @@ void TMainForm::SetParser(TlvMemo* memo, int index) {
         memo->OnStatusChange = &DefaultMemoStatusChange;
         // The inspector hands out its status and value-changed handlers per parser; it removes its
         // old handler itself when asked for another parser.
-        if (MainFormHooks().SetParserInspector)
-            inspectorHandler = MainFormHooks().SetParserInspector(memo, index);
+        if (auto* inspector = Services().Get<LorvinCommands::IInspector>())
+            inspectorHandler = inspector->SetParser(memo, index);
         const QString completion = SynTables::parserCompletionComponent(index);
         if (DMLorvin && !completion.isEmpty())
             if (TSynCompletionProposal* p = DMLorvin->Proposal(completion))
@@ -556,12 +558,8 @@ void TMainForm::mm_LineHeightPopup() {
 
 void TMainForm::lsEditorPopup() {
     TlvMemo* memo = ActiveSynMemo();
-    for (const char* n : {"SynMemoClrSubItem", "SynMemoFont", "mm_LineHeight", "mm_GotoLine"}) {
-        if (QMenu* m = Commands().menu(n))
-            m->menuAction()->setEnabled(memo != nullptr);
-        else if (QAction* a = Commands().action(n))
-            a->setEnabled(memo != nullptr);
-    }
+    // The colour, font, line-height and go-to items follow their rules (MainFormCommands::itemRules).
+    UpdateCommandStates();
     if (QSpinBox* line = Commands().spinBox("TBXLineNumEdit"))
         line->setMaximum(memo ? qMax(1, memo->lineCount()) : 1);
 }
@@ -596,20 +594,4 @@ void TMainForm::ConnectHighlightActions() {
         connect(item, &QAction::triggered, this, [this, qc] { ColorPaletteSynMemoChange(qc); });
         Commands().addToGroup("ColorPaletteSynMemo", item);
     }
-
-    // The function keys and the document code reach these through the hooks.
-    TMainFormHooks& h = MainFormHooks();
-    h.AutoHighlighterParser = [] {
-        if (MainForm)
-            if (TlvMemo* memo = MainForm->ActiveSynMemo())
-                MainForm->AutoHighlighterParser(memo, memo->InfoSet().FileName());
-    };
-    h.ApplyHighlighter = [](int index) {
-        if (MainForm)
-            MainForm->SetHighlighter(MainForm->ActiveSynMemo(), index);
-    };
-    h.ApplyParser = [](int index) {
-        if (MainForm)
-            MainForm->SetParser(MainForm->ActiveSynMemo(), index);
-    };
 }

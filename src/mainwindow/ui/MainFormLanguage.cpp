@@ -7,6 +7,9 @@
 #include "mainwindow/LanguageFiles.h"
 #include "qfUnits/IniStreams.h"
 
+#include "platform/commands/ShellServices.h"
+#include "qfUnits/ui/qfLanguageClients.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -21,86 +24,6 @@
 
 #include <vector>
 
-std::function<void()> ShowCurrentLanguageFlag;
-
-namespace {
-struct LanguageClient {
-    QPointer<QObject> window;
-    std::function<void()> apply;
-};
-std::vector<LanguageClient>& clients() {
-    static std::vector<LanguageClient> c;
-    return c;
-}
-
-QObject* findNamed(QObject* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName().compare(name, Qt::CaseInsensitive) == 0)
-        return root;
-    const auto all = root->findChildren<QObject*>();
-    for (QObject* o : all) {
-        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return o;
-    }
-    return nullptr;
-}
-
-// A tab page sits in a QStackedWidget inside its QTabWidget.
-QTabWidget* tabOwnerOf(QWidget* page, int& index) {
-    auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
-    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-    index = tabs ? tabs->indexOf(page) : -1;
-    return index >= 0 ? tabs : nullptr;
-}
-
-void setItemText(QObject* o, const QString& text) {
-    if (auto* a = qobject_cast<QAction*>(o)) {
-        a->setText(text);
-        return;
-    }
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w)
-        return;
-    int tab = -1;
-    if (auto* m = qobject_cast<QMenu*>(w))
-        m->setTitle(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(text);
-    else if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(text);
-    else if (QTabWidget* tabs = tabOwnerOf(w, tab))
-        tabs->setTabText(tab, text);
-    else
-        w->setWindowTitle(text); // docks, windows
-}
-} // namespace
-
-void RegisterLanguageClient(QObject* window, std::function<void()> applyLanguage) {
-    clients().push_back({window, std::move(applyLanguage)});
-}
-
-bool SetNamedText(QObject* root, const QString& name, const QString& text) {
-    QObject* o = findNamed(root, name);
-    if (!o)
-        return false;
-    setItemText(o, text);
-    return true;
-}
-
-void ApplyNamedTexts(QObject* root, const QString& section) {
-    if (!LanguageStore || !root)
-        return;
-    QStringList keys;
-    LanguageStore->ReadSectionEx(section, keys);
-    for (const QString& k : keys) {
-        if (!k.isEmpty())
-            SetNamedText(root, k, LanguageStore->ReadString(section, k, QString()));
-    }
-}
-
 bool TMainForm::ChangeLanguageFile(const QString& name) {
     bool loaded = false;
     try {
@@ -108,20 +31,14 @@ bool TMainForm::ChangeLanguageFile(const QString& name) {
         if (loaded) {
             if (MainForm)
                 MainForm->ApplyLanguage();
-            auto& list = clients();
-            std::erase_if(list, [](const LanguageClient& c) { return c.window.isNull(); });
-            // A copy: a window may register another one while it re-reads its texts.
-            const auto snapshot = list;
-            for (const LanguageClient& c : snapshot) {
-                if (c.window && c.apply)
-                    c.apply();
-            }
+            ApplyLanguageToClients();
         }
     } catch (...) {
         ReportCurrentException(QStringLiteral("Error in \"ChangeLanguageFile()\"."), nullptr, false);
     }
-    if (ShowCurrentLanguageFlag)
-        ShowCurrentLanguageFlag();
+    if (MainForm)
+        if (auto* options = MainForm->Services().Get<LorvinCommands::IOptionsDialog>())
+            options->ShowLanguageFlag();
     return loaded;
 }
 
@@ -153,7 +70,7 @@ void TMainForm::ApplyLanguage() {
         // drop-down faces that have no caption of their own.
         if (!k.isEmpty() && m_commands.setItemCaption(k, v))
             continue;
-        QObject* o = k.isEmpty() ? nullptr : findNamed(this, k);
+        QObject* o = k.isEmpty() ? nullptr : FindNamedObject(this, k);
         if (!o)
             continue;
         if (auto* label = qobject_cast<QLabel*>(o)) {
@@ -164,7 +81,7 @@ void TMainForm::ApplyLanguage() {
             spin->setAccessibleName(v);
             spin->setToolTip(v);
         } else {
-            setItemText(o, v);
+            SetNamedText(o, o->objectName(), v);
         }
     }
 

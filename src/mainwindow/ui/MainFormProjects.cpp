@@ -64,16 +64,6 @@ void TMainForm::ConnectProjectActions() {
     c.connect("mdi_ProjectInfo", this, &TMainForm::mdi_ProjectInfoExecute);
     c.connect("TSP_CloseTab", this, &TMainForm::TSP_CloseTabClick);
     c.connectPopup("TabSheetPopup", this, &TMainForm::TabSheetPopupPopup);
-
-    QPointer<TMainForm> self = this;
-    MainFormHooks().SaveProjectWindow = [self](QWidget* window) {
-        auto* project = qobject_cast<TMDIProjectChild*>(window);
-        return self && project && self->SaveProjectAs(project);
-    };
-    TProjectInfo::SetOpenAsText([](const QString& path) {
-        if (MainForm)
-            MainForm->OpenFileInEditor(path);
-    });
 }
 
 TMDIProjectChild* TMainForm::ActiveProjectChild() const {
@@ -390,7 +380,14 @@ void TMainForm::mdi_ProjectInfoExecute() {
         return;
     }
     QPointer<TMDIProjectChild> guard = window;
-    TProjectInfo::Execute(window->Project(), this);
+    TProjectInfo::TCollaborators with;
+    with.openAsText = [this](const QString& path) { OpenFileInEditor(path); };
+    if (Services().Has<IProjectFtpEditor>())
+        with.ftpEditor = [this](QWidget* parent, TProjectFtpData& data) {
+            IProjectFtpEditor* editor = Services().Get<IProjectFtpEditor>();
+            return editor && editor->Edit(parent, data);
+        };
+    TProjectInfo::Execute(window->Project(), this, std::move(with));
     if (guard)
         guard->UpdateModifiedMarkers();
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/SynHighlighterTable.h"
@@ -53,11 +54,6 @@ QIcon themeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap
             return icon;
     }
     return QApplication::style()->standardIcon(fallback);
-}
-
-void enableAction(const TMainForm* f, const char* name, bool on) {
-    if (QAction* a = f->Commands().action(name))
-        a->setEnabled(on);
 }
 
 } // namespace
@@ -373,18 +369,8 @@ void TMainForm::mm_FilePopup() {
         m->menuAction()->setEnabled(!MRUFileList.isEmpty());
     if (QMenu* m = Commands().menu("mm_File_RecentProjects"))
         m->menuAction()->setEnabled(!MRUProjectsList.isEmpty());
-    const bool children = !DocumentWindows().isEmpty();
-    TlvMemo* memo = ActiveSynMemo();
-    const bool hasText = children && memo && MemoTextNotBlank(memo);
-    const bool isPicture = children && qobject_cast<TMDIPictureChild*>(ActiveDocumentWindow());
-    const bool highlighted = hasText && SynHighlighterBindingOf(memo);
-    for (const char* n : {"export_rtf", "export_rtf_clpbrd", "export_html", "export_html_clpbrd",
-                          "export_TeX", "export_TeX_clpbrd"})
-        enableAction(this, n, highlighted);
-    for (const char* n : {"export_base64", "export_base64_clpbrd", "export_UUE", "export_UUE_clpbrd",
-                          "export_LVA", "export_LVA_clpbrd", "export_pdf"})
-        enableAction(this, n, hasText);
-    enableAction(this, "export_GFX", isPicture);
+    // The export commands follow their rules like every other action.
+    UpdateCommandStates();
 }
 
 void TMainForm::ma_ClearHistoryFilesExecute() {
@@ -481,6 +467,4 @@ void TMainForm::ConnectSavingActions() {
     c.connect("TBXGfxPattern", this, [this] { SetGfxMode(4); });
     c.connect("TBXGfxStretch", this, [this] { SetGfxMode(7); });
     c.connectPopup("GfxPopup", this, &TMainForm::GfxPopupPopup);
-    MainFormHooks().DocumentsCloseQuery = [] { return !MainForm || MainForm->DocumentsCloseQuery(); };
-    ConnectHighlightActions();
 }

@@ -11,6 +11,8 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 
+#include "platform/commands/ShellServices.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -113,10 +115,7 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         const QString fileFormats = DataDir + QStringLiteral("/FileFormats.dat");
         if (QFileInfo(fileFormats).isFile()) {
             try {
-                if (MainFormHooks().LoadFileFormats)
-                    MainFormHooks().LoadFileFormats(fileFormats);
-                else
-                    LoadFileFormatsFile(fileFormats);
+                LoadFileFormats(fileFormats);
             } catch (...) {
             }
         }
@@ -240,10 +239,7 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
         if (ftpLog > 0)
             store.WriteInteger(kFtp, QStringLiteral("MessengerHeight"), ftpLog);
 
-        if (MainFormHooks().SaveFileFormats)
-            MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
-        else
-            SaveFileFormatsFile(DataDir + QStringLiteral("/FileFormats.dat"));
+        SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
         SaveLastFiles(store, kLastUsedFiles);
 
         // Another program holding the file (an editor of the user's) keeps it as it is.
@@ -332,4 +328,18 @@ void TMainForm::SaveHistoryFiles() {
     SaveListFile(listFile("MRUProjectsList.dat"), MRUProjectsList);
     SaveListFile(listFile("SRDlgSearch.dat"), SearchHistory);
     SaveListFile(listFile("SRDlgReplace.dat"), ReplaceHistory);
+}
+
+void TMainForm::LoadFileFormats(const QString& path) {
+    if (auto* formats = Services().Get<LorvinCommands::IFileFormats>())
+        formats->Load(path);
+    else
+        LoadFileFormatsFile(path);
+}
+
+void TMainForm::SaveFileFormats(const QString& path) {
+    if (auto* formats = Services().Get<LorvinCommands::IFileFormats>())
+        formats->Save(path);
+    else
+        SaveFileFormatsFile(path);
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/MainFormCommandTable.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/SettingsFiles.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/Splash.h"
@@ -533,8 +534,12 @@ void TDlgOptions::Btn_AcceptClick() {
         return true;
     });
     step(text("StepFileFormats", "Dateiformate speichern"), [&] {
-        if (MainFormHooks().SaveFileFormats && !DataDir.isEmpty())
-            MainFormHooks().SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+        if (!DataDir.isEmpty()) {
+            if (MainForm)
+                MainForm->SaveFileFormats(DataDir + QStringLiteral("/FileFormats.dat"));
+            else
+                SaveFileFormatsFile(DataDir + QStringLiteral("/FileFormats.dat"));
+        }
         return true;
     });
     if (!m_failures.isEmpty()) {

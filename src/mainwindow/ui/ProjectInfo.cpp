@@ -22,16 +22,6 @@ namespace {
 
 const QString kSection = QStringLiteral("ProjectDlg");
 
-TProjectInfo::TFtpEditor& ftpEditor() {
-    static TProjectInfo::TFtpEditor editor;
-    return editor;
-}
-
-TProjectInfo::TOpenAsText& openAsText() {
-    static TProjectInfo::TOpenAsText open;
-    return open;
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
@@ -70,19 +60,7 @@ QString fromMemoText(const QString& text) {
 
 } // namespace
 
-TProjectInfo::TFtpEditor TProjectInfo::SetFtpEditor(TFtpEditor editor) {
-    TFtpEditor previous = std::move(ftpEditor());
-    ftpEditor() = std::move(editor);
-    return previous;
-}
-
-TProjectInfo::TOpenAsText TProjectInfo::SetOpenAsText(TOpenAsText open) {
-    TOpenAsText previous = std::move(openAsText());
-    openAsText() = std::move(open);
-    return previous;
-}
-
-TProjectInfo::TProjectInfo(QWidget* parent) : QDialog(parent) {
+TProjectInfo::TProjectInfo(QWidget* parent, TCollaborators with) : QDialog(parent), m_with(std::move(with)) {
     setObjectName(QStringLiteral("ProjectInfo"));
     setModal(true);
 
@@ -134,7 +112,7 @@ TProjectInfo::TProjectInfo(QWidget* parent) : QDialog(parent) {
     underlined.setUnderline(true);
     lbl_setFTP->setFont(underlined);
     lbl_setFTP->installEventFilter(this);
-    lbl_setFTP->setEnabled(bool(ftpEditor()));
+    lbl_setFTP->setEnabled(bool(m_with.ftpEditor));
 
     cb_FTP = new QCheckBox(this);
     cb_FTP->setObjectName(QStringLiteral("cb_FTP"));
@@ -235,8 +213,8 @@ void TProjectInfo::LoadFrom(const TProjectModel& project) {
         LogError(QStringLiteral("Project FTP data of \"%1\": %2").arg(m_projectFile, error), true, false);
 
     const QFileInfo file(m_projectFile);
-    Btn_Text->setEnabled(!m_projectFile.isEmpty() && file.exists() && file.isFile() && bool(openAsText()));
-    lbl_setFTP->setEnabled(bool(ftpEditor()));
+    Btn_Text->setEnabled(!m_projectFile.isEmpty() && file.exists() && file.isFile() && bool(m_with.openAsText));
+    lbl_setFTP->setEnabled(bool(m_with.ftpEditor));
 }
 
 void TProjectInfo::StoreTo(TProjectModel& project) const {
@@ -248,8 +226,8 @@ void TProjectInfo::StoreTo(TProjectModel& project) const {
         LogError(QStringLiteral("Project FTP passwords could not be protected: %1").arg(error), true, false);
 }
 
-int TProjectInfo::Execute(TProjectModel& project, QWidget* parent) {
-    TProjectInfo dialog(parent ? parent : static_cast<QWidget*>(MainForm.data()));
+int TProjectInfo::Execute(TProjectModel& project, QWidget* parent, TCollaborators with) {
+    TProjectInfo dialog(parent ? parent : static_cast<QWidget*>(MainForm.data()), std::move(with));
     dialog.LoadFrom(project);
     int result = dialog.exec();
     if (result == QDialog::Rejected) // closed by Escape or the window's close button
@@ -314,7 +292,7 @@ void TProjectInfo::commentChanged() {
 }
 
 void TProjectInfo::lbl_setFTPClick() {
-    const TFtpEditor editor = ftpEditor();
+    const TFtpEditor editor = m_with.ftpEditor;
     if (!editor)
         return;
     TProjectFtpData edited = m_ftp;
@@ -323,7 +301,7 @@ void TProjectInfo::lbl_setFTPClick() {
 }
 
 void TProjectInfo::Btn_TextClick() {
-    const TOpenAsText open = openAsText();
+    const TOpenAsText open = m_with.openAsText;
     if (open && !m_projectFile.isEmpty())
         open(m_projectFile);
     done(mrAbort);

@@ -21,12 +21,25 @@ public:
     // Modal results, with the values of the classic ones.
     enum TModalResult { mrNone = 0, mrOK = 1, mrCancel = 2, mrAbort = 3 };
 
-    explicit TProjectInfo(QWidget* parent = nullptr);
+    // What the dialog hands work to. The FTP connection dialog edits the project's FTP data in place
+    // and answers whether it was closed with OK (it fills its fields from the data, port as decimal
+    // text, and on OK takes them back: with its anonymous box checked the user is "anonymous" with the
+    // anonymous password, and the proxy values are taken only when its proxy box is checked); without
+    // one "FTP Daten setzen" is disabled. openAsText opens a file as text in a new editor window
+    // ("Projekt als Text"); without it that button is disabled.
+    using TFtpEditor = std::function<bool(QWidget* parent, TProjectFtpData& data)>;
+    using TOpenAsText = std::function<void(const QString& path)>;
+    struct TCollaborators {
+        TFtpEditor ftpEditor;
+        TOpenAsText openAsText;
+    };
+
+    explicit TProjectInfo(QWidget* parent = nullptr, TCollaborators with = {});
     ~TProjectInfo() override;
 
     // Shows the dialog for `project` and returns its modal result. mrAbort: the project file was
     // opened as text ("Projekt als Text").
-    static int Execute(TProjectModel& project, QWidget* parent = nullptr);
+    static int Execute(TProjectModel& project, QWidget* parent = nullptr, TCollaborators with = {});
 
     // Captions from the language section [ProjectDlg]; also run on every language change.
     void ApplyLanguage();
@@ -41,17 +54,6 @@ public:
     // The FTP values as the dialog holds them while it is open.
     const TProjectFtpData& FtpData() const { return m_ftp; }
 
-    // The FTP connection dialog edits the project's FTP data in place and answers whether it was
-    // closed with OK. It fills its fields from the data (port as decimal text) and, on OK, takes them
-    // back: with its anonymous box checked the user is "anonymous" with the anonymous password, and
-    // the proxy values are taken only when its proxy box is checked. Until one is installed,
-    // "FTP Daten setzen" is disabled.
-    using TFtpEditor = std::function<bool(QWidget* parent, TProjectFtpData& data)>;
-    static TFtpEditor SetFtpEditor(TFtpEditor editor);
-    // Opens a file as text in a new editor window ("Projekt als Text"). Until one is installed the
-    // button is disabled.
-    using TOpenAsText = std::function<void(const QString& path)>;
-    static TOpenAsText SetOpenAsText(TOpenAsText open);
 
     // The controls, under the names the language files and tests use.
     QLabel* lbl_Head = nullptr;
@@ -88,4 +90,5 @@ private:
     int m_acceptedLines = 1;
     int m_acceptedCursor = 0;
     bool m_restoring = false;
+    TCollaborators m_with;
 };

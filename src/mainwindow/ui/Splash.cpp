@@ -6,6 +6,7 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "platform/commands/ShellServices.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -29,9 +30,6 @@
 
 QPointer<TSplashDlg> SplashDlg;
 QStringList CommandLine;
-std::function<void()> TSplashDlg::CreatePageSetupForm;
-std::function<void()> TSplashDlg::CreateOptionsForm;
-std::function<void()> TSplashDlg::ShowAssistant;
 
 namespace {
 // Picture of the splash: the shipped one, or a plain drawn one when it is missing (the splash is not
@@ -234,14 +232,16 @@ void TSplashDlg::CreateAllForms() {
                 MainForm = new TMainForm();
         });
         stage("4", QStringLiteral("Erstelle Seiten Setup Dialog"), [] {
-            if (CreatePageSetupForm)
-                CreatePageSetupForm();
+            if (MainForm)
+                if (auto* pageSetup = MainForm->Services().Get<LorvinCommands::IPageSetup>())
+                    pageSetup->Create();
         });
         stage("5", QStringLiteral("Erstelle Options Dialog"), [] {
-            if (CreateOptionsForm)
-                CreateOptionsForm();
-            if (ShowCurrentLanguageFlag)
-                ShowCurrentLanguageFlag();
+            if (MainForm)
+                if (auto* options = MainForm->Services().Get<LorvinCommands::IOptionsDialog>()) {
+                    options->Create();
+                    options->ShowLanguageFlag();
+                }
         });
     } catch (...) {
         ReportCurrentException(QStringLiteral("Fehler in \"CreateAllForms()\"."), nullptr, true);
@@ -266,8 +266,8 @@ void TSplashDlg::StartAssistant() {
         return;
     MainForm->setEnabled(false);
     try {
-        if (ShowAssistant)
-            ShowAssistant();
+        if (auto* assistant = MainForm->Services().Get<LorvinCommands::IAssistant>())
+            assistant->Start();
         MainForm->setEnabled(true);
     } catch (...) {
         MainForm->setEnabled(true);

@@ -52,11 +52,9 @@ public:
     QLabel* lblVersion() const { return m_lblVersion; }
     QTimer* CloseTimer() const { return m_closeTimer; }
 
-    // Forms of later parts are created by their stage when their creator is set.
-    static std::function<void()> CreatePageSetupForm;
-    static std::function<void()> CreateOptionsForm;
-    // Shows the loaded assistant and waits for its show animation to end.
-    static std::function<void()> ShowAssistant;
+    // The page set-up and options dialogs are made by their stage, the assistant started by its stage,
+    // when the features that own them provide them as services of the main window
+    // (platform/commands/ShellServices.h).
 
 protected:
     void showEvent(QShowEvent* e) override;

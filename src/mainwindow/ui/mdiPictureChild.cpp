@@ -1,18 +1,24 @@
 #include "mainwindow/ui/mdiPictureChild.h"
 
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/Messages.h"
 #include "mainwindow/ui/MainForm.h"
 #include "platform/syn/lvDocument.h"
+#include "qfUnits/qfGfxExporter.h"
+#include "qfUnits/qfMetafile.h"
+#include "qfUnits/ui/qfImagesUi.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtEndian>
 
@@ -63,11 +69,11 @@ TMDIPictureChild::TMDIPictureChild(QWidget* parent) : QMdiSubWindow(parent) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setWidgetResizable(true);
-    m_image = new QLabel;
+    m_image = new TqfPicture;
     m_image->setObjectName(QStringLiteral("QuenfordPicture"));
-    m_image->setAlignment(Qt::AlignCenter);
+    m_image->SetFrameWidth(0);
+    m_image->SetFrame(false);
     m_scroll->setWidget(m_image);
-    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
 
     m_status = new QStatusBar;
@@ -105,42 +111,22 @@ void TMDIPictureChild::SetDisplayMode(int mode) {
     showPicture();
 }
 
-bool TMDIPictureChild::eventFilter(QObject* watched, QEvent* e) {
-    // The fitted, tiled and stretched modes follow the window's size.
-    if (watched == m_scroll->viewport() && e->type() == QEvent::Resize && (m_mode == 3 || m_mode == 4 || m_mode == 7))
-        showPicture();
-    return QMdiSubWindow::eventFilter(watched, e);
-}
-
 void TMDIPictureChild::showPicture() {
-    const bool fills = m_mode == 3 || m_mode == 4 || m_mode == 7;
-    // Filling modes take the window's size; the others keep the picture's own and scroll.
-    m_image->setSizePolicy(fills ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                           fills ? QSizePolicy::Ignored : QSizePolicy::Preferred);
-    m_image->setAlignment(m_mode == 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
-    if (m_picture.isNull()) {
-        m_image->clear();
-        m_image->update();
-        return;
-    }
-    const QSize area = m_scroll->viewport()->size();
-    QPixmap pm = QPixmap::fromImage(m_picture);
-    if (fills && area.width() > 0 && area.height() > 0) {
-        if (m_mode == 3) {
-            pm = pm.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        } else if (m_mode == 7) {
-            pm = pm.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        } else {
-            QPixmap tiled(area);
-            tiled.fill(Qt::transparent);
-            QPainter p(&tiled);
-            p.drawTiledPixmap(tiled.rect(), pm);
-            p.end();
-            pm = tiled;
-        }
-    }
-    m_image->setPixmap(pm);
+    const bool known = m_mode >= 0 && m_mode <= 7;
+    const auto type = TPictureTyp(known ? m_mode : 1);
+    // Natural-size layouts keep the picture's own size and scroll; the others fill the window.
+    const bool natural = type == TPictureTyp::ptNormal || type == TPictureTyp::ptCenter;
+    m_image->setMinimumSize(natural && !m_picture.isNull() ? m_picture.size() : QSize(0, 0));
+    m_image->SetPictureType(type);
+    m_image->SetPicture(m_picture);
     m_image->update();
+    // A centred picture larger than the window shows its middle first, once the scroll range
+    // follows the new size.
+    if (type == TPictureTyp::ptCenter)
+        QTimer::singleShot(0, this, [this] {
+            for (QScrollBar* bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
+                bar->setValue((bar->minimum() + bar->maximum()) / 2);
+        });
 }
 
 void TMDIPictureChild::SetPicture(const QImage& image) {
@@ -207,21 +193,6 @@ bool TMDIPictureChild::LoadCursorImage(const QString& path, QImage& bitmap) {
     }
 }
 
-namespace {
-
-bool readPicture(const QString& path, QImage& image) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > MaxPictureBytes)
-        return false;
-    image = reader.read();
-    return !image.isNull();
-}
-
-} // namespace
-
 bool TMDIPictureChild::LoadPicture(const QString& path) {
     const QString ext = QFileInfo(path).suffix().trimmed().toLower();
     if (ext.isEmpty())
@@ -239,21 +210,29 @@ bool TMDIPictureChild::LoadPicture(const QString& path) {
             return true;
         }
     }
+    m_lastError.clear();
     if (!QFileInfo(path).isFile()) {
         ClearPicture();
         return false;
     }
     try {
-        QElapsedTimer timer;
-        timer.start();
         QImage image;
-        if (!readPicture(path, image)) {
+        TPictureLoadResult result;
+        LoadPictureByExtension(path, image, result);
+        if (!result.Loaded) {
+            m_lastError = result.Error;
             ClearPicture();
+            // A metafile with drawing commands is a valid file that this program cannot draw.
+            if (m_lastError == MetafileNotDisplayableText())
+                ShowMessageBox(
+                    u'"' + path + QStringLiteral("\".\r\n") +
+                        LangText(QStringLiteral("MDIPictureChild"), QStringLiteral("metafile"), m_lastError),
+                    AppName, mb::OK | mb::ICONWARNING);
             return false;
         }
         m_fileName = path;
         widget()->setProperty("DocumentFile", path);
-        m_loadTime->setText(QString::number(timer.elapsed()) + QStringLiteral(" ms"));
+        m_loadTime->setText(QString::number(result.LoadTime) + QStringLiteral(" ms"));
         static_cast<TPathLabel*>(m_name)->setPath(path + QStringLiteral("   "));
         SetPicture(image);
         return true;
@@ -268,7 +247,9 @@ bool TMDIPictureChild::LoadPictureIntoImage(const QString& path, QLabel* image) 
         return false;
     try {
         QImage picture;
-        if (!readPicture(path, picture)) {
+        TPictureLoadResult result;
+        LoadPictureByExtension(path, picture, result);
+        if (!result.Loaded) {
             image->clear();
             return false;
         }

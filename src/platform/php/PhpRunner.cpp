@@ -122,15 +122,10 @@ TPhpResult TPhpRunner::RunBlocking(const TPhpRunSettings& settings, const QStrin
     }
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(100);
-        if (p.state() != QProcess::NotRunning && t.elapsed() > settings.timeoutMs) {
-            r.timedOut = true;
-            r.message = TimeoutText.arg(settings.timeoutMs / 1000);
-            p.kill();
-            p.waitForFinished(2000);
+    // Wait for the end in short slices, reading what came meanwhile so the cap holds.
+    while (!p.waitForFinished(20)) {
+        if (p.state() == QProcess::NotRunning)
             break;
-        }
         r.output.append(p.readAllStandardOutput());
         if (r.output.size() > settings.outputCap) {
             r.output.truncate(settings.outputCap);
@@ -140,9 +135,22 @@ TPhpResult TPhpRunner::RunBlocking(const TPhpRunSettings& settings, const QStrin
             p.waitForFinished(2000);
             break;
         }
+        if (t.elapsed() > settings.timeoutMs) {
+            r.timedOut = true;
+            r.message = TimeoutText.arg(settings.timeoutMs / 1000);
+            p.kill();
+            p.waitForFinished(2000);
+            break;
+        }
     }
-    if (!r.truncated)
+    if (!r.truncated) {
         r.output.append(p.readAllStandardOutput());
+        if (r.output.size() > settings.outputCap) {
+            r.output.truncate(settings.outputCap);
+            r.truncated = true;
+            r.message = CapText;
+        }
+    }
     r.exitCode = p.exitCode();
     if (r.message.isEmpty() && p.exitStatus() == QProcess::CrashExit)
         r.message = CrashText.arg(p.errorString());

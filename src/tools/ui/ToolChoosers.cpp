@@ -1,28 +1,24 @@
 #include "tools/ui/ToolChoosers.h"
 
-#include <QFileDialog>
+#include "qfUnits/ui/qfChoosers.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
+// Through the program's one chooser seam, so tests answer these as they answer every other chooser.
 TToolChoosers& ToolChoosers() {
     static TToolChoosers choosers{
         [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return QFileDialog::getOpenFileName(p, c, d, f);
+            return TChoosers::instance().OpenFileName(p, c, d, f);
         },
         [](QWidget* p, const QString& c, const QString& d, const QString& f) {
-            return QFileDialog::getSaveFileName(p, c, d, f);
+            return TChoosers::instance().SaveFileName(p, c, d, f);
         },
         [](QWidget* p, const QString& c, const QString& d) {
-            return QFileDialog::getExistingDirectory(p, c, d);
+            return TChoosers::instance().ExistingDirectory(p, c, d);
         },
     };
     return choosers;
 }
 
-TLanguageRegistrar& ToolLanguageRegistrar() {
-    static TLanguageRegistrar registrar;
-    return registrar;
-}
-
 void RegisterToolLanguageClient(QObject* window, std::function<void()> applyLanguage) {
-    if (ToolLanguageRegistrar())
-        ToolLanguageRegistrar()(window, std::move(applyLanguage));
+    RegisterLanguageClient(window, std::move(applyLanguage));
 }

@@ -6,9 +6,8 @@
 class QObject;
 class QWidget;
 
-// The file and folder choosers of the code tools. The main window's composition list routes them
-// through the program's one chooser seam, so tests answer them as they answer every other chooser;
-// without that, the plain Qt dialogs are used.
+// The file and folder choosers of the code tools: the program's one chooser seam
+// (qfUnits/ui/qfChoosers.h), so tests answer them as they answer every other chooser.
 struct TToolChoosers {
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
         OpenFileName;
@@ -18,9 +17,5 @@ struct TToolChoosers {
 };
 TToolChoosers& ToolChoosers();
 
-// Where the code tools' windows sign up to re-read their texts when the language changes (the main
-// window's list, set by the composition list); unset, nothing happens.
-using TLanguageRegistrar = std::function<void(QObject* window, std::function<void()> applyLanguage)>;
-TLanguageRegistrar& ToolLanguageRegistrar();
-// Signs a window up through the registrar, when there is one.
+// Signs a window up to re-read its texts when the language changes (qfUnits/ui/qfLanguageClients.h).
 void RegisterToolLanguageClient(QObject* window, std::function<void()> applyLanguage);

@@ -32,22 +32,15 @@ protected:
     void SetUp() override {
         home = TestEnv::tempDir();
         QDir().mkpath(home + "/.config");
-        program = TestEnv::appDir() + "/lorvin";
+        // The program runs from a copy of its folder: what it writes there (the error log first of
+        // all) never lands in build/Lorvin.
+        copyProgramFolder();
         ASSERT_TRUE(QFileInfo(program).isExecutable());
     }
 
     // A private copy of the program folder, for tests that change the shipped files.
     QString copyProgramFolder() {
-        const QString src = TestEnv::appDir();
-        const QString dst = TestEnv::tempDir() + "/Lorvin";
-        QDirIterator it(src, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            const QString target = dst + f.mid(src.size());
-            QDir().mkpath(QFileInfo(target).path());
-            EXPECT_TRUE(QFile::copy(f, target)) << qPrintable(target);
-        }
-        QFile::setPermissions(dst + "/lorvin", QFile::permissions(src + "/lorvin"));
+        const QString dst = TestEnv::programFolderCopy(true);
         program = dst + "/lorvin";
         return dst;
     }
@@ -96,7 +89,7 @@ TEST_F(ProgramBlock, FirstStartStampsAndCountsStarts) {
     EXPECT_TRUE(bytes.startsWith("[Application]\r\nName=Lorvin\r\nVersion="));
     EXPECT_FALSE(bytes.contains("\n\n")); // every line ends in CR LF
     TIniStream s(settings());
-    const QString appDir = TestEnv::appDir();
+    const QString appDir = QFileInfo(program).path();
     const QList<std::pair<const char*, QString>> keys{
         {"Name", "Lorvin"},
         {"Company", "Quenford"},

@@ -12,20 +12,6 @@ namespace {
 
 class ExportUi : public MainFormUi {
 protected:
-    void SetUp() override {
-        MainFormUi::SetUp();
-        ExportChoosers().SaveFileName = [this](QWidget*, const QString&, const QString&, const QString& f) {
-            filters.append(f);
-            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-        };
-        ExportChoosers().OpenFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
-            return openNames.isEmpty() ? QString() : openNames.takeFirst();
-        };
-    }
-    void TearDown() override {
-        ExportChoosers() = TExportChoosers{};
-        MainFormUi::TearDown();
-    }
     QAction* action(const char* name) const { return MainForm->Commands().action(name); }
     void trigger(const char* name) {
         action(name)->trigger();
@@ -33,7 +19,6 @@ protected:
     }
     TlvMemo* memo() const { return MainForm->ActiveSynMemo(); }
 
-    QStringList saveNames, openNames, filters;
 };
 
 } // namespace
@@ -51,10 +36,11 @@ TEST_F(ExportUi, HighlightedPageAsRtfHtmlAndClipboard) {
     settle();
     ASSERT_TRUE(action("export_rtf")->isEnabled());
     // A name without suffix gets the kind's own.
-    saveNames = {root + "/seite"};
+    choosers->saveAnswers = {root + "/seite"};
     trigger("export_rtf");
     ASSERT_TRUE(boxes.isEmpty());
-    ASSERT_EQ(filters.size(), 1);
+    ASSERT_EQ(choosers->Count("save"), 1);
+    EXPECT_TRUE(choosers->asked.last().filter.startsWith("RTF")) << qPrintable(choosers->asked.last().filter);
     const QByteArray rtf = bytesOf(root + "/seite.rtf");
     ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
     // More than the default colour: the highlighter's colours made it into the table.
@@ -63,7 +49,7 @@ TEST_F(ExportUi, HighlightedPageAsRtfHtmlAndClipboard) {
     EXPECT_GE(rtf.mid(table, rtf.indexOf('}', table) - table).count("\\red"), 3) << rtf.constData();
     EXPECT_TRUE(rtf.contains("Gr\\'fc\\'dfe"));
 
-    saveNames = {root + "/seite.html"};
+    choosers->saveAnswers = {root + "/seite.html"};
     trigger("export_html");
     const QByteArray html = bytesOf(root + "/seite.html");
     EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
@@ -86,11 +72,11 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     const QString text = memo()->text();
-    saveNames = {root + "/daten.lva"};
+    choosers->saveAnswers = {root + "/daten.lva"};
     trigger("export_LVA");
     ASSERT_TRUE(boxes.isEmpty());
 
-    openNames = {root + "/daten.lva"};
+    choosers->openAnswers = {root + "/daten.lva"};
     trigger("import_LVA");
     ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
     EXPECT_EQ(memo()->text(), text);
@@ -98,14 +84,14 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     EXPECT_NE(memo()->InfoSet().FileName(), root + "/daten.lva");
     EXPECT_EQ(memo()->InfoSet().SuggestedName(), "daten.lva");
     const QByteArray archive = bytesOf(root + "/daten.lva");
-    choosers->saveAnswers = {};
+    choosers->saveAnswers.clear();
     MainForm->Commands().action("file_save")->trigger();
     settle();
     EXPECT_EQ(bytesOf(root + "/daten.lva"), archive);
 
     // Another stream name: the import fails with its message and leaves an empty window.
     SettingsStore->WriteString("Options", "StreamID", "AndererStream_ID");
-    openNames = {root + "/daten.lva"};
+    choosers->openAnswers = {root + "/daten.lva"};
     boxes.clear();
     trigger("import_LVA");
     ASSERT_EQ(boxes.size(), 1);
@@ -127,12 +113,12 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     const QString text = memo()->text();
-    saveNames = {root + "/n.b64", root + "/n.uue"};
+    choosers->saveAnswers = {root + "/n.b64", root + "/n.uue"};
     trigger("export_base64");
     trigger("export_UUE");
     EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 notiz.txt\r\n")) << bytesOf(root + "/n.uue").constData()
         << bytesOf(root + "/n.b64").constData();
-    openNames = {root + "/n.b64", root + "/n.uue"};
+    choosers->openAnswers = {root + "/n.b64", root + "/n.uue"};
     trigger("import_Base64");
     EXPECT_EQ(memo()->text(), text);
     EXPECT_EQ(memo()->InfoSet().SuggestedName(), "n.b64");
@@ -140,7 +126,7 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
     EXPECT_EQ(memo()->text(), text);
     EXPECT_TRUE(boxes.isEmpty());
     // A damaged UUE file: the import error, an empty window.
-    openNames = {file("kaputt.uue", "begin 664 x\r\n!!!!\r\n")};
+    choosers->openAnswers = {file("kaputt.uue", "begin 664 x\r\n!!!!\r\n")};
     trigger("import_UUE");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(memo()->text().isEmpty());

@@ -1,4 +1,5 @@
 // Window kind by extension, dialog filters from the file-type table, recent-file lists and the tiler.
+#include "QtPrinters.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/OpenDocuments.h"
 #include "qfUnits/IniStreams.h"
@@ -6,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

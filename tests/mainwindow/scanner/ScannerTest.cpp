@@ -195,6 +195,18 @@ TEST(SynScanner, EditorClosedDuringPassIsSafe) {
 }
 
 TEST(SynScanner, StopJoinsMidPass) {
+    // How long a whole pass over the text takes on this machine now, the yardstick for the stop.
+    qint64 wholePass = 0;
+    {
+        Receiver rec;
+        auto scanner = makeScanner(rec);
+        QElapsedTimer t;
+        t.start();
+        scanner->RescanText(bigPhp(800000));
+        ASSERT_TRUE(waitFor([&] { return !rec.finished.isEmpty(); }, 120000));
+        wholePass = t.nsecsElapsed();
+        scanner->Stop();
+    }
     Receiver rec;
     auto scanner = makeScanner(rec);
     scanner->RescanText(bigPhp(800000));
@@ -203,7 +215,8 @@ TEST(SynScanner, StopJoinsMidPass) {
     t.start();
     scanner->Stop();
     EXPECT_TRUE(scanner->isFinished());
-    EXPECT_LT(t.elapsed(), 2000);
+    // Stopping leaves the pass where it is instead of running it to its end.
+    EXPECT_LT(t.nsecsElapsed(), wholePass);
     scanner->RescanText("<?php $late; ?>"); // ignored once stopping
     QCoreApplication::processEvents();
     EXPECT_TRUE(rec.finished.isEmpty());

@@ -149,6 +149,7 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     QObject::connect(MainForm->FindAction("FILE_NEW"), &QAction::triggered, [&] { ++newDoc; });
     QObject::connect(MainForm->FindAction("file_newproject"), &QAction::triggered, [&] { ++newProject; });
     QObject::connect(MainForm->FindAction("ma_ShowAbout"), &QAction::triggered, [&] { ++about; });
+    MainForm->UpdateCommandStates();
     struct Case {
         const char* param;
         int doc, project, about;

@@ -1,4 +1,4 @@
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "qfUnits/qfColor.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "LorvinVersion.h"
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"

@@ -1,7 +1,10 @@
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "qfUnits/qfMatchPattern.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <limits>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -130,13 +133,24 @@ TEST(MatchPattern, ReverseRangeAndNonAsciiByCodePage) {
 }
 
 TEST(MatchPattern, NoExponentialBacktracking) {
-    const QString name = QString(20000, 'a') + 'b';
     const QString pattern = "*a*a*a*a*a*a*a*a*a*a*a*a*c";
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(MatchPattern(name, pattern));
-    EXPECT_TRUE(MatchPattern(name, "*a*a*a*a*a*a*a*a*a*a*a*a*b"));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Twice the name takes about twice the time (best of a few runs against the machine's load);
+    // backtracking through the stars would take many times more.
+    auto bestTime = [&](int n) {
+        const QString name = QString(n, 'a') + 'b';
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_FALSE(MatchPattern(name, pattern));
+            EXPECT_TRUE(MatchPattern(name, "*a*a*a*a*a*a*a*a*a*a*a*a*b"));
+            best = std::min(best, t.nsecsElapsed());
+        }
+        return best;
+    };
+    const qint64 once = bestTime(20000);
+    const qint64 twice = bestTime(40000);
+    EXPECT_LT(twice, 8 * once + 2000000) << once << " ns against " << twice << " ns";
 }
 
 TEST(MatchPattern, ListsAndFileMasks) {

@@ -1,4 +1,6 @@
+#include "ProgramState.h"
 #include "TestEnv.h"
+#include "mainwindow/StartUp.h"
 #include "TestFiles.h"
 #include "mainwindow/AppGlobals.h"
 #include "qfUnits/qfSecrets.h"
@@ -166,15 +168,15 @@ TEST_F(SecretsTest, DamagedKeyFileIsReportedNotReplaced) {
 }
 
 TEST_F(SecretsTest, DefaultLocationIsTheDataFolder) {
-    const QString oldData = DataDir;
+    TProgramState state; // the start-up below sets the program's folders
     qfSecrets::SetKeyFile(QString());
-    DataDir = QString();
     QString stored, error;
     EXPECT_FALSE(qfSecrets::Protect("geheim", stored, &error));
     EXPECT_FALSE(error.isEmpty());
-    DataDir = dir + "/data";
+    // The start-up names the key file in the data folder it chose.
+    InitProcessValues(dir + "/app/lorvin", dir + "/config");
+    EXPECT_EQ(DataDir, dir + "/config/Lorvin");
     EXPECT_EQ(qfSecrets::KeyFile(), DataDir + "/secrets.key");
     EXPECT_TRUE(qfSecrets::Protect("geheim", stored, &error)) << error;
     EXPECT_TRUE(QFileInfo::exists(DataDir + "/secrets.key"));
-    DataDir = oldData;
 }

@@ -1,4 +1,4 @@
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,19 +128,18 @@ TEST(SafeSetFocus, OnlyFocusableVisibleControls) {
     layout->addWidget(hidden);
     window.show();
     hidden->hide();
-    window.activateWindow();
-    QApplication::processEvents();
+    QApplication::setActiveWindow(&window);
+    // Activation comes through the event queue; every assertion below needs it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
 
     EXPECT_FALSE(SafeSetFocus(disabled));
     EXPECT_FALSE(SafeSetFocus(hidden));
     b->setFocusPolicy(Qt::NoFocus);
     EXPECT_FALSE(SafeSetFocus(b));
-    if (QApplication::activeWindow() == &window) {
-        ASSERT_TRUE(a->hasFocus());    // the first focusable control takes it on activation
-        EXPECT_FALSE(SafeSetFocus(a)); // already has it
-        EXPECT_TRUE(SafeSetFocus(c));
-        EXPECT_TRUE(c->hasFocus());
-    }
+    ASSERT_TRUE(a->hasFocus());    // the first focusable control takes it on activation
+    EXPECT_FALSE(SafeSetFocus(a)); // already has it
+    EXPECT_TRUE(SafeSetFocus(c));
+    EXPECT_TRUE(c->hasFocus());
 }
 
 TEST(VersionRecord, ProgramFileCarriesIt) {

@@ -1,4 +1,4 @@
-#include "QStringPrint.h"
+#include "QtPrinters.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfProgressBar.h"
 

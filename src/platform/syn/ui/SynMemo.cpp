@@ -83,30 +83,28 @@ TSynMemo::~TSynMemo() {
         QsciScintilla::setLexer(nullptr);
 }
 
-const QList<QKeyCombination>& TSynMemo::reservedKeys() {
-    // The main window's shortcuts (word wrap, special characters, hard tab, signature, comment and
-    // uncomment, completion, print) and the case keys the editor would otherwise take over; F5 to F9
-    // belong to the main window's key-up handler in every combination.
-    static const QList<QKeyCombination> keys = [] {
-        QList<QKeyCombination> k = {
-            Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_J,
-            Qt::CTRL | Qt::Key_T,     Qt::ALT | Qt::Key_S,
-            Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::SHIFT | Qt::Key_D,
-            Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U,
-            Qt::CTRL | Qt::Key_Space, Qt::CTRL | Qt::Key_P,
-        };
-        for (int f = Qt::Key_F5; f <= Qt::Key_F9; ++f)
-            for (auto mods :
-                 {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
-                  Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::ControlModifier)})
-                k.append(QKeyCombination(mods, Qt::Key(f)));
-        return k;
-    }();
+namespace {
+QList<QKeyCombination>& commandKeys() {
+    static QList<QKeyCombination> keys;
+    return keys;
+}
+} // namespace
+
+QList<QKeyCombination> TSynMemo::reservedKeys() {
+    // Scintilla's own case commands would take these over; the program has none on them.
+    QList<QKeyCombination> keys = {Qt::CTRL | Qt::Key_U, Qt::CTRL | Qt::SHIFT | Qt::Key_U};
+    for (const QKeyCombination& k : commandKeys())
+        if (!keys.contains(k))
+            keys.append(k);
     return keys;
 }
 
+void TSynMemo::SetCommandKeys(const QList<QKeyCombination>& keys) {
+    commandKeys() = keys;
+}
+
 void TSynMemo::removeReservedKeys() {
-    const auto& reserved = reservedKeys();
+    const QList<QKeyCombination> reserved = reservedKeys();
     auto isReserved = [&](int key) {
         if (key == 0)
             return false;

@@ -98,9 +98,12 @@ public:
     void setHighlighter(QsciLexer* lexer);
     QsciLexer* highlighter() const;
 
-    // Keys the program's main window uses for its own commands. The editor's built-in bindings for
-    // them are removed so the main window's actions receive them.
-    static const QList<QKeyCombination>& reservedKeys();
+    // Keys the program's main window uses for its own commands (its command table's shortcuts and
+    // the function keys of its key handler, set once by the main window before any editor exists)
+    // and the case keys the editor never takes. The editor's built-in bindings for them are removed
+    // so the main window's actions receive them.
+    static QList<QKeyCombination> reservedKeys();
+    static void SetCommandKeys(const QList<QKeyCombination>& keys);
 
     // Editing slots of the base class, routed through the status check and kept NUL-safe with CR LF.
     void append(const QString& text) override;

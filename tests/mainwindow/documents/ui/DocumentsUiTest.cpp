@@ -78,11 +78,8 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         {file("site.lvp", "[Files]\r\n"), "project"},
         {file("run.ifps", "begin end.\r\n"), "editor"},
     };
-    // Each file opened in an editor gets highlighter and parser chosen from its name, as the current editor.
+    // Each file opened in an editor gets highlighter and parser chosen from its name.
     QStringList chosenFor;
-    MainFormHooks().AutoHighlighterParser = [&] {
-        chosenFor << MainForm->ActiveSynMemo()->InfoSet().FileName();
-    };
     for (const Case& c : cases) {
         const qsizetype before = windows().size();
         ASSERT_TRUE(MainForm->OpenAnyFile(c.path)) << qPrintable(c.path);
@@ -90,6 +87,12 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         QMdiSubWindow* w = windows().last();
         EXPECT_EQ(w->widget()->property("DocumentKind").toString(), c.kind) << qPrintable(c.path);
         EXPECT_EQ(w->widget()->property("DocumentFile").toString(), c.path);
+        if (auto* e = qobject_cast<TMDISingleChild*>(w)) {
+            const TMainForm::THighlighterChoice want = TMainForm::ChooseHighlighterParser(c.path);
+            if (e->lvMemo()->InfoSet().Highlighter() == want.highlighter &&
+                e->lvMemo()->InfoSet().Parser() == want.parser)
+                chosenFor << c.path;
+        }
         EXPECT_EQ(w->windowTitle(),
                   (c.kind == QLatin1String("project") ? "Projekt: " : "") + QFileInfo(c.path).fileName());
     }

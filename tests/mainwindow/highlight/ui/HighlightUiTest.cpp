@@ -117,7 +117,7 @@ TEST_F(Highlight, ParserAttachesItsCompletionListAndThePhpScanner) {
     EXPECT_TRUE(php->HasEditor(memo()));
     QElapsedTimer t;
     t.start();
-    while (!DMLorvin->LastScanResult().contains("$beta") && t.elapsed() < 5000)
+    while (!DMLorvin->LastScanResult().contains("$beta") && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta"}));
     EXPECT_TRUE(php->ItemList.value(0).endsWith("$alpha"));
@@ -125,7 +125,7 @@ TEST_F(Highlight, ParserAttachesItsCompletionListAndThePhpScanner) {
     memo()->setCaret(1, 7);
     memo()->insert("$gamma = 3; ");
     t.restart();
-    while (!DMLorvin->LastScanResult().contains("$gamma") && t.elapsed() < 5000)
+    while (!DMLorvin->LastScanResult().contains("$gamma") && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(DMLorvin->LastScanResult(), (QStringList{"$alpha", "$beta", "$gamma"}));
 

@@ -13,6 +13,8 @@
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/Splash.h"
 #include "mainwindow/ui/StatusPanel.h"
+#include "platform/commands/ShellServices.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -56,14 +58,12 @@ protected:
         SettingsStore = std::make_unique<TIniStream>();
         LanguageStore = std::make_unique<TIniStream>();
         CurrentLanguage.clear();
-        MainFormHooks() = TMainFormHooks{};
         TestProgram::recordMessageBoxes(boxes);
     }
     void TearDown() override {
         delete MainForm.data();
         SetIsFolderWritableHook({});
         SetIsFileInUseHook({});
-        MainFormHooks() = TMainFormHooks{};
         SettingsStore.reset();
         LanguageStore.reset();
         PendingPaths.clear();
@@ -259,10 +259,17 @@ TEST_F(MainFormUi, UnwritableFolderOrBusyFileSavesNoSettings) {
     TMainForm* f = create();
     f->SetTheme("Eos");
     int formatsSaved = 0;
-    MainFormHooks().SaveFileFormats = [&](const QString& path) {
-        EXPECT_EQ(path, DataDir + "/FileFormats.dat");
-        ++formatsSaved;
+    struct TFormats : LorvinCommands::IFileFormats {
+        int* saved = nullptr;
+        void Load(const QString&) override {}
+        void Save(const QString& path) override {
+            EXPECT_EQ(path, DataDir + "/FileFormats.dat");
+            ++*saved;
+        }
     };
+    auto formats = std::make_shared<TFormats>();
+    formats->saved = &formatsSaved;
+    f->Services().Provide<LorvinCommands::IFileFormats>(formats);
     SetIsFolderWritableHook([&](const QString& dir) -> std::optional<bool> {
         return QDir(dir) == QDir(DataDir) ? std::optional<bool>(false) : std::nullopt;
     });
@@ -365,14 +372,20 @@ TEST_F(MainFormUi, CloseQueryFreesStoresRunsJobsAndSavesLists) {
     AddDeletionJob(job);
     ASSERT_TRUE(f->XslHelp() && f->HtmlProperties());
 
-    // A document that refuses to close keeps everything.
-    MainFormHooks().DocumentsCloseQuery = [] { return false; };
+    // A document that refuses to close keeps everything: its save question is cancelled.
+    f->NewUntitledEditor();
+    TlvMemo* unsaved = f->ActiveSynMemo();
+    ASSERT_TRUE(unsaved);
+    unsaved->insert("ungespeichert");
+    auto recordAnswer = SetMessageBoxProvider([](const QString&, const QString&, unsigned) { return int(IDCANCEL); });
     EXPECT_FALSE(f->close());
+    SetMessageBoxProvider(std::move(recordAnswer));
     EXPECT_TRUE(f->InspectorActive);
     EXPECT_TRUE(f->XslHelp());
     EXPECT_TRUE(QFileInfo::exists(job));
 
-    MainFormHooks().DocumentsCloseQuery = [] { return true; };
+    unsaved->setModified(false);
+    unsaved->InfoSet().SetModified(false);
     EXPECT_TRUE(f->close());
     EXPECT_FALSE(f->InspectorActive);
     EXPECT_EQ(f->XslHelp(), nullptr);
@@ -477,12 +490,19 @@ TEST_F(MainFormUi, ThemeSwitchRecoloursLiveAndFromTheMenu) {
 // ---- Function keys and shell actions ---------------------------------------------------------------------
 
 TEST_F(MainFormUi, FunctionKeysStepAndWrapTheChoices) {
+    SettingsStore->WriteBool("Options", "BlankChildAtStart", false); // no editor at first
     TMainForm* f = create();
     f->show();
     QList<int> applied;
     int refreshed = 0, updates = 0;
-    MainFormHooks().ApplyHighlighter = [&](int i) { applied << i; };
-    MainFormHooks().RefreshInspector = [&] { ++refreshed; };
+    struct TInspector : LorvinCommands::IInspector {
+        int* refreshed = nullptr;
+        void Refresh() override { ++*refreshed; }
+        bool SetParser(TlvMemo*, int) override { return false; }
+    };
+    auto inspector = std::make_shared<TInspector>();
+    inspector->refreshed = &refreshed;
+    f->Services().Provide<LorvinCommands::IInspector>(inspector);
     QObject::connect(f->FindAction("opts_SearchUpdate"), &QAction::triggered, [&] { ++updates; });
     MarkCommandHandled(f->FindAction("opts_SearchUpdate"));
     QComboBox* box = f->Commands().comboBox("Box_Highlighter");
@@ -494,13 +514,16 @@ TEST_F(MainFormUi, FunctionKeysStepAndWrapTheChoices) {
         QApplication::sendEvent(target, &e);
     };
     release(Qt::Key_F7); // no editor: nothing
-    EXPECT_TRUE(applied.isEmpty());
-    TEnableContext c;
-    c.hasEditor = true;
-    f->ApplyEnableRules(c);
+    EXPECT_EQ(box->currentIndex(), 0);
+    // F7 gives the current editor the highlighter the box steps to.
+    f->NewUntitledEditor();
+    TlvMemo* memo = f->ActiveSynMemo();
+    ASSERT_TRUE(memo);
     release(Qt::Key_F7, Qt::ShiftModifier); // 0 wraps to the last
+    applied << memo->InfoSet().Highlighter();
     box->setCurrentIndex(last);
     release(Qt::Key_F7); // the last wraps to 0
+    applied << memo->InfoSet().Highlighter();
     EXPECT_EQ(applied, QList<int>({last, 0}));
     EXPECT_EQ(box->currentIndex(), 0);
     release(Qt::Key_F5);
@@ -528,14 +551,15 @@ TEST_F(MainFormUi, ShellActions) {
     f->FindAction("toggle_statbar")->trigger();
     EXPECT_FALSE(f->statusBar()->isHidden());
 
-    int about = 0;
-    MainFormHooks().ShowAboutBox = [&] { ++about; };
+    // Settings and About come with their features (the options dialog, tools/ui/MainFormAuxDialogs.cpp).
+    f->UpdateCommandStates();
+    ASSERT_TRUE(f->FindAction("view_options")->isEnabled());
     f->FindAction("view_options")->trigger();
     ASSERT_TRUE(OptionsDialog());
     EXPECT_TRUE(OptionsDialog()->isVisible());
     OptionsDialog()->reject();
-    f->FindAction("ma_ShowAbout")->trigger();
-    EXPECT_EQ(about, 1);
+    EXPECT_TRUE(f->FindAction("ma_ShowAbout")->isEnabled());
+    EXPECT_EQ(f->FindAction("ma_ShowAbout")->toolTip(), f->FindAction("ma_ShowAbout")->statusTip());
 
     // The splash window from the menu runs its bar until it is clicked.
     int position = -1;

@@ -1,4 +1,5 @@
 #include "mainwindow/ui/ProjectInfo.h"
+#include "QtPrinters.h"
 #include "TestEnv.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ProjectFiles.h"
@@ -20,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -78,8 +76,6 @@ protected:
     }
     void TearDown() override {
         SetChoosers(std::move(previousChoosers));
-        TProjectInfo::SetFtpEditor({});
-        TProjectInfo::SetOpenAsText({});
         qfSecrets::SetKeyFile(QString());
         LanguageStore.reset();
     }
@@ -110,12 +106,13 @@ protected:
             driven = true;
             drive(*dlg);
         });
-        const int result = TProjectInfo::Execute(p);
+        const int result = TProjectInfo::Execute(p, nullptr, with);
         EXPECT_TRUE(driven);
         return result;
     }
 
     QString dir;
+    TProjectInfo::TCollaborators with; // what the dialog hands work to
     ScriptedChoosers* choosers = nullptr;
     std::unique_ptr<TChoosers> previousChoosers;
 };
@@ -129,14 +126,14 @@ TEST_F(ProjectInfoTest, FieldsRoundTripThroughTheDialog) {
 
     // The FTP connection dialog stands in here: it sees the project's values and changes some.
     TProjectFtpData seen;
-    TProjectInfo::SetFtpEditor([&](QWidget*, TProjectFtpData& d) {
+    with.ftpEditor = [&](QWidget*, TProjectFtpData& d) {
         seen = d;
         d.Port = 2121;
         d.Password = "neu-geheim";
         d.UsesProxy = true;
         d.ProxyServer = "proxy.local";
         return true;
-    });
+    };
     choosers->answers = {"Neuer Name", "Neuer Autor"};
 
     const int result = execute(project, [&](TProjectInfo& d) {
@@ -260,11 +257,11 @@ TEST_F(ProjectInfoTest, ProjectAsTextOpensTheFileAndWritesNothing) {
         EXPECT_FALSE(d.lbl_setFTP->isEnabled());
     }
     QStringList opened;
-    TProjectInfo::SetOpenAsText([&](const QString& p) { opened << p; });
+    with.openAsText = [&](const QString& p) { opened << p; };
     {
         TProjectModel unsaved;
         unsaved.SetFileName(dir + "/never-saved.lvp");
-        TProjectInfo d;
+        TProjectInfo d(nullptr, with);
         d.LoadFrom(unsaved);
         EXPECT_FALSE(d.Btn_Text->isEnabled());
     }

@@ -59,7 +59,6 @@ protected:
     void TearDown() override {
         answers.clear();
         MainWindowUi::closeMainWindow();
-        TProjectInfo::SetFtpEditor({});
     }
 
     static void settle() {
@@ -145,13 +144,16 @@ TEST_F(ProjectWindow, ProjectSurvivesSaveCloseAndReopenFromRecentList) {
     EXPECT_EQ(w->MDIPageControl()->tabText(1), "c.php");
 
     // Project info: name, comment and an FTP password through the dialog.
-    TProjectInfo::SetFtpEditor([](QWidget*, TProjectFtpData& d) {
-        d.Server = "ftp.example.test";
-        d.Username = "web";
-        d.Password = "geheim-42";
-        d.Port = 2121;
-        return true;
-    });
+    struct TFtpEditor : IProjectFtpEditor {
+        bool Edit(QWidget*, TProjectFtpData& d) override {
+            d.Server = "ftp.example.test";
+            d.Username = "web";
+            d.Password = "geheim-42";
+            d.Port = 2121;
+            return true;
+        }
+    };
+    MainForm->Services().Provide<IProjectFtpEditor>(std::make_shared<TFtpEditor>());
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<TProjectInfo*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dlg);

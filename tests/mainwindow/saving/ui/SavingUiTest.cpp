@@ -184,11 +184,10 @@ TEST_F(Saving, CloseQueryAnswers) {
     // The main window's close query: a Cancel in any document keeps everything open.
     ASSERT_TRUE(MainForm->NewUntitledEditor());
     memo()->setText("x");
-    ASSERT_TRUE(MainFormHooks().DocumentsCloseQuery);
     answers = {IDCANCEL};
-    EXPECT_FALSE(MainFormHooks().DocumentsCloseQuery());
+    EXPECT_FALSE(MainForm->DocumentsCloseQuery());
     answers = {IDNO};
-    EXPECT_TRUE(MainFormHooks().DocumentsCloseQuery());
+    EXPECT_TRUE(MainForm->DocumentsCloseQuery());
 }
 
 TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {

@@ -172,14 +172,18 @@ TEST(MainFormActions, HighlighterAndParserChoicesMirrorTheBoxes) {
 }
 
 TEST(MainFormActions, ConnectWiresHandlersByName) {
+    // The names are checked when the test is compiled: "file_opn" would not compile
+    // (platform/commands/CommandNames.h). What connect finds at run time is the object of that name.
     Built b;
     int opened = 0, popups = 0;
     QObject receiver;
-    EXPECT_TRUE(b.commands.connect("FILE_OPEN", &receiver, [&] { ++opened; }));
-    EXPECT_TRUE(b.commands.connect("TBXComboNew", &receiver, [&] { ++opened; }));
-    EXPECT_FALSE(b.commands.connect("file_opn", &receiver, [&] { ++opened; }));
-    EXPECT_TRUE(b.commands.connectPopup("mm_File", &receiver, [&] { ++popups; }));
-    EXPECT_FALSE(b.commands.connectPopup("file_open", &receiver, [&] { ++popups; }));
+    EXPECT_FALSE(HasCommandHandler(b.commands.action("file_open")));
+    b.commands.connect("file_open", &receiver, [&] { ++opened; });
+    b.commands.connect("TBXComboNew", &receiver, [&] { ++opened; });
+    b.commands.connectPopup("mm_File", &receiver, [&] { ++popups; });
+    EXPECT_TRUE(HasCommandHandler(b.commands.action("file_open")));
+    EXPECT_TRUE(HasCommandHandler(b.commands.action("TBXComboNew")));
+    EXPECT_FALSE(HasCommandHandler(b.commands.action("file_save")));
     b.commands.action("file_open")->trigger();
     qobject_cast<QToolButton*>(b.commands.widget("TBXComboNew"))->click();
     EXPECT_EQ(opened, 2);
@@ -190,6 +194,26 @@ TEST(MainFormActions, ConnectWiresHandlersByName) {
     b.commands.connect("view_WordWrap", &receiver, [&](bool on) { checked = on; });
     b.commands.action("view_WordWrap")->trigger();
     EXPECT_TRUE(checked);
+
+    // A handler that needs a service counts only while the service is there.
+    bool serviceThere = false;
+    SetCommandAvailability(b.commands.action("file_open"), [&] { return serviceThere; });
+    EXPECT_FALSE(HasCommandHandler(b.commands.action("file_open")));
+    serviceThere = true;
+    EXPECT_TRUE(HasCommandHandler(b.commands.action("file_open")));
+}
+
+// A name of the table whose object is not of the kind asked for (an action is no menu) is a fault
+// of the wiring: the program stops at once instead of leaving a command without its handler.
+TEST(MainFormActionsDeathTest, ConnectingToAMissingObjectStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Built b;
+            QObject receiver;
+            b.commands.connectPopup("file_open", &receiver, [] {});
+        },
+        "menu file_open does not exist");
 }
 
 TEST(MainFormActions, DropDownButtonsCarryTheirMenus) {

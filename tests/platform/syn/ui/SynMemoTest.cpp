@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 
+#include "mainwindow/MainFormCommandTable.h"
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexercss.h>
 #include <Qsci/qscilexerhtml.h>
@@ -261,31 +262,27 @@ TEST(SynMemoStatus, FiresSynchronouslyWithoutAWindowOnScreen) {
 }
 
 TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
+    // The keys the main window gives its editors: those of its command table (as TMainForm does).
+    const QList<QKeyCombination> before = TSynMemo::reservedKeys();
+    TSynMemo::SetCommandKeys(MainFormCommands::editorReservedKeys());
     TSynMemo memo;
     const QString text = "Zeile eins\r\nZeile zwei";
     struct Key {
         int key;
         Qt::KeyboardModifiers mods;
     };
-    const Key keys[] = {
-        {Qt::Key_L, Qt::ControlModifier},
-        {Qt::Key_T, Qt::ControlModifier},
-        {Qt::Key_D, Qt::ControlModifier},
-        {Qt::Key_U, Qt::ControlModifier},
-        {Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_J, Qt::ControlModifier},
-        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_S, Qt::AltModifier},
-        {Qt::Key_Space, Qt::ControlModifier},
-        {Qt::Key_P, Qt::ControlModifier},
-        // New, open, save, find, replace, close.
-        {Qt::Key_N, Qt::ControlModifier},
-        {Qt::Key_O, Qt::ControlModifier},
-        {Qt::Key_S, Qt::ControlModifier},
-        {Qt::Key_F, Qt::ControlModifier},
-        {Qt::Key_H, Qt::ControlModifier},
-        {Qt::Key_W, Qt::ControlModifier},
-    };
+    QList<Key> keys;
+    for (const QKeyCombination& k : TSynMemo::reservedKeys())
+        keys.append({k.key(), k.keyboardModifiers()});
+    // Every shortcut of the table that is no standard edit command is among them (new, open, save,
+    // find, replace, close, print, comment, word wrap, ...).
+    const QStringList editorOwn = {"ed_Undo", "ed_Redo", "ed_SelectAll", "ed_Copy", "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
+    for (const MainFormCommands::TActionDef& a : MainFormCommands::actions()) {
+        if (*a.shortcut && !editorOwn.contains(QString::fromLatin1(a.name))) {
+            EXPECT_TRUE(TSynMemo::reservedKeys().contains(a.keySequence()[0])) << a.name;
+        }
+    }
+    ASSERT_GE(keys.size(), 10);
     for (const Key& k : keys) {
         memo.setText(text);
         memo.selectRange(1, 1, 1, 6);
@@ -312,6 +309,7 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
     undoQuery.ignore();
     QApplication::sendEvent(&memo, &undoQuery);
     EXPECT_TRUE(undoQuery.isAccepted());
+    TSynMemo::SetCommandKeys(before);
 }
 
 // The line-number margin grows with the document and never cuts a number; hidden, it stays hidden.

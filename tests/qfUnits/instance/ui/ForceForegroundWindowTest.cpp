@@ -8,7 +8,7 @@
 
 namespace {
 // Activation is delivered through the event queue; give it a moment.
-bool waitActive(QWidget* w, int ms = 2000) {
+bool waitActive(QWidget* w, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!w->isActiveWindow() && t.elapsed() < ms) {

@@ -1,6 +1,6 @@
-#include "mainwindow/Messages.h"
+#include "qfUnits/Messages.h"
 
-#include "mainwindow/AppGlobals.h"
+#include "qfUnits/AppGlobals.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QRegularExpression>

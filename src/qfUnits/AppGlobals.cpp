@@ -1,4 +1,4 @@
-#include "mainwindow/AppGlobals.h"
+#include "qfUnits/AppGlobals.h"
 
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"

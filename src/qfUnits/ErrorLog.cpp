@@ -1,7 +1,7 @@
-#include "mainwindow/ErrorLog.h"
+#include "qfUnits/ErrorLog.h"
 
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -94,8 +94,8 @@ void ResetErrorCount() {
     g_errorCount = 0;
 }
 
-void SetErrorLogHooks(TErrorLogHooks hooks) {
-    g_hooks = std::move(hooks);
+TErrorLogHooks SetErrorLogHooks(TErrorLogHooks hooks) {
+    return std::exchange(g_hooks, std::move(hooks));
 }
 
 TFolderProbe SetErrorLogFolderProbe(TFolderProbe probe) {

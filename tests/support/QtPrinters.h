@@ -1,10 +1,10 @@
 #pragma once
+// Readable Qt values in gtest failure messages: the one place tests get them from.
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
 
-// Readable failure messages for Qt strings in gtest output.
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
@@ -13,4 +13,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
     for (qsizetype i = 0; i < l.size(); ++i)
         *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
     *os << '}';
+}
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
 }

@@ -1,0 +1,54 @@
+#include "qfUnits/ui/qfChoosers.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+
+namespace {
+std::unique_ptr<TChoosers>& current() {
+    static std::unique_ptr<TChoosers> c;
+    return c;
+}
+} // namespace
+
+QString TChoosers::OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+}
+QStringList TChoosers::OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
+}
+QString TChoosers::SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+QString TChoosers::ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+QColor TChoosers::Color(QWidget* parent, const QColor& initial, const QString& caption) {
+    return QColorDialog::getColor(initial, parent, caption);
+}
+QFont TChoosers::Font(QWidget* parent, const QFont& initial, const QString& caption, bool* ok) {
+    bool accepted = false;
+    const QFont f = QFontDialog::getFont(&accepted, initial, parent, caption);
+    if (ok)
+        *ok = accepted;
+    return accepted ? f : initial;
+}
+QString TChoosers::Text(QWidget* parent, const QString& caption, const QString& label, const QString& initial,
+                        bool* ok) {
+    return QInputDialog::getText(parent, caption, label, QLineEdit::Normal, initial, ok);
+}
+
+TChoosers& TChoosers::instance() {
+    static TChoosers dialogs;
+    return current() ? *current() : dialogs;
+}
+
+std::unique_ptr<TChoosers> SetChoosers(std::unique_ptr<TChoosers> choosers) {
+    std::unique_ptr<TChoosers> old = std::move(current());
+    current() = std::move(choosers);
+    return old;
+}

@@ -1,8 +1,0 @@
-#pragma once
-#include <QString>
-#include <ostream>
-
-// Readable QString values in gtest failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
