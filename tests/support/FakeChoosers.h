@@ -58,7 +58,7 @@ public:
         asked.append({"colour", caption, initial.name(), {}, {}});
         return colourAnswers.isEmpty() ? QColor() : colourAnswers.takeFirst();
     }
-    QFont Font(QWidget*, const QFont& initial, const QString& caption, bool* ok) override {
+    QFont Font(QWidget*, const QFont& initial, const QString& caption, bool* ok, bool = false) override {
         asked.append({"font", caption, initial.toString(), {}, {}});
         if (ok)
             *ok = !fontAnswers.isEmpty();

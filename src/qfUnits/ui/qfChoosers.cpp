@@ -30,9 +30,12 @@ QString TChoosers::ExistingDirectory(QWidget* parent, const QString& caption, co
 QColor TChoosers::Color(QWidget* parent, const QColor& initial, const QString& caption) {
     return QColorDialog::getColor(initial, parent, caption);
 }
-QFont TChoosers::Font(QWidget* parent, const QFont& initial, const QString& caption, bool* ok) {
+QFont TChoosers::Font(QWidget* parent, const QFont& initial, const QString& caption, bool* ok,
+                      bool fixedPitchOnly) {
     bool accepted = false;
-    const QFont f = QFontDialog::getFont(&accepted, initial, parent, caption);
+    const QFont f = QFontDialog::getFont(&accepted, initial, parent, caption,
+                                         fixedPitchOnly ? QFontDialog::MonospacedFonts
+                                                        : QFontDialog::FontDialogOptions());
     if (ok)
         *ok = accepted;
     return accepted ? f : initial;

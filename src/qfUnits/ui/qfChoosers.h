@@ -23,8 +23,9 @@ public:
     virtual QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // Invalid colour when cancelled.
     virtual QColor Color(QWidget* parent, const QColor& initial, const QString& caption);
-    // `ok` tells whether a font was chosen.
-    virtual QFont Font(QWidget* parent, const QFont& initial, const QString& caption, bool* ok);
+    // `ok` tells whether a font was chosen. With `fixedPitchOnly` only monospaced fonts are offered.
+    virtual QFont Font(QWidget* parent, const QFont& initial, const QString& caption, bool* ok,
+                       bool fixedPitchOnly = false);
     // `ok` tells whether the text was accepted.
     virtual QString Text(QWidget* parent, const QString& caption, const QString& label,
                          const QString& initial, bool* ok);
