@@ -228,7 +228,8 @@ void ConnectExportActions(LorvinCommands::TCommandHost& host) {
     h->Connect("export_UUE", [h] { runFileExport(*h, ekUUE); });
     h->Connect("export_UUE_clpbrd", [h] { runClipboardExport(*h, ekUUE); });
     h->Connect("export_LVA", [h] { runFileExport(*h, ekArchive); });
-    h->Connect("export_LVA_clpbrd", [h] { runClipboardExport(*h, ekArchive); });
+    // export_LVA_clpbrd stays unconnected: the action is hidden (in no menu, no shortcut), and a hidden
+    // action cannot be enabled. Its driver case (kind 6 refused with a message) is in ExportToClipboard.
     h->Connect("export_pdf", [h] { runFileExport(*h, ekPDF); });
     h->Connect("import_LVA", [h] {
         runImport(*h, QStringLiteral("Lorvin Archive (*.lva)"), [](const QString& f, QString& text) {

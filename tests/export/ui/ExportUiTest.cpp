@@ -40,7 +40,7 @@ TEST_F(ExportUi, HighlightedPageAsRtfHtmlAndClipboard) {
     trigger("export_rtf");
     ASSERT_TRUE(boxes.isEmpty());
     ASSERT_EQ(choosers->Count("save"), 1);
-    EXPECT_TRUE(choosers->asked.last().filter.startsWith("RTF")) << qPrintable(choosers->asked.last().filter);
+    EXPECT_TRUE(choosers->asked.last().filter.startsWith("Richtext Datei (*.rtf);;")) << qPrintable(choosers->asked.last().filter);
     const QByteArray rtf = bytesOf(root + "/seite.rtf");
     ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
     // More than the default colour: the highlighter's colours made it into the table.
@@ -98,14 +98,13 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     EXPECT_TRUE(boxes[0].text.contains("Imortieren")) << qPrintable(boxes[0].text);
     EXPECT_TRUE(memo()->text().isEmpty());
 
-    // The hidden clipboard command refuses, then reports the export error.
+    // An archive to the clipboard is refused with its message and reported as a failure.
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     boxes.clear();
-    trigger("export_LVA_clpbrd");
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_TRUE(boxes[0].text.contains("Archiv kann nicht in die Zwischenablage"));
-    EXPECT_TRUE(boxes[1].text.contains("Exportieren"));
+    EXPECT_FALSE(ExportToClipboard(ekArchive, memo(), AppName));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Ein Lorvin Archiv kann nicht in die Zwischenablage kopiert werden!");
 }
 
 TEST_F(ExportUi, Base64AndUueExportAndImport) {
