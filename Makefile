@@ -2,10 +2,12 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_BENCH?= build-bench
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test test-sanitize bench deps build clean
+.PHONY: run test test-sanitize bench fuzz deps build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,5 +34,12 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run-all.sh $(BUILD_BENCH)
 
+# The readers of outside data under libFuzzer (clang, ASan + UBSan), each for FUZZ_SECONDS.
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DLORVIN_FUZZ=ON $(LAUNCHER)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target lorvin_fuzz
+	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_FUZZ)

@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6svg6-dev qt6-image-formats-plugins
   qt6-translations-l10n
   libqscintilla2-qt6-dev qt6-webengine-dev
-  libgl-dev libxkbcommon-dev libx11-dev
+  libgl-dev libxkbcommon-dev libx11-dev libxtst-dev x11-xserver-utils xdotool
   libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
   libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us hunspell
   libgif-dev libssl-dev
@@ -16,6 +16,7 @@ PKGS=(
   tidy libxml2-utils python3-tinycss2
   unrtf
   netpbm libtiff-tools icoutils imagemagick
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

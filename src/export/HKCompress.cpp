@@ -734,11 +734,19 @@ private:
 
 class Decoder {
 public:
-    Decoder(const uint8_t* data, size_t n) : br_(data, n) {}
+    Decoder(const uint8_t* data, size_t n, const TLzhLimits& limits)
+        : br_(data, n), inputBytes_(qint64(n)), limits_(limits) {}
 
     QByteArray run(qint64 length) {
         if (length < 0)
             corrupt("negative length");
+        // The whole output is due, so a length the stream cannot plausibly hold is damage before any
+        // work: this stops streams of zero-bit codes that would fill gigabytes from a few bytes.
+        if (length > limits_.bound(inputBytes_))
+            corrupt("announced length too large for the data");
+        qint64 prefixAt = limits_.acceptPrefix ? std::min<qint64>(limits_.prefixSize, length) : -1;
+        if (prefixAt == 0 && !limits_.acceptPrefix(QByteArrayView()))
+            corrupt("unexpected content");
         // Only what is really decoded is allocated: start small and grow with the output.
         constexpr qint64 kSlack = 16;
         qint64 cap = std::min<qint64>(length, qint64(1) << 20);
@@ -779,6 +787,11 @@ public:
                 pos += len;
             }
             br_.checkOverrun();
+            if (prefixAt > 0 && pos >= prefixAt) {
+                if (!limits_.acceptPrefix(QByteArrayView(o, prefixAt)))
+                    corrupt("unexpected content");
+                prefixAt = -1;
+            }
         }
         out.resize(length);
         return out;
@@ -868,6 +881,8 @@ private:
     }
 
     BitReader br_;
+    qint64 inputBytes_;
+    const TLzhLimits& limits_;
     uint32_t blockLeft_ = 0;
     HuffTable cTable_{12};
     HuffTable tTable_{8};
@@ -885,6 +900,13 @@ ECorruptFile::ECorruptFile(const char* detail)
     : std::runtime_error(detail ? std::string("Compressed file is corrupt (") + detail + ")"
                                 : std::string("Compressed file is corrupt")) {}
 
+qint64 TLzhLimits::bound(qint64 inputBytes) const {
+    // Saturating: huge ratios or floors mean "no bound" rather than an overflow.
+    const qint64 big = std::numeric_limits<qint64>::max() / 4;
+    const qint64 byRatio = ratio > 0 && inputBytes > big / ratio ? big : ratio * inputBytes;
+    return std::min(maxOutput, std::min(big, byRatio) + std::min(big, floor));
+}
+
 namespace lzh {
 
 QByteArray compress(QByteArrayView data) {
@@ -894,8 +916,8 @@ QByteArray compress(QByteArrayView data) {
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
 }
 
-QByteArray decompress(QByteArrayView bits, qint64 length) {
-    return Decoder(reinterpret_cast<const uint8_t*>(bits.data()), size_t(bits.size())).run(length);
+QByteArray decompress(QByteArrayView bits, qint64 length, const TLzhLimits& limits) {
+    return Decoder(reinterpret_cast<const uint8_t*>(bits.data()), size_t(bits.size()), limits).run(length);
 }
 
 QByteArray compressWithLength(QByteArrayView data) {
@@ -907,11 +929,11 @@ QByteArray compressWithLength(QByteArrayView data) {
     return out;
 }
 
-QByteArray decompressWithLength(QByteArrayView stream) {
+QByteArray decompressWithLength(QByteArrayView stream, const TLzhLimits& limits) {
     if (stream.size() < 4)
         corrupt("no length field");
     const int32_t length = int32_t(readLE32(reinterpret_cast<const uint8_t*>(stream.data())));
-    return decompress(stream.sliced(4), length);
+    return decompress(stream.sliced(4), length, limits);
 }
 
 } // namespace lzh

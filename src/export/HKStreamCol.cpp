@@ -219,7 +219,16 @@ void THKStreams::LoadFromBytes(const QByteArray& file) {
         parsed = std::move(body);
     } else {
         try {
-            parsed = lzh::decompressWithLength(body);
+            // The signature is checked as soon as its bytes are decoded: a wrong key or another
+            // kind of file stops there instead of being decoded in full.
+            TLzhLimits limits;
+            limits.maxOutput = MaxBodyBytes;
+            limits.prefixSize = sizeof kSignature;
+            limits.acceptPrefix = [](QByteArrayView prefix) {
+                return prefix.size() == sizeof kSignature &&
+                       std::memcmp(prefix.data(), kSignature, sizeof kSignature) == 0;
+            };
+            parsed = lzh::decompressWithLength(body, limits);
         } catch (const std::runtime_error& e) {
             // Partial output of damaged data is not trusted: the body counts as unreadable.
             corruptFound(QString::fromStdString(e.what()));
@@ -248,6 +257,9 @@ void THKStreams::parseBody(const QByteArray& body) {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t nameLen = r.le(2, "a stream name length");
         const QString name = qfCodec::decode(r.bytes(qsizetype(nameLen), "a stream name"));
+        // Writers never store an unnamed stream, and it could never be fetched by name.
+        if (name.isEmpty())
+            throw EReadError("Archive is damaged: a stream without a name");
         const int32_t dataLen = int32_t(r.le(4, "a stream length"));
         QByteArray data = r.bytes(dataLen, "stream data");
         bool found = false;

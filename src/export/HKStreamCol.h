@@ -59,6 +59,9 @@ public:
 
     TOnAskForKey OnAskForKey;
     TOnCorrupt OnCorrupt;
+    // The largest body a compressed file may decode to; beyond it (or beyond what the file's size can
+    // plausibly hold, see TLzhLimits) the file counts as damaged.
+    qint64 MaxBodyBytes = qint64(1) << 30;
 
     // Stores a copy of the whole content of `source` (from its start) under `name`. Does nothing for
     // an empty name or no source; a name already stored (compared without case) keeps its stream.

@@ -313,9 +313,17 @@ QByteArray TPdfWriter::signOperators(QByteArrayView name) {
     if (ch.isEmpty() || m_signFontNumber == 0)
         return {};
     QByteArray ops = "/F" + StrNum::Decimal(m_signFontNumber) + ' ' + StrNum::Decimal(m_fontSize) + " Tf (";
-    if (ch[0] == '(' || ch[0] == ')' || ch[0] == '\\')
+    const auto c = static_cast<unsigned char>(ch[0]);
+    if (c == '(' || c == ')' || c == '\\') {
         ops += '\\';
-    ops += ch + ") " + PdfFontOperator();
+        ops += ch;
+    } else if (c < 0x20) {
+        // Control characters go in octal: a raw CR would end the content line (and read as LF).
+        ops += '\\' + QByteArray::number(c, 8).rightJustified(3, '0');
+    } else {
+        ops += ch;
+    }
+    ops += ") Tj " + PdfFontOperator();
     return ops;
 }
 
@@ -354,18 +362,22 @@ bool TPdfWriter::commandOperators(QByteArrayView command, QByteArray& ops) {
 }
 
 QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bool& formFeed) {
-    QByteArray out;
-    out.reserve(piece.size() + 16);
+    // The line is collected as alternating pieces: escaped text for a string, then the operators of
+    // a command, then text again, and so on. Strings are only put together in assemble(), so nothing
+    // the text holds (a "(" at its end, a backslash before a command) can leave one open.
+    QList<QByteArray> parts(1);
+    parts.back().reserve(piece.size() + 16);
     restStart = -1;
     formFeed = false;
     const qsizetype n = piece.size();
     QByteArray command, ops;
     for (qsizetype i = 0; i < n;) {
+        QByteArray& out = parts.back();
         const char c = piece[i];
         switch (c) {
         case '\r':
             restStart = i + 1;
-            return assemble(std::move(out));
+            return assemble(parts);
         case '\n':
             ++i;
             continue;
@@ -377,7 +389,7 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
             if (settings.formFeedNewPage) {
                 restStart = i + 1;
                 formFeed = true;
-                return assemble(std::move(out));
+                return assemble(parts);
             }
             ++i;
             continue;
@@ -390,7 +402,8 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
             qsizetype end = 0;
             scanCommand(piece, i, command, end);
             if (commandOperators(command, ops)) {
-                out.append(") ").append(ops).append(" (");
+                parts.append(ops);
+                parts.append(QByteArray());
                 i = end;
             } else {
                 out += '<';
@@ -415,82 +428,37 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
         }
         }
     }
-    return assemble(std::move(out));
+    return assemble(parts);
 }
 
-QByteArray TPdfWriter::assemble(QByteArray t) {
-    // Text runs come out of the conversion as ") ops (" between the pieces of text; these steps turn
-    // that into one content line: strings shown with Tj, a T* in front when the line shows anything,
-    // or the single "'" operator for a line that is just one string.
-    while (t.contains(" () "))
-        t.replace(" () ", " ");
-
-    if (t.isEmpty()) {
-        t = "()";
-    } else {
-        if (t.startsWith(") "))
-            t.remove(0, 2);
-        else
-            t.prepend('(');
-        const qsizetype open = t.indexOf(" (");
-        if (open >= 0 && open == t.size() - 2)
-            t.chop(2);
-        else
-            t += ')';
-        if (t.endsWith("()")) {
-            t.chop(2);
-            while (t.endsWith(' '))
-                t.chop(1);
+QByteArray TPdfWriter::assemble(const QList<QByteArray>& parts) {
+    // `parts` alternates text (even indices, already escaped) and operators (odd indices). Each text
+    // that shows anything becomes a string with its Tj, the operators stand between them as they are,
+    // all separated by one blank; a line that shows a string starts with T*. A line without text and
+    // commands is the one-operator form "()'", which moves down a line and shows nothing.
+    if (parts.size() == 1 && parts[0].isEmpty())
+        return "()'";
+    QByteArray t;
+    bool first = true;
+    bool shows = false;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QByteArray& p = parts[k];
+        const bool isText = k % 2 == 0;
+        if (isText && p.isEmpty())
+            continue;
+        if (!first)
+            t += ' ';
+        first = false;
+        if (isText) {
+            t.append('(').append(p).append(") Tj");
+            shows = true;
+        } else {
+            t += p;
+            shows = shows || p.contains(" Tj");
         }
     }
-
-    // Every string gets its Tj. A backslash inside a string escapes the next character, so "\\)"
-    // ends a string while "\)" does not.
-    {
-        QByteArray out;
-        out.reserve(t.size() + 32);
-        const char* s = t.constData();
-        const qsizetype n = t.size();
-        qsizetype copied = 0; // t[copied..i) still to be appended
-        bool inString = false;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char c = s[i];
-            if (!inString) {
-                inString = c == '(';
-                continue;
-            }
-            if (c == '\\') {
-                ++i;
-                continue;
-            }
-            if (c == ')') {
-                inString = false;
-                const QByteArrayView after(s + i + 1, n - i - 1);
-                if (!after.startsWith("'") && !after.startsWith(" Tj")) {
-                    out.append(s + copied, i + 1 - copied).append(" Tj");
-                    copied = i + 1;
-                }
-            }
-        }
-        out.append(s + copied, n - copied);
-        t = std::move(out);
-    }
-
-    if (t.contains(" Tj"))
+    if (shows)
         t.prepend("T* ");
-    const qsizetype last = t.lastIndexOf(')');
-    if (last >= 0) {
-        if (t.contains("T* ") && last != t.size() - 1)
-            t.insert(last + 1, " Tj");
-        else
-            t.insert(last + 1, '\'');
-    }
-    if (t.endsWith('\'') && t.startsWith("T* "))
-        t.remove(0, 3);
-    while (t.contains(" Tj Tj"))
-        t.replace(" Tj Tj", " Tj");
-    if (t == "T* () Tj")
-        t = "()'";
     return t;
 }
 

@@ -120,7 +120,7 @@ private:
     void applyColor(QByteArray value);
     void applySize(QByteArray value);
     void setSize(qint64 size);
-    static QByteArray assemble(QByteArray text);
+    static QByteArray assemble(const QList<QByteArray>& parts);
     static QByteArray replaceEntities(const QByteArray& text);
 
     Clock m_clock;

@@ -222,6 +222,34 @@ void TIniStream::readLines(const QByteArray& bytes) {
     Lines.setText(qfCodec::decodeOwn(bytes));
 }
 
+namespace {
+
+// Reads what the device still holds, up to one byte beyond `limit` (so that an oversized source can
+// be told apart). QIODevice::read(limit) would reserve the whole limit up front on every call; here
+// the buffer is sized from what the device reports, and a sequential device is read in chunks.
+QByteArray readBounded(QIODevice& dev, qint64 limit) {
+    QByteArray out;
+    if (!dev.isSequential()) {
+        const qint64 left = std::max<qint64>(0, dev.size() - dev.pos());
+        out.reserve(qsizetype(std::min(left, limit) + 1));
+    }
+    constexpr qint64 kChunk = 64 * 1024;
+    for (;;) {
+        const qint64 want = std::min(kChunk, limit + 1 - qint64(out.size()));
+        if (want <= 0)
+            break;
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(want));
+        const qint64 got = dev.read(out.data() + at, want);
+        out.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
 bool TIniStream::LoadFromFile(const QString& FileName) {
     dropCache();
     const QFileInfo info(FileName);
@@ -243,7 +271,7 @@ void TIniStream::SaveToFile(const QString& FileName) const {
 
 bool TIniStream::LoadFromStream(QIODevice& Stream) {
     dropCache();
-    const QByteArray bytes = Stream.read(kMaxTextBytes + 1);
+    const QByteArray bytes = readBounded(Stream, kMaxTextBytes);
     if (bytes.size() > kMaxTextBytes)
         return false;
     readLines(bytes);

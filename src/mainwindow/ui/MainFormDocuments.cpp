@@ -13,6 +13,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -293,6 +294,9 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         p->FormActivate();
     else if (auto* b = qobject_cast<TMDIBrowserChild*>(window))
         b->FormActivate();
+    else if (QWidget* c = window->widget(); c && qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()))
+        // Script and console windows name their editor; it becomes the current editor.
+        SetActiveSynMemo(qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()), false);
     else
         SetActiveSynMemo(nullptr, false);
 }
@@ -480,7 +484,8 @@ QString TMainForm::GetMemoFileName(const TlvMemo* memo) const {
 }
 
 void TMainForm::ClearInspectorRoot() {
-    // The property inspector empties itself here once it exists; until then there is nothing to clear.
+    if (auto* inspector = Services().Get<LorvinCommands::IInspector>())
+        inspector->Clear();
 }
 
 namespace {

@@ -5,12 +5,64 @@
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "export/ui/uGfxExportDlg.h"
+#include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormCompletion.h"
+#include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/MainFormEditing.h"
+#include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/MainFormDropper.h"
+#include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
+#include "mainwindow/ui/TaskPanelExplorer.h"
 #include "tools/ui/MainFormAuxDialogs.h"
+#include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
+#include "tools/ui/mdiconsole.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/ui/qfChoosers.h"
+
+#include <QAction>
+#include <QPointer>
+
+namespace {
+
+// What the script and console windows (below this layer) take from the main window: the editors'
+// pool of untitled numbers, Save, the editor settings and the highlighter choice.
+void ProvideScriptingEnv(TMainForm* form) {
+    TScriptingEnv& env = ScriptingEnv();
+    QPointer<TMainForm> self(form);
+    env.Alloc = [] { return DMLorvin ? DMLorvin->AllocUntitledNumber() : 0; };
+    env.Free = [](int n) {
+        if (DMLorvin)
+            DMLorvin->FreeUntitledNumber(n);
+    };
+    env.InputText = [](QWidget* p, const QString& c, const QString& l, bool* ok) {
+        return TChoosers::instance().Text(p, c, l, QString(), ok);
+    };
+    env.SaveDocument = [self](TlvMemo* memo) {
+        if (!self)
+            return false;
+        self->SetActiveSynMemo(memo, true);
+        if (QAction* save = self->Host().Action("file_save"))
+            save->trigger();
+        return !memo->isModified();
+    };
+    env.ChooseHighlighter = [self](TlvMemo* memo, const QString& name) {
+        if (!self)
+            return;
+        const TMainForm::THighlighterChoice c = TMainForm::ChooseHighlighterParser(name);
+        self->SetHighlighter(memo, c.highlighter);
+        self->SetParser(memo, c.parser);
+    };
+    env.ApplyEditorSettings = [self](TlvMemo* memo) {
+        if (self)
+            self->ApplyEditorSettings(memo);
+    };
+}
+
+} // namespace
 
 void TMainForm::ConnectFeatures() {
     // The main window's own parts (their handlers are TMainForm members).
@@ -26,8 +78,16 @@ void TMainForm::ConnectFeatures() {
     ConnectEditingActions(host);   // mainwindow/ui/MainFormEditing.cpp
     ConnectPreviewActions(this, host);
     ConnectCodeToolActions(host);
+    ConnectOptionPagesActions(host);
     ConnectOptionsActions(host);
     ConnectExportActions(host);
     ConnectPrintActions(host);
     ConnectGraphicsExportActions(host);
+    ProvideScriptingEnv(this);
+    ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows
+    ConnectCompletionActions(host); // mainwindow/ui/MainFormCompletion.cpp
+    ConnectInspectorActions(host);  // mainwindow/ui/MainFormInspector.cpp
+    ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
+    ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
+    ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
 }

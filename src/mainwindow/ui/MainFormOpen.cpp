@@ -13,6 +13,7 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
+#include "tools/ScriptingService.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
@@ -44,8 +45,10 @@ bool TMainForm::OpenAnyFile(const QString& fileName) {
     }
     try {
         TBusyCursorGuard busy;
-        // Script windows come with their own part of the program; until then their files open as text.
         const TDocumentKind kind = DocumentKindForPath(path);
+        if (kind == TDocumentKind::Script)
+            if (auto scripts = Host().Services().Get<IScriptWindows>())
+                return scripts->OpenScript(path);
         if (kind == TDocumentKind::Project)
             return OpenProject(path) != nullptr;
         if (kind == TDocumentKind::Picture && NewPictureChild(path))

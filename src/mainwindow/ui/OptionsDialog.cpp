@@ -9,6 +9,9 @@
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/OptionsDialogAssociations.h"
+#include "mainwindow/ui/OptionsDialogHighlighter.h"
+#include "mainwindow/ui/OptionsDialogLists.h"
 #include "mainwindow/ui/Splash.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/SynCompletionProposal.h"
@@ -122,6 +125,11 @@ constexpr TColourTag kColourTags[] = {
     {10, "cmd_bgColor", TOptionId::Console_BgColor},
     {11, "cmd_fontColor", TOptionId::Console_FontColor},
 };
+
+// Texts of the list, colour and association pages' accept steps.
+QString pagesText(const char* key, const char* german) {
+    return LangText(QStringLiteral("TDlgOptionsPages"), tr8(key), tr8(german));
+}
 
 const TColourTag* colourTag(int tag) {
     for (const TColourTag& t : kColourTags)
@@ -299,6 +307,8 @@ TDlgOptions::TDlgOptions(QWidget* parent) : QDialog(parent), m_defaults(std::mak
     SwitchTheme = [](const QString& name) { return MainForm && MainForm->SetTheme(name); };
     SwitchLanguage = [](const QString& name) { return TMainForm::ChangeLanguageFile(name); };
     buildUi();
+    // Escape and the window's close button cancel too: the colours go back as with "Abbrechen".
+    connect(this, &QDialog::rejected, this, [this] { m_highlighterPage->Cancel(); });
 
     // The defaults: the table's values with the favourites as they are now.
     TOptionValues defaults;
@@ -454,8 +464,11 @@ void TDlgOptions::SetControlValues(const TOptionValues& v) {
     m_searchDown->setChecked(!v.get(Opt::SearchReplace_SearchUp));
     m_bgFile->setText(v.get(Opt::Background_FileName));
     m_favourites->clear();
-    for (const auto& [name, folder] : v.favourites)
-        new QTreeWidgetItem(m_favourites, {name, folder});
+    for (const auto& [name, folder] : v.favourites) {
+        auto* item = new QTreeWidgetItem({name, folder});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        m_favourites->addTopLevelItem(item);
+    }
     updateAutoUpdate();
     updateDragDrop();
     m_remFilter->setEnabled(false);
@@ -482,6 +495,10 @@ void TDlgOptions::PrepareShow() {
     fillLanguageAndThemes();
     ReadSettings(SettingsStore.get(), true);
     FillShortcutList();
+    m_signaturePage->SetItems(TOptionLists::instance().signatures());
+    m_toolsPage->SetItems(TOptionLists::instance().tools());
+    m_highlighterPage->PrepareShow();
+    m_associationPage->LoadAssociationFrames();
 }
 
 // ---- Accept, cancel, defaults -----------------------------------------------------------------------
@@ -533,6 +550,16 @@ void TDlgOptions::Btn_AcceptClick() {
         SettingsStore->SaveToFile(SettingsFile);
         return true;
     });
+    step(pagesText("StepLists", "Signaturen und Tools speichern"), [&] {
+        TOptionLists& lists = TOptionLists::instance();
+        lists.setSignatures(m_signaturePage->Items());
+        lists.setTools(m_toolsPage->Items());
+        return lists.Save();
+    });
+    step(pagesText("StepAssociationRows", "Dateiformate übernehmen"), [&] {
+        m_associationPage->StoreAll();
+        return true;
+    });
     step(text("StepFileFormats", "Dateiformate speichern"), [&] {
         if (!DataDir.isEmpty()) {
             if (MainForm)
@@ -542,7 +569,18 @@ void TDlgOptions::Btn_AcceptClick() {
         }
         return true;
     });
+    QStringList associationFailures;
+    step(pagesText("StepAssociations", "Verknüpfungen registrieren"), [&] {
+        const TXdgTree tree = AssociationTree ? AssociationTree()
+                                              : TXdgTree::FromEnvironment(DataDir + QStringLiteral("/Associations.ini"));
+        const TAssociationReport report =
+            m_associationPage->ProcessFileRegistry(tree, QCoreApplication::applicationFilePath(), true);
+        associationFailures = report.failed;
+        return report.ok();
+    });
+    step(pagesText("StepHighlighter", "Highlighter-Farben speichern"), [&] { return m_highlighterPage->Accept(); });
     if (!m_failures.isEmpty()) {
+        m_failures << associationFailures;
         ShowMessageBox(text("AcceptFailed", "Folgende Schritte sind fehlgeschlagen:") +
                            QStringLiteral("\r\n") + m_failures.join(QStringLiteral("\r\n")),
                        AppName, mb::OK | mb::ICONWARNING);
@@ -555,7 +593,8 @@ void TDlgOptions::Btn_CancelClick() {
     if (SwitchTheme && MainForm && !m_lastTheme->text().isEmpty() &&
         MainForm->CurrentTheme() != m_lastTheme->text())
         SwitchTheme(m_lastTheme->text());
-    // Nothing is written; the controls go back to the accepted settings.
+    // Nothing is written; the controls go back to the accepted settings, the colours to theirs.
+    m_highlighterPage->Cancel();
     ReadSettings(SettingsStore.get(), true);
     fillLanguageAndThemes();
     reject();
@@ -625,6 +664,11 @@ void TDlgOptions::ApplyLanguage() {
     if (m_tree->currentItem())
         OptTVChange(m_tree->currentItem());
     FillShortcutList();
+    m_signaturePage->ApplyLanguage();
+    m_toolsPage->ApplyLanguage();
+    m_folderFavPage->ApplyLanguage();
+    m_highlighterPage->ApplyLanguage();
+    m_associationPage->ApplyLanguage();
 }
 
 namespace {

@@ -23,6 +23,12 @@ class QTreeWidgetItem;
 class TIniStream;
 class TqfColorPreview;
 class TqfDualListManager;
+class TSignaturePage;
+class TToolsPage;
+class TFolderFavPage;
+class THighlighterPage;
+class TAssociationPage;
+struct TXdgTree;
 
 namespace LorvinCommands {
 class TCommandHost;
@@ -80,6 +86,15 @@ public:
     // Seams of the accept steps that reach outside the dialog (tests inject failures here).
     std::function<bool(const QString&)> SwitchTheme;
     std::function<bool(const QString&)> SwitchLanguage;
+    // Where the accept registers file associations (the user's XDG folders by default).
+    std::function<TXdgTree()> AssociationTree;
+
+    // The list, colour and association pages.
+    TSignaturePage* SignaturePage() const { return m_signaturePage; }
+    TToolsPage* ToolsPage() const { return m_toolsPage; }
+    TFolderFavPage* FolderFavPage() const { return m_folderFavPage; }
+    THighlighterPage* HighlighterPage() const { return m_highlighterPage; }
+    TAssociationPage* AssociationPage() const { return m_associationPage; }
 
 private:
     void buildUi();
@@ -140,6 +155,11 @@ private:
     QTreeWidget* m_actionView = nullptr;
     QPushButton* m_remFilter = nullptr;
     std::unique_ptr<TqfDualListManager> m_dual;
+    TSignaturePage* m_signaturePage = nullptr;
+    TToolsPage* m_toolsPage = nullptr;
+    TFolderFavPage* m_folderFavPage = nullptr;
+    THighlighterPage* m_highlighterPage = nullptr;
+    TAssociationPage* m_associationPage = nullptr;
 };
 
 // The options dialog of the main window (Extras → Optionen), created at its first use.

@@ -8,6 +8,9 @@
 #include "mainwindow/Themes.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/OptionsDialogAssociations.h"
+#include "mainwindow/ui/OptionsDialogHighlighter.h"
+#include "mainwindow/ui/OptionsDialogLists.h"
 #include "qfUnits/uUtilsLV.h"
 #include "qfUnits/ui/qfColorPreview.h"
 #include "qfUnits/ui/qfDualListManager.h"
@@ -172,11 +175,11 @@ void TDlgOptions::buildUi() {
                           buildShortCuts(),
                           buildEditor(),
                           buildGutter(),
-                          buildLater("p_Highlighter"),
+                          m_highlighterPage = new THighlighterPage,
                           buildSpellchecker(),
-                          buildLater("p_Tools"),
-                          buildLater("p_Signature"),
-                          buildLater("p_Associations"),
+                          m_toolsPage = new TToolsPage,
+                          m_signaturePage = new TSignaturePage,
+                          m_associationPage = new TAssociationPage,
                           buildFolderFavItems(),
                           buildFindReplace(),
                           buildBackground(),
@@ -532,23 +535,9 @@ QWidget* TDlgOptions::buildSpellchecker() {
 }
 
 QWidget* TDlgOptions::buildFolderFavItems() {
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    auto* labels = new QHBoxLayout;
-    labels->addWidget(label("lbl_ffi_Name", "Name"));
-    labels->addWidget(label("lbl_ffi_Path", "Pfad"));
-    // The labels only carry the column captions.
-    for (int i = 0; i < labels->count(); ++i)
-        labels->itemAt(i)->widget()->hide();
-    v->addLayout(labels);
-    m_favourites = new QTreeWidget;
-    m_favourites->setObjectName(QStringLiteral("ffi_ListView"));
-    m_favourites->setColumnCount(2);
-    m_favourites->setRootIsDecorated(false);
-    m_favourites->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Pfad")});
-    m_favourites->header()->resizeSection(0, 120);
-    v->addWidget(m_favourites, 1);
-    return page;
+    m_folderFavPage = new TFolderFavPage;
+    m_favourites = m_folderFavPage->List();
+    return m_folderFavPage;
 }
 
 QWidget* TDlgOptions::buildFindReplace() {

@@ -45,6 +45,8 @@ public:
     // The parser choice of a memo: sets the memo's status handler and the inspector's value-changed
     // handler for the parser; true when an inspector handler was set.
     virtual bool SetParser(TlvMemo* memo, int parser) = 0;
+    // Empties the inspector and forgets the context it showed.
+    virtual void Clear() {}
 };
 
 // The assistant character.

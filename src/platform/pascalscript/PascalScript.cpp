@@ -248,6 +248,7 @@ bool Engine::isCompiled() const {
 bool Engine::execute() {
     if (state() != State::NotRunning)
         return false; // one run at a time
+    d->dbg.stop = false;
     return d->run(*this);
 }
 
@@ -261,7 +262,8 @@ bool Engine::Impl::run(Engine& e) {
         return false;
     }
     DebugState& g = d->dbg;
-    g.stop = false;
+    // The stop flag was cleared by execute/executeAsync: a stop() between executeAsync and this
+    // point must not be lost.
     g.command = 0;
     g.mode = d->singleStep ? 1 : 0;
     d->singleStep = false;

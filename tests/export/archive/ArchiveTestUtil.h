@@ -52,6 +52,38 @@ inline QByteArray lhaArchive(const QByteArray& bits, const QByteArray& original,
     return out;
 }
 
+// A decompression bomb in lh5 form: one literal `first`, then `blocks` blocks of 65535 codes in the
+// single-code form (zero bits each) that copy 256 bytes from one byte back, each block costing 52
+// bits. With the length field `length` in front, the form DecompressStream reads.
+inline QByteArray lzhBomb(uint32_t length, int blocks, char first = 'A') {
+    QByteArray out;
+    putLE(out, length, 4);
+    uint64_t acc = 0;
+    int bits = 0;
+    auto put = [&](int n, uint32_t v) {
+        for (int i = n - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((v >> i) & 1);
+            if (++bits == 8) {
+                out.append(char(acc));
+                acc = 0;
+                bits = 0;
+            }
+        }
+    };
+    auto block = [&](uint32_t count, uint32_t code) {
+        put(16, count);
+        put(5, 0), put(5, 0);    // code-length codes: one, unused
+        put(9, 0), put(9, code); // literal/length codes: the one `code`, zero bits each
+        put(4, 0), put(4, 0);    // position classes: distance 1, zero bits
+    };
+    block(1, uint8_t(first));
+    for (int b = 0; b < blocks; ++b)
+        block(0xFFFF, 509); // length code of the longest match, 256 bytes
+    if (bits)
+        put(8 - bits, 0);
+    return out;
+}
+
 struct ProcResult {
     int exitCode = -1;
     QByteArray out;

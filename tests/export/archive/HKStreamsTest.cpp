@@ -266,6 +266,8 @@ TEST(HKStreams, LyingCountsAndLengthsAreReadErrors) {
         body(1, {}) + QByteArray::fromHex("0100") + "n" + QByteArray::fromHex("ffffff7f") + "data",
         body(1, {}) + QByteArray::fromHex("0100") + "n" + QByteArray::fromHex("feffffff") + "data",
         body(1, {}) + QByteArray::fromHex("0100") + "n" + QByteArray::fromHex("05000000") + "data",
+        body(1, {{"", "data"}}), // a stream without a name
+        body(2, {{"a", "x"}, {"", ""}}),
     };
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
@@ -304,5 +306,47 @@ TEST(HKStreams, FlippedBytesNeverCrash) {
             bad[at] = char(bad[at] ^ char(1 + rng() % 255));
             load(bad); // any outcome but a crash, a hang or a huge allocation
         }
+    }
+}
+
+// Bombs inside the container: a body announcing 2 GiB stops before decoding, one within the bound
+// but without the signature stops at its first decoded bytes; the loaded streams stay as they were.
+TEST(HKStreams, DecompressionBombsAreReportedAsDamage) {
+    struct Case {
+        const char* what;
+        QByteArray compressedBody;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"2 GiB announced", lzhBomb(0x7FFFFFFF, 128), "too large"},
+        {"no signature", lzhBomb(40 << 20, 128), "unexpected content"},
+        {"shorter than the signature", lzhBomb(5, 1, '\1'), "unexpected content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        THKStreams s;
+        add(s, "old", "old data");
+        QStringList reasons;
+        s.OnCorrupt = [&](THKStreams*, const QString& reason) { reasons << reason; };
+        s.LoadFromBytes(header("& ") + c.compressedBody);
+        ASSERT_FALSE(reasons.isEmpty());
+        EXPECT_TRUE(reasons.first().contains(c.reason)) << qPrintable(reasons.join(" | "));
+        EXPECT_EQ(s.Names(), QStringList({"old"}));
+    }
+}
+
+// The container's configured maximum applies to a sound file as well.
+TEST(HKStreams, ConfiguredMaximumOfTheBody) {
+    THKStreams out;
+    add(out, "doc", sourceText(5000));
+    const QByteArray file = out.SaveToBytes();
+    for (const qint64 max : {qint64(100), qint64(1) << 20}) {
+        THKStreams in;
+        in.MaxBodyBytes = max;
+        int reports = 0;
+        in.OnCorrupt = [&](THKStreams*, const QString&) { ++reports; };
+        in.LoadFromBytes(file);
+        EXPECT_EQ(reports > 0, max == 100) << max;
+        EXPECT_EQ(in.Count(), max == 100 ? 0 : 1) << max;
     }
 }

@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace archivetest;
 
@@ -149,13 +148,17 @@ TEST(Lzh, DamagedLengthOrTruncatedDataIsCorrupt) {
     negative[3] = char(0x80);
     EXPECT_THROW(lzh::decompressWithLength(negative), ECorruptFile);
 
-    // A length far beyond what the data holds ends quickly with an error, without allocating it.
+    // A length far beyond what the data holds ends with an error before decoding, without
+    // allocating it.
     QByteArray huge = packed;
     huge[0] = huge[1] = huge[2] = char(0xFF);
     huge[3] = char(0x7F);
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_THROW(lzh::decompressWithLength(huge), ECorruptFile);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    try {
+        lzh::decompressWithLength(huge);
+        ADD_FAILURE() << "2 GiB announced: no error";
+    } catch (const ECorruptFile& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
 
     // A shorter declared length just stops early.
     QByteArray shorter = packed;
@@ -210,4 +213,79 @@ TEST(Lzh, FlippedBytesNeverCrash) {
         }
     }
     EXPECT_GT(errors, 0);
+}
+
+// Zero-bit codes are legal (our own encoder sends runs that way), but what a stream of them may
+// produce is bounded by the size of the stream.
+TEST(Lzh, DecompressionBombsStopAtTheRatioBound) {
+    const QByteArray bomb = lzhBomb(0x7FFFFFFF, 128);
+    ASSERT_LT(bomb.size(), 900);
+    try {
+        lzh::decompressWithLength(bomb);
+        ADD_FAILURE() << "the bomb was decoded";
+    } catch (const ECorruptFile& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    // The same codes with a length within the bound decode as they should.
+    const uint32_t legal = 1 + 3 * 0xFFFF * 256;
+    const QByteArray small = lzhBomb(legal, 3);
+    EXPECT_TRUE(lzh::decompressWithLength(small) == QByteArray(legal, 'A'));
+
+    struct Case {
+        const char* what;
+        TLzhLimits limits;
+        bool decodes;
+    };
+    TLzhLimits tightFloor;
+    tightFloor.floor = 1 << 20;
+    TLzhLimits tightMax;
+    tightMax.maxOutput = legal - 1;
+    TLzhLimits exact;
+    exact.maxOutput = legal;
+    TLzhLimits noRatio;
+    noRatio.ratio = 0;
+    noRatio.floor = legal;
+    const Case cases[] = {
+        {"floor of 1 MiB", tightFloor, false},
+        {"maximum one below", tightMax, false},
+        {"maximum exactly", exact, true},
+        {"floor alone", noRatio, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.decodes)
+            EXPECT_EQ(lzh::decompressWithLength(small, c.limits).size(), legal);
+        else
+            EXPECT_THROW(lzh::decompressWithLength(small, c.limits), ECorruptFile);
+    }
+}
+
+// A caller checking the first bytes sees them once, before the rest is decoded.
+TEST(Lzh, PrefixCheckRunsOnTheFirstBytes) {
+    const QByteArray text = sourceText(50000);
+    const QByteArray packed = lzh::compressWithLength(text);
+    for (const bool accept : {true, false}) {
+        QList<QByteArray> seen;
+        TLzhLimits limits;
+        limits.prefixSize = 8;
+        limits.acceptPrefix = [&](QByteArrayView prefix) {
+            seen << prefix.toByteArray();
+            return accept;
+        };
+        if (accept)
+            EXPECT_TRUE(lzh::decompressWithLength(packed, limits) == text);
+        else
+            EXPECT_THROW(lzh::decompressWithLength(packed, limits), ECorruptFile);
+        EXPECT_EQ(seen, QList<QByteArray>{text.left(8)});
+    }
+    // Shorter output than the prefix: the check sees all of it.
+    QList<QByteArray> seen;
+    TLzhLimits limits;
+    limits.prefixSize = 8;
+    limits.acceptPrefix = [&](QByteArrayView prefix) {
+        seen << prefix.toByteArray();
+        return true;
+    };
+    EXPECT_EQ(lzh::decompressWithLength(lzh::compressWithLength("abc"), limits), QByteArray("abc"));
+    EXPECT_EQ(seen, QList<QByteArray>{"abc"});
 }

@@ -10,6 +10,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 const QDateTime kFixedTime(QDate(2004, 3, 5), QTime(7, 8, 9), Qt::UTC);
@@ -205,6 +207,7 @@ TEST(PdfWriter, ContentLines) {
         {"<S.#41>", "T* /F5 10 Tf (A) Tj /F1 10 Tf"},
         {"<S.\\\\>", "T* /F5 10 Tf (\\\\) Tj /F1 10 Tf"},
         {"<S.q>", "T* /F5 10 Tf (q) Tj /F1 10 Tf"},
+        {"<S.#0D>", "T* /F5 10 Tf (\\015) Tj /F1 10 Tf"}, // control characters in octal
         {"<FONT COLOR=red POINTSIZE=+2>x</FONT>",
          "T* 1 0 0 rg /F1 12 Tf 14 TL (x) Tj /F1 10 Tf 12 TL 0 0 0 rg"},
         {"<font color=\"#808080\">x", "T* .5 .5 .5 rg /F1 10 Tf 12 TL (x) Tj"},
@@ -226,6 +229,13 @@ TEST(PdfWriter, ContentLines) {
         // A backslash right before a command: the escaped backslash must not hide the string's end.
         {"a\\<B>b", "T* (a\\\\) Tj /F2 10 Tf (b) Tj"},
         {"x<!B->y", "T* (x) Tj /F2 10 Tf (y) Tj"},
+        // Whatever a line ends with, its last string is closed.
+        {"function f(", "T* (function f\\() Tj"},
+        {"(", "T* (\\() Tj"},
+        {"()", "T* (\\(\\)) Tj"},
+        {"a<B>(", "T* (a) Tj /F2 10 Tf (\\() Tj"},
+        {"( <B>", "T* (\\( ) Tj /F2 10 Tf"},
+        {"x\\(", "T* (x\\\\\\() Tj"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(contentLine(QString::fromLatin1(c.input)), QByteArray(c.line)) << c.input;
@@ -383,4 +393,79 @@ TEST(PdfWriter, DocumentOperationsWithOtherSettings) {
     w.PdfFinishDocument();
     EXPECT_TRUE(readFile(path).contains(
         "/Type/Font/Subtype/TrueType/Name/F4/BaseFont/Courier,BoldItalic/Encoding/WinAnsiEncoding\r"));
+}
+
+namespace {
+
+// A random line of text, inline commands that keep the font size, and the characters that need
+// escaping in a content stream; `plain` receives the text a reader should get back.
+QString randomLine(std::mt19937& rng, QString& plain) {
+    static const QString kChars = QString::fromUtf8("abcxyzABC0189 ()\\{}[]#%;:,.!?'\"+-*/=äöüß€");
+    static const char* const kCommands[] = {"<B>", "</B>", "<I>", "</I>", "<BI>", "</BI>",
+                                            "<FONT COLOR=red>", "</FONT>", "<!B->"};
+    static const char* const kEndings[] = {"(", ")", "\\", " (", "<B>(", "\\(", "((", ""};
+    QString line;
+    plain.clear();
+    const int tokens = int(rng() % 12);
+    for (int t = 0; t < tokens; ++t) {
+        switch (rng() % 6) {
+        case 0:
+            line += QString::fromLatin1(kCommands[rng() % std::size(kCommands)]);
+            break;
+        case 1:
+            line += "<<";
+            plain += '<';
+            break;
+        case 2:
+            line += '\t';
+            break;
+        default:
+            for (int k = int(rng() % 7) + 1; k > 0; --k) {
+                const QChar c = kChars[qsizetype(rng() % kChars.size())];
+                line += c;
+                plain += c;
+            }
+        }
+    }
+    const QString ending = QString::fromLatin1(kEndings[rng() % std::size(kEndings)]);
+    line += ending;
+    plain += QString(ending).remove("<B>");
+    return line;
+}
+
+QString withoutBlanks(QString s) {
+    s.remove(QRegularExpression("\\s"));
+    return s;
+}
+
+} // namespace
+
+// Random documents read back by independent tools: every file is valid and every line's text comes
+// back in order, whatever characters and commands the lines hold or end with.
+TEST(PdfWriter, RandomDocumentsReadBackCompletely) {
+    std::mt19937 rng(20261216);
+    const QString path = TestEnv::tempDir() + "/random.pdf";
+    for (int doc = 0; doc < 300; ++doc) {
+        QStringList lines, plains;
+        const int count = int(rng() % 90) + 1; // up to two pages
+        for (int i = 0; i < count; ++i) {
+            QString plain;
+            lines << randomLine(rng, plain);
+            plains << plain;
+        }
+        TPdfWriter w;
+        w.setClock([] { return kFixedTime; });
+        w.TextToPdf(lines, path, false);
+        const ToolRun check = tool("qpdf", {"--check", path});
+        ASSERT_EQ(check.exitCode, 0) << "document " << doc << "\n" << qPrintable(check.out);
+        const QString text = withoutBlanks(pdfText(path));
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString want = withoutBlanks(plains[i]);
+            const qsizetype found = text.indexOf(want, at);
+            ASSERT_GE(found, 0) << "document " << doc << " line " << i << ": " << qPrintable(lines[i])
+                                << "\n" << qPrintable(text.mid(at, 400));
+            at = found + want.size();
+        }
+    }
 }

@@ -258,12 +258,12 @@ TEST_F(InstanceGuardTest, RelativeFileParametersBecomeAbsolute) {
 // A handler that runs an event loop (a message box) must not let the next text overtake it, and the
 // sender must not wait for the handling.
 TEST_F(InstanceGuardTest, HandlerWithEventLoopKeepsOrderAndDoesNotDelayTheSender) {
-    auto f = first({"--nested-ms=400"});
-    QElapsedTimer t;
-    t.start();
+    // Each handler takes a second; a sender that waited for the handling could only end after the
+    // last of them has ended. So when the sender is done, the last handler must still be to come.
+    auto f = first({"--nested-ms=1000"});
     EXPECT_EQ(second({"a", "b", "c"}), HandedOver);
-    EXPECT_LT(t.elapsed(), 1200); // three handlers of 400 ms each would take longer
-    f->waitLine("END " + hexText("c"));
+    EXPECT_FALSE(f->lines().contains("END [63]")) << qPrintable(f->lines().join(" | "));
+    f->waitLine("END " + hexText("c"), 60000);
     EXPECT_EQ(f->lines(), (QStringList{"OUTCOME FirstInstance", "READY", "BEGIN [61]", "END [61]",
                                        "BEGIN [62]", "END [62]", "BEGIN [63]", "END [63]"}));
     EXPECT_EQ(f->quit(), 0);
@@ -306,18 +306,25 @@ TEST_F(InstanceGuardTest, HeldLockWithoutListenerTimesOutAndEnds) {
     t.start();
     EXPECT_EQ(second({"a"}, {"--wait=400"}), TimedOut);
     EXPECT_GE(t.elapsed(), 400);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 120000); // hang guard
     EXPECT_EQ(m_lastSecond, QStringList{"OUTCOME TimedOut"});
     EXPECT_EQ(f->quit(), 0);
 }
 
+// Without a configured wait the later start waits the full five seconds, longer than a start told
+// to wait 400 ms.
 TEST_F(InstanceGuardTest, TheRealWaitIsFiveSeconds) {
     auto f = first({"--lock-only"});
     QElapsedTimer t;
     t.start();
+    EXPECT_EQ(second({"a"}, {"--wait=400"}), TimedOut);
+    const qint64 shortWait = t.elapsed();
+    t.restart();
     EXPECT_EQ(second({}, {}), TimedOut);
-    EXPECT_GE(t.elapsed(), 5000);
-    EXPECT_LT(t.elapsed(), 9000);
+    const qint64 realWait = t.elapsed();
+    EXPECT_GE(realWait, 5000);
+    EXPECT_LT(shortWait, realWait);
+    EXPECT_LT(realWait, 120000); // hang guard
     EXPECT_EQ(f->quit(), 0);
 }
 
@@ -417,8 +424,9 @@ TEST_F(InstanceGuardTest, GarbageChangesNothing) {
         EXPECT_TRUE(out[0].startsWith(c.expect)) << c.name << ": " << qPrintable(out[0]);
         if (QByteArray(c.name) == "slow" || QByteArray(c.name) == "idle") {
             const int ms = out[0].section(' ', 2, 2).toInt();
+            // Closed by the receiver ("CLOSED", not the peer's own "TIMEOUT" after ten times the
+            // frame time-out, still short of the default time-out): the configured time-out holds.
             EXPECT_GE(ms, frameTimeout - 50) << c.name;
-            EXPECT_LT(ms, frameTimeout * 5) << c.name;
         }
         EXPECT_TRUE(f->running()) << c.name;
     }

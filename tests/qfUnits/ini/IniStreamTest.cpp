@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -637,4 +638,71 @@ TEST(IniStream, HostileInput) {
     EXPECT_FALSE(kept.LoadFromFile(big));
     EXPECT_EQ(kept.ReadString("K", "k", ""), "v");
     QFile::remove(big);
+}
+
+namespace {
+
+// Hands out `total` bytes of "k=v" lines, unbuffered, and records the largest read request.
+class LinesDevice : public QIODevice {
+public:
+    LinesDevice(qint64 total, bool sequential) : m_total(total), m_sequential(sequential) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return m_sequential; }
+    qint64 size() const override { return m_sequential ? 0 : m_total; }
+    qint64 largestRequest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        largestRequest = std::max(largestRequest, maxSize);
+        const qint64 n = std::min(maxSize, m_total - m_given);
+        static const char kLine[] = "k=v\r\n";
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = kLine[(m_given + i) % 5];
+        m_given += n;
+        return n == 0 && m_sequential ? -1 : n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_total;
+    qint64 m_given = 0;
+    bool m_sequential;
+};
+
+} // namespace
+
+// Loading asks the source for what it holds, not for the 64 MiB limit (which used to be allocated on
+// every load), and still refuses a source beyond the limit.
+TEST(IniStream, LoadingReadsWhatTheSourceHolds) {
+    struct Case {
+        qint64 bytes;
+        bool sequential;
+        bool loads;
+    };
+    const Case cases[] = {
+        {0, false, true},
+        {1000, false, true},
+        {1000, true, true},
+        {3 * 1024 * 1024, true, true},
+        {qint64(64) * 1024 * 1024 + 5, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << (c.sequential ? " sequential" : ""));
+        LinesDevice dev(c.bytes, c.sequential);
+        TIniStream ini;
+        ini.WriteString("Old", "k", "v");
+        EXPECT_EQ(ini.LoadFromStream(dev), c.loads);
+        EXPECT_LE(dev.largestRequest, 1024 * 1024);
+        if (c.loads)
+            EXPECT_EQ(ini.Lines.count(), (c.bytes + 4) / 5); // the last line may be cut
+        else
+            EXPECT_EQ(ini.ReadString("Old", "k", ""), "v");
+    }
+    // A file is read by its size.
+    const QString path = TestEnv::tempDir() + "/small.ini";
+    writeFile(path, "[S]\r\nk=v\r\n");
+    TIniStream ini;
+    ASSERT_TRUE(ini.LoadFromFile(path));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
 }

@@ -76,7 +76,7 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
         {file("bad.png", "kein Bild\r\n"), "editor"}, // unreadable as a picture: shown as text
         {file("Makefile", "all:\r\n"), "editor"},
         {file("site.lvp", "[Files]\r\n"), "project"},
-        {file("run.ifps", "begin end.\r\n"), "editor"},
+        {file("run.ifps", "begin end.\r\n"), "script"},
     };
     // Each file opened in an editor gets highlighter and parser chosen from its name.
     QStringList chosenFor;
@@ -105,7 +105,7 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
     EXPECT_EQ(bad->lvMemo()->text(), "kein Bild\r\n");
     EXPECT_FALSE(bad->lvMemo()->isModified());
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path, cases[4].path}));
+    EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path}));
 
     // A missing file is reported and opens nothing.
     EXPECT_FALSE(MainForm->OpenAnyFile(root + "/gone.html"));

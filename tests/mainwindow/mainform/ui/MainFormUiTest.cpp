@@ -112,7 +112,7 @@ TEST_F(MainFormUi, CreationBuildsTheWholeSurface) {
     ASSERT_TRUE(f->TaskPanel() && f->InspectorPanel());
     EXPECT_EQ(f->TaskPanel()->objectName(), "Path_Panel");
     EXPECT_EQ(f->InspectorPanel()->objectName(), "Inspector_Panel");
-    EXPECT_EQ(f->FolderPages()->count(), 2);
+    EXPECT_EQ(f->FolderPages()->count(), 3); // files, FTP, tags
     EXPECT_EQ(f->FolderPages()->currentIndex(), 0);
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(f->StatusPanel(i)) << i;

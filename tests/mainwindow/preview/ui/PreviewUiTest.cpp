@@ -70,8 +70,13 @@ class PreviewUi : public MainFormUi {
 protected:
     void SetUp() override {
         MainFormUi::SetUp();
-        if (!QFileInfo(AppDir + "/lorvin-phprun").isExecutable())
+        // The test's program folder is a copy without programs; the runner is the one program the
+        // preview starts from it.
+        const QString runner = TestEnv::appDir() + "/lorvin-phprun";
+        if (!QFileInfo(runner).isExecutable())
             GTEST_SKIP() << "no PHP runner in this build";
+        QFile::copy(runner, AppDir + "/lorvin-phprun");
+        QFile::setPermissions(AppDir + "/lorvin-phprun", QFile::permissions(runner));
     }
     TBrowserPreview* preview() { return MainForm->Services().Get<TBrowserPreview>(); }
 };

@@ -1,0 +1,83 @@
+// The console window against the plainest way to show a program's output: `seq 1 1000000` typed into
+// the console until its last line is shown, against the same command sent to the same interpreter
+// through a bare QProcess whose output goes into a QPlainTextEdit. Median of 3 runs each.
+#include "BenchCommon.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "tools/ui/mdiconsole.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTextBlock>
+
+namespace {
+
+const QString kShell = QStringLiteral("/bin/sh");
+const QString kCommand = QStringLiteral("seq 1 1000000");
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 600000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool lastLineShown(TlvMemo* memo) {
+    const int n = memo->lines();
+    for (int i = std::max(0, n - 3); i < n; ++i)
+        if (memo->text(i).trimmed() == QLatin1String("1000000"))
+            return true;
+    return false;
+}
+
+void ours() {
+    auto* w = new TMDIConsoleChild(nullptr, kShell);
+    w->show();
+    w->SubmitInput(kCommand);
+    if (!waitFor([&] { return lastLineShown(w->getEditor()); }))
+        std::fprintf(stderr, "console: the last line never came\n");
+    delete w;
+}
+
+void peer() {
+    QPlainTextEdit edit;
+    edit.setReadOnly(true);
+    edit.show();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] {
+        QTextCursor c(edit.document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QString::fromUtf8(p.readAllStandardOutput()));
+    });
+    p.start(kShell, {QStringLiteral("-i")});
+    p.waitForStarted();
+    p.write(kCommand.toUtf8() + '\n');
+    const bool ok = waitFor([&] {
+        for (QTextBlock b = edit.document()->lastBlock(); b.isValid() && b.blockNumber() + 3 > edit.document()->blockCount();
+             b = b.previous())
+            if (b.text().trimmed() == QLatin1String("1000000"))
+                return true;
+        return false;
+    });
+    if (!ok)
+        std::fprintf(stderr, "peer: the last line never came\n");
+    p.kill();
+    p.waitForFinished();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double o = bench::medianOf(3, ours);
+    const double p = bench::medianOf(3, peer);
+    bench::report("console", o, p, "seq 1 1000000 through a bare QProcess into a QPlainTextEdit");
+    return 0;
+}

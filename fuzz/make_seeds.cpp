@@ -1,0 +1,179 @@
+// Writes the seed corpora of the fuzz targets, each made by the project's own writers:
+//   fuzz_make_seeds <folder>   ->  <folder>/<target>/<n>
+#include "FuzzSupport.h"
+#include "export/HKCompress.h"
+#include "export/HKStreamCol.h"
+#include "export/uUUEDeEnCode.h"
+#include "mainwindow/ProjectFiles.h"
+#include "platform/instance/InstanceManager.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <random>
+
+namespace {
+
+QString g_root;
+
+void seed(const QString& target, const QByteArray& bytes) {
+    static QHash<QString, int> numbers;
+    const QString dir = g_root + '/' + target;
+    QDir().mkpath(dir);
+    QFile f(dir + '/' + QString::number(++numbers[target]));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        std::exit(1);
+    }
+}
+
+QList<QByteArray> samples() {
+    std::mt19937 rng(5);
+    QByteArray random(3000, '\0');
+    for (char& c : random)
+        c = char(rng());
+    QByteArray text;
+    for (int i = 0; i < 60; ++i)
+        text += "<p class=\"x\">Zeile " + QByteArray::number(i) + " &auml; (Klammer) \\ Ende</p>\r\n";
+    return {QByteArray(), "a", QByteArray(5000, 'a'), text, random, QByteArray(300, '\0') + text};
+}
+
+void lzhSeeds() {
+    for (const QByteArray& s : samples())
+        seed("lzh", lzh::compressWithLength(s));
+}
+
+void archiveSeeds() {
+    for (int mode = 0; mode < 4; ++mode) {
+        THKStreams s;
+        s.setKey(QStringLiteral("Lorvin"));
+        s.setCompressed(mode & 1);
+        s.setEncrypted(mode & 2);
+        int n = 0;
+        for (const QByteArray& data : samples().mid(0, 4)) {
+            QBuffer b;
+            b.setData(data);
+            b.open(QIODevice::ReadOnly);
+            s.AddStream(QStringLiteral("Stream%1.txt").arg(++n), &b);
+        }
+        seed("archive", s.SaveToBytes());
+    }
+}
+
+void uueSeeds() {
+    for (const QByteArray& s : samples())
+        seed("uue", UUEncode(s, QStringLiteral("datei.bin"), 0644));
+}
+
+void iniSeeds() {
+    TIniStream ini;
+    ini.WriteString(QStringLiteral("Allgemein"), QStringLiteral("Name"), QString::fromUtf8("Grüße"));
+    ini.WriteInteger(QStringLiteral("Allgemein"), QStringLiteral("Links"), -12);
+    ini.WriteBool(QStringLiteral("Allgemein"), QStringLiteral("An"), true);
+    ini.WriteFloat(QStringLiteral("Zahlen"), QStringLiteral("Zoom"), 1.25);
+    ini.WriteDate(QStringLiteral("Zahlen"), QStringLiteral("Tag"), QDateTime(QDate(2024, 2, 29), QTime(13, 5)));
+    ini.WriteStrings(QStringLiteral("Listen"), QStringLiteral("Liste"),
+                     QStringList{QStringLiteral("eins"), QStringLiteral("zwei\r\ndrei"), QString()});
+    ini.Lines.append(QStringLiteral("; ein Kommentar"));
+    ini.Lines.append(QStringLiteral("[Leer]"));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    ini.SaveToStream(b);
+    seed("ini", out);
+    seed("ini", "[A]\nk=v\n[B]\r\nx = 1\r;c\r\n\r\n[A]\nk=w");
+}
+
+void projectSeeds() {
+    TProjectModel model;
+    model.InitNew(QStringLiteral("Projekt1"), QDateTime(QDate(2025, 1, 14), QTime(12, 0)));
+    model.SetName(QStringLiteral("Seite"));
+    model.SetAuthor(QStringLiteral("Autorin"));
+    model.SetComment(QStringLiteral("Erste Zeile\r\nZweite Zeile"));
+    model.AddPage(TProjectModel::EditorName(3), QStringLiteral("/srv/www/index.html"));
+    model.AddPage(TProjectModel::EditorName(17), QStringLiteral("/srv/www/style.css"));
+    model.AddPage(TProjectModel::EditorName(18), QString());
+    TProjectFtpData ftp;
+    ftp.Server = QStringLiteral("ftp.example.org");
+    ftp.Username = QStringLiteral("web");
+    ftp.Port = 21;
+    ftp.PassiveMode = true;
+    model.WriteFtp(ftp);
+    const QString path = fuzz::tempDir() + QStringLiteral("/seed.lvp");
+    const QList<TProjectPage> pages = {
+        {TProjectModel::EditorName(3), QStringLiteral("/srv/www/index.html"), 1, 2, true},
+        {TProjectModel::EditorName(17), QStringLiteral("/srv/www/style.css"), 4, 0, false},
+    };
+    if (!model.Save(path, pages)) {
+        std::fprintf(stderr, "cannot save the seed project\n");
+        std::exit(1);
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    seed("project", f.readAll());
+    seed("project", "[Files]\r\nSynMemo1=C:\\Web\\a.html\r\n[SynMemo1]\r\nHL=3\r\n");
+}
+
+QByteArray frame(quint32 tag, const QByteArray& text) {
+    QByteArray f(8, '\0');
+    qToLittleEndian<quint32>(tag, f.data());
+    qToLittleEndian<quint32>(quint32(text.size()), f.data() + 4);
+    return f + text;
+}
+
+void instanceSeeds() {
+    seed("instance", frame(0, QByteArray()));
+    seed("instance", frame(InstanceTag, "/var/www/index.html"));
+    seed("instance", frame(InstanceTag, "-p") + frame(InstanceTag, QString::fromUtf8("/tmp/Проект/日本.html").toUtf8()) +
+                         frame(InstanceTag, "/o"));
+    seed("instance", frame(InstanceTag, "a") + frame(InstanceTag + 1, "b"));
+    seed("instance", frame(InstanceTag, "abc").left(9));
+}
+
+void scriptSeeds() {
+    const char* const programs[] = {
+        "program P;\nbegin\nend.\n",
+        "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 10 do s := s + i * 2;\n  if s > 3 then s := s shr 1;\nend.\n",
+        "function F(x: Int64): Int64;\nbegin\n  if x < 2 then Result := 1 else Result := x * F(x - 1);\nend;\n"
+        "var r: Int64;\nbegin\n  r := F(10);\nend.\n",
+        "var s: string; i: Integer;\nbegin\n  s := 'abc' + IntToStr(42);\n  i := Length(s);\n"
+        "  s := Copy(s, 2, 3) + UpperCase(s);\n  try\n    raise Exception.Create('x');\n  except\n    i := 0;\n"
+        "  end;\nend.\n",
+        "type TR = record a: Integer; b: string; end;\nvar r: TR; a: array of Integer;\nbegin\n"
+        "  SetLength(a, 3);\n  a[0] := 1;\n  r.a := a[0];\n  r.b := 'x';\n  while r.a < 5 do Inc(r.a);\n"
+        "  case r.a of 1: r.b := 'y'; else r.b := 'z'; end;\nend.\n",
+    };
+    for (const char* p : programs)
+        seed("script", p);
+}
+
+void pdfSeeds() {
+    seed("pdf", "<B>fett</B> <I>kursiv</I> <BI>beides</BI>\n<FONT COLOR=red POINTSIZE=14>rot</FONT> normal\n"
+                "Zeichen: <S.Telephone><S.Airplane><S.\\\\><S.#28>\nfunction f(\n&lt;b&gt; &amp; &euro;\n"
+                "<PAGEBREAK>\n<OUTLINE=\"Kapitel\">\na\tb\fc\n<!B->x<<y\n");
+    seed("pdf", "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    fuzz::app();
+    g_root = QString::fromLocal8Bit(argv[1]);
+    lzhSeeds();
+    archiveSeeds();
+    uueSeeds();
+    iniSeeds();
+    projectSeeds();
+    instanceSeeds();
+    scriptSeeds();
+    pdfSeeds();
+    return 0;
+}

@@ -1,0 +1,436 @@
+#include "mainwindow/InspectorLogic.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Inspector {
+
+void ApplyEdit(QStringList& lines, const TLineEdit& edit) {
+    switch (edit.kind) {
+    case TLineEdit::Replace:
+        if (edit.line >= 0 && edit.line < lines.size())
+            lines[edit.line] = edit.text;
+        break;
+    case TLineEdit::Remove:
+        if (edit.line >= 0 && edit.line < lines.size())
+            lines.removeAt(edit.line);
+        break;
+    case TLineEdit::Insert:
+        lines.insert(std::clamp(edit.line, 0, int(lines.size())), edit.text);
+        break;
+    case TLineEdit::None:
+        break;
+    }
+}
+
+// ---- CSS ----------------------------------------------------------------------------------------------
+
+TCssRule CssRuleAt(const TLines& text, int caretLine) {
+    TCssRule r;
+    if (caretLine < 0 || caretLine >= text.count)
+        return r;
+    int s = -1;
+    for (int i = caretLine; i >= 0; --i) {
+        const QString l = text.line(i);
+        if (l.contains(u'}'))
+            return r;
+        if (l.contains(u'{')) {
+            s = i;
+            break;
+        }
+    }
+    if (s < 0)
+        return r;
+    int e = -1;
+    for (int i = caretLine + 1; i < text.count; ++i) {
+        const QString l = text.line(i);
+        if (l.contains(u'}')) {
+            e = i;
+            break;
+        }
+        if (l.contains(u'{'))
+            return r;
+    }
+    if (e < s)
+        return r;
+
+    const QString first = text.line(s);
+    const qsizetype brace = first.indexOf(u'{');
+    QString sel = first.left(brace);
+    const qsizetype closed = sel.lastIndexOf(u'}');
+    if (closed >= 0)
+        sel = sel.mid(closed + 1);
+    sel = sel.trimmed();
+    if (sel.isEmpty() && s > 0) {
+        const QString prev = text.line(s - 1);
+        const qsizetype pc = prev.lastIndexOf(u'}');
+        sel = prev.mid(pc >= 0 ? pc + 1 : 0).trimmed();
+    }
+    QString body = first.mid(brace);
+    for (int i = s + 1; i <= e; ++i) {
+        QString l = text.line(i);
+        if (i == e)
+            l = l.left(l.indexOf(u'}') + 1);
+        body += u';' + l;
+    }
+    r.found = true;
+    r.selector = sel;
+    r.body = body;
+    r.first = s;
+    r.last = e;
+    return r;
+}
+
+QList<QPair<QString, QString>> CssDeclarations(const QString& body) {
+    QString b = body;
+    const qsizetype open = b.indexOf(u'{');
+    if (open >= 0)
+        b.remove(open, 1);
+    const qsizetype close = b.indexOf(u'}');
+    if (close >= 0)
+        b.remove(close, 1);
+    QList<QPair<QString, QString>> out;
+    for (const QString& field : b.split(u';')) {
+        if (field.trimmed().isEmpty())
+            continue;
+        // Only the first ":" separates name and value: "url(http://x/a.png)" keeps its colon.
+        const qsizetype colon = field.indexOf(u':');
+        if (colon < 0)
+            continue;
+        QString name = field.left(colon);
+        name.remove(u' ').remove(u'\t');
+        name = name.trimmed().toLower();
+        if (name.isEmpty())
+            continue;
+        out.append({name, field.mid(colon + 1).trimmed()});
+    }
+    return out;
+}
+
+namespace {
+
+bool isNameDelimiter(QChar c) {
+    return c == u':' || c == u';' || c == u' ' || c == u'\t' || c == QChar(0xA0) || c == u'{';
+}
+
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'-' || c == u'_';
+}
+
+// Where declaration `name` starts in a line (whole name, followed by blanks and ":"), or -1.
+qsizetype findDeclaration(const QString& line, const QString& name) {
+    const QString lower = line.toLower();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = lower.indexOf(name, from);
+        if (at < 0)
+            return -1;
+        from = at + 1;
+        if (at > 0 && !isNameDelimiter(line.at(at - 1)))
+            continue;
+        qsizetype after = at + name.size();
+        if (after < line.size() && isNameChar(line.at(after)))
+            continue;
+        while (after < line.size() && (line.at(after) == u' ' || line.at(after) == u'\t'))
+            ++after;
+        if (after < line.size() && line.at(after) == u':')
+            return at;
+    }
+}
+
+} // namespace
+
+TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, const QString& value) {
+    TLineEdit edit;
+    const QString n = name.trimmed().toLower();
+    if (text.count <= 0 || n.isEmpty())
+        return edit;
+    caretLine = std::clamp(caretLine, 0, text.count - 1);
+    int s = 0;
+    for (int i = caretLine; i >= 0; --i)
+        if (text.line(i).contains(u'{')) {
+            s = i;
+            break;
+        }
+    // Without a closing line the search ends three lines below the caret, inside the text.
+    int e = std::min(caretLine + 3, text.count - 1);
+    for (int i = s; i < text.count; ++i)
+        if (text.line(i).contains(u'}')) {
+            e = i;
+            break;
+        }
+    QString v = value.trimmed();
+    v.remove(u';');
+    const bool blank = v.isEmpty();
+
+    for (int i = e; i >= s; --i) {
+        const QString line = text.line(i);
+        const qsizetype at = findDeclaration(line, n);
+        if (at < 0)
+            continue;
+        const qsizetype colon = line.indexOf(u':', at);
+        QString out = line.left(at);
+        if (!blank)
+            out += line.mid(at, n.size()) + QStringLiteral(": ") + v + u';';
+        const qsizetype semi = line.indexOf(u';', colon);
+        if (semi >= 0) {
+            out += line.mid(blank ? semi : semi + 1);
+        } else {
+            // The last declaration without ";": a "}" on the same line stays.
+            const qsizetype brace = line.indexOf(u'}', colon);
+            if (brace >= 0)
+                out += line.mid(brace);
+        }
+        edit.line = i;
+        if (out.trimmed().isEmpty()) {
+            edit.kind = TLineEdit::Remove;
+        } else {
+            edit.kind = TLineEdit::Replace;
+            edit.text = out;
+        }
+        return edit;
+    }
+    if (blank || e <= s)
+        return edit;
+    edit.kind = TLineEdit::Insert;
+    edit.line = e;
+    edit.text = n + QStringLiteral(": ") + v + u';';
+    return edit;
+}
+
+// ---- XSL ------------------------------------------------------------------------------------------------
+
+QString XslTagAt(const QString& line, int column) {
+    if (line.trimmed().isEmpty())
+        return {};
+    for (int i = std::min(column, int(line.size())) - 1; i >= 0; --i) {
+        const QChar c = line.at(i);
+        if (c == u'>')
+            return {};
+        if (c == u'<') {
+            const qsizetype end = line.indexOf(u'>', i);
+            return end < 0 ? QString() : line.mid(i, end - i + 1);
+        }
+    }
+    return {};
+}
+
+bool XslIsContext(const QString& tag) {
+    return !tag.trimmed().isEmpty() && (tag.contains(QLatin1String("xsl:")) || tag.contains(QLatin1String("xml")));
+}
+
+QString XslElementName(const QString& tag) {
+    QString t = tag;
+    const qsizetype colon = t.indexOf(u':');
+    if (colon >= 0)
+        t = t.mid(colon + 1);
+    else {
+        t.remove(u'<');
+        t.remove(u'/');
+        t.remove(u'?');
+    }
+    qsizetype end = t.size();
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t.at(i).isSpace() || t.at(i) == u'>' || t.at(i) == u'/') {
+            end = i;
+            break;
+        }
+    return t.left(end).trimmed();
+}
+
+QList<QPair<QString, QString>> XslAttributes(const QString& tag) {
+    QList<QPair<QString, QString>> out;
+    qsizetype i = 0;
+    // Skip the element name.
+    while (i < tag.size() && (tag.at(i) == u'<' || tag.at(i) == u'/'))
+        ++i;
+    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>')
+        ++i;
+    while (i < tag.size()) {
+        const qsizetype eq = tag.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        QString name = tag.mid(i, eq - i).trimmed();
+        // The name is the word right before "=".
+        const qsizetype blank = name.lastIndexOf(QRegularExpression(QStringLiteral("\\s")));
+        if (blank >= 0)
+            name = name.mid(blank + 1);
+        qsizetype q = eq + 1;
+        while (q < tag.size() && tag.at(q).isSpace())
+            ++q;
+        if (q >= tag.size())
+            break;
+        const QChar quote = tag.at(q);
+        if (quote != u'"' && quote != u'\'') {
+            // An unquoted value runs to the next blank or the tag's end.
+            qsizetype end = q;
+            while (end < tag.size() && !tag.at(end).isSpace() && tag.at(end) != u'>' && tag.at(end) != u'/')
+                ++end;
+            if (!name.isEmpty())
+                out.append({name, tag.mid(q, end - q)});
+            i = end;
+            continue;
+        }
+        const qsizetype close = tag.indexOf(quote, q + 1);
+        if (close < 0)
+            break;
+        if (!name.isEmpty())
+            out.append({name, tag.mid(q + 1, close - q - 1)});
+        i = close + 1;
+    }
+    return out;
+}
+
+TXslEdit XslWriteBack(const QString& line, int column, const QString& name, const QString& value) {
+    TXslEdit r;
+    const int col = std::clamp(column, 0, int(line.size()));
+    qsizetype start = -1;
+    for (int i = std::min(col, int(line.size()) - 1); i >= 0; --i)
+        if (line.at(i) == u'<') {
+            start = i;
+            break;
+        }
+    if (start < 0 || name.trimmed().isEmpty())
+        return r;
+    const qsizetype end = line.indexOf(u'>', start);
+    if (end < 0)
+        return r;
+    const QString tag = line.mid(start, end - start + 1);
+    const bool selfClosing = tag.endsWith(QLatin1String("/>"));
+    qsizetype i = 1;
+    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>' && !(tag.at(i) == u'/' && i + 1 < tag.size() && tag.at(i + 1) == u'>'))
+        ++i;
+    const QString element = tag.mid(1, i - 1);
+    if (element.isEmpty() || element.startsWith(u'/'))
+        return r;
+    QList<QPair<QString, QString>> attrs = XslAttributes(tag);
+    QString v = value;
+    v.replace(u'"', QStringLiteral("&quot;"));
+    bool found = false;
+    for (qsizetype k = 0; k < attrs.size(); ++k) {
+        if (attrs.at(k).first != name)
+            continue;
+        found = true;
+        if (value.isEmpty())
+            attrs.removeAt(k);
+        else
+            attrs[k].second = v;
+        break;
+    }
+    if (!found && !value.isEmpty())
+        attrs.append({name, v});
+    QStringList parts{element};
+    for (const auto& a : attrs) {
+        QString av = a.second;
+        // Values read from single quotes may hold a double quote of their own.
+        av.replace(u'"', QStringLiteral("&quot;"));
+        parts << a.first + QStringLiteral("=\"") + av + u'"';
+    }
+    r.tag = u'<' + parts.join(u' ') + (selfClosing ? QStringLiteral("/>") : QStringLiteral(">"));
+    r.line = line.left(start) + r.tag + line.mid(end + 1);
+    r.tagStart = int(start);
+    r.ok = true;
+    return r;
+}
+
+// ---- INI ------------------------------------------------------------------------------------------------
+
+int IniSectionAt(const TLines& text, int caretLine, QString* name) {
+    if (caretLine >= text.count)
+        caretLine = text.count - 1;
+    for (int i = caretLine; i >= 0; --i) {
+        const QString t = text.line(i).trimmed();
+        if (!t.startsWith(u'['))
+            continue;
+        const qsizetype close = t.indexOf(u']');
+        const QString n = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+        if (n.isEmpty())
+            return -1;
+        if (name)
+            *name = n;
+        return i;
+    }
+    return -1;
+}
+
+QList<TIniEntry> IniEntries(const TLines& text, int headerLine) {
+    QList<TIniEntry> out;
+    if (headerLine < 0)
+        return out;
+    for (int i = headerLine + 1; i < text.count; ++i) {
+        const QString l = text.line(i);
+        const QString t = l.trimmed();
+        if (t.startsWith(u'['))
+            break;
+        if (t.isEmpty() || t.startsWith(u';'))
+            continue;
+        const qsizetype eq = l.indexOf(u'=');
+        TIniEntry e;
+        e.name = (eq < 0 ? l : l.left(eq)).trimmed();
+        e.value = eq < 0 ? QString() : l.mid(eq + 1);
+        e.line = i;
+        out << e;
+    }
+    return out;
+}
+
+TLineEdit IniWriteBack(const TLines& text, int headerLine, const QString& key, const QString& value) {
+    TLineEdit edit;
+    if (headerLine < 0 || headerLine >= text.count || key.trimmed().isEmpty())
+        return edit;
+    const QList<TIniEntry> entries = IniEntries(text, headerLine);
+    for (const TIniEntry& e : entries) {
+        if (e.name.compare(key.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString l = text.line(e.line);
+        const qsizetype eq = l.indexOf(u'=');
+        edit.kind = TLineEdit::Replace;
+        edit.line = e.line;
+        edit.text = (eq < 0 ? l : l.left(eq)) + u'=' + value;
+        return edit;
+    }
+    edit.kind = TLineEdit::Insert;
+    edit.line = entries.isEmpty() ? headerLine + 1 : entries.last().line + 1;
+    edit.text = key.trimmed() + u'=' + value;
+    return edit;
+}
+
+// ---- Values ----------------------------------------------------------------------------------------------
+
+QString FilterInteger(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit() && c.unicode() < 128)
+            digits += c;
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    // Leading zeros go, as the conversion to a number drops them; the sign stays.
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    const bool negative = text.trimmed().startsWith(u'-') && digits != QLatin1String("0");
+    return negative ? u'-' + digits : digits;
+}
+
+QString FilterFloat(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (QStringLiteral("-,.0123456789").contains(c))
+            out += c;
+    return out;
+}
+
+QStringList ValueList(const QString& typeText) {
+    const QString t = typeText.trimmed();
+    const qsizetype open = t.indexOf(u'[');
+    const qsizetype close = t.lastIndexOf(u']');
+    if (open < 0 || close < open)
+        return {};
+    QStringList out;
+    for (const QString& f : t.mid(open + 1, close - open - 1).split(u','))
+        if (!f.trimmed().isEmpty())
+            out << f.trimmed();
+    return out;
+}
+
+} // namespace Inspector

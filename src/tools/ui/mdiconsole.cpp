@@ -1,0 +1,320 @@
+#include "tools/ui/mdiconsole.h"
+
+#include "qfUnits/Messages.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfOptions.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kHistoryMax = 15;
+
+// The pool used without a main window: the lowest free number, 1-based.
+class TOwnPool {
+public:
+    int Alloc() {
+        int n = 1;
+        while (m_used.contains(n))
+            ++n;
+        m_used.insert(n);
+        return n;
+    }
+    void Free(int n) { m_used.remove(n); }
+
+private:
+    QSet<int> m_used;
+};
+
+TOwnPool& ownPool() {
+    static TOwnPool pool;
+    return pool;
+}
+
+} // namespace
+
+TScriptingEnv& ScriptingEnv() {
+    static TScriptingEnv env;
+    return env;
+}
+
+int AllocUntitled() {
+    const TScriptingEnv& p = ScriptingEnv();
+    return p.Alloc ? p.Alloc() : ownPool().Alloc();
+}
+
+void FreeUntitled(int n) {
+    const TScriptingEnv& p = ScriptingEnv();
+    if (p.Free)
+        p.Free(n);
+    else
+        ownPool().Free(n);
+}
+
+QString TMDIConsoleChild::ConsoleShell(const QString& envShell,
+                                       const std::function<bool(const QString&)>& runnable) {
+    if (!envShell.isEmpty() && QFileInfo(envShell).isAbsolute() && runnable(envShell))
+        return envShell;
+    if (runnable(QStringLiteral("/bin/bash")))
+        return QStringLiteral("/bin/bash");
+    return QStringLiteral("/bin/sh");
+}
+
+QString TMDIConsoleChild::ConsoleShell() {
+    return ConsoleShell(qEnvironmentVariable("SHELL"), [](const QString& path) {
+        const QFileInfo fi(path);
+        return fi.isFile() && fi.isExecutable();
+    });
+}
+
+TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new QWidget(this);
+    content->setProperty("DocumentKind", DocumentKindName(TDocumentKind::Console));
+    content->setObjectName(QStringLiteral("TMDIConsoleChild"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_output = new TlvMemo(content);
+    m_output->setObjectName(QStringLiteral("EditOutput"));
+    layout->addWidget(m_output, 1);
+
+    auto* bottom = new QWidget(content);
+    bottom->setObjectName(QStringLiteral("PanBottom"));
+    auto* row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 1, 0, 1);
+    row->setSpacing(0);
+    m_label = new QLabel(QStringLiteral(" ") +
+                             LangText(QStringLiteral("TMDIConsoleChild"), QStringLiteral("lbl_Input"),
+                                      QStringLiteral("Eingabe >")) +
+                             QStringLiteral(" "),
+                         bottom);
+    m_label->setObjectName(QStringLiteral("lbl_Input"));
+    QFont bold = m_label->font();
+    bold.setBold(true);
+    m_label->setFont(bold);
+    row->addWidget(m_label);
+    m_input = new QComboBox(bottom);
+    m_input->setObjectName(QStringLiteral("EditInput"));
+    m_input->setEditable(true);
+    m_input->setInsertPolicy(QComboBox::NoInsert);
+    m_input->setMaxCount(kHistoryMax);
+    // No completion from the history: Enter sends exactly what was typed.
+    m_input->setCompleter(nullptr);
+    m_input->installEventFilter(this);
+    m_input->lineEdit()->installEventFilter(this);
+    row->addWidget(m_input, 1);
+    layout->addWidget(bottom);
+    content->setProperty("DocumentEditor", QVariant::fromValue<QObject*>(m_output));
+    setWidget(content);
+
+    // The output is a log, never a document: no undo history growing with every line.
+    m_output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
+    m_output->setText(QStringLiteral("Verbindung wird hergestellt...\r\n"));
+    ApplyLook();
+
+    const int number = AllocUntitled();
+    m_output->InfoSet().SetUntitledIdx(number);
+    const QString name = LangText(QStringLiteral("TMDIConsoleChild"), QStringLiteral("Prefix"),
+                                  QStringLiteral("Konsolenanwendung")) +
+                         QString::number(number);
+    m_output->InfoSet().SetFileName(name);
+    m_output->setModified(false);
+    setWindowTitle(name);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("utilities-terminal")));
+    resize(640, 400);
+
+    StartShell(shell.isEmpty() ? ConsoleShell() : shell);
+    m_input->setFocus();
+}
+
+TMDIConsoleChild::~TMDIConsoleChild() {
+    StopShell();
+    // The number is the info set's: a Save As of the output may have given it back already.
+    if (const int n = m_output->InfoSet().UntitledIdx(); n > 0) {
+        m_output->InfoSet().SetUntitledIdx(-1);
+        FreeUntitled(n);
+    }
+}
+
+void TMDIConsoleChild::ApplyLook() {
+    m_output->setEdgeMode(QsciScintilla::EdgeNone);
+    m_output->setCaretLineVisible(false);
+    m_output->setPaper(Qt::black);
+    m_output->setColor(QColor(192, 192, 192));
+    QFont font(QStringLiteral("FixedSys"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    m_output->setFont(font);
+    m_output->setMarginsBackgroundColor(Qt::black);
+    m_output->setMarginWidth(0, 0);
+    m_output->setMarginWidth(1, 0);
+    m_output->setCaretForegroundColor(QColor(192, 192, 192));
+    m_output->setReadOnly(true);
+    m_output->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    ApplySettings();
+}
+
+void TMDIConsoleChild::ApplySettings() {
+    // A key the user never set keeps the console look.
+    OptionsState& o = Options();
+    if (o.IsStored(TOptionId::Console_BgColor))
+        m_output->setPaper(ColorToQColor(o.Get(Opt::Console_BgColor)));
+    if (o.IsStored(TOptionId::Console_FontColor))
+        m_output->setColor(ColorToQColor(o.Get(Opt::Console_FontColor)));
+    if (o.IsStored(TOptionId::Console_FontName)) {
+        QFont font(o.Get(Opt::Console_FontName));
+        font.setStyleHint(QFont::Monospace);
+        m_output->setFont(font);
+    }
+    if (o.IsStored(TOptionId::Console_ReadOnly))
+        m_output->setReadOnly(o.Get(Opt::Console_ReadOnly));
+}
+
+void TMDIConsoleChild::StartShell(const QString& shell) {
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    m_process->setProcessEnvironment(env);
+    // A session and process group of its own: closing the window ends the interpreter together with
+    // everything it started, and the interpreter never reaches the program's terminal.
+    m_process->setChildProcessModifier([] { ::setsid(); });
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &TMDIConsoleChild::ReadOutput);
+    connect(m_process, &QProcess::finished, this, [this] {
+        ReadOutput();
+        m_pid = 0;
+    });
+    m_process->start(shell, {QStringLiteral("-i")});
+    if (m_process->waitForStarted(5000))
+        m_pid = m_process->processId();
+}
+
+void TMDIConsoleChild::StopShell() {
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    if (m_process->state() != QProcess::NotRunning) {
+        const qint64 pid = m_process->processId();
+        // The group outlives its leader only while members remain, so its id cannot name anyone else.
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    } else if (m_pid > 0) {
+        ::kill(-pid_t(m_pid), SIGKILL);
+    }
+    m_pid = 0;
+}
+
+void TMDIConsoleChild::ReadOutput() {
+    if (m_closing || !m_process)
+        return;
+    const QByteArray bytes = m_process->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    QString text = m_decoder.decode(bytes);
+    text.remove(QLatin1Char('\r'));
+    if (text.isEmpty())
+        return;
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak < 0) {
+        m_tail += text;
+    } else {
+        const qsizetype prevBreak = text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1);
+        m_lastLine = prevBreak < 0 ? m_tail + text.left(lastBreak) : text.mid(prevBreak + 1, lastBreak - prevBreak - 1);
+        m_tail = text.mid(lastBreak + 1);
+    }
+    const bool ro = m_output->isReadOnly();
+    m_output->setReadOnly(false);
+    m_output->append(text);
+    m_output->setReadOnly(ro);
+    m_output->setModified(false);
+    // The last line at the top of the view, as far as the editor lets it.
+    m_output->setFirstVisibleLine(m_output->lines());
+    emit OutputAdded();
+}
+
+QString TMDIConsoleChild::LastOutputLine() const {
+    return m_tail.isEmpty() ? m_lastLine : m_tail;
+}
+
+QStringList TMDIConsoleChild::History() const {
+    QStringList items;
+    for (int i = 0; i < m_input->count(); ++i)
+        items << m_input->itemText(i);
+    return items;
+}
+
+void TMDIConsoleChild::AddToHistory(const QString& text) {
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < m_input->count(); ++i) {
+        if (m_input->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            m_input->removeItem(i);
+            break;
+        }
+    }
+    m_input->insertItem(0, text);
+    while (m_input->count() > kHistoryMax)
+        m_input->removeItem(m_input->count() - 1);
+    m_input->setCurrentIndex(0);
+    m_input->setEditText(text);
+}
+
+void TMDIConsoleChild::SubmitInput(const QString& text) {
+    const QString trimmed = text.trimmed();
+    AddToHistory(trimmed);
+    if (trimmed.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0) {
+        if (!m_closing)
+            close();
+        return;
+    }
+    if (trimmed.compare(QLatin1String("cls"), Qt::CaseInsensitive) == 0) {
+        // Cleared here, with the prompt kept; the interpreters here have no such command, so the line
+        // goes nowhere (it would only come back as "cls: not found").
+        const QString prompt = LastOutputLine();
+        const bool ro = m_output->isReadOnly();
+        m_output->setReadOnly(false);
+        m_output->setText(QStringLiteral("\n") + prompt);
+        m_output->setReadOnly(ro);
+        m_output->setModified(false);
+        m_output->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    } else if (m_process && m_process->state() == QProcess::Running) {
+        m_process->write(text.toUtf8() + '\n');
+    }
+    m_input->lineEdit()->selectAll();
+}
+
+bool TMDIConsoleChild::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_input || watched == m_input->lineEdit()) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            SubmitInput(m_input->currentText());
+            return true;
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TMDIConsoleChild::closeEvent(QCloseEvent* e) {
+    // A console never asks to save; the interpreter and all it started end with the window.
+    m_closing = true;
+    StopShell();
+    QMdiSubWindow::closeEvent(e);
+}

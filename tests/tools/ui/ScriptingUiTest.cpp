@@ -1,0 +1,364 @@
+#include "MainWindowUi.h"
+#include "mainwindow/AppGlobals.h"
+#include "platform/commands/ShellServices.h"
+#include "platform/commands/ui/CommandHost.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "platform/pascalscript/PascalScript.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "tools/ui/MainFormScripting.h"
+#include "tools/ui/mdiconsole.h"
+#include "tools/ui/mdiscripting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+// Processes events until `done` holds; a hang guard far from the normal run.
+template <typename F> bool waitUntil(F done, int guardMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed from the test's own level are deleted only here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Counts the ends of a window's runs.
+struct TEnds {
+    int n = 0;
+    bool lastOk = false;
+    explicit TEnds(TMDIScriptingChild* w) {
+        QObject::connect(w, &TMDIScriptingChild::Finished, w, [this](bool ok) {
+            ++n;
+            lastOk = ok;
+        });
+    }
+    int count() const { return n; }
+};
+
+class ScriptingUi : public MainFormUi {
+protected:
+    QMdiArea* area() { return MainForm->findChild<QMdiArea*>(); }
+    TMDIScriptingChild* newScript(const QString& text = QString()) {
+        MainForm->Host().Action("file_newScript")->trigger();
+        settle();
+        auto* w = qobject_cast<TMDIScriptingChild*>(area()->activeSubWindow());
+        EXPECT_TRUE(w);
+        if (w && !text.isEmpty()) {
+            w->getEditor()->setText(text);
+            w->getEditor()->setModified(false);
+        }
+        return w;
+    }
+    static QStringList messages(TMDIScriptingChild* w) {
+        QStringList l;
+        for (int i = 0; i < w->Messages()->count(); ++i)
+            l << w->Messages()->item(i)->text();
+        return l;
+    }
+    static bool waitPaused(TMDIScriptingChild* w, int row) {
+        return waitUntil([&] { return w->Engine().state() == ps::Engine::State::Paused && w->CurrentLine() == row; });
+    }
+};
+
+const char* kLoop = "var I: Integer;\r\n"     // 1
+                    "begin\r\n"                // 2
+                    "  I := 1;\r\n"            // 3
+                    "  Writeln('a');\r\n"      // 4
+                    "  Writeln('b');\r\n"      // 5
+                    "end.\r\n";
+
+} // namespace
+
+TEST_F(ScriptingUi, ExampleProgramRunsAndShowsItsMessage) {
+    TMDIScriptingChild* w = newScript();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->getEditor()->text().startsWith("program myScript;       (*  Programm Anfang *)"));
+    TEnds done(w);
+    // F9 goes through the main window's hook.
+    auto* runner = MainForm->Host().Services().Get<LorvinCommands::IScriptRunner>();
+    ASSERT_TRUE(runner);
+    EXPECT_TRUE(runner->RunActiveScriptWindow());
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done.lastOk);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().text, "Hello World!\r\nAls dynamische 32 bit Version.");
+    EXPECT_EQ(messages(w), (QStringList{"Compiling ...", "Succesfully compiled.", "Executing script ...",
+                                        "Succesfully executed."}));
+}
+
+TEST_F(ScriptingUi, WritelnGoesToTheListAndRuntimeErrorsNameTheirPlace) {
+    TMDIScriptingChild* w = newScript("var A, B: Integer;\r\nbegin\r\n  Writeln('eins');\r\n  B := 0;\r\n"
+                                      "  A := 5 div B;\r\nend.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    const QStringList m = messages(w);
+    EXPECT_TRUE(m.contains("eins"));
+    ASSERT_TRUE(m.last().startsWith("Runtime Error: ")) << m.last().toStdString();
+    EXPECT_TRUE(m.last().contains(" at [5: ")) << m.last().toStdString();
+    EXPECT_TRUE(m.last().contains("] bytecode pos:0:")) << m.last().toStdString();
+    int line = 0, col = 0;
+    w->getEditor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 4);
+}
+
+TEST_F(ScriptingUi, SyntaxErrorIsListedWithTheCaretThereAndNothingRuns) {
+    TMDIScriptingChild* w = newScript("begin\r\n  Writeln('x');\r\n  X := ;\r\nend.\r\n");
+    w->RunAction()->trigger();
+    settle();
+    const QStringList m = messages(w);
+    ASSERT_GE(m.size(), 2);
+    EXPECT_EQ(m.first(), "Compiling ...");
+    EXPECT_TRUE(m.at(1).startsWith("[Error] ")) << m.at(1).toStdString();
+    EXPECT_FALSE(m.contains("Executing script ..."));
+    EXPECT_FALSE(m.contains("x"));
+    int line = 0, col = 0;
+    w->getEditor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 2);
+    EXPECT_FALSE(w->IsRunning());
+}
+
+TEST_F(ScriptingUi, StepOverMovesTheMarkerAndRunOrResetEndThePause) {
+    TMDIScriptingChild* w = newScript(kLoop);
+    TEnds done(w);
+    w->ifps_StepOverExecute();
+    ASSERT_TRUE(waitPaused(w, 3));
+    w->ifps_StepOverExecute();
+    ASSERT_TRUE(waitPaused(w, 4));
+    int line = 0, col = 0;
+    w->getEditor()->getCursorPosition(&line, &col);
+    EXPECT_EQ(line, 3);
+    EXPECT_TRUE(w->getEditor()->markersAtLine(3) != 0);
+    // Run while paused resumes to the end.
+    w->ifps_RunExecute();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(messages(w).contains("Succesfully executed."));
+    EXPECT_EQ(w->CurrentLine(), 0);
+    EXPECT_EQ(w->getEditor()->markersAtLine(3), 0u);
+
+    // Reset while paused stops it.
+    w->ifps_StepOverExecute();
+    ASSERT_TRUE(waitPaused(w, 3));
+    w->ifps_ResetExecute();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    const QStringList m = messages(w);
+    EXPECT_TRUE(m.contains("Manually Aborted ..."));
+    EXPECT_EQ(m.count("a"), 1); // from the first run only
+    EXPECT_FALSE(m.last().startsWith("Runtime Error"));
+}
+
+TEST_F(ScriptingUi, ResetStopsAnEndlessLoopAndDelay) {
+    for (const char* src : {"begin while true do ; end.", "begin Delay(600000); end."}) {
+        TMDIScriptingChild* w = newScript(src);
+        TEnds done(w);
+        w->ifps_RunExecute();
+        ASSERT_TRUE(waitUntil([&] { return w->Engine().state() == ps::Engine::State::Running; }));
+        // The program goes on handling events while the script runs.
+        QElapsedTimer t;
+        t.start();
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(1);
+        ASSERT_TRUE(waitUntil([&] { return ticks >= 5; }));
+        w->ifps_ResetExecute();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+        EXPECT_EQ(messages(w).last(), "Manually Aborted ...");
+    }
+}
+
+TEST_F(ScriptingUi, ClosingWhilePausedFreesTheWindowAfterTheEngine) {
+    TMDIScriptingChild* w = newScript(kLoop);
+    QPointer<TMDIScriptingChild> alive(w);
+    w->ifps_StepOverExecute();
+    ASSERT_TRUE(waitPaused(w, 3));
+    w->close();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    // And a window destroyed outright while paused (the program ending) waits for its engine.
+    TMDIScriptingChild* w2 = newScript(kLoop);
+    w2->ifps_StepOverExecute();
+    ASSERT_TRUE(waitPaused(w2, 3));
+    delete w2;
+    settle();
+}
+
+TEST_F(ScriptingUi, IncludesComeFromTheScriptsFolderOrTheProgramFolder) {
+    const QString own = root + "/own";
+    const QString prog = root + "/prog";
+    QDir().mkpath(own);
+    QDir().mkpath(prog);
+    MainWindowUi::file(own, "inc.pas", "procedure Hello; begin Writeln('own'); end;");
+    MainWindowUi::file(prog, "inc.pas", "procedure Hello; begin Writeln('program'); end;");
+    const QString script = MainWindowUi::file(own, "main.ifps", "{$I inc.pas}\r\nbegin Hello; end.\r\n");
+    const QString savedAppDir = AppDir;
+    AppDir = prog;
+    for (const bool saved : {false, true}) {
+        TMDIScriptingChild* w = saved ? NewScriptChild(MainForm->Host(), script) : newScript("{$I inc.pas}\r\nbegin Hello; end.\r\n");
+        ASSERT_TRUE(w);
+        TEnds done(w);
+        w->ifps_RunExecute();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << messages(w).join('\n').toStdString();
+        EXPECT_TRUE(messages(w).contains(saved ? "own" : "program")) << messages(w).join('\n').toStdString();
+    }
+    AppDir = savedAppDir;
+}
+
+TEST_F(ScriptingUi, ScriptFilesOpenInScriptWindowsAndNoBringsTheOpenOneForward) {
+    const QString script = file("a.ifps", "begin Writeln('a'); end.\r\n");
+    ASSERT_TRUE(MainForm->OpenAnyFile(script));
+    settle();
+    auto* first = qobject_cast<TMDIScriptingChild*>(area()->activeSubWindow());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getEditor()->text(), "begin Writeln('a'); end.\r\n");
+    newScript();
+    const int windows = area()->subWindowList().size();
+    answers << IDNO;
+    MainForm->OpenAnyFile(script);
+    settle();
+    EXPECT_EQ(area()->subWindowList().size(), windows);
+    EXPECT_EQ(area()->activeSubWindow(), first);
+    EXPECT_TRUE(boxes.last().text.contains("a.ifps"));
+}
+
+TEST_F(ScriptingUi, ModifiedScriptAsksBeforeClosingAndCancelKeepsIt) {
+    TMDIScriptingChild* w = newScript();
+    QPointer<TMDIScriptingChild> alive(w);
+    w->getEditor()->setText("begin end.");
+    w->getEditor()->setModified(true);
+    answers << IDCANCEL;
+    w->close();
+    settle();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(boxes.last().text.contains("wurde geändert"));
+    answers << IDNO;
+    w->close();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+}
+
+// ---- console ---------------------------------------------------------------------------------------
+
+namespace {
+
+class ConsoleUi : public ScriptingUi {
+protected:
+    TMDIConsoleChild* newConsole() {
+        qputenv("SHELL", "/bin/sh");
+        MainForm->Host().Action("file_NewConsole")->trigger();
+        settle();
+        auto* w = qobject_cast<TMDIConsoleChild*>(area()->activeSubWindow());
+        EXPECT_TRUE(w);
+        return w;
+    }
+    static QString output(TMDIConsoleChild* w) { return w->getEditor()->text().remove('\r'); }
+    static bool processGone(qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray s = stat.readAll();
+        const int close = s.lastIndexOf(')');
+        return close > 0 && s.size() > close + 2 && s.at(close + 2) == 'Z'; // a zombie has ended
+    }
+};
+
+} // namespace
+
+TEST_F(ConsoleUi, CommandsRunAndOutputFollowsTheConnectingLine) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    // Sent before the interpreter said anything: nothing is lost.
+    w->SubmitInput("echo hi");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("hi\n"); })) << output(w).toStdString();
+    EXPECT_TRUE(output(w).startsWith("Verbindung wird hergestellt...\n"));
+    w->SubmitInput("cd /tmp");
+    w->SubmitInput("pwd");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("/tmp\n"); })) << output(w).toStdString();
+    w->SubmitInput("printf '\\303\\244\\n'");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains(QString::fromUtf8("ä\n")); })) << output(w).toStdString();
+    EXPECT_FALSE(w->getEditor()->isModified());
+    EXPECT_TRUE(w->windowTitle().startsWith("Konsolenanwendung"));
+}
+
+TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
+    for (const QString& exitText : {QString("EXIT"), QString(" exit ")}) {
+        TMDIConsoleChild* w = newConsole();
+        QPointer<TMDIConsoleChild> alive(w);
+        w->SubmitInput("echo marker");
+        ASSERT_TRUE(waitUntil([&] { return output(w).contains("marker\n") && !w->LastOutputLine().isEmpty() &&
+                                           !w->LastOutputLine().contains("marker"); }))
+            << output(w).toStdString();
+        const QString prompt = w->LastOutputLine();
+        w->SubmitInput("cls");
+        EXPECT_EQ(output(w), "\n" + prompt);
+        const qint64 pid = w->ShellPid();
+        ASSERT_GT(pid, 0);
+        w->SubmitInput(exitText);
+        ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+        EXPECT_TRUE(processGone(pid));
+    }
+}
+
+TEST_F(ConsoleUi, ClosingEndsTheInterpreterAndEverythingItStarted) {
+    TMDIConsoleChild* w = newConsole();
+    QPointer<TMDIConsoleChild> alive(w);
+    w->SubmitInput("sleep 1000 & echo bg=$!");
+    QRegularExpression re("bg=(\\d+)");
+    ASSERT_TRUE(waitUntil([&] { return re.match(output(w)).hasMatch(); })) << output(w).toStdString();
+    const qint64 sleeper = re.match(output(w)).captured(1).toLongLong();
+    const qint64 shell = w->ShellPid();
+    EXPECT_FALSE(processGone(sleeper));
+    w->close();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return processGone(sleeper) && processGone(shell); }));
+}
+
+TEST_F(ConsoleUi, HistoryKeepsFifteenDistinctEntriesNewestFirst) {
+    TMDIConsoleChild* w = newConsole();
+    for (int i = 1; i <= 20; ++i)
+        w->SubmitInput(QString("echo %1").arg(i));
+    w->SubmitInput("ECHO 12");
+    const QStringList h = w->History();
+    ASSERT_EQ(h.size(), 15);
+    EXPECT_EQ(h.first(), "ECHO 12");
+    EXPECT_EQ(h.at(1), "echo 20");
+    EXPECT_EQ(h.filter("12", Qt::CaseInsensitive).size(), 1);
+    EXPECT_EQ(h.last(), "echo 6");
+}
+
+TEST_F(ConsoleUi, ShellChoiceFallsBackAndNumbersAreSharedWithEditors) {
+    auto only = [](QStringList present) { return [present](const QString& p) { return present.contains(p); }; };
+    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("/usr/bin/fish", only({"/usr/bin/fish", "/bin/bash"})), "/usr/bin/fish");
+    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("/usr/bin/fish", only({"/bin/bash", "/bin/sh"})), "/bin/bash");
+    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("", only({"/bin/sh"})), "/bin/sh");
+    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("fish", only({"fish", "/bin/sh"})), "/bin/sh");
+
+    TMDISingleChild* editor = MainForm->NewUntitledEditor();
+    ASSERT_TRUE(editor);
+    const int editorNo = editor->getEditor()->InfoSet().UntitledIdx();
+    TMDIConsoleChild* w = newConsole();
+    const int consoleNo = w->getEditor()->InfoSet().UntitledIdx();
+    EXPECT_NE(editorNo, consoleNo);
+    EXPECT_EQ(w->windowTitle(), QString("Konsolenanwendung%1").arg(consoleNo));
+    EXPECT_TRUE(DMLorvin->UntitledNumbers().InUse(consoleNo));
+    QPointer<TMDIConsoleChild> alive(w);
+    w->close();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    EXPECT_FALSE(DMLorvin->UntitledNumbers().InUse(consoleNo));
+}
