@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   qpdf poppler-utils sharutils lhasa fp-compiler python3
   tidy libxml2-utils python3-tinycss2
+  unrtf
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev
 )

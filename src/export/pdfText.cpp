@@ -526,3 +526,11 @@ void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEn
     TPdfWriter writer;
     writer.TextToPdf(lines, fileName, replaceEntities, title);
 }
+
+QList<QPair<QByteArray, unsigned char>> PdfEntityTable() {
+    QList<QPair<QByteArray, unsigned char>> out;
+    out.reserve(qsizetype(kEntities.size()));
+    for (const Entity& e : kEntities)
+        out.append({QByteArray(e.name), e.ch});
+    return out;
+}

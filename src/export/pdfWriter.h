@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -162,3 +163,7 @@ private:
 // The export's entry: a fresh writer with the system clock.
 void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
                const QString& title = QString());
+
+// The HTML entities the PDF writer turns back into characters, as (entity, Windows-1252 byte); the
+// clean HTML exporter writes the same table in the other direction.
+QList<QPair<QByteArray, unsigned char>> PdfEntityTable();

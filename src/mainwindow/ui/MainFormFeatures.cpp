@@ -1,4 +1,7 @@
 // The composition list: every feature of the program connects its commands here, once, in this
+// order. A feature's Connect...Actions lives in the feature's own file (CONTRIBUTING.md).
+#include "export/ui/MainFormExport.h"
+#include "export/ui/MainFormPrint.h"
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "export/ui/uGfxExportDlg.h"
@@ -77,6 +80,8 @@ void TMainForm::ConnectFeatures() {
     ConnectCodeToolActions(host);
     ConnectOptionPagesActions(host);
     ConnectOptionsActions(host);
+    ConnectExportActions(host);
+    ConnectPrintActions(host);
     ConnectGraphicsExportActions(host);
     ProvideScriptingEnv(this);
     ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows

@@ -1,0 +1,185 @@
+#include "platform/syn/ui/SynEditPrintEngine.h"
+
+#include "platform/syn/ui/SynMemo.h"
+
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+int lineHeight(const TSynHeaderFooter& part, int line, QPaintDevice* dev) {
+    int h = QFontMetrics(part.DefaultFont, dev).height();
+    for (const auto& i : part.Items)
+        if (i.LineNumber == line)
+            h = std::max(h, QFontMetrics(i.Font, dev).height());
+    return h;
+}
+
+int partHeight(const TSynEditPrint& p, const TSynHeaderFooter& part, double dpmm, QPaintDevice* dev) {
+    const int lines = part.LineCount();
+    if (lines == 0)
+        return 0;
+    int h = 0;
+    for (int l = 1; l <= lines; ++l)
+        h += lineHeight(part, l, dev);
+    return h + int(2 * p.Margins.HFInternalMargin * dpmm) + 2;
+}
+
+void drawPart(QPainter& painter, const TSynEditPrint& p, const TSynHeaderFooter& part, const QRect& rect,
+              int page, int count, const QDateTime& now, double dpmm) {
+    if (rect.height() <= 0)
+        return;
+    painter.save();
+    if (part.FrameTypes & ftShaded)
+        painter.fillRect(rect, p.Colors ? part.ShadedColor : QColor(Qt::lightGray));
+    painter.setPen(p.Colors ? part.LineColor : QColor(Qt::black));
+    if (part.FrameTypes & ftBox)
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    else if (part.FrameTypes & ftLine)
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter.setPen(Qt::black);
+    const int indentL = int(p.Margins.LeftHFTextIndent * dpmm);
+    const int indentR = int(p.Margins.RightHFTextIndent * dpmm);
+    int y = rect.top() + int(p.Margins.HFInternalMargin * dpmm) + 1;
+    // Mirrored parts swap left and right on even pages.
+    const bool mirror = part.MirrorPosition && page % 2 == 0;
+    for (int l = 1; l <= part.LineCount(); ++l) {
+        const int h = lineHeight(part, l, painter.device());
+        for (const auto& item : part.Items) {
+            if (item.LineNumber != l)
+                continue;
+            painter.setFont(item.Font);
+            int align = Qt::AlignHCenter;
+            if (item.Alignment == taLeftJustify)
+                align = mirror ? Qt::AlignRight : Qt::AlignLeft;
+            else if (item.Alignment == taRightJustify)
+                align = mirror ? Qt::AlignLeft : Qt::AlignRight;
+            const QRect r(rect.left() + indentL, y, rect.width() - indentL - indentR, h);
+            painter.drawText(r, align | Qt::AlignVCenter, ExpandHeaderMacros(item.Text, page, count, p.Title, now));
+        }
+        y += h;
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void TSynPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) {
+    pagesSeen = std::max(pagesSeen, pagenr);
+    if (!print)
+        return;
+    const TSynEditPrint& p = *print;
+    const double dpmm = painter.device()->logicalDpiY() / 25.4;
+    const QRect full = area;
+    const int headerH = partHeight(p, p.Header, dpmm, painter.device());
+    const int footerH = partHeight(p, p.Footer, dpmm, painter.device());
+    // The page's printable area starts at the header margin; the text starts at the top margin and
+    // below the header, and ends above the bottom margin and the footer.
+    const int top = full.top() + std::max(int((p.Margins.Top - p.Margins.Header) * dpmm), headerH + 2);
+    const int bottom = full.bottom() - std::max(int((p.Margins.Bottom - p.Margins.Footer) * dpmm), footerH + 2);
+    area.setTop(top);
+    area.setBottom(std::max(top + 1, bottom));
+    if (drawing) {
+        drawPart(painter, p, p.Header, QRect(full.left(), full.top(), full.width(), headerH), pagenr, pageCount, now,
+                 dpmm);
+        drawPart(painter, p, p.Footer, QRect(full.left(), full.bottom() - footerH, full.width(), footerH), pagenr,
+                 pageCount, now, dpmm);
+    }
+}
+
+namespace {
+
+// Sets up the editor (or a copy of it) for printing and puts it back afterwards.
+class TPrintSource {
+public:
+    TPrintSource(TSynMemo* memo, const TSynEditPrint& p) : m_memo(memo) {
+        if (!p.Highlight) {
+            // A copy without lexer: the text alone, in the editor's font.
+            m_copy = std::make_unique<QsciScintilla>();
+            m_copy->setUtf8(true);
+            m_copy->setFont(memo->font());
+            m_copy->setText(memo->QsciScintilla::text());
+            m_target = m_copy.get();
+        } else {
+            m_target = memo;
+            for (int i = 0; i < 5; ++i)
+                m_widths[i] = memo->marginWidth(i);
+            m_lineNumbers = memo->marginLineNumbers(0);
+        }
+        for (int i = 1; i < 5; ++i)
+            m_target->setMarginWidth(i, 0);
+        m_target->setMarginLineNumbers(0, p.LineNumbers);
+        m_target->setMarginWidth(0, p.LineNumbers ? QStringLiteral("00000") : QString());
+        if (!p.LineNumbers)
+            m_target->setMarginWidth(0, 0);
+        m_target->setTabWidth(p.TabWidth);
+        m_target->SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
+                                p.Colors ? QsciScintillaBase::SC_PRINT_COLOURONWHITE
+                                         : QsciScintillaBase::SC_PRINT_BLACKONWHITE);
+    }
+    ~TPrintSource() {
+        if (m_copy)
+            return;
+        for (int i = 0; i < 5; ++i)
+            m_memo->setMarginWidth(i, m_widths[i]);
+        m_memo->setMarginLineNumbers(0, m_lineNumbers);
+    }
+    QsciScintillaBase* target() const { return m_target; }
+
+private:
+    TSynMemo* m_memo;
+    std::unique_ptr<QsciScintilla> m_copy;
+    QsciScintilla* m_target = nullptr;
+    int m_widths[5] = {};
+    bool m_lineNumbers = false;
+};
+
+void setUp(TSynPrinter& pr, const TSynEditPrint& p) {
+    const auto& m = p.Margins;
+    pr.setFullPage(false);
+    pr.setPageMargins(QMarginsF(m.Left + m.Gutter, m.Header, m.Right, m.Footer), QPageLayout::Millimeter);
+    pr.setMagnification(0);
+    pr.setWrapMode(p.Wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    pr.print = &p;
+    pr.pagesSeen = 0;
+}
+
+} // namespace
+
+int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& like) {
+    if (!memo)
+        return 0;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 0;
+    TPrintSource src(memo, print);
+    TSynPrinter pass;
+    pass.setPageLayout(like.pageLayout());
+    pass.setResolution(like.resolution());
+    pass.setOutputFormat(QPrinter::PdfFormat);
+    pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
+    setUp(pass, print);
+    if (!pass.printRange(src.target()))
+        return 0;
+    return pass.pagesSeen;
+}
+
+int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& printer, const QDateTime& now) {
+    if (!memo)
+        return 0;
+    const int count = SynCountPages(memo, print, printer);
+    TPrintSource src(memo, print);
+    setUp(printer, print);
+    printer.pageCount = count;
+    printer.now = now;
+    const bool ok = printer.printRange(src.target());
+    printer.print = nullptr;
+    return ok ? printer.pagesSeen : 0;
+}

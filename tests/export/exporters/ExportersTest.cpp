@@ -1,0 +1,262 @@
+#include "TestEnv.h"
+#include "export/ExportDocument.h"
+#include "export/myTypesUnit.h"
+#include "platform/syn/SynAttributes.h"
+#include "qfUnits/qfCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The fixture document: Windows-1252 letters, markup characters, a tab, an empty last line.
+const QString kText = QStringLiteral("Zeile \u00e4 \u20ac \u2122\r\n<b>&\tx\r\n");
+
+QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+bool have(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A highlighted source: "<b>" as a bold blue tag, the rest in the default colour.
+TSynExportSource highlightedSource() {
+    TSynExportSource s;
+    const QColor blue(0, 0, 255);
+    s.lines.append({{QStringLiteral("Zeile \u00e4 \u20ac \u2122"), s.foreground, s.background, 0}});
+    s.lines.append({{QStringLiteral("<b>"), blue, s.background, fsBold},
+                    {QStringLiteral("&\tx"), s.foreground, s.background, 0}});
+    s.lines.append(QList<TSynExportToken>());
+    return s;
+}
+
+TExportInput input(bool highlighted) {
+    TExportInput in;
+    in.text = kText;
+    in.highlighted = highlighted;
+    in.source = highlightedSource;
+    in.fileName = QStringLiteral("fixture.php");
+    return in;
+}
+
+// HTML to text through Python's own parser (entities resolved, tags dropped).
+QString htmlText(const QByteArray& html) {
+    const QString script = QStringLiteral(
+        "import sys,html.parser\n"
+        "class P(html.parser.HTMLParser):\n"
+        "  def __init__(s):\n"
+        "    super().__init__(convert_charrefs=True); s.out=[]; s.skip=False\n"
+        "  def handle_starttag(s,t,a): s.skip = t in ('style','title')\n"
+        "  def handle_endtag(s,t): s.skip=False\n"
+        "  def handle_data(s,d):\n"
+        "    if not s.skip: s.out.append(d)\n"
+        "p=P(); p.feed(sys.stdin.buffer.read().decode('utf-8')); sys.stdout.buffer.write(''.join(p.out).encode('utf-8'))\n");
+    return QString::fromUtf8(run(QStringLiteral("python3"), {QStringLiteral("-c"), script}, html));
+}
+
+} // namespace
+
+// Every kind written to a file and read back by a decoder of its own.
+TEST(ExportKinds, EachKindDecodesToTheDocument) {
+    QTemporaryDir dir;
+    const QByteArray docBytes = qfCodec::encode(kText); // CR LF lines, Windows-1252
+    struct Case {
+        int kind;
+        bool highlighted;
+        const char* tool;
+    };
+    const Case cases[] = {
+        {ekBase64, false, "base64"}, {ekUUE, false, "uudecode"}, {ekPDF, true, "pdftotext"},
+        {ekPDF, false, "pdftotext"}, {ekHTML, true, "python3"}, {ekHTML, false, "python3"},
+        {ekRTF, true, "unrtf"},      {ekRTF, false, "unrtf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " highlighted " << c.highlighted);
+        if (!have(QString::fromLatin1(c.tool))) {
+            ADD_FAILURE() << c.tool << " is not installed (scripts/install-deps.sh)";
+            continue;
+        }
+        const QString path = dir.filePath(QStringLiteral("out%1%2.%3").arg(c.kind).arg(c.highlighted).arg(ExportKindSuffix(c.kind)));
+        ASSERT_TRUE(ExportDocumentToFile(c.kind, input(c.highlighted), QStringLiteral("Lorvin"), path,
+                                         QStringLiteral("k"), QStringLiteral("s")));
+        const QByteArray file = readAll(path);
+        switch (c.kind) {
+        case ekBase64:
+            EXPECT_TRUE(file.endsWith("\r\n"));
+            EXPECT_FALSE(file.trimmed().contains('\n'));
+            EXPECT_EQ(run("base64", {"-d"}, file), docBytes);
+            break;
+        case ekUUE:
+            EXPECT_TRUE(file.startsWith("begin 664 fixture.php\r\n"));
+            EXPECT_TRUE(file.endsWith("end\r\n"));
+            EXPECT_EQ(run("uudecode", {"-o", "/dev/stdout", path}), docBytes);
+            break;
+        case ekPDF: {
+            const QString text = QString::fromUtf8(run("pdftotext", {"-enc", "UTF-8", path, "-"}));
+            EXPECT_TRUE(text.contains(QStringLiteral("Zeile \u00e4 \u20ac \u2122"))) << text.toStdString();
+            // Highlighted, "<b>" is text (an entity on the way); plain, it is the bold command.
+            EXPECT_EQ(text.contains(QStringLiteral("<b>&")), c.highlighted) << text.toStdString();
+            if (have("qpdf")) {
+                EXPECT_TRUE(run("qpdf", {"--check", path}).contains("No syntax or stream encoding errors"));
+            }
+            break;
+        }
+        case ekHTML: {
+            EXPECT_TRUE(file.startsWith("<!DOCTYPE html>"));
+            const QString text = htmlText(file);
+            EXPECT_TRUE(text.contains(QStringLiteral("Zeile \u00e4 \u20ac \u2122\r\n<b>&\tx"))) << text.toStdString();
+            if (c.highlighted) {
+                EXPECT_TRUE(file.contains("color: #0000FF; font-weight: bold;"));
+            }
+            break;
+        }
+        case ekRTF: {
+            EXPECT_TRUE(file.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+            // unrtf's HTML output names the Windows-1252 characters as entities.
+            const QString html = QString::fromUtf8(run("unrtf", {"--html", path}));
+            EXPECT_TRUE(html.contains(QStringLiteral("Zeile &auml; &euro; &trade;"))) << html.toStdString();
+            EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;"))) << html.toStdString();
+            EXPECT_TRUE(html.contains(QStringLiteral("&amp;"))) << html.toStdString();
+            if (c.highlighted) {
+                EXPECT_TRUE(html.contains(QStringLiteral("#0000ff"), Qt::CaseInsensitive)) << html.toStdString();
+            }
+            break;
+        }
+        }
+    }
+}
+
+TEST(ExportKinds, EmptyDocumentAndTeX) {
+    TExportInput in;
+    QByteArray out;
+    ASSERT_TRUE(ExportBytes(ekBase64, in, {}, out));
+    EXPECT_TRUE(out.isEmpty());
+    ASSERT_TRUE(ExportBytes(ekUUE, in, {}, out));
+    EXPECT_TRUE(out.startsWith("begin 664")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("`\r\nend\r\n"));
+    // TeX: a standalone document, colours as \textcolor, reserved characters escaped, braces balanced.
+    ASSERT_TRUE(ExportBytes(ekTeX, input(true), QStringLiteral("T"), out));
+    const QString tex = QString::fromUtf8(out);
+    EXPECT_TRUE(tex.startsWith(QStringLiteral("\\documentclass")));
+    EXPECT_TRUE(tex.contains(QStringLiteral("\\textcolor[HTML]{0000FF}{\\textbf{<b>}}")));
+    EXPECT_TRUE(tex.contains(QStringLiteral("\\end{document}")));
+    int depth = 0;
+    for (qsizetype i = 0; i < tex.size(); ++i) {
+        if (tex[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        depth += tex[i] == u'{' ? 1 : tex[i] == u'}' ? -1 : 0;
+        ASSERT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+}
+
+TEST(ExportKinds, FailedExportLeavesNoFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/sub/out.rtf"));
+    EXPECT_FALSE(ExportDocumentToFile(ekRTF, input(true), {}, path, {}, {}));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(Archive, RoundTripExactAndWrongNameOrKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.lva"));
+    const QString texts[] = {kText, QStringLiteral("no break at the end"), QString(),
+                             QStringLiteral("UTF-8 only: \u4e2d\u6587\r\n")};
+    for (const QString& t : texts) {
+        ASSERT_TRUE(SaveArchive(t, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        QString back;
+        ASSERT_TRUE(LoadArchive(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        EXPECT_EQ(back, qfCodec::toCrLf(t));
+        EXPECT_FALSE(LoadArchive(back, path, QStringLiteral("Lorvin"), QStringLiteral("OtherStream_ID")));
+        EXPECT_TRUE(back.isEmpty());
+        EXPECT_FALSE(LoadArchive(back, path, QStringLiteral("wrong key"), QStringLiteral("LorvinStream_ID")));
+    }
+    QString back;
+    EXPECT_FALSE(LoadArchive(back, dir.filePath(QStringLiteral("none.lva")), QStringLiteral("Lorvin"),
+                             QStringLiteral("LorvinStream_ID")));
+}
+
+TEST(Import, Base64SkipsForeignCharactersAndTextIsDetected) {
+    EXPECT_EQ(Base64DecodeLenient("SGFs\r\nbG8=\r\n"), QByteArray("Hallo"));
+    EXPECT_EQ(ImportTextFromBytes(qfCodec::encode(kText)), kText);
+    EXPECT_EQ(ImportTextFromBytes(QStringLiteral("\u4e2d").toUtf8()), QStringLiteral("\u4e2d"));
+    EXPECT_EQ(ImportTextFromBytes(ExportTextBytes(QStringLiteral("\u4e2d\u00e4"))), QStringLiteral("\u4e2d\u00e4"));
+}
+
+// The tag rules of the plain and clean HTML exporters on a fake style source.
+TEST(PlainHtml, TagTable) {
+    const QColor def(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), yellow(255, 255, 0);
+    auto src = [&](QList<TSynExportToken> tokens) {
+        TSynExportSource s;
+        s.foreground = def;
+        s.background = Qt::white;
+        s.lines.append(tokens);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        QList<TSynExportToken> tokens;
+        bool clean;
+        bool background;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"bold blue keyword after plain text",
+         {{"x = ", def, Qt::white, 0}, {"echo", blue, Qt::white, fsBold}},
+         false, false,
+         "<font color=\"#000000\">x = <font color=\"#0000FF\"><b>echo</b></font>"},
+        {"default colour between two coloured tokens gets no font tag",
+         {{"a", red, Qt::white, 0}, {"b", def, Qt::white, 0}, {"c", blue, Qt::white, 0}},
+         false, false,
+         "<font color=\"#FF0000\">a</font>b<font color=\"#0000FF\">c</font>"},
+        {"all four styles open and close in order",
+         {{"s", def, Qt::white, fsBold | fsItalic | fsUnderline | fsStrikeOut}, {"t", def, Qt::white, 0}},
+         false, false,
+         "<font color=\"#000000\"><b><i><u><strike>s</strike></u></i></b>t"},
+        {"background only counts when used",
+         {{"a", def, yellow, 0}, {"b", def, Qt::white, 0}},
+         false, false, "<font color=\"#000000\">ab"},
+        {"background span when used",
+         {{"a", def, yellow, 0}, {"b", def, Qt::white, 0}},
+         false, true,
+         "<span style=\"background-color: #FFFF00\"><font color=\"#000000\">a</span>"
+         "<span style=\"background-color: #FFFFFF\">b"},
+        {"plain keeps reserved characters", {{"a<b & \"c\"", def, Qt::white, 0}}, false, false,
+         "<font color=\"#000000\">a<b & \"c\""},
+        {"clean writes entities", {{"a<b & \"c\" \u00e4\u20ac\u00f7\u00ac", def, Qt::white, 0}}, true, false,
+         "<font color=\"#000000\">a&lt;b &amp; &quot;c&quot; &auml;&euro;&divide&shy;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TSynExporterPlainHTML> e =
+            c.clean ? std::make_unique<TSynExporterCleanHTML>() : std::make_unique<TSynExporterPlainHTML>();
+        e->UseBackground = c.background;
+        e->ExportAll(src(c.tokens));
+        EXPECT_EQ(e->Text(), c.expected);
+    }
+}
+
+TEST(PlainHtml, ColourText) {
+    EXPECT_EQ(HtmlColourText(Qt::black), QStringLiteral("\"#000000\""));
+    EXPECT_EQ(HtmlColourText(QColor(255, 0, 0)), QStringLiteral("\"#FF0000\""));
+}

@@ -1,0 +1,199 @@
+// Printing in the real main window: the print object, printing into a PDF file, the preview and the
+// page-setup dialog.
+#include "MainWindowUi.h"
+#include "export/ui/MainFormPrint.h"
+#include "export/ui/PageSetup.h"
+#include "export/ui/PrintPreview.h"
+#include "platform/syn/ui/SynEditPrintEngine.h"
+#include "platform/syn/ui/lvMemo.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTextEdit>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PrintUi : public MainFormUi {
+protected:
+    void SetUp() override {
+        MainFormUi::SetUp();
+        saved = SynEditPrint();
+        PrintSeams().PrinterListed = [this] { return printerListed; };
+        PrintSeams().PrintDialog = [this](QPrinter& p, QWidget*) {
+            ++printDialogs;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        PrintSeams().PrinterSetupDialog = [this](QPrinter&, QWidget*) {
+            ++setupDialogs;
+            return true;
+        };
+        pdf = root + "/druck.pdf";
+    }
+    void TearDown() override {
+        PrintSeams() = TPrintSeams{};
+        SynEditPrint() = saved;
+        MainFormUi::TearDown();
+    }
+    QAction* action(const char* name) const { return MainForm->Commands().action(name); }
+    TlvMemo* memo() const { return MainForm->ActiveSynMemo(); }
+
+    // A document of three pages, footer "Seite n / m", the title in the header.
+    void openThreePages() {
+        QByteArray text;
+        for (int i = 1; i <= 1000; ++i)
+            text += "Zeile " + QByteArray::number(i) + "\r\n";
+        ASSERT_TRUE(MainForm->OpenAnyFile(file("lang.txt", text)));
+        settle();
+        TSynEditPrint& p = SynEditPrint();
+        p.Header.Add("$TITLE$", p.Header.DefaultFont, taLeftJustify, 1);
+        p.Footer.Add("Seite $PAGENUM$ / $PAGECOUNT$", p.Footer.DefaultFont, taCenter, 1);
+        TSynPrinter like;
+        const int pages = SynCountPages(memo(), p, like);
+        ASSERT_GT(pages, 3);
+        const int lines = 1000 * 5 / (2 * pages); // two and a half pages
+        QByteArray shorter;
+        for (int i = 1; i <= lines; ++i)
+            shorter += "Zeile " + QByteArray::number(i) + "\r\n";
+        memo()->setText(QString::fromLatin1(shorter));
+        ASSERT_EQ(SynCountPages(memo(), p, like), 3);
+    }
+
+    TSynEditPrint saved;
+    bool printerListed = true;
+    int printDialogs = 0, setupDialogs = 0;
+    QString pdf;
+};
+
+} // namespace
+
+TEST(PrintObject, StartValuesUnitsAndMacros) {
+    const TSynEditPrint p;
+    EXPECT_EQ(p.Copies, 1);
+    EXPECT_EQ(p.Margins.Left, 25);
+    EXPECT_EQ(p.Margins.Footer, 22.5);
+    EXPECT_EQ(p.Header.FrameTypes, ftBox | ftShaded);
+    EXPECT_EQ(p.Header.DefaultFont.pixelSize(), 13);
+    EXPECT_DOUBLE_EQ(TSynEditPrintMargins::FromMM(25, usCM), 2.5);
+    EXPECT_DOUBLE_EQ(TSynEditPrintMargins::FromMM(25.4, usThousandthsOfInches), 1000);
+    EXPECT_DOUBLE_EQ(TSynEditPrintMargins::ToMM(1, usInches), 25.4);
+    const QDateTime now(QDate(2026, 12, 16), QTime(17, 5));
+    EXPECT_EQ(ExpandHeaderMacros("$title$: $PAGENUM$/$PAGECOUNT$", 2, 7, "a.php", now), "a.php: 2/7");
+    // A title holding a macro is not expanded again.
+    EXPECT_EQ(ExpandHeaderMacros("$TITLE$", 1, 1, "$PAGENUM$", now), "$PAGENUM$");
+    EXPECT_FALSE(ExpandHeaderMacros("$DATE$ $TIME$", 1, 1, "", now).contains('$'));
+}
+
+TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
+    openThreePages();
+    // No printer: the message, then the print dialog still offers the PDF file.
+    printerListed = false;
+    action("print_DoPrint")->trigger();
+    settle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Bevor Sie Drucker betreffende Aufgaben"));
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n"))) << qPrintable(run("pdfinfo", {pdf}));
+    const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    for (const char* s : {"Seite 1 / 3", "Seite 2 / 3", "Seite 3 / 3", "lang.txt", "Zeile 1\n"})
+        EXPECT_TRUE(text.contains(s)) << s;
+    // Printer setup without a printer: the message only.
+    boxes.clear();
+    action("print_PrinterSetup")->trigger();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(setupDialogs, 0);
+}
+
+TEST_F(PrintUi, PreviewNavigatesAndClampsTheZoom) {
+    openThreePages();
+    bool shown = false;
+    PrintSeams().RunModal = [&](QWidget* w) {
+        auto* dlg = qobject_cast<TPrintPreviewDlg*>(w);
+        ASSERT_TRUE(dlg);
+        shown = true;
+        EXPECT_EQ(dlg->PageCount(), 3);
+        EXPECT_EQ(dlg->StatusText(), "Seite: 1 / 3");
+        EXPECT_FALSE(dlg->FirstCmd->isEnabled());
+        EXPECT_TRUE(dlg->NextCmd->isEnabled());
+        dlg->LastPage();
+        EXPECT_EQ(dlg->StatusText(), "Seite: 3 / 3");
+        EXPECT_FALSE(dlg->LastCmd->isEnabled());
+        dlg->PrevPage();
+        EXPECT_EQ(dlg->CurrentPage(), 2);
+        // Zoom: whole page, a left click gives 100 %; doubling stops at 400, halving at 25.
+        EXPECT_TRUE(dlg->WholePage());
+        dlg->PreviewClick(Qt::LeftButton);
+        EXPECT_EQ(dlg->ScalePercent(), 100);
+        dlg->FittoClick(400);
+        dlg->PreviewClick(Qt::LeftButton);
+        EXPECT_EQ(dlg->ScalePercent(), 400);
+        dlg->FittoClick(25);
+        dlg->PreviewClick(Qt::RightButton);
+        EXPECT_EQ(dlg->ScalePercent(), 25);
+        dlg->FittoClick(50);
+        dlg->PreviewClick(Qt::MiddleButton);
+        EXPECT_EQ(dlg->ScalePercent(), 25);
+    };
+    action("print_PagePreview")->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("a.txt", "x")));
+    settle();
+    int runs = 0;
+    PrintSeams().RunModal = [&](QWidget* w) {
+        auto* dlg = qobject_cast<TPageSetupDlg*>(w);
+        ASSERT_TRUE(dlg);
+        ++runs;
+        if (runs == 1) {
+            EXPECT_EQ(dlg->Edits[0]->text(), "25");
+            dlg->CBUnits->setCurrentIndex(usCM);
+            EXPECT_EQ(dlg->Edits[0]->text(), "2.5");
+            EXPECT_EQ(dlg->Edits[6]->text(), "2.25");
+            // A bad number: the message with its two line breaks, the dialog stays, nothing written.
+            dlg->Edits[0]->setText("3");
+            dlg->Edits[2]->setText("abc");
+            dlg->OKBtnClick();
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0].text, "Ungültige Angabe!\r\n\r\nInvalid number!");
+            EXPECT_NE(dlg->result(), QDialog::Accepted);
+            EXPECT_EQ(SynEditPrint().Margins.Left, 25);
+            // Header line with macros, made bold: one bold left item on line 1.
+            dlg->REHeaderLeft->setFocus();
+            dlg->REHeaderLeft->setPlainText("Seite $PAGENUM$ von $PAGECOUNT$");
+            dlg->REHeaderLeft->moveCursor(QTextCursor::End);
+            dlg->BoldCmd->trigger();
+            TSynEditPrint copy = SynEditPrint();
+            dlg->Edits[2]->setText("2");
+            ASSERT_TRUE(dlg->StoreToPrint(copy));
+            EXPECT_DOUBLE_EQ(copy.Margins.Left, 30);
+            EXPECT_DOUBLE_EQ(copy.Margins.Top, 20);
+            ASSERT_EQ(copy.Header.Items.size(), 1);
+            EXPECT_EQ(copy.Header.Items[0].Text, "Seite $PAGENUM$ von $PAGECOUNT$");
+            EXPECT_TRUE(copy.Header.Items[0].Font.bold());
+            EXPECT_EQ(copy.Header.Items[0].LineNumber, 1);
+            dlg->reject(); // Cancel
+        } else {
+            // Reopened after Cancel: the print object's values, not the cancelled edits.
+            EXPECT_EQ(dlg->CBUnits->currentIndex(), usMM);
+            EXPECT_EQ(dlg->Edits[0]->text(), "25");
+            EXPECT_TRUE(dlg->REHeaderLeft->toPlainText().isEmpty());
+        }
+    };
+    action("print_PageSetup")->trigger();
+    action("print_PageSetup")->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(SynEditPrint().Header.Items.isEmpty());
+}
