@@ -467,4 +467,13 @@ void ConnectInspectorActions(LorvinCommands::TCommandHost& host) {
             else
                 v->Clear();
         });
+    // The panel's own close button takes the menu's check mark with it (a panel hidden only with
+    // its window, or tabbed away, keeps it).
+    if (QDockWidget* dock = form->InspectorPanel(); dock && host.Action("mm_Options_UseInspector"))
+        QObject::connect(dock, &QDockWidget::visibilityChanged, view,
+                         [dock, a = QPointer<QAction>(host.Action("mm_Options_UseInspector"))](bool visible) {
+                             if (!visible && a && dock->isHidden() && a->isChecked() &&
+                                 !QCoreApplication::closingDown())
+                                 a->setChecked(false);
+                         });
 }

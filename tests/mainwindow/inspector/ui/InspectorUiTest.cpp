@@ -3,6 +3,7 @@
 #include "mainwindow/ui/PropertyGrid.h"
 #include "platform/syn/ui/lvMemo.h"
 
+#include <QAction>
 #include <QDockWidget>
 
 namespace {
@@ -116,6 +117,23 @@ TEST_F(InspectorUi, IniSectionSkipsCommentsAndClosedPanelBuildsNothing) {
     memo->setCaret(5, 2);
     settle();
     EXPECT_EQ(grid()->CategoryCount(), 0);
+}
+
+TEST_F(InspectorUi, ClosingThePanelClearsTheMenuCheckMark) {
+    QAction* use = MainForm->Commands().action("mm_Options_UseInspector");
+    ASSERT_TRUE(use);
+    QDockWidget* dock = MainForm->InspectorPanel();
+    ASSERT_TRUE(dock);
+    use->setChecked(true);
+    settle();
+    EXPECT_FALSE(dock->isHidden());
+    dock->close();
+    settle();
+    EXPECT_FALSE(use->isChecked());
+    EXPECT_FALSE(MainForm->UseInspector);
+    use->setChecked(true);
+    settle();
+    EXPECT_FALSE(dock->isHidden());
 }
 
 TEST(PropertyGrid, LockReadOnlyAndFilters) {
