@@ -1,9 +1,10 @@
 // The property inspector and the completion pop-up.
 //
 //   inspectorCaret:   caret moves line by line through a generated 1 MB style sheet in an editor; at
-//                     each stop the rule around the caret is found from the editor's lines, its
-//                     declarations read and the grid's values refreshed; against finding the enclosing
-//                     rule with a plain QString::lastIndexOf scan of the text.
+//                     each stop the inspector's CSS view does what the status handler does: the rule
+//                     around the caret is found in the editor's buffer, and a rule not shown yet is
+//                     parsed and shown in the grid (the shipped property table); against finding the
+//                     enclosing rule with a plain QString::lastIndexOf scan of the text.
 //   completionFilter: the pop-up's prefix filter over the largest list (PHP) for a series of typed
 //                     prefixes; against QScintilla's own autocompletion list shown with the same items
 //                     and the same prefixes.
@@ -12,8 +13,10 @@
 #include "BenchCommon.h"
 #include "mainwindow/InspectorLogic.h"
 #include "mainwindow/ui/MainFormCompletion.h"
+#include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/PropertyGrid.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/IniStreams.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,9 +27,14 @@ namespace {
 
 QString makeCss(qsizetype target) {
     QRandomGenerator rng(4711);
-    static const char* const props[] = {"color: red", "margin: 0 auto", "padding: 2px 4px", "font-size: 12px",
-                                        "background: url(img/a.png) no-repeat", "border: 1px solid #ccc",
-                                        "display: block", "width: 50%"};
+    static const char* const props[] = {"color: red",
+                                        "margin: 0 auto",
+                                        "padding: 2px 4px",
+                                        "font-size: 12px",
+                                        "background: url(img/a.png) no-repeat",
+                                        "border: 1px solid #ccc",
+                                        "display: block",
+                                        "width: 50%"};
     QString out;
     int n = 0;
     while (out.size() < target) {
@@ -62,19 +70,21 @@ int main(int argc, char** argv) {
         memo.setText(css);
         const int lines = memo.lineCount();
         const int stops = std::min(lines, 20000);
-        TPropertyGrid grid;
-        const int cat = grid.AddCategory("Box", true);
-        for (const char* p : {"color", "margin", "padding", "font-size", "background", "border", "display", "width"})
-            grid.AddItem(cat, QString::fromLatin1(p), {}, TPropertyGrid::itText, {});
-        const Inspector::TLines text{lines, [&memo](int i) { return memo.lineText(i + 1); }};
+        // The view the program uses, with the shipped property and help tables; each stop is the
+        // work of the editor's status handler after the caret moved to the start of the next line.
+        const QString data = QCoreApplication::applicationDirPath() + "/../Lorvin/";
+        TIniStream props(data + "Data/css_properties.dat");
+        TIniStream help(data + "Language/deutsch/css_help.dat");
+        TInspectorView view;
+        view.CssProperties = &props;
+        view.CssHelp = &help;
+        QList<qsizetype> caret;
+        for (int l = 0; l < stops; ++l)
+            caret << memo.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                        static_cast<unsigned long>(l));
         const double ours = bench::medianOf(3, [&] {
-            for (int l = 0; l < stops; ++l) {
-                const Inspector::TCssRule r = Inspector::CssRuleAt(text, l);
-                if (!r.found)
-                    continue;
-                for (const auto& d : Inspector::CssDeclarations(r.body))
-                    grid.SetValue(cat, d.first, d.second);
-            }
+            for (int l = 0; l < stops; ++l)
+                view.UpdateCssAt(&memo, caret[l]);
         });
         // The peer scans the document text it already holds: the nearest "{" and "}" before the
         // caret's offset decide whether the caret is inside a rule.
@@ -106,7 +116,8 @@ int main(int argc, char** argv) {
             items.prepend(QStringLiteral("\\style{+B}\\color{clGreen}$var%1").arg(i));
             inserts.prepend(QStringLiteral("$var%1").arg(i));
         }
-        const QStringList prefixes{"$", "$v", "$va", "$var1", "$var12", "s", "st", "str", "strl", "a", "ar", "arr"};
+        const QStringList prefixes{"$",  "$v",  "$va",  "$var1", "$var12", "s",
+                                   "st", "str", "strl", "a",     "ar",     "arr"};
         TCompletionModel model;
         model.SetSource(items, inserts);
         volatile int sink = 0;
@@ -135,7 +146,8 @@ int main(int argc, char** argv) {
                     memo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
                 }
         });
-        bench::report("completionFilter", ours, peer, "QScintilla autocompletion list, same items and prefixes");
+        bench::report("completionFilter", ours, peer,
+                      "QScintilla autocompletion list, same items and prefixes");
     }
     return 0;
 }

@@ -82,6 +82,148 @@ TCssRule CssRuleAt(const TLines& text, int caretLine) {
     return r;
 }
 
+namespace {
+
+// Line scanning in a byte window; offsets are relative to the window.
+struct TByteLines {
+    QByteArrayView w;
+    // Start of the line holding offset p (p may be the end of the window).
+    qsizetype lineStart(qsizetype p) const {
+        while (p > 0 && w[p - 1] != '\n' && w[p - 1] != '\r')
+            --p;
+        return p;
+    }
+    qsizetype lineEnd(qsizetype p) const {
+        while (p < w.size() && w[p] != '\n' && w[p] != '\r')
+            ++p;
+        return p;
+    }
+    // Start of the next line after a line ending at `end` (w.size() when there is none).
+    qsizetype nextLine(qsizetype end) const {
+        if (end < w.size() && w[end] == '\r')
+            ++end;
+        if (end < w.size() && w[end] == '\n')
+            ++end;
+        return end;
+    }
+    // End of the line before a line starting at `start` (> 0).
+    qsizetype prevLineEnd(qsizetype start) const {
+        --start;
+        if (w[start] == '\n' && start > 0 && w[start - 1] == '\r')
+            --start;
+        return start;
+    }
+    bool has(qsizetype from, qsizetype to, char c) const { return w.sliced(from, to - from).indexOf(c) >= 0; }
+};
+
+} // namespace
+
+TCssRuleSpan CssRuleSpanAt(QByteArrayView window, qsizetype base, qsizetype documentLength, qsizetype caret) {
+    TCssRuleSpan r;
+    const TByteLines b{window};
+    const qsizetype c = std::clamp<qsizetype>(caret - base, 0, window.size());
+    const bool atDocStart = base == 0;
+    const bool atDocEnd = base + window.size() >= documentLength;
+    // A line is complete only when both its ends are inside the window (or at the document's edges).
+    auto cutAtStart = [&](qsizetype ls) { return ls == 0 && !atDocStart; };
+    auto cutAtEnd = [&](qsizetype le) { return le == window.size() && !atDocEnd; };
+
+    const qsizetype caretStart = b.lineStart(c);
+    const qsizetype caretEnd = b.lineEnd(c);
+    if (cutAtStart(caretStart) || cutAtEnd(caretEnd)) {
+        r.state = TCssRuleSpan::NeedMore;
+        return r;
+    }
+    // Up from the caret line: a "}" first means outside, a "{" is the rule's first line.
+    qsizetype ls = caretStart, le = caretEnd;
+    int linesUp = 0;
+    for (;;) {
+        if (b.has(ls, le, '}'))
+            return r;
+        if (b.has(ls, le, '{'))
+            break;
+        if (ls == 0) {
+            if (!atDocStart)
+                r.state = TCssRuleSpan::NeedMore;
+            return r;
+        }
+        le = b.prevLineEnd(ls);
+        ls = b.lineStart(le);
+        if (cutAtStart(ls)) {
+            r.state = TCssRuleSpan::NeedMore;
+            return r;
+        }
+        ++linesUp;
+    }
+    const qsizetype ruleStart = ls;
+    // The line before the "{" line may hold the selector.
+    qsizetype spanStart = ruleStart;
+    int caretLine = linesUp;
+    if (ruleStart > 0) {
+        spanStart = b.lineStart(b.prevLineEnd(ruleStart));
+        if (cutAtStart(spanStart)) {
+            r.state = TCssRuleSpan::NeedMore;
+            return r;
+        }
+        ++caretLine;
+    }
+    // Down from the line after the caret line: a "}" is the rule's last line, a "{" first is outside.
+    if (caretEnd == window.size())
+        return r; // the caret line is the document's last
+    for (qsizetype ds = b.nextLine(caretEnd);;) {
+        if (ds >= window.size()) {
+            if (!atDocEnd)
+                r.state = TCssRuleSpan::NeedMore;
+            return r;
+        }
+        const qsizetype de = b.lineEnd(ds);
+        if (cutAtEnd(de)) {
+            r.state = TCssRuleSpan::NeedMore;
+            return r;
+        }
+        if (b.has(ds, de, '}')) {
+            r.state = TCssRuleSpan::Found;
+            r.start = base + spanStart;
+            r.end = base + de;
+            r.caretLine = caretLine;
+            return r;
+        }
+        if (b.has(ds, de, '{') || de >= window.size())
+            return r;
+        ds = b.nextLine(de);
+    }
+}
+
+TCssRuleSpan CssRuleSpanOf(qsizetype length, qsizetype caret,
+                           const std::function<QByteArrayView(qsizetype from, qsizetype count)>& read,
+                           qsizetype window) {
+    caret = std::clamp<qsizetype>(caret, 0, length);
+    for (qsizetype half = std::max<qsizetype>(window / 2, 64);; half *= 4) {
+        const qsizetype from = std::max<qsizetype>(0, caret - half);
+        const qsizetype to = std::min(length, caret + half);
+        const TCssRuleSpan r = CssRuleSpanAt(read(from, to - from), from, length, caret);
+        if (r.state != TCssRuleSpan::NeedMore || (from == 0 && to == length))
+            return r;
+    }
+}
+
+TCssRule CssRuleOfSpan(QByteArrayView bytes, int caretLine) {
+    QStringList lines;
+    const TByteLines b{bytes};
+    for (qsizetype start = 0;;) {
+        const qsizetype end = b.lineEnd(start);
+        lines << QString::fromUtf8(bytes.sliced(start, end - start));
+        if (end >= bytes.size())
+            break;
+        start = b.nextLine(end);
+        if (start >= bytes.size()) {
+            lines << QString();
+            break;
+        }
+    }
+    return CssRuleAt(TLines::Of(lines), caretLine);
+}
+
 QList<QPair<QString, QString>> CssDeclarations(const QString& body) {
     QString b = body;
     const qsizetype open = b.indexOf(u'{');
@@ -217,7 +359,8 @@ QString XslTagAt(const QString& line, int column) {
 }
 
 bool XslIsContext(const QString& tag) {
-    return !tag.trimmed().isEmpty() && (tag.contains(QLatin1String("xsl:")) || tag.contains(QLatin1String("xml")));
+    return !tag.trimmed().isEmpty() &&
+           (tag.contains(QLatin1String("xsl:")) || tag.contains(QLatin1String("xml")));
 }
 
 QString XslElementName(const QString& tag) {
@@ -299,7 +442,8 @@ TXslEdit XslWriteBack(const QString& line, int column, const QString& name, cons
     const QString tag = line.mid(start, end - start + 1);
     const bool selfClosing = tag.endsWith(QLatin1String("/>"));
     qsizetype i = 1;
-    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>' && !(tag.at(i) == u'/' && i + 1 < tag.size() && tag.at(i + 1) == u'>'))
+    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>' &&
+           !(tag.at(i) == u'/' && i + 1 < tag.size() && tag.at(i + 1) == u'>'))
         ++i;
     const QString element = tag.mid(1, i - 1);
     if (element.isEmpty() || element.startsWith(u'/'))

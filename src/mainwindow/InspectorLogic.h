@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,6 +41,27 @@ struct TCssRule {
 // The rule around the caret line: found only when the caret stands between the line holding "{"
 // and the line holding "}" (a one-line rule or the "}" line itself shows nothing).
 TCssRule CssRuleAt(const TLines& text, int caretLine);
+// The same rule found in the editor's own UTF-8 buffer, or in a window of it, without copying the
+// text: `window` holds the bytes from document offset `base` on, `caret` is a document offset inside
+// it. The walk follows the line rules of CssRuleAt (lines end at LF, CR LF or CR).
+struct TCssRuleSpan {
+    enum TState { Outside, Found, NeedMore } state = Outside;
+    // Found: [start, end) runs from the start of the line before the rule's "{" line (the "{" line
+    // itself when it is the first) to the end of the "}" line, in document offsets; `caretLine` is
+    // the caret's line counted from the first line of that range.
+    qsizetype start = -1, end = -1;
+    int caretLine = -1;
+};
+// NeedMore: the walk reached an edge of the window that is not an edge of the document
+// (`documentLength` is the whole buffer's length).
+TCssRuleSpan CssRuleSpanAt(QByteArrayView window, qsizetype base, qsizetype documentLength, qsizetype caret);
+// The walk over a document of `length` bytes read through `read` (from, count → the bytes), starting
+// with a window of `window` bytes around the caret and widening it while the rule runs past its edges.
+TCssRuleSpan CssRuleSpanOf(qsizetype length, qsizetype caret,
+                           const std::function<QByteArrayView(qsizetype from, qsizetype count)>& read,
+                           qsizetype window = 4096);
+// The rule of a span's bytes (as CssRuleAt on their lines).
+TCssRule CssRuleOfSpan(QByteArrayView bytes, int caretLine);
 // The declarations of a rule body as (name, value): the name in lower case without blanks, the value
 // after the first ":" trimmed, its case kept.
 QList<QPair<QString, QString>> CssDeclarations(const QString& body);

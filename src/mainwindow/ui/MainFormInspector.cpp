@@ -29,12 +29,12 @@ QString expandBreaks(QString s) {
 }
 
 // A code error in a handler goes to the log, never to the user.
-template <typename F>
-void guarded(const char* where, F&& f) {
+template <typename F> void guarded(const char* where, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        LogError(QString::fromLatin1(where) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()), false, false);
+        LogError(QString::fromLatin1(where) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()), false,
+                 false);
     } catch (...) {
         LogError(QString::fromLatin1(where), false, false);
     }
@@ -128,10 +128,18 @@ bool TInspectorView::SetParserInspector(TSynMemo* memo, int parser) {
 
 void TInspectorView::Clear() {
     m_last.clear();
+    m_cssRuleBytes.clear();
     m_view = vNone;
+    if (!m_grid)
+        return;
+    // The rows of the CSS table stay (hidden): the next rule shows them again without a rebuild.
+    if (m_cssTable && m_cssTable == cssProps() && m_cssHelpTable == cssHelp()) {
+        m_grid->HideContent();
+        return;
+    }
+    m_cssTable = nullptr;
     m_valueCategories.clear();
-    if (m_grid)
-        m_grid->Clear();
+    m_grid->Clear();
 }
 
 void TInspectorView::Refresh() {
@@ -140,6 +148,7 @@ void TInspectorView::Refresh() {
     TlvMemo* memo = MainForm->ActiveSynMemo();
     m_last.clear();
     m_view = vNone;
+    m_cssTable = nullptr; // F5 builds the view anew
     if (memo && memo->OnStatusChange)
         memo->OnStatusChange(memo, TSynMemo::scSelection);
 }
@@ -160,61 +169,105 @@ void TInspectorView::CSSMemoStatusChange(TSynMemo* memo, TSynMemo::TSynStatusCha
     DefaultMemoStatusChange(memo, changes);
     if (!tracking(memo))
         return;
-    guarded("CSSMemoStatusChange().", [&] {
-        const TCssRule rule = CssRuleAt(memoLines(memo), memo->caretLine() - 1);
-        if (!rule.found || rule.body.trimmed().isEmpty()) {
+    guarded("CSSMemoStatusChange().",
+            [&] { UpdateCssAt(memo, memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)); });
+}
+
+void TInspectorView::UpdateCssAt(TSynMemo* memo, qsizetype caret) {
+    using B = QsciScintillaBase;
+    const qsizetype length = memo->SendScintilla(B::SCI_GETLENGTH);
+    // Windows of the buffer in place: the editor moves its gap only when it lies inside one.
+    const auto read = [memo](qsizetype from, qsizetype count) {
+        if (count <= 0)
+            return QByteArrayView();
+        const auto* p = reinterpret_cast<const char*>(memo->SendScintilla(
+            B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(count)));
+        return p ? QByteArrayView(p, count) : QByteArrayView();
+    };
+    const TCssRuleSpan span = CssRuleSpanOf(length, caret, read);
+    if (span.state != TCssRuleSpan::Found) {
+        if (m_view != vNone || !m_last.isEmpty())
             Clear();
-            return;
-        }
-        buildCss(rule.selector, rule.body);
-    });
+        return;
+    }
+    const QByteArrayView bytes = read(span.start, span.end - span.start);
+    if (m_view == vCss && bytes == QByteArrayView(m_cssRuleBytes))
+        return; // the same rule as shown
+    m_cssRuleBytes = bytes.toByteArray();
+    const TCssRule rule = CssRuleOfSpan(m_cssRuleBytes, span.caretLine);
+    if (!rule.found || rule.body.trimmed().isEmpty()) {
+        Clear();
+        return;
+    }
+    buildCss(rule.selector, rule.body);
 }
 
 void TInspectorView::buildCss(const QString& selector, const QString& body) {
     TPropertyGrid& g = *m_grid;
     g.BeginUpdate();
     const bool fresh = m_view != vCss || selector != m_last;
-    if (fresh) {
-        g.Clear();
-        m_valueCategories.clear();
-        g.AddCategory(QStringLiteral("  ") + selector, false);
-    }
     QHash<QString, QString> values;
     for (const auto& d : CssDeclarations(body))
         values.insert(d.first, d.second);
-    QStringList groups;
     TIniStream* props = cssProps();
-    TIniStream* help = cssHelp();
-    if (props)
-        props->ReadSections(groups);
-    for (int gi = 0; gi < groups.size(); ++gi) {
-        QStringList keys;
-        props->ReadSection(groups.at(gi), keys);
-        int cat;
-        if (fresh) {
-            cat = g.AddCategory(groups.at(gi), false);
+    if (fresh && m_cssTable && m_cssTable == props && m_cssHelpTable == cssHelp() &&
+        g.Model().rowCount() > 0) {
+        // The rows of the table are there: a new selector only renames the first and last category.
+        g.ShowContent();
+        const int last = int(g.Model().rowCount()) - 1;
+        g.SetCategoryCaption(0, QStringLiteral("  ") + selector);
+        g.SetCategoryCaption(last, QStringLiteral("/") + selector);
+        g.SetCategoryExpanded(0, false);
+        g.SetCategoryExpanded(last, false);
+    } else if (fresh) {
+        g.Clear();
+        m_valueCategories.clear();
+        m_cssSlots.clear();
+        m_cssSlotsByName.clear();
+        g.AddCategory(QStringLiteral("  ") + selector, false);
+        QStringList groups;
+        TIniStream* help = cssHelp();
+        if (props)
+            props->ReadSections(groups);
+        for (int gi = 0; gi < groups.size(); ++gi) {
+            QStringList keys;
+            props->ReadSection(groups.at(gi), keys);
+            const int cat = g.AddCategory(groups.at(gi), false);
             m_valueCategories << cat;
-        } else {
-            cat = m_valueCategories.value(gi, -1);
-        }
-        bool any = false;
-        for (const QString& key : keys) {
-            const QString value = values.value(key.toLower());
-            any = any || !value.isEmpty();
-            if (fresh) {
+            for (const QString& key : keys) {
                 const QString table = props->ReadString(groups.at(gi), key, QString());
                 const QStringList list = ValueList(table);
                 const QString text = help ? help->ReadString(groups.at(gi), key, QString()) : QString();
-                g.AddItem(cat, key, value, list.isEmpty() ? TPropertyGrid::itText : TPropertyGrid::itList,
+                g.AddItem(cat, key, QString(), list.isEmpty() ? TPropertyGrid::itText : TPropertyGrid::itList,
                           key + QStringLiteral(":\n") + expandBreaks(text), list);
-            } else {
-                g.SetValue(cat, key, value);
+                m_cssSlotsByName[key.toLower()] << int(m_cssSlots.size());
+                m_cssSlots.append({cat, key, gi});
             }
         }
-        g.SetCategoryExpanded(cat, any || g.hasFocus());
-    }
-    if (fresh)
         g.AddCategory(QStringLiteral("/") + selector, false);
+        m_cssFilled.clear();
+        m_cssTable = props;
+        m_cssHelpTable = help;
+    }
+    // Only the items that held a value or get one now are touched.
+    QList<int> filled;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        for (int slot : m_cssSlotsByName.value(it.key()))
+            if (!it.value().isEmpty())
+                filled << slot;
+    for (int slot : std::as_const(m_cssFilled))
+        if (!filled.contains(slot))
+            g.SetValue(m_cssSlots.at(slot).category, m_cssSlots.at(slot).key, QString());
+    QList<bool> groupHasValue(m_valueCategories.size(), false);
+    for (int slot : std::as_const(filled)) {
+        const TCssSlot& s = m_cssSlots.at(slot);
+        g.SetValue(s.category, s.key, values.value(s.key.toLower()));
+        groupHasValue[s.group] = true;
+    }
+    m_cssFilled = filled;
+    const bool focus = g.hasFocus();
+    for (int gi = 0; gi < m_valueCategories.size(); ++gi)
+        g.SetCategoryExpanded(m_valueCategories.at(gi), groupHasValue.at(gi) || focus);
     m_view = vCss;
     m_last = selector;
     g.EndUpdate();
@@ -243,6 +296,7 @@ void TInspectorView::buildXsl(const QString& tag) {
     TPropertyGrid& g = *m_grid;
     g.BeginUpdate();
     g.Clear();
+    m_cssTable = nullptr;
     m_view = vXsl;
     m_last = tag;
     const QString element = XslElementName(tag);
@@ -265,7 +319,8 @@ void TInspectorView::buildXsl(const QString& tag) {
             const QString value = attrs.value(key);
             const QString t = type.toLower();
             if (t == QLatin1String("boolean"))
-                g.AddItem(cat, key, value == QLatin1String("yes") ? QStringLiteral("yes") : QStringLiteral("no"),
+                g.AddItem(cat, key,
+                          value == QLatin1String("yes") ? QStringLiteral("yes") : QStringLiteral("no"),
                           TPropertyGrid::itBoolean, desc);
             else if (t == QLatin1String("integer"))
                 g.AddItem(cat, key, value, TPropertyGrid::itInteger, desc);
@@ -305,6 +360,7 @@ void TInspectorView::buildIni(TSynMemo* memo, int headerLine, const QString& sec
     const QList<TIniEntry> entries = IniEntries(memoLines(memo), headerLine);
     if (fresh) {
         g.Clear();
+        m_cssTable = nullptr;
         const int cat = g.AddCategory(section, true);
         for (const TIniEntry& e : entries)
             g.AddItem(cat, e.name, e.value, TPropertyGrid::itText,
@@ -341,7 +397,8 @@ void TInspectorView::applyEdit(TSynMemo* memo, const TLineEdit& edit) {
         if (l < memo->lineCount())
             memo->selectRange(l, 1, l + 1, 1);
         else if (l > 1)
-            memo->selectRange(l - 1, int(memo->lineText(l - 1).size()) + 1, l, int(memo->lineText(l).size()) + 1);
+            memo->selectRange(l - 1, int(memo->lineText(l - 1).size()) + 1, l,
+                              int(memo->lineText(l).size()) + 1);
         else
             memo->selectRange(l, 1, l, int(memo->lineText(l).size()) + 1);
         memo->removeSelectedText();

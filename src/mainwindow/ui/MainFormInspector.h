@@ -3,6 +3,7 @@
 #include "mainwindow/ui/PropertyGrid.h"
 #include "platform/syn/ui/SynMemo.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -43,6 +44,9 @@ public:
     void CSSMemoStatusChange(TSynMemo* memo, TSynMemo::TSynStatusChanges changes);
     void XSLMemoStatusChange(TSynMemo* memo, TSynMemo::TSynStatusChanges changes);
     void INIMemoStatusChange(TSynMemo* memo, TSynMemo::TSynStatusChanges changes);
+    // The CSS view for the caret at byte offset `caret` of the editor: the rule around it is found in
+    // the editor's own buffer and only its bytes are copied; the same bytes as last time change nothing.
+    void UpdateCssAt(TSynMemo* memo, qsizetype caret);
 
 private:
     TIniStream* cssProps() const;
@@ -60,6 +64,19 @@ private:
     QString m_last;
     TView m_view = vNone;
     QList<int> m_valueCategories; // CSS: the group categories in table order
+    // CSS: the items of the shown table (category, name, group), the items of each lower-case name,
+    // the items that hold a value now, and the bytes of the rule shown.
+    struct TCssSlot {
+        int category;
+        QString key;
+        int group;
+    };
+    QList<TCssSlot> m_cssSlots;
+    QHash<QString, QList<int>> m_cssSlotsByName;
+    QList<int> m_cssFilled;
+    QByteArray m_cssRuleBytes;
+    TIniStream* m_cssTable = nullptr; // the tables whose rows the grid holds (shown or hidden)
+    TIniStream* m_cssHelpTable = nullptr;
 };
 
 // Every editor status change reaches the modified marker through this one (whatever the parser).

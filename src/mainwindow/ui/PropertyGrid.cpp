@@ -24,8 +24,9 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     connect(&m_model, &QStandardItemModel::itemChanged, this, &TPropertyGrid::itemChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
-        const QString d = cur.isValid() ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
-                                        : QString();
+        const QString d = cur.isValid()
+                              ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
+                              : QString();
         // The same description again, or none, clears the hint.
         m_hint = d == m_hint ? QString() : d;
         setToolTip(m_hint);
@@ -41,12 +42,39 @@ void TPropertyGrid::resizeEvent(QResizeEvent* e) {
 
 void TPropertyGrid::Clear() {
     BeginUpdate();
+    ShowContent();
     m_model.removeRows(0, m_model.rowCount());
     m_hint.clear();
     EndUpdate();
 }
 
+void TPropertyGrid::HideContent() {
+    if (m_hidden)
+        return;
+    BeginUpdate();
+    setCurrentIndex(QModelIndex());
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        setRowHidden(r, QModelIndex(), true);
+    m_hidden = true;
+    m_hint.clear();
+    EndUpdate();
+}
+
+void TPropertyGrid::ShowContent() {
+    if (!m_hidden)
+        return;
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        setRowHidden(r, QModelIndex(), false);
+    m_hidden = false;
+}
+
+void TPropertyGrid::SetCategoryCaption(int category, const QString& caption) {
+    if (QStandardItem* c = m_model.item(category); c && c->text() != caption)
+        c->setText(caption);
+}
+
 int TPropertyGrid::AddCategory(const QString& caption, bool expanded) {
+    ShowContent();
     auto* cat = new QStandardItem(caption);
     cat->setEditable(false);
     QFont f = font();
@@ -84,7 +112,7 @@ void TPropertyGrid::AddItem(int category, const QString& name, const QString& va
         v->setCheckable(true);
         v->setEditable(false);
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                          : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
     } else {
         v->setText(value);
     }
@@ -112,7 +140,7 @@ bool TPropertyGrid::SetValue(int category, const QString& name, const QString& v
     BeginUpdate();
     if (v->data(TypeRole).toInt() == itBoolean)
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                        : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
     else if (v->text() != value)
         v->setText(value);
     EndUpdate();
@@ -129,7 +157,7 @@ QString TPropertyGrid::Value(int category, const QString& name) const {
 }
 
 int TPropertyGrid::CategoryCount() const {
-    return m_model.rowCount();
+    return m_hidden ? 0 : m_model.rowCount();
 }
 
 QString TPropertyGrid::CategoryCaption(int category) const {
@@ -164,7 +192,7 @@ void TPropertyGrid::EditValue(int category, const QString& name, const QString& 
     const int type = v->data(TypeRole).toInt();
     if (type == itBoolean) {
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                        : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
         return;
     }
     QString text = value;
@@ -198,9 +226,11 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
     }
     auto* edit = new QLineEdit(parent);
     if (type == TPropertyGrid::itInteger)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
     else if (type == TPropertyGrid::itFloat)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
     return edit;
 }
 
@@ -212,7 +242,8 @@ void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         edit->setText(v);
 }
 
-void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
     QString v;
     if (auto* box = qobject_cast<QComboBox*>(editor))
         v = box->currentText();

@@ -15,6 +15,12 @@ public:
     explicit TPropertyGrid(QWidget* parent = nullptr);
 
     void Clear();
+    // Shows nothing but keeps the rows, so the same categories and items can come back at little
+    // cost (ShowContent, or any AddCategory). A hidden grid counts no categories.
+    void HideContent();
+    void ShowContent();
+    bool ContentHidden() const { return m_hidden; }
+    void SetCategoryCaption(int category, const QString& caption);
     // A category row (spanning both columns); returns its row.
     int AddCategory(const QString& caption, bool expanded);
     void SetCategoryExpanded(int category, bool expanded);
@@ -56,6 +62,7 @@ private:
     QStandardItemModel m_model;
     int m_lock = 0;
     bool m_readOnly = false;
+    bool m_hidden = false;
     QString m_hint;
 };
 
@@ -63,7 +70,8 @@ class TPropertyDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };

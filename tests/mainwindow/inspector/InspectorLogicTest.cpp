@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,8 +85,66 @@ TEST(InspectorCss, RuleAtCaret) {
     EXPECT_FALSE(CssRuleAt(TLines::Of({}), 0).found);
 }
 
+// The rule found in the editor's buffer (through windows of several sizes, every caret offset, every
+// line ending) is the rule the line walk finds.
+TEST(InspectorCss, RuleFromBufferMatchesTheLineWalk) {
+    QString longRule = "div.long {\n";
+    for (int i = 0; i < 40; ++i)
+        longRule += QStringLiteral("  padding-%1: %1px;\n").arg(i);
+    longRule += "}\n";
+    const QStringList texts{
+        "h1 {\n  color: red;\n}\nh2 {\n  margin: 0;\n}",
+        "h1 {\r\n  color: red;\r\n}\r\n\r\nh2, h3\r\n{\r\n  margin: 0;\r\n}\r\n",
+        "a {\r  color: blue;\r}\rb { x: 1; }\r",
+        QString::fromUtf8("p.grün {\n  content: \"ä€😀\";\n  color: red; }\n}\n"),
+        "p { color: red; }\nq {\n  a: 1;\n",
+        "\n\n{\n  a: 1;\n}\n",
+        longRule + "em {\n  b: 2;\n}",
+        "",
+    };
+    for (const QString& text : texts) {
+        const QByteArray bytes = text.toUtf8();
+        const QStringList lines = text.split(QRegularExpression("\r\n|\r|\n"));
+        int line = 0;
+        for (qsizetype caret = 0; caret <= bytes.size(); ++caret) {
+            const bool lfNext = caret < bytes.size() && bytes[caret] == '\n';
+            if (caret > 0 && (bytes[caret - 1] == '\n' || (bytes[caret - 1] == '\r' && !lfNext)))
+                ++line;
+            if (caret < bytes.size() &&
+                ((uchar(bytes[caret]) & 0xC0) == 0x80 || (lfNext && caret > 0 && bytes[caret - 1] == '\r')))
+                continue; // no caret stands inside a character or a CR LF
+            const TCssRule expected = CssRuleAt(TLines::Of(lines), line);
+            for (qsizetype window : {8, 100, 4096}) {
+                int reads = 0;
+                const TCssRuleSpan span = CssRuleSpanOf(
+                    bytes.size(), caret,
+                    [&](qsizetype from, qsizetype count) {
+                        ++reads;
+                        return QByteArrayView(bytes).sliced(from, count);
+                    },
+                    window);
+                const std::string where = text.left(20).toStdString() + " @" + std::to_string(caret) +
+                                          " window " + std::to_string(window);
+                ASSERT_NE(span.state, TCssRuleSpan::NeedMore) << where;
+                ASSERT_EQ(span.state == TCssRuleSpan::Found, expected.found) << where;
+                if (window == 4096) {
+                    EXPECT_EQ(reads, 1) << where;
+                }
+                if (!expected.found)
+                    continue;
+                const TCssRule got = CssRuleOfSpan(
+                    QByteArrayView(bytes).sliced(span.start, span.end - span.start), span.caretLine);
+                ASSERT_TRUE(got.found) << where;
+                EXPECT_EQ(got.selector, expected.selector) << where;
+                EXPECT_EQ(got.body, expected.body) << where;
+            }
+        }
+    }
+}
+
 TEST(InspectorCss, DeclarationsSplitAtFirstColonKeepCase) {
-    const auto d = CssDeclarations("{ Background : url(http://x/Img.PNG) ;font-family: \"Times New Roman\";;junk }");
+    const auto d =
+        CssDeclarations("{ Background : url(http://x/Img.PNG) ;font-family: \"Times New Roman\";;junk }");
     ASSERT_EQ(d.size(), 2);
     EXPECT_EQ(d[0], (QPair<QString, QString>{"background", "url(http://x/Img.PNG)"}));
     EXPECT_EQ(d[1].first, "font-family");
@@ -103,26 +162,84 @@ struct TCssCase {
 
 TEST(InspectorCss, WriteBackTable) {
     const TCssCase cases[] = {
-        {"set keeps the blanks around", {"p {", "  color: red;  ", "}"}, 1, "color", "blue", {"p {", "  color: blue;  ", "}"}},
-        {"clearing leaves the separator", {"p {", "  color: red;  ", "}"}, 1, "color", "", {"p {", "  ;  ", "}"}},
-        {"clearing the last one keeps its separator", {"p {", "color: red;", "}"}, 1, "color", " ", {"p {", ";", "}"}},
+        {"set keeps the blanks around",
+         {"p {", "  color: red;  ", "}"},
+         1,
+         "color",
+         "blue",
+         {"p {", "  color: blue;  ", "}"}},
+        {"clearing leaves the separator",
+         {"p {", "  color: red;  ", "}"},
+         1,
+         "color",
+         "",
+         {"p {", "  ;  ", "}"}},
+        {"clearing the last one keeps its separator",
+         {"p {", "color: red;", "}"},
+         1,
+         "color",
+         " ",
+         {"p {", ";", "}"}},
         {"a blank result removes the line", {"p {", "  color: red", "}"}, 1, "color", "", {"p {", "}"}},
-        {"margin never touches margin-left", {"p {", "  margin-left: 4px;", "  margin: 0;", "}"}, 1, "margin", "2px",
+        {"margin never touches margin-left",
+         {"p {", "  margin-left: 4px;", "  margin: 0;", "}"},
+         1,
+         "margin",
+         "2px",
          {"p {", "  margin-left: 4px;", "  margin: 2px;", "}"}},
-        {"missing margin is added, margin-left stays", {"p {", "  margin-left: 4px;", "}"}, 1, "margin", "2px",
+        {"missing margin is added, margin-left stays",
+         {"p {", "  margin-left: 4px;", "}"},
+         1,
+         "margin",
+         "2px",
          {"p {", "  margin-left: 4px;", "margin: 2px;", "}"}},
-        {"a missing property goes before the closing line", {"h1 {", "  color: red;", "}"}, 1, "width", "10px",
+        {"a missing property goes before the closing line",
+         {"h1 {", "  color: red;", "}"},
+         1,
+         "width",
+         "10px",
          {"h1 {", "  color: red;", "width: 10px;", "}"}},
-        {"rule in the first line", {"body {", "  color: red;", "}"}, 0, "color", "navy", {"body {", "  color: navy;", "}"}},
-        {"value keeps its case and colons", {"p {", "  background: none;", "}"}, 1, "background",
-         "url(http://x/Img.PNG)", {"p {", "  background: url(http://x/Img.PNG);", "}"}},
-        {"a closing brace on the same line survives", {"p {", "  color: red }"}, 0, "color", "blue",
+        {"rule in the first line",
+         {"body {", "  color: red;", "}"},
+         0,
+         "color",
+         "navy",
+         {"body {", "  color: navy;", "}"}},
+        {"value keeps its case and colons",
+         {"p {", "  background: none;", "}"},
+         1,
+         "background",
+         "url(http://x/Img.PNG)",
+         {"p {", "  background: url(http://x/Img.PNG);", "}"}},
+        {"a closing brace on the same line survives",
+         {"p {", "  color: red }"},
+         0,
+         "color",
+         "blue",
          {"p {", "  color: blue;}"}},
-        {"semicolons in the value are dropped", {"p {", "  color: red;", "}"}, 1, "color", "blue;", {"p {", "  color: blue;", "}"}},
-        {"several declarations on a line", {"p {", "  a: 1; color: red; b: 2;", "}"}, 1, "color", "green",
+        {"semicolons in the value are dropped",
+         {"p {", "  color: red;", "}"},
+         1,
+         "color",
+         "blue;",
+         {"p {", "  color: blue;", "}"}},
+        {"several declarations on a line",
+         {"p {", "  a: 1; color: red; b: 2;", "}"},
+         1,
+         "color",
+         "green",
          {"p {", "  a: 1; color: green; b: 2;", "}"}},
-        {"clearing a missing property changes nothing", {"p {", "  color: red;", "}"}, 1, "width", "", {"p {", "  color: red;", "}"}},
-        {"no closing line: the search stays inside the text", {"p {", "  color: red;"}, 1, "width", "1px",
+        {"clearing a missing property changes nothing",
+         {"p {", "  color: red;", "}"},
+         1,
+         "width",
+         "",
+         {"p {", "  color: red;", "}"}},
+        {"no closing line: the search stays inside the text",
+         {"p {", "  color: red;"},
+         1,
+         "width",
+         "1px",
          {"p {", "width: 1px;", "  color: red;"}},
     };
     for (const TCssCase& c : cases) {
@@ -133,7 +250,8 @@ TEST(InspectorCss, WriteBackTable) {
 }
 
 TEST(InspectorCss, WriteBackReparsesWithTinycss2) {
-    const QStringList before{"h1 {", "  margin-left: 4px;", "  background: none;", "}", "h2 {", "  margin: 0;", "}"};
+    const QStringList before{
+        "h1 {", "  margin-left: 4px;", "  background: none;", "}", "h2 {", "  margin: 0;", "}"};
     QStringList lines = before;
     ApplyEdit(lines, CssWriteBack(TLines::Of(lines), 1, "margin", "1em 2em"));
     ApplyEdit(lines, CssWriteBack(TLines::Of(lines), 1, "background", "url(http://x/Img.PNG) no-repeat"));
@@ -182,10 +300,11 @@ TEST(InspectorXsl, WriteBackTable) {
         const TXslEdit e = XslWriteBack(c.line, c.column, c.name, c.value);
         ASSERT_TRUE(e.ok) << c.line.toStdString();
         EXPECT_EQ(e.line, c.after);
-        const QString doc = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                            "<xsl:template match=\"/\">" +
-                            e.tag + (e.tag.endsWith("/>") ? "" : "</xsl:" + XslElementName(e.tag) + ">") +
-                            "</xsl:template></xsl:stylesheet>";
+        const QString doc =
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:template match=\"/\">" +
+            e.tag + (e.tag.endsWith("/>") ? "" : "</xsl:" + XslElementName(e.tag) + ">") +
+            "</xsl:template></xsl:stylesheet>";
         EXPECT_TRUE(xmllintAccepts(doc)) << doc.toStdString();
     }
     EXPECT_FALSE(XslWriteBack("no tag here", 3, "a", "b").ok);
@@ -211,7 +330,8 @@ TEST(InspectorIni, SectionEntriesWriteBack) {
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "name", "y"));
     EXPECT_EQ(lines.at(4), "  Name =y");
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "new", "1"));
-    EXPECT_EQ(lines, (QStringList{"[General]", "a=5", ";comment", "", "  Name =y", "new=1", "[Other]", "a=9"}));
+    EXPECT_EQ(lines,
+              (QStringList{"[General]", "a=5", ";comment", "", "  Name =y", "new=1", "[Other]", "a=9"}));
 }
 
 TEST(InspectorValues, Filters) {

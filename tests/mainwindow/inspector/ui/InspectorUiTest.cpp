@@ -33,7 +33,8 @@ protected:
 } // namespace
 
 TEST_F(InspectorUi, CssRuleFollowsCaretAndWritesBackOneUndoStep) {
-    TlvMemo* memo = open("a.css", "h1 {\r\n  color: red;\r\n}\r\nh2 {\r\n  margin: 0;\r\n  margin-left: 3px;\r\n}\r\n", 1);
+    TlvMemo* memo = open(
+        "a.css", "h1 {\r\n  color: red;\r\n}\r\nh2 {\r\n  margin: 0;\r\n  margin-left: 3px;\r\n}\r\n", 1);
     ASSERT_TRUE(memo);
     ASSERT_TRUE(grid());
     EXPECT_EQ(MainForm->InspectorPanel()->widget(), grid());
@@ -65,6 +66,47 @@ TEST_F(InspectorUi, CssRuleFollowsCaretAndWritesBackOneUndoStep) {
     EXPECT_EQ(grid()->CategoryCount(), 0);
 }
 
+// The caret walks through rules with the same and with other selectors and past lines outside any
+// rule: the grid shows exactly the values of the rule at the caret each time.
+TEST_F(InspectorUi, CssValuesFollowTheRuleAtEveryStop) {
+    TlvMemo* memo = open(
+        "c.css",
+        "h1 {\r\n  color: red;\r\n}\r\n\r\nh2 {\r\n  margin: 0;\r\n}\r\nh2 {\r\n  color: blue;\r\n}\r\n", 1);
+    ASSERT_TRUE(memo);
+    struct Stop {
+        int line;
+        QString selector; // empty: nothing shown
+        QString color, margin;
+    };
+    const Stop stops[] = {
+        {2, "h1", "red", ""},  {3, "", "", ""},      {6, "h2", "", "0"}, {9, "h2", "blue", ""},
+        {1, "h1", "red", ""},  {4, "", "", ""},      {5, "h2", "", "0"}, {10, "", "", ""},
+        {8, "h2", "blue", ""}, {2, "h1", "red", ""},
+    };
+    int categories = -1;
+    for (const Stop& s : stops) {
+        memo->setCaret(s.line, 1);
+        settle();
+        if (s.selector.isEmpty()) {
+            EXPECT_EQ(grid()->CategoryCount(), 0) << s.line;
+            continue;
+        }
+        if (categories < 0)
+            categories = grid()->CategoryCount();
+        EXPECT_EQ(grid()->CategoryCount(), categories) << s.line;
+        EXPECT_EQ(grid()->CategoryCaption(0), "  " + s.selector) << s.line;
+        EXPECT_EQ(grid()->CategoryCaption(categories - 1), "/" + s.selector) << s.line;
+        EXPECT_EQ(grid()->Value(category("Text"), "color"), s.color) << s.line;
+        EXPECT_EQ(grid()->Value(category("Box"), "margin"), s.margin) << s.line;
+    }
+    // Typing in the rule shows the new value at once.
+    memo->setCaret(2, 10);
+    memo->selectRange(2, 10, 2, 13);
+    memo->replaceSelectedText("green");
+    settle();
+    EXPECT_EQ(grid()->Value(category("Text"), "color"), "green");
+}
+
 TEST_F(InspectorUi, OpeningAStyleSheetShowsTheRuleAtTheCaret) {
     ASSERT_TRUE(MainForm->OpenAnyFile(file("b.css", "body {\r\n  color: red;\r\n}\r\n")));
     settle();
@@ -73,10 +115,11 @@ TEST_F(InspectorUi, OpeningAStyleSheetShowsTheRuleAtTheCaret) {
 }
 
 TEST_F(InspectorUi, XslTagAttributesAndBoolean) {
-    TlvMemo* memo = open("a.xsl",
-                         "<xsl:template match=\"/\">\r\n  <xsl:value-of select=\"x\" disable-output-escaping=\"yes\"/>\r\n"
-                         "  <xsl:if test=\"a and b\">y</xsl:if>\r\n</xsl:template>\r\n",
-                         2);
+    TlvMemo* memo = open(
+        "a.xsl",
+        "<xsl:template match=\"/\">\r\n  <xsl:value-of select=\"x\" disable-output-escaping=\"yes\"/>\r\n"
+        "  <xsl:if test=\"a and b\">y</xsl:if>\r\n</xsl:template>\r\n",
+        2);
     ASSERT_TRUE(memo);
     memo->setCaret(2, 6);
     settle();
