@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <algorithm>
 
 TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     setObjectName(QStringLiteral("Inspector"));
@@ -19,6 +21,7 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     setTextElideMode(Qt::ElideMiddle);
     setColumnWidth(0, 110);
     setAlternatingRowColors(true);
+    setIndentation(12);
     setRootIsDecorated(true);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setUniformRowHeights(true);
@@ -36,12 +39,21 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
 
 void TPropertyGrid::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
-    // Names and values share the width; a narrow dock still shows both.
-    setColumnWidth(0, std::max(60, viewport()->width() * 11 / 20));
+    fitColumns();
+}
+
+void TPropertyGrid::fitColumns() {
+    // The names get the width their longest one needs, as far as the values keep a column of their
+    // own; the values take the rest, so nothing scrolls sideways.
+    const int want = m_nameWidth + 2 * indentation() + 8;
+    const int room = viewport()->width();
+    setColumnWidth(0, std::clamp(want, 60, std::max(60, room - 40)));
+    horizontalScrollBar()->setValue(0);
 }
 
 void TPropertyGrid::Clear() {
     BeginUpdate();
+    m_nameWidth = 0;
     ShowContent();
     m_model.removeRows(0, m_model.rowCount());
     m_hint.clear();
@@ -100,6 +112,10 @@ void TPropertyGrid::AddItem(int category, const QString& name, const QString& va
     if (!cat)
         return;
     BeginUpdate();
+    if (const int w = fontMetrics().horizontalAdvance(name); w > m_nameWidth) {
+        m_nameWidth = w;
+        m_nameWidthChanged = true;
+    }
     auto* n = new QStandardItem(name);
     n->setEditable(false);
     n->setData(description, DescriptionRole);
@@ -176,8 +192,13 @@ void TPropertyGrid::BeginUpdate() {
 }
 
 void TPropertyGrid::EndUpdate() {
-    if (m_lock > 0 && --m_lock == 0)
+    if (m_lock > 0 && --m_lock == 0) {
+        if (m_nameWidthChanged) {
+            m_nameWidthChanged = false;
+            fitColumns();
+        }
         setUpdatesEnabled(true);
+    }
 }
 
 void TPropertyGrid::SetReadOnly(bool on) {

@@ -58,11 +58,14 @@ protected:
 private:
     QStandardItem* find(int category, const QString& name) const;
     void itemChanged(QStandardItem* item);
+    void fitColumns();
 
     QStandardItemModel m_model;
     int m_lock = 0;
     bool m_readOnly = false;
     bool m_hidden = false;
+    int m_nameWidth = 0; // the widest item name shown
+    bool m_nameWidthChanged = false;
     QString m_hint;
 };
 
