@@ -1,6 +1,7 @@
 #include "MainWindowUi.h"
 #include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/PropertyGrid.h"
+#include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -105,6 +106,24 @@ TEST_F(InspectorUi, CssValuesFollowTheRuleAtEveryStop) {
     memo->replaceSelectedText("green");
     settle();
     EXPECT_EQ(grid()->Value(category("Text"), "color"), "green");
+}
+
+// A found line marked in a style sheet goes at the next caret move, and the style sheet's own status
+// handler is back: the inspector follows the caret as before.
+TEST_F(InspectorUi, MarkedFoundLineHandsTheCaretBackToTheCssView) {
+    TlvMemo* memo = open("d.css", "h1 {\r\n  color: red;\r\n}\r\nh2 {\r\n  margin: 0;\r\n}\r\n", 1);
+    ASSERT_TRUE(memo);
+    SynMarkFoundLine(memo, 5, 3);
+    EXPECT_EQ(SynMarkedFoundLine(memo), 5);
+    memo->setCaret(2, 3);
+    settle();
+    EXPECT_EQ(SynMarkedFoundLine(memo), 0);
+    EXPECT_EQ(grid()->CategoryCaption(0), "  h1");
+    EXPECT_EQ(grid()->Value(category("Text"), "color"), "red");
+    memo->setCaret(5, 3);
+    settle();
+    EXPECT_EQ(grid()->CategoryCaption(0), "  h2");
+    EXPECT_EQ(grid()->Value(category("Box"), "margin"), "0");
 }
 
 TEST_F(InspectorUi, OpeningAStyleSheetShowsTheRuleAtTheCaret) {
