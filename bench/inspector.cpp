@@ -27,14 +27,9 @@ namespace {
 
 QString makeCss(qsizetype target) {
     QRandomGenerator rng(4711);
-    static const char* const props[] = {"color: red",
-                                        "margin: 0 auto",
-                                        "padding: 2px 4px",
-                                        "font-size: 12px",
-                                        "background: url(img/a.png) no-repeat",
-                                        "border: 1px solid #ccc",
-                                        "display: block",
-                                        "width: 50%"};
+    static const char* const props[] = {"color: red", "margin: 0 auto", "padding: 2px 4px", "font-size: 12px",
+                                        "background: url(img/a.png) no-repeat", "border: 1px solid #ccc",
+                                        "display: block", "width: 50%"};
     QString out;
     int n = 0;
     while (out.size() < target) {
@@ -116,8 +111,7 @@ int main(int argc, char** argv) {
             items.prepend(QStringLiteral("\\style{+B}\\color{clGreen}$var%1").arg(i));
             inserts.prepend(QStringLiteral("$var%1").arg(i));
         }
-        const QStringList prefixes{"$",  "$v",  "$va",  "$var1", "$var12", "s",
-                                   "st", "str", "strl", "a",     "ar",     "arr"};
+        const QStringList prefixes{"$", "$v", "$va", "$var1", "$var12", "s", "st", "str", "strl", "a", "ar", "arr"};
         TCompletionModel model;
         model.SetSource(items, inserts);
         volatile int sink = 0;
@@ -146,8 +140,7 @@ int main(int argc, char** argv) {
                     memo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
                 }
         });
-        bench::report("completionFilter", ours, peer,
-                      "QScintilla autocompletion list, same items and prefixes");
+        bench::report("completionFilter", ours, peer, "QScintilla autocompletion list, same items and prefixes");
     }
     return 0;
 }

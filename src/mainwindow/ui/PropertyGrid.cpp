@@ -27,9 +27,8 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     connect(&m_model, &QStandardItemModel::itemChanged, this, &TPropertyGrid::itemChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
-        const QString d = cur.isValid()
-                              ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
-                              : QString();
+        const QString d = cur.isValid() ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
+                                        : QString();
         // The same description again, or none, clears the hint.
         m_hint = d == m_hint ? QString() : d;
         setToolTip(m_hint);
@@ -102,7 +101,8 @@ int TPropertyGrid::AddCategory(const QString& caption, bool expanded) {
 }
 
 void TPropertyGrid::SetCategoryExpanded(int category, bool expanded) {
-    if (QStandardItem* c = m_model.item(category))
+    // Only a change: asking the view again costs it a timer each time.
+    if (QStandardItem* c = m_model.item(category); c && isExpanded(c->index()) != expanded)
         setExpanded(c->index(), expanded);
 }
 
@@ -128,7 +128,7 @@ void TPropertyGrid::AddItem(int category, const QString& name, const QString& va
         v->setCheckable(true);
         v->setEditable(false);
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                       : Qt::Unchecked);
+                                                                                          : Qt::Unchecked);
     } else {
         v->setText(value);
     }
@@ -156,7 +156,7 @@ bool TPropertyGrid::SetValue(int category, const QString& name, const QString& v
     BeginUpdate();
     if (v->data(TypeRole).toInt() == itBoolean)
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                       : Qt::Unchecked);
+                                                                                        : Qt::Unchecked);
     else if (v->text() != value)
         v->setText(value);
     EndUpdate();
@@ -213,7 +213,7 @@ void TPropertyGrid::EditValue(int category, const QString& name, const QString& 
     const int type = v->data(TypeRole).toInt();
     if (type == itBoolean) {
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                       : Qt::Unchecked);
+                                                                                        : Qt::Unchecked);
         return;
     }
     QString text = value;
@@ -247,11 +247,9 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
     }
     auto* edit = new QLineEdit(parent);
     if (type == TPropertyGrid::itInteger)
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
     else if (type == TPropertyGrid::itFloat)
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
     return edit;
 }
 
@@ -263,8 +261,7 @@ void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         edit->setText(v);
 }
 
-void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                     const QModelIndex& index) const {
+void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     QString v;
     if (auto* box = qobject_cast<QComboBox*>(editor))
         v = box->currentText();
