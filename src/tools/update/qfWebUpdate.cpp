@@ -239,7 +239,9 @@ void TqfWebUpdate::onFinished() {
         break;
     case TStage::File:
         if (m_out.write(m_buffer) != m_buffer.size()) {
-            failDownload(QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + m_target);
+            failDownload(LangMessage(kSection, QStringLiteral("inf_writeerror"),
+                                     QStringLiteral("Die Datei konnte nicht geschrieben werden: ")) +
+                         m_target);
             return;
         }
         fileArrived();
@@ -268,9 +270,7 @@ void TqfWebUpdate::CheckForUpdate() {
         QFile f(UpdateIniPath);
         QFile sig(UpdateIniPath + QStringLiteral(".sig"));
         if (!f.open(QIODevice::ReadOnly) || f.size() > MaxInfoSize || !sig.open(QIODevice::ReadOnly)) {
-            emit OnFailure(LangMessage("Messages", QStringLiteral("file_open_error_plain"),
-                                       QStringLiteral("Fehler beim Öffnen von")) +
-                           UpdateIniPath);
+            emit OnFailure(QStringLiteral("Fehler beim Öffnen von") + UpdateIniPath);
             return;
         }
         m_infoFromNetwork = false;

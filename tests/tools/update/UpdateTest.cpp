@@ -169,8 +169,9 @@ TEST_F(UpdateTest, ReleaseThatFailsItsSignatureIsDeleted) {
     for (const auto& row : rows) {
         const QString k = *row.signingKey ? root + "/stranger-private.pem" : QString();
         publish("2.0.0.0", 5000, k, QString::fromLatin1(row.signedVersion));
-        if (*row.signingKey) // the information file stays ours; only the release is signed by the stranger
+        if (*row.signingKey) { // the information file stays ours; only the release is signed by the stranger
             ASSERT_TRUE(sign(key, "-", "-", info));
+        }
         if (row.tamper) {
             QByteArray data = readFile(release);
             data[100] = char(data[100] ^ 1);
@@ -209,8 +210,9 @@ TEST_F(UpdateTest, InformationThatFailsItsSignatureOrPointsAtALocalPathIsRefused
         info = web + "/downloads/lorvin/update.inf";
         QFile::remove(info + ".sig");
         writeFile(info, row.text);
-        if (row.signedAtAll)
+        if (row.signedAtAll) {
             ASSERT_TRUE(sign(row.signedByUs ? key : root + "/stranger-private.pem", "-", "-", info));
+        }
         TqfWebUpdate client;
         configure(client);
         TEvents ev(client);
@@ -508,8 +510,9 @@ TEST(UpdateInstallTest, ScriptReplacesASandboxedProgramFolder) {
                            &err);
         EXPECT_EQ(rc == 0, row.replaced) << row.what << ": " << err.toStdString();
         EXPECT_EQ(readFile(app + "/lorvin"), row.replaced ? "new" : "old") << row.what;
-        if (row.folder)
+        if (row.folder) {
             EXPECT_EQ(QFileInfo::exists(app + "/Data/old.dat"), !row.replaced) << row.what;
+        }
         EXPECT_FALSE(QFileInfo::exists(script)) << row.what << ": the script removes itself";
         // Nothing is left beside the program folder.
         const QStringList left = QDir(base).entryList({"Lorvin.*"}, QDir::AllEntries | QDir::Hidden);

@@ -359,8 +359,9 @@ void TUpdateDlg::onException(int code, const QString& reason) {
     if (code > 0 && !reason.isEmpty())
         showError(QStringLiteral("Error ") + QString::number(code) + QStringLiteral(": ") + reason);
     else
-        showError(QStringLiteral("Fehler beim Abrufen der Daten vom Server.\r\nBitte prüfen Sie, ob eine "
-                                 "Internetverbindung besteht."));
+        showError(NormaliseLineBreaks(LangMessage(kSection, QStringLiteral("inf_noconnection"),
+                                                  QStringLiteral("Fehler beim Abrufen der Daten vom Server.%nBitte "
+                                                                 "prüfen Sie, ob eine Internetverbindung besteht."))));
 }
 
 void TUpdateDlg::onFailure(const QString& text) {

@@ -61,8 +61,9 @@ protected:
         const QString info = web + "/downloads/lorvin/update.inf";
         writeFile(info, infoText(version, server->url("downloads/lorvin/Lorvin-" + version + ".tar.gz")));
         ASSERT_TRUE(sign(key(signingKey), version, release, info));
-        if (!signingKey.isEmpty())
+        if (!signingKey.isEmpty()) {
             ASSERT_TRUE(sign(key({}), version, "-", info));
+        }
     }
     QString key(const QString& name) const {
         return root + "/" + (name.isEmpty() ? QStringLiteral("release") : name) + "-private.pem";
@@ -115,7 +116,9 @@ TEST_F(UpdateUi, NewerReleaseIsDownloadedVerifiedAndInstalledIntoTheProgramFolde
     ASSERT_EQ(d->PageIndex(), TUpdateDlg::p_downloaded) << d->ErrorText().toStdString();
     const QString downloaded = d->WebUpdate()->DownloadedFile();
     EXPECT_TRUE(downloaded.startsWith(TestEnv::home())) << downloaded.toStdString();
-    EXPECT_EQ(d->findChild<TqfProgressBar*>("QuenfordBar")->getText(), "100 %");
+    auto* bar = d->findChild<TqfProgressBar*>("QuenfordBar");
+    EXPECT_EQ(bar->Position(), bar->Max());
+    EXPECT_TRUE(bar->Percentage());
     EXPECT_EQ(d->findChild<QLabel*>("lblPath")->text(), downloaded + " ");
     const QString size = FormatByteSize(std::uint64_t(QFileInfo(release).size()));
     EXPECT_EQ(d->findChild<QLabel*>("statLabel")->text(), size + " / " + size);
