@@ -148,8 +148,8 @@ TEST_F(UpdateTest, NewerReleaseIsDownloadedAndVerified) {
         EXPECT_EQ(readFile(target), readFile(release));
         ASSERT_FALSE(ev.positions.isEmpty());
         EXPECT_EQ(ev.positions.last(), 100000);
-        // An unknown length is reported as 0, which the window shows as a running bar.
-        EXPECT_EQ(ev.lengths.last(), withoutLength ? 0 : 100000) << withoutLength;
+        // An unknown length is reported as 0 (the window shows a running bar) until the end.
+        EXPECT_EQ(ev.lengths.first(), withoutLength ? 0 : 100000) << withoutLength;
         QFile::remove(target);
     }
 }

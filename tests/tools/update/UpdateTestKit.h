@@ -66,6 +66,21 @@ private:
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
         if (!withoutLength)
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (withoutLength) {
+            // In four pieces a little apart, so the client sees the transfer running before its end.
+            s->write(head + "\r\n");
+            const qsizetype piece = body.size() / 4 + 1;
+            QPointer<QTcpSocket> socket(s);
+            for (int i = 0; i < 4; ++i)
+                QTimer::singleShot(50 * (i + 1), this, [socket, body, piece, i] {
+                    if (!socket)
+                        return;
+                    socket->write(body.mid(i * piece, piece));
+                    if (i == 3)
+                        socket->disconnectFromHost();
+                });
+            return;
+        }
         s->write(head + "\r\n" + body);
         s->disconnectFromHost();
     }
