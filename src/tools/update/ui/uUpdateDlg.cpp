@@ -159,6 +159,9 @@ TUpdateDlg::TUpdateDlg(QWidget* parent) : QDialog(parent), m_web(new TqfWebUpdat
     m_path = path;
     downloaded.first->layout()->addWidget(path);
     m_error = page("p_error", "inf_error").second;
+    // Each page's text starts at the top of the info area.
+    for (int i = 0; i < m_pages->count(); ++i)
+        static_cast<QVBoxLayout*>(m_pages->widget(i)->layout())->addStretch(1);
     m_pages->setMinimumHeight(70);
     top->addWidget(m_pages, 1);
 
