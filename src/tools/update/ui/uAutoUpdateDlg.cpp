@@ -104,6 +104,8 @@ TAutoUpdateDlg* TAutoUpdateDlg::ShowReminder(QWidget* parent, std::function<void
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     return dialog;
 }
 
