@@ -17,6 +17,7 @@ PKGS=(
   unrtf
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev
+  tinyproxy-bin
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -20,6 +20,7 @@
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/mdiconsole.h"
+#include "tools/update/ui/MainFormUpdate.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/ui/qfChoosers.h"
 
@@ -90,4 +91,5 @@ void TMainForm::ConnectFeatures() {
     ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
     ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
     ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
+    ConnectUpdateActions(host);          // tools/update/ui/MainFormUpdate.cpp: update search, proxy
 }

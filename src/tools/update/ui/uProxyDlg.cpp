@@ -1,0 +1,132 @@
+#include "tools/update/ui/uProxyDlg.h"
+
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/IniStreams.h"
+#include "qfUnits/Messages.h"
+#include "tools/update/uUpdateSupport.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("ProxyDlg");
+
+QString text(const char* key, const char* german) {
+    return LangText(kSection, QString::fromLatin1(key), QString::fromUtf8(german));
+}
+
+QLineEdit* field(QFormLayout* form, const char* labelName, const QString& label, const char* name) {
+    auto* l = new QLabel(label);
+    l->setObjectName(QString::fromLatin1(labelName));
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    form->addRow(l, e);
+    return e;
+}
+
+} // namespace
+
+TProxyDlg::TProxyDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ProxyDlg"));
+    setWindowTitle(text("caption", "Proxy ..."));
+    auto* top = new QVBoxLayout(this);
+    auto* head = new QLabel(text("lbl_ProxyHead", "Proxyeinstellungen:"));
+    head->setObjectName(QStringLiteral("lbl_ProxyHead"));
+    QFont f = head->font();
+    f.setBold(true);
+    head->setFont(f);
+    top->addWidget(head);
+    m_enabled = new QCheckBox(text("proxy_enabled", "Proxy verwenden."));
+    m_enabled->setObjectName(QStringLiteral("proxy_enabled"));
+    top->addWidget(m_enabled);
+    auto* form = new QFormLayout;
+    m_ip = field(form, "lbl_proxy_ip", text("lbl_proxy_ip", "Proxy IP:"), "proxy_ip");
+    m_port = field(form, "lbl_proxy_port", text("lbl_proxy_port", "Proxy Port:"), "proxy_port");
+    m_user = field(form, "lbl_proxy_username", text("lbl_proxy_username", "Proxy Benutzer:"), "proxy_username");
+    m_password = field(form, "lbl_proxy_password", text("lbl_proxy_password", "Proxy Passwort:"), "proxy_password");
+    m_password->setEchoMode(QLineEdit::Password);
+    top->addLayout(form);
+    m_secure = new QCheckBox(text("proxy_secure", "Unterstützt SSL Verbindung"));
+    m_secure->setObjectName(QStringLiteral("proxy_secure"));
+    top->addWidget(m_secure);
+    auto* buttons = new QHBoxLayout;
+    auto* update = new QPushButton(text("proxy_update", ">> Proxy übernehmen"));
+    update->setObjectName(QStringLiteral("proxy_update"));
+    update->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("btn_Close"));
+    buttons->addWidget(update);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    top->addLayout(buttons);
+    connect(update, &QPushButton::clicked, this, &TProxyDlg::proxy_updateClick);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    fill();
+}
+
+void TProxyDlg::fill() {
+    TProxySettings p;
+    if (QFileInfo(ProxyMirrorFile()).isFile()) {
+        TIniStream mirror(ProxyMirrorFile());
+        p = ReadProxySettings(mirror, ProxyMirrorSection());
+        m_ip->setText(p.Server.section(QLatin1Char(':'), 0, 0));
+        m_port->setText(p.Server.contains(QLatin1Char(':')) ? p.Server.section(QLatin1Char(':'), 1) : QString());
+    } else {
+        if (SettingsStore)
+            p = ReadProxySettings(*SettingsStore);
+        m_ip->setText(p.Enable ? p.Host() : QString());
+        m_port->setText(QString::number(p.Enable ? p.Port() : 8080));
+    }
+    m_enabled->setChecked(p.Enable);
+    m_user->setText(p.User);
+    m_password->setText(p.Password);
+    m_secure->setChecked(false);
+}
+
+void TProxyDlg::proxy_updateClick() {
+    TProxySettings p;
+    p.Enable = m_enabled->isChecked();
+    p.Server = m_ip->text().trimmed() + QLatin1Char(':') + m_port->text().trimmed();
+    p.User = m_user->text();
+    p.Password = m_password->text();
+    p.Ssl = m_secure->isChecked();
+    bool sealed = true;
+    try {
+        TIniStream mirror;
+        mirror.LoadFromFile(ProxyMirrorFile());
+        WriteProxySettings(mirror, p, ProxyMirrorSection());
+        mirror.SaveToFile(ProxyMirrorFile());
+    } catch (const EIniError&) {
+        // The mirror is a convenience; settings.ini below is what counts.
+    }
+    if (!SettingsStore)
+        return;
+    sealed = WriteProxySettings(*SettingsStore, p);
+    try {
+        if (!SettingsFile.isEmpty())
+            SettingsStore->SaveToFile(SettingsFile);
+    } catch (const EIniError&) {
+    }
+    if (!sealed)
+        ShowMessageBox(text("pw_not_saved", "Das Proxy-Passwort konnte nicht geschützt gespeichert werden."),
+                       AppName, mb::OK | mb::ICONWARNING);
+}
+
+TProxyDlg* TProxyDlg::ShowProxyDialog(QWidget* parent, std::function<void()> closed) {
+    auto* dialog = new TProxyDlg(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
+        if (closed)
+            closed();
+    });
+    dialog->show();
+    return dialog;
+}
