@@ -17,6 +17,7 @@ PKGS=(
   unrtf
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev
+  shellcheck
 )
 missing=()
 for p in "${PKGS[@]}"; do
