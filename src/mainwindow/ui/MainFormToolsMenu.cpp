@@ -146,10 +146,8 @@ public:
                 icon = QFileInfo(t.icon).isAbsolute() ? QIcon(t.icon) : QIcon::fromTheme(t.icon);
             AddToolItem(t.caption, groupSize(1), QString(), icon, t.command, [this](int tag) { TSB_ToolsQuenfordClick(tag); });
         }
-        // Only entries that would have been ours are worth a word; an unreadable foreign entry is not.
         for (const QString& file : unreadable)
-            if (QFileInfo(file).fileName().contains(kMakerPublisher, Qt::CaseInsensitive))
-                ShowMessageBox(QStringLiteral("2: Cannot Open \"%1\"").arg(file), AppName, mb::OK);
+            ShowMessageBox(QStringLiteral("2: Cannot Open \"%1\"").arg(file), AppName, mb::OK);
     }
 
     void AddJavaTool() {
@@ -297,7 +295,9 @@ public:
     void ma_HpExecute() {
         const QUrl url(AppInternet);
         if (!url.isValid() || !QDesktopServices::openUrl(url))
-            startFailed(AppInternet);
+            ShowMessageBox(qfFormat(text("url_failed", QStringLiteral("Die Adresse \"%s\" konnte nicht geöffnet werden.")),
+                                    TFormatArgs{AppInternet}),
+                           AppName, mb::OK | mb::ICONERROR);
     }
 
 private:

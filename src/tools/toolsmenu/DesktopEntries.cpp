@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -152,12 +151,15 @@ QList<TDesktopEntry> ReadDesktopEntries(QStringList* unreadable) {
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            TDesktopEntry e;
-            if (!ReadDesktopEntry(file, e)) {
+            // A file we may not read is worth a word; one that is no desktop entry is passed over.
+            if (!QFileInfo(file).isReadable()) {
                 if (unreadable)
                     *unreadable << file;
                 continue;
             }
+            TDesktopEntry e;
+            if (!ReadDesktopEntry(file, e))
+                continue;
             e.id = id;
             entries << e;
         }

@@ -29,7 +29,8 @@ QStringList ApplicationFolders();
 bool ReadDesktopEntry(const QString& path, TDesktopEntry& entry);
 
 // Every entry of the applications folders, sorted by id; of two files with the same id the one in the
-// more important folder wins. Files that cannot be read are listed in `unreadable`.
+// more important folder wins. Files we may not read are listed in `unreadable`; files that are no
+// desktop entries are passed over.
 QList<TDesktopEntry> ReadDesktopEntries(QStringList* unreadable = nullptr);
 
 // The command of an Exec value as a program and its arguments: quoting as the desktop-entry format
