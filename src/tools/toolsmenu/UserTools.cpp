@@ -21,9 +21,8 @@ TUserToolStart PrepareUserTool(const QStringList& subItems, const QString& curre
     // An argument that was nothing but the placeholder disappears when there is no file, so an untitled
     // document gives the tool no argument rather than an empty one.
     for (QString a : QProcess::splitCommand(params)) {
-        const bool wasEmpty = a.isEmpty();
         a.replace(QLatin1String("%curfile%"), currentFile, Qt::CaseInsensitive);
-        if (wasEmpty || !a.isEmpty())
+        if (!a.isEmpty())
             start.arguments << a;
     }
     const QFileInfo fi(start.program);

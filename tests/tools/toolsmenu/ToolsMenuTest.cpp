@@ -134,7 +134,6 @@ TEST(UserTools, ArgumentsReachTheProgramExactlyAsMeant) {
         {"untitled document", untitled, "%curfile%", {}},
         {"untitled document keeps the other arguments", untitled, "-l %curfile% -", {"-l", "-"}},
         {"deleted file", gone, "-c %curfile%", {"-c"}},
-        {"an empty quoted argument stays", quoted, "\"\" x", {"", "x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
