@@ -18,6 +18,7 @@ PKGS=(
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev
   tinyproxy-bin
+  shellcheck
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -386,8 +386,19 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
             if (item.kind != MainFormCommands::TItemKind::Item)
                 continue;
             QAction* a = m_commands.action(item.name);
-            if (!a || a->menu() || HasCommandHandler(a))
+            if (!a || a->menu())
                 continue;
+            // An item switched off here for want of a handler comes back on once a feature has
+            // connected one (the features connect after an early pass may have run).
+            if (HasCommandHandler(a)) {
+                if (a->property("lvOffWithoutHandler").toBool()) {
+                    a->setProperty("lvOffWithoutHandler", false);
+                    a->setEnabled(true);
+                    a->setToolTip(a->text().remove(QLatin1Char('&')));
+                }
+                continue;
+            }
+            a->setProperty("lvOffWithoutHandler", true);
             a->setEnabled(false);
             const QString tip = a->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + notYet + QLatin1Char(')');
             if (a->toolTip() != tip)

@@ -12,6 +12,7 @@
 #include "mainwindow/ui/MainFormEditing.h"
 #include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/MainFormToolsMenu.h"
 #include "mainwindow/ui/MainFormDropper.h"
 #include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
@@ -81,6 +82,7 @@ void TMainForm::ConnectFeatures() {
     ConnectCodeToolActions(host);
     ConnectOptionPagesActions(host);
     ConnectOptionsActions(host);
+    ConnectToolsMenuActions(host); // mainwindow/ui/MainFormToolsMenu.cpp: the Tools menu, help, web page
     ConnectExportActions(host);
     ConnectPrintActions(host);
     ConnectGraphicsExportActions(host);

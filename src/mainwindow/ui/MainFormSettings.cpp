@@ -96,11 +96,14 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         for (int i = 0; i < 3; ++i) {
             const bool expanded = store.ReadBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
                                                  ToolsGroupExpanded[size_t(i)]);
-            if (!expanded && ToolsGroupExpanded[size_t(i)]) {
-                ToolsGroupExpanded[size_t(i)] = false;
-                // The group's caption item folds it (its handler comes with the Tools menu).
-                if (QAction* label = m_commands.action(kToolsGroupLabels[i]))
+            // The group's caption item folds it and keeps the state (its handler comes with the Tools
+            // menu); without the handler the state is kept as read.
+            if (expanded != ToolsGroupExpanded[size_t(i)]) {
+                QAction* label = m_commands.action(kToolsGroupLabels[i]);
+                if (label && HasCommandHandler(label))
                     label->trigger();
+                else
+                    ToolsGroupExpanded[size_t(i)] = expanded;
             }
         }
         setPaneHeight(
