@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -496,11 +497,16 @@ struct FtpClient::TWorker {
             emit c.Error(msg);
             return;
         }
-        // Is the name taken? SIZE (or MDTM) answers without a transfer.
-        const CURLcode probe = perform(fileUrl(name), [&] {
-            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        });
-        if (probe == CURLE_OK) {
+        // Is the name taken? The folder's fresh listing answers on every server (SIZE is refused
+        // in ASCII mode by some, and a failed probe must not pass as "free").
+        QList<TFtpEntry> entries;
+        CURLcode code = CURLE_OK;
+        if (!list(path, false, entries, code)) {
+            failed(code);
+            return;
+        }
+        const bool taken = std::any_of(entries.cbegin(), entries.cend(), [&](const TFtpEntry& e) { return e.name == name; });
+        if (taken) {
             {
                 std::lock_guard l(c.m_mutex);
                 c.m_answer = -1;
@@ -513,9 +519,6 @@ struct FtpClient::TWorker {
                 log(qfFormat(text("notOverwritten", "\"%s\" wurde nicht überschrieben."), name));
                 return;
             }
-        } else if (unreachable(probe)) {
-            failed(probe);
-            return;
         }
         source = &file;
         writeFailed = false;
@@ -523,7 +526,7 @@ struct FtpClient::TWorker {
         reportedTotal = -1;
         c.m_transferring = true;
         emit c.TransferProgress(0);
-        const CURLcode code = perform(fileUrl(name), [&] {
+        code = perform(fileUrl(name), [&] {
             curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
         });

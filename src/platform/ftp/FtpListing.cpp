@@ -1,7 +1,6 @@
 #include "platform/ftp/FtpListing.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace FtpListing {
 
@@ -41,11 +40,10 @@ namespace {
 QDateTime mlsdTime(QStringView v) {
     if (v.size() < 14)
         return {};
-    QDateTime t = QDateTime::fromString(v.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
+    const QDateTime t = QDateTime::fromString(v.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
     if (!t.isValid())
         return {};
-    t.setTimeZone(QTimeZone::utc());
-    return t;
+    return QDateTime(t.date(), t.time(), Qt::UTC);
 }
 
 int monthOf(QStringView m) {
