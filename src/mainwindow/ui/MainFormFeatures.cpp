@@ -17,6 +17,7 @@
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "mainwindow/ProjectFiles.h"
+#include "tools/ftp/FtpSite.h"
 #include "tools/ftp/ui/MainFormFtp.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"

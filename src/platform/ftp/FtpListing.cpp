@@ -36,14 +36,28 @@ QString Printable(QStringView name) {
 
 namespace {
 
-// MLSD times are UTC, "YYYYMMDDHHMMSS" with optional fractions.
+// The number of `n` digits at `at`, or -1.
+int digits(QStringView v, qsizetype at, int n) {
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = v.at(at + i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// MLSD times are UTC, "YYYYMMDDHHMMSS" with optional fractions. Read by hand: listings of thousands
+// of entries would spend most of their time in the general date parser.
 QDateTime mlsdTime(QStringView v) {
     if (v.size() < 14)
         return {};
-    const QDateTime t = QDateTime::fromString(v.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
-    if (!t.isValid())
+    const QDate d(digits(v, 0, 4), digits(v, 4, 2), digits(v, 6, 2));
+    const QTime t(digits(v, 8, 2), digits(v, 10, 2), digits(v, 12, 2));
+    if (!d.isValid() || !t.isValid())
         return {};
-    return QDateTime(t.date(), t.time(), Qt::UTC);
+    return QDateTime(d, t, Qt::UTC);
 }
 
 int monthOf(QStringView m) {
@@ -142,7 +156,8 @@ std::optional<TFtpEntry> ParseListLine(QStringView line, const QDate& now) {
         const QStringView yt = m.capturedView(5);
         if (month > 0) {
             if (yt.contains(u':')) {
-                const QTime t = QTime::fromString(yt.toString(), QStringLiteral("H:mm"));
+                const qsizetype colon = yt.indexOf(u':');
+                const QTime t(yt.left(colon).toInt(), yt.mid(colon + 1).toInt());
                 QDate d(now.year(), month, day);
                 if (d.isValid() && d > now.addDays(1)) // a time means "within the last year"
                     d = d.addYears(-1);
