@@ -15,6 +15,7 @@ PKGS=(
   qpdf poppler-utils sharutils lhasa fp-compiler python3
   tidy libxml2-utils python3-tinycss2
   unrtf
+  python3-pyftpdlib
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev
   tinyproxy-bin

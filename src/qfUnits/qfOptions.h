@@ -116,6 +116,7 @@ enum class TOptionForm : unsigned char {
     X(Console, FontColor, ColorInt, "12632256", 0, 0)                                                        \
     X(Console, FontName, Text, "FixedSys", 0, 0)                                                             \
     X(Console, ReadOnly, Bool, "1", 0, 0)                                                                    \
+    X(FTP, AnonymousPassword, Text, "plumo", 0, 0)                                                           \
     X(CompletionProposal, Interval, Int, "200", 50, 5000)                                                    \
     X(CompletionProposal, ScanPHP, Bool, "1", 0, 0)
 

@@ -17,6 +17,9 @@
 #include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
+#include "mainwindow/ProjectFiles.h"
+#include "tools/ftp/FtpSite.h"
+#include "tools/ftp/ui/MainFormFtp.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
@@ -64,6 +67,50 @@ void ProvideScriptingEnv(TMainForm* form) {
     };
 }
 
+// The project's "FTP Daten setzen" edits its data in the FTP feature's connection dialog.
+void ProvideProjectFtpEditor(LorvinCommands::TCommandHost& host) {
+    class TEditor : public IProjectFtpEditor {
+    public:
+        explicit TEditor(LorvinCommands::TCommandHost& host) : m_host(host) {}
+        bool Edit(QWidget* parent, TProjectFtpData& data) override {
+            IFtpSiteEditor* editor = m_host.Services().Get<IFtpSiteEditor>();
+            if (!editor)
+                return false;
+            TFtpSiteData site;
+            site.Server = data.Server;
+            site.Port = data.Port;
+            site.Username = data.Username;
+            site.Password = data.Password;
+            site.Anonym = data.Anonym;
+            site.UsesProxy = data.UsesProxy;
+            site.ProxyServer = data.ProxyServer;
+            site.ProxyPort = data.ProxyPort;
+            site.ProxyUsername = data.ProxyUsername;
+            site.ProxyPassword = data.ProxyPassword;
+            site.PassiveMode = data.PassiveMode;
+            if (!editor->Edit(parent, site))
+                return false;
+            data.Server = site.Server;
+            data.Port = site.Port;
+            data.Username = site.Username;
+            data.Password = site.Password;
+            data.Anonym = site.Anonym;
+            data.UsesProxy = site.UsesProxy;
+            data.ProxyServer = site.ProxyServer;
+            data.ProxyPort = site.ProxyPort;
+            data.ProxyUsername = site.ProxyUsername;
+            data.ProxyPassword = site.ProxyPassword;
+            data.PassiveMode = site.PassiveMode;
+            return true;
+        }
+
+    private:
+        LorvinCommands::TCommandHost& m_host;
+    };
+    if (host.Services().Has<IFtpSiteEditor>())
+        host.Services().Provide<IProjectFtpEditor>(std::make_shared<TEditor>(host));
+}
+
 } // namespace
 
 void TMainForm::ConnectFeatures() {
@@ -94,4 +141,6 @@ void TMainForm::ConnectFeatures() {
     ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
     ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
     ConnectUpdateActions(host);          // tools/update/ui/MainFormUpdate.cpp: update search, proxy
+    ConnectFtpActions(host);             // tools/ftp/ui/MainFormFtp.cpp: FTP page and connection dialog
+    ProvideProjectFtpEditor(host);
 }

@@ -1,0 +1,766 @@
+#include "platform/ftp/FtpClient.h"
+
+#include "qfUnits/Messages.h"
+#include "qfUnits/qfFormat.h"
+#include "qfUnits/qfSomeFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+QString text(const char* key, const char* german) {
+    return LangMessage(QStringLiteral("FtpClient"), QString::fromLatin1(key), QString::fromUtf8(german));
+}
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Failures where the server was not reached (or went away) and another attempt may help.
+bool unreachable(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray encodedPath(const QStringList& path) {
+    QByteArray out;
+    for (const QString& step : path)
+        out += QUrl::toPercentEncoding(step) + '/';
+    return out;
+}
+
+// The line as it may be logged: the argument of PASS (and ACCT) never is.
+QString maskedCommand(const QString& line) {
+    for (const char* secret : {"PASS", "ACCT"}) {
+        const QLatin1String cmd(secret);
+        if (line.startsWith(cmd, Qt::CaseInsensitive) && (line.size() == cmd.size() || line.at(cmd.size()) == u' '))
+            return QString(cmd) + QStringLiteral(" ****");
+    }
+    return line;
+}
+
+} // namespace
+
+struct FtpClient::TWorker {
+    explicit TWorker(FtpClient& client) : c(client) {
+        initCurlOnce();
+        h = curl_easy_init();
+    }
+    ~TWorker() {
+        if (h)
+            curl_easy_cleanup(h);
+    }
+
+    FtpClient& c;
+    CURL* h = nullptr;
+    TFtpSettings s;
+    QStringList path;
+    bool mlsd = true;
+    int generation = 0;
+    Clock::time_point lastActivity = Clock::now();
+    struct TCached {
+        Clock::time_point at;
+        QList<TFtpEntry> entries;
+    };
+    QHash<QString, TCached> cache;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // What the callbacks of one perform work on.
+    QByteArray* sink = nullptr;
+    QFile* target = nullptr;
+    QFile* source = nullptr;
+    bool writeFailed = false;
+    bool reportProgress = false;
+    qint64 reportedTotal = -1;
+    Clock::time_point lastProgress;
+    bool authPending = false;
+    QByteArray inLine, outLine;
+
+    bool stale() const { return generation != c.m_generation.load(); }
+
+    QByteArray hostPart() const {
+        const bool proxy = s.proxyType == TFtpSettings::TProxy::HostUser;
+        const QString host = proxy ? s.proxyHost : s.host;
+        const int port = proxy ? s.proxyPort : s.port;
+        QByteArray h8 = QUrl::toAce(host);
+        if (h8.isEmpty())
+            h8 = host.toUtf8();
+        if (host.contains(u':'))
+            h8 = '[' + host.toLatin1() + ']';
+        return "ftp://" + h8 + ':' + QByteArray::number(port) + '/';
+    }
+    QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(p); }
+    QByteArray fileUrl(const QString& name) const {
+        return dirUrl(path) + QUrl::toPercentEncoding(name);
+    }
+    QString userName() const {
+        if (s.proxyType != TFtpSettings::TProxy::HostUser)
+            return s.user;
+        return s.user + u'@' + s.host + (s.port != 21 ? u':' + QString::number(s.port) : QString());
+    }
+    QString where() const {
+        return s.proxyType == TFtpSettings::TProxy::HostUser
+                   ? s.proxyHost + u':' + QString::number(s.proxyPort)
+                   : s.host + u':' + QString::number(s.port);
+    }
+
+    void log(const QString& line) { emit c.LogLine(line); }
+
+    static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto* w = static_cast<TWorker*>(self);
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+            return 0;
+        QByteArray& buf = type == CURLINFO_HEADER_IN ? w->inLine : w->outLine;
+        buf.append(data, qsizetype(size));
+        qsizetype nl;
+        while ((nl = buf.indexOf('\n')) >= 0) {
+            QByteArray line = buf.left(nl);
+            buf.remove(0, nl + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const QString l = QString::fromUtf8(line);
+            if (type == CURLINFO_HEADER_OUT) {
+                if (l.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive))
+                    w->authPending = true;
+                w->log(maskedCommand(l));
+            } else {
+                if (w->authPending && l.size() >= 3 && l.at(3) != u'-') {
+                    w->authPending = false;
+                    if (l.startsWith(QLatin1String("234")))
+                        w->c.m_encrypted = true;
+                }
+                w->log(l);
+            }
+        }
+        return 0;
+    }
+
+    static size_t writeCallback(char* data, size_t size, size_t n, void* self) {
+        auto* w = static_cast<TWorker*>(self);
+        const qint64 len = qint64(size * n);
+        if (w->sink) {
+            w->sink->append(data, len);
+            return size_t(len);
+        }
+        if (w->target && w->target->write(data, len) == len)
+            return size_t(len);
+        w->writeFailed = true;
+        return 0;
+    }
+
+    static size_t readCallback(char* data, size_t size, size_t n, void* self) {
+        auto* w = static_cast<TWorker*>(self);
+        const qint64 got = w->source ? w->source->read(data, qint64(size * n)) : -1;
+        if (got < 0) {
+            w->writeFailed = true;
+            return CURL_READFUNC_ABORT;
+        }
+        return size_t(got);
+    }
+
+    static int progressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                curl_off_t ulnow) {
+        auto* w = static_cast<TWorker*>(self);
+        if (w->c.m_abort || w->c.m_stop || w->stale())
+            return 1;
+        if (!w->reportProgress)
+            return 0;
+        const bool up = w->source != nullptr;
+        const qint64 total = up ? ultotal : dltotal;
+        const qint64 now = up ? ulnow : dlnow;
+        if (total > 0 && total != w->reportedTotal) {
+            w->reportedTotal = total;
+            emit w->c.TransferSize(total);
+        }
+        const Clock::time_point t = Clock::now();
+        if (t - w->lastProgress >= std::chrono::milliseconds(100) || (total > 0 && now == total)) {
+            w->lastProgress = t;
+            emit w->c.TransferProgress(now);
+        }
+        return 0;
+    }
+
+    // One request on the handle, with everything every request shares.
+    CURLcode perform(const QByteArray& url, const std::function<void()>& extra = {}) {
+        curl_easy_reset(h);
+        const QByteArray user = userName().toUtf8();
+        const QByteArray pass = s.password.toUtf8();
+        const TFtpTimings t = c.timings();
+        errorBuffer[0] = 0;
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectTimeoutMs));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t.stallSeconds));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(h, CURLOPT_FTPPORT, s.passive ? nullptr : "-");
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TWorker::debugCallback);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TWorker::writeCallback);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &TWorker::readCallback);
+        curl_easy_setopt(h, CURLOPT_READDATA, this);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TWorker::progressCallback);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        if (extra)
+            extra();
+        inLine.clear();
+        outLine.clear();
+        authPending = false;
+        const CURLcode code = curl_easy_perform(h);
+        lastActivity = Clock::now();
+        return code;
+    }
+
+    QString reason(CURLcode code) const {
+        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+    }
+
+    // A failure after the login: a connection that can no longer be made ends the session.
+    void failed(CURLcode code) {
+        if (code == CURLE_ABORTED_BY_CALLBACK && stale())
+            return;
+        if (unreachable(code) || code == CURLE_LOGIN_DENIED) {
+            const QString msg = qfFormat(text("lost", "Die Verbindung zum Server ist verloren (%s)."), reason(code));
+            log(msg);
+            emit c.Error(msg);
+            dropConnection();
+            return;
+        }
+        const QString msg = qfFormat(text("failed", "Fehler: %s"), reason(code));
+        log(msg);
+        emit c.Error(msg);
+    }
+
+    void dropConnection() {
+        // A fresh handle: the old one takes its connection (QUIT sent when it still lives) along.
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+        cache.clear();
+        path.clear();
+        {
+            std::lock_guard l(c.m_mutex);
+            c.m_path.clear();
+        }
+        const bool was = c.m_connected.exchange(false);
+        c.m_encrypted = false;
+        if (was)
+            emit c.Quit();
+    }
+
+    // The listing of a folder, from the cache when allowed and fresh.
+    bool list(const QStringList& p, bool useCache, QList<TFtpEntry>& out, CURLcode& code) {
+        const QString key = p.join(u'/');
+        const TFtpTimings t = c.timings();
+        if (useCache) {
+            auto it = cache.constFind(key);
+            if (it != cache.constEnd() && Clock::now() - it->at < std::chrono::hours(24) * t.cacheExpireDays) {
+                out = it->entries;
+                code = CURLE_OK;
+                return true;
+            }
+        }
+        QByteArray data;
+        const auto fetch = [&](bool useMlsd) {
+            data.clear();
+            sink = &data;
+            code = perform(dirUrl(p), [&] {
+                if (useMlsd)
+                    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "MLSD");
+            });
+            sink = nullptr;
+        };
+        bool usedMlsd = mlsd;
+        fetch(usedMlsd);
+        if (code != CURLE_OK && usedMlsd && !unreachable(code) && code != CURLE_LOGIN_DENIED &&
+            code != CURLE_ABORTED_BY_CALLBACK && code != CURLE_REMOTE_ACCESS_DENIED) {
+            // The server does not know MLSD: the classic listing from now on.
+            mlsd = usedMlsd = false;
+            fetch(false);
+        }
+        if (code != CURLE_OK)
+            return false;
+        QStringList refused;
+        out = usedMlsd ? FtpListing::ParseMlsd(data, &refused) : FtpListing::ParseList(data, &refused);
+        for (const QString& name : refused)
+            log(qfFormat(text("refused", "Unzulässiger Name in der Liste abgelehnt: \"%s\""),
+                         FtpListing::Printable(name)));
+        std::sort(out.begin(), out.end(), [](const TFtpEntry& a, const TFtpEntry& b) {
+            return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        });
+        cache.insert(key, {Clock::now(), out});
+        return true;
+    }
+
+    void setPath(const QStringList& p) {
+        path = p;
+        std::lock_guard l(c.m_mutex);
+        c.m_path = p;
+    }
+
+    void go(const QStringList& p, bool useCache, bool announce) {
+        QList<TFtpEntry> entries;
+        CURLcode code = CURLE_OK;
+        if (!list(p, useCache, entries, code)) {
+            failed(code);
+            return;
+        }
+        const bool moved = p != path;
+        setPath(p);
+        if (moved || announce)
+            emit c.DirectoryChanged(u'/' + p.join(u'/'));
+        emit c.Listing(p, entries);
+    }
+
+    void connect(const TFtpSettings& settings) {
+        if (c.m_connected)
+            dropConnection();
+        s = settings;
+        mlsd = true;
+        path.clear();
+        cache.clear();
+        c.m_encrypted = false;
+        const TFtpTimings t = c.timings();
+        for (int attempt = 0;; ++attempt) {
+            log(qfFormat(text("connecting", "Verbinde mit %s ..."), where()));
+            QList<TFtpEntry> entries;
+            CURLcode code = CURLE_OK;
+            if (list({}, false, entries, code)) {
+                c.m_connected = true;
+                setPath({});
+                log(c.m_encrypted ? text("encrypted", "Die Verbindung ist verschlüsselt (TLS).")
+                                  : text("plain", "Die Verbindung ist nicht verschlüsselt."));
+                emit c.LoggedIn(c.m_encrypted);
+                emit c.DirectoryChanged(QStringLiteral("/"));
+                emit c.Listing({}, entries);
+                return;
+            }
+            if (stale() || c.m_stop)
+                return;
+            if (code == CURLE_LOGIN_DENIED) {
+                const QString msg = qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where());
+                log(msg);
+                emit c.Error(msg);
+                return;
+            }
+            if (!unreachable(code) || attempt >= t.retries) {
+                const QString msg =
+                    unreachable(code)
+                        ? qfFormat(text("unreachable", "Der Server %s ist nicht erreichbar (%s). Aufgegeben nach %d Versuchen."),
+                                   where(), reason(code), attempt + 1)
+                        : qfFormat(text("failed", "Fehler: %s"), reason(code));
+                log(msg);
+                emit c.Error(msg);
+                curl_easy_cleanup(h);
+                h = curl_easy_init();
+                return;
+            }
+            log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."), reason(code),
+                         attempt + 1, t.retries, (t.retryIntervalMs + 999) / 1000));
+            std::unique_lock l(c.m_mutex);
+            c.m_wake.wait_for(l, std::chrono::milliseconds(t.retryIntervalMs),
+                              [this] { return c.m_stop || stale(); });
+            if (c.m_stop || stale())
+                return;
+        }
+    }
+
+    bool requireConnection() {
+        if (c.m_connected)
+            return true;
+        const QString msg = text("notConnected", "Keine Verbindung zu einem FTP-Server.");
+        log(msg);
+        emit c.Error(msg);
+        return false;
+    }
+
+    bool safe(const QString& name) {
+        if (FtpListing::IsSafeName(name))
+            return true;
+        const QString msg = qfFormat(text("unsafe", "Unzulässiger Dateiname abgelehnt: \"%s\""), FtpListing::Printable(name));
+        log(msg);
+        emit c.Error(msg);
+        return false;
+    }
+
+    void stopped() {
+        log(text("aborted", "Übertragung abgebrochen."));
+        emit c.TransferStopped();
+        emit c.Changed();
+    }
+
+    void download(const QString& name, const QString& localPath) {
+        if (!requireConnection() || !safe(name))
+            return;
+        QString folder = c.partialFolder();
+        QTemporaryFile part(folder + QStringLiteral("/ftp-XXXXXX.part"));
+        if (!part.open()) {
+            const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+            log(msg);
+            emit c.Error(msg);
+            return;
+        }
+        target = &part;
+        writeFailed = false;
+        reportProgress = true;
+        reportedTotal = -1;
+        c.m_transferring = true;
+        emit c.TransferProgress(0);
+        const CURLcode code = perform(fileUrl(name));
+        c.m_transferring = false;
+        reportProgress = false;
+        target = nullptr;
+        if (code == CURLE_ABORTED_BY_CALLBACK && c.m_abort) {
+            stopped();
+            return;
+        }
+        if (code != CURLE_OK || writeFailed || !part.flush()) {
+            if (writeFailed) {
+                const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+                log(msg);
+                emit c.Error(msg);
+            } else {
+                failed(code);
+            }
+            return;
+        }
+        part.close();
+        if (!place(part, localPath)) {
+            const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+            log(msg);
+            emit c.Error(msg);
+            return;
+        }
+        emit c.FileReceived(name, localPath);
+    }
+
+    // Moves the finished download over the target; across file systems it is copied (the old
+    // file stays until the copy is complete).
+    static bool place(QTemporaryFile& part, const QString& localPath) {
+        const QByteArray from = QFile::encodeName(part.fileName());
+        const QByteArray to = QFile::encodeName(localPath);
+        if (std::rename(from.constData(), to.constData()) == 0) {
+            part.setAutoRemove(false);
+            return true;
+        }
+        if (!part.open())
+            return false;
+        QSaveFile out(localPath);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray chunk;
+        while (!(chunk = part.read(1 << 20)).isEmpty())
+            if (out.write(chunk) != chunk.size())
+                return false;
+        return out.commit();
+    }
+
+    void upload(const QString& localPath, const QString& name) {
+        if (!requireConnection() || !safe(name))
+            return;
+        QFile file(localPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const QString msg = qfFormat(text("localRead", "Die lokale Datei \"%s\" kann nicht gelesen werden."), localPath);
+            log(msg);
+            emit c.Error(msg);
+            return;
+        }
+        // Is the name taken? The folder's fresh listing answers on every server (SIZE is refused
+        // in ASCII mode by some, and a failed probe must not pass as "free").
+        QList<TFtpEntry> entries;
+        CURLcode code = CURLE_OK;
+        if (!list(path, false, entries, code)) {
+            failed(code);
+            return;
+        }
+        const bool taken = std::any_of(entries.cbegin(), entries.cend(), [&](const TFtpEntry& e) { return e.name == name; });
+        if (taken) {
+            {
+                std::lock_guard l(c.m_mutex);
+                c.m_answer = -1;
+            }
+            emit c.NeedOverwrite(name);
+            std::unique_lock l(c.m_mutex);
+            c.m_wake.wait(l, [this] { return c.m_answer >= 0 || c.m_stop || stale(); });
+            if (c.m_answer != 1) {
+                l.unlock();
+                log(qfFormat(text("notOverwritten", "\"%s\" wurde nicht überschrieben."), name));
+                return;
+            }
+        }
+        source = &file;
+        writeFailed = false;
+        reportProgress = true;
+        reportedTotal = -1;
+        c.m_transferring = true;
+        emit c.TransferProgress(0);
+        code = perform(fileUrl(name), [&] {
+            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+        });
+        c.m_transferring = false;
+        reportProgress = false;
+        source = nullptr;
+        cache.remove(path.join(u'/'));
+        if (code == CURLE_ABORTED_BY_CALLBACK && c.m_abort) {
+            stopped();
+            return;
+        }
+        if (code != CURLE_OK) {
+            failed(code);
+            return;
+        }
+        emit c.FileStored(name);
+    }
+
+    // A command after the folder of the URL was entered; no transfer.
+    CURLcode command(const QByteArray& cmd) {
+        curl_slist* list = curl_slist_append(nullptr, cmd.constData());
+        const CURLcode code = perform(dirUrl(path), [&] {
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
+        });
+        curl_slist_free_all(list);
+        return code;
+    }
+
+    void remove(const QString& name) {
+        if (!requireConnection() || !safe(name))
+            return;
+        const CURLcode code = command("DELE " + name.toUtf8());
+        cache.remove(path.join(u'/'));
+        if (code != CURLE_OK) {
+            failed(code);
+            return;
+        }
+        emit c.Changed();
+    }
+
+    void noop() {
+        const CURLcode code = command("NOOP");
+        if (code != CURLE_OK && !c.m_stop && !stale())
+            failed(code);
+    }
+};
+
+// ---- FtpClient ----------------------------------------------------------------------------------------
+
+FtpClient::FtpClient(QObject* parent) : QObject(parent), m_worker(std::make_unique<TWorker>(*this)) {
+    qRegisterMetaType<TFtpEntry>();
+    qRegisterMetaType<QList<TFtpEntry>>();
+    m_partialFolder = GetTempDir();
+    m_thread = std::thread([this] { run(); });
+}
+
+FtpClient::~FtpClient() {
+    {
+        std::lock_guard l(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_abort = true;
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void FtpClient::SetTimings(const TFtpTimings& timings) {
+    std::lock_guard l(m_mutex);
+    m_timings = timings;
+    m_wake.notify_all();
+}
+
+TFtpTimings FtpClient::timings() const {
+    std::lock_guard l(m_mutex);
+    return m_timings;
+}
+
+void FtpClient::SetPartialFolder(const QString& folder) {
+    std::lock_guard l(m_mutex);
+    m_partialFolder = folder;
+}
+
+QString FtpClient::partialFolder() const {
+    std::lock_guard l(m_mutex);
+    return m_partialFolder;
+}
+
+QString FtpClient::CurrentDir() const { return u'/' + CurrentPath().join(u'/'); }
+
+QStringList FtpClient::CurrentPath() const {
+    std::lock_guard l(m_mutex);
+    return m_path;
+}
+
+void FtpClient::enqueue(std::function<void(TWorker&)> job, bool transfer) {
+    std::lock_guard l(m_mutex);
+    m_queue.push_back({std::move(job), transfer});
+    m_wake.notify_all();
+}
+
+void FtpClient::run() {
+    TWorker& w = *m_worker;
+    for (;;) {
+        TQueued job;
+        bool noop = false;
+        {
+            std::unique_lock l(m_mutex);
+            while (!m_stop && m_queue.empty()) {
+                if (m_connected && m_timings.noopIntervalMs > 0) {
+                    const Clock::time_point due = w.lastActivity + std::chrono::milliseconds(m_timings.noopIntervalMs);
+                    if (Clock::now() >= due) {
+                        noop = true;
+                        break;
+                    }
+                    m_wake.wait_until(l, due);
+                } else {
+                    m_wake.wait(l);
+                }
+            }
+            if (m_stop)
+                break;
+            if (!noop) {
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            w.generation = m_generation;
+        }
+        if (noop) {
+            w.noop();
+            continue;
+        }
+        m_abort = false;
+        m_busy = true;
+        emit Busy();
+        job.run(w);
+        m_busy = false;
+        emit Ready();
+    }
+    if (w.h && m_connected)
+        w.dropConnection();
+}
+
+void FtpClient::Connect(const TFtpSettings& settings) {
+    enqueue([settings](TWorker& w) { w.connect(settings); });
+}
+
+void FtpClient::Disconnect() {
+    {
+        std::lock_guard l(m_mutex);
+        m_queue.clear();
+        ++m_generation;
+        m_answer = 0;
+    }
+    m_abort = true;
+    m_wake.notify_all();
+    enqueue([](TWorker& w) {
+        w.dropConnection();
+        emit w.c.Quit(); // also when the connection had already gone
+    });
+}
+
+void FtpClient::ChangeDir(const QString& name) {
+    enqueue([name](TWorker& w) {
+        if (w.requireConnection() && w.safe(name))
+            w.go(w.path + QStringList{name}, true, false);
+    });
+}
+
+void FtpClient::ChangeDirUp() {
+    enqueue([](TWorker& w) {
+        if (w.requireConnection() && !w.path.isEmpty())
+            w.go(w.path.mid(0, w.path.size() - 1), true, false);
+    });
+}
+
+void FtpClient::ChangeDirTo(const QStringList& path) {
+    enqueue([path](TWorker& w) {
+        if (!w.requireConnection())
+            return;
+        for (const QString& step : path)
+            if (!w.safe(step))
+                return;
+        w.go(path, true, false);
+    });
+}
+
+void FtpClient::Refresh(bool useCache) {
+    enqueue([useCache](TWorker& w) {
+        if (w.requireConnection())
+            w.go(w.path, useCache, false);
+    });
+}
+
+void FtpClient::Download(const QString& remoteName, const QString& localPath) {
+    enqueue([remoteName, localPath](TWorker& w) { w.download(remoteName, localPath); }, true);
+}
+
+void FtpClient::DownloadList(const QList<QPair<QString, QString>>& files) {
+    enqueue(
+        [files](TWorker& w) {
+            for (const auto& [remote, local] : files) {
+                w.download(remote, local);
+                if (w.c.m_abort || w.stale() || !w.c.m_connected)
+                    break;
+            }
+        },
+        true);
+}
+
+void FtpClient::Upload(const QString& localPath, const QString& remoteName) {
+    enqueue([localPath, remoteName](TWorker& w) { w.upload(localPath, remoteName); }, true);
+}
+
+void FtpClient::Delete(const QString& remoteName) {
+    enqueue([remoteName](TWorker& w) { w.remove(remoteName); });
+}
+
+void FtpClient::Abort() {
+    if (m_transferring)
+        m_abort = true;
+    {
+        std::lock_guard l(m_mutex);
+        if (m_answer < 0)
+            m_answer = 0;
+    }
+    m_wake.notify_all();
+}
+
+void FtpClient::AnswerOverwrite(bool overwrite) {
+    {
+        std::lock_guard l(m_mutex);
+        m_answer = overwrite ? 1 : 0;
+    }
+    m_wake.notify_all();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "platform/ftp/FtpClient.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// What the FTP connection dialog holds: the server and login, and the proxy page. Passwords are in
+// the clear here and only here (they are sealed where they are stored).
+struct TFtpSiteData {
+    QString Server;
+    int Port = 21;
+    QString Username, Password;
+    bool Anonym = false;
+    QString RemotePath; // shown, not used by the connection
+    bool UsesProxy = false;
+    QString ProxyServer;
+    int ProxyPort = 21;
+    QString ProxyUsername, ProxyPassword;
+    bool ProxyAnonym = false;
+    bool PassiveMode = false;
+};
+
+// The port field's text as a port: digits only, 1..65535; an empty field means 21.
+std::optional<int> ParseFtpPort(const QString& text);
+
+// The server field may hold a URL ("ftp://host:port/path"): its host, and its port when it names one.
+struct TFtpServerName {
+    QString host;
+    std::optional<int> port;
+};
+TFtpServerName ParseFtpServer(const QString& text);
+
+// The client settings of a connection. The anonymous login uses "anonymous" and `anonymousPassword`.
+// Without the proxy, passive mode stays `passiveBefore` (the previous connection's).
+TFtpSettings MakeFtpSettings(const TFtpSiteData& site, const QString& anonymousPassword, bool passiveBefore);
+
+// The connection dialog as a service of the FTP feature: edits connection data in place (OK: true).
+class IFtpSiteEditor {
+public:
+    virtual ~IFtpSiteEditor() = default;
+    virtual bool Edit(QWidget* parent, TFtpSiteData& data) = 0;
+};

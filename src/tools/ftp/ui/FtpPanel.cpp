@@ -1,0 +1,485 @@
+#include "tools/ftp/ui/FtpPanel.h"
+
+#include "platform/commands/ui/CommandHost.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
+#include "qfUnits/qfFormat.h"
+#include "qfUnits/qfOptions.h"
+#include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/ui/qfChoosers.h"
+#include "qfUnits/ui/qfProgressBar.h"
+#include "tools/ftp/ui/FtpDialog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+const QString kMessages = QStringLiteral("Messages");
+constexpr int kPathRole = Qt::UserRole;     // tree: the folder's path
+constexpr int kIsDirRole = Qt::UserRole + 1; // list: a folder (or "..")
+
+QString panelText(const char* key, const char* german) {
+    return LangText(QStringLiteral("FtpPanel"), QString::fromLatin1(key), QString::fromUtf8(german));
+}
+
+QString sizeText(qint64 size) {
+    return size < 0 ? QString() : QLocale().toString(size);
+}
+
+} // namespace
+
+TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
+    : QObject(host.Window()), m_host(host), m_client(new FtpClient(this)) {
+    build(page);
+
+    FtpClient* c = m_client;
+    connect(c, &FtpClient::LogLine, this, [this](const QString& line) {
+        MFtpMessenger->appendPlainText(line);
+    });
+    connect(c, &FtpClient::LoggedIn, this, [this](bool encrypted) {
+        if (m_dialog)
+            m_dialog->SetLink(encrypted ? TFtpDialog::TLink::Encrypted : TFtpDialog::TLink::Plain);
+        if (QTreeWidgetItem* root = MFtpTreeView->topLevelItem(0))
+            root->setText(0, m_host_name);
+        m_host.UpdateCommands();
+        UpdateActions();
+    });
+    connect(c, &FtpClient::Listing, this, &TFtpPanel::onListing);
+    connect(c, &FtpClient::Busy, this, [this] {
+        MFtpListView->setEnabled(false);
+        UpdateActions();
+    });
+    connect(c, &FtpClient::Ready, this, [this] {
+        showBar(false);
+        m_downloading = false;
+        MFtpListView->setEnabled(true);
+        UpdateActions();
+    });
+    connect(c, &FtpClient::Error, this, [this](const QString&) {
+        showBar(false);
+        m_downloading = false;
+        UpdateActions();
+    });
+    connect(c, &FtpClient::TransferSize, this, [this](qint64 total) {
+        m_scale = 1;
+        while (total / m_scale > INT_MAX)
+            m_scale *= 1024;
+        QuenfordFTPBar->SetMax(int(total / m_scale));
+    });
+    connect(c, &FtpClient::TransferProgress, this, [this](qint64 done) {
+        showBar(true);
+        QuenfordFTPBar->SetPosition(int(done / m_scale));
+    });
+    connect(c, &FtpClient::TransferStopped, this, [this] {
+        m_transferStopped = true;
+    });
+    connect(c, &FtpClient::FileReceived, this, &TFtpPanel::onFileReceived);
+    connect(c, &FtpClient::FileStored, this, &TFtpPanel::onFileStored);
+    connect(c, &FtpClient::Changed, this, [this] {
+        if (m_client->IsConnected())
+            m_client->Refresh(false);
+    });
+    connect(c, &FtpClient::NeedOverwrite, this, &TFtpPanel::onNeedOverwrite);
+    connect(c, &FtpClient::Quit, this, &TFtpPanel::onQuit);
+    UpdateActions();
+}
+
+TFtpPanel::~TFtpPanel() = default;
+
+void TFtpPanel::build(QWidget* page) {
+    MFtpTreeView = new QTreeWidget;
+    MFtpTreeView->setObjectName(QStringLiteral("MFtpTreeView"));
+    MFtpTreeView->setHeaderHidden(true);
+    MFtpTreeView->setRootIsDecorated(false);
+    MFtpTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MFtpTreeView->setMinimumHeight(40);
+
+    MFtpListView = new QTreeWidget;
+    MFtpListView->setObjectName(QStringLiteral("MFtpListView"));
+    MFtpListView->setRootIsDecorated(false);
+    MFtpListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MFtpListView->setHeaderLabels({panelText("colName", "Name"), panelText("colSize", "Größe"),
+                                   panelText("colModified", "Geändert")});
+    MFtpListView->header()->setSectionsClickable(false); // the list stays sorted by name
+    MFtpListView->setMinimumHeight(40);
+
+    MFtpMessenger = new QPlainTextEdit;
+    MFtpMessenger->setObjectName(QStringLiteral("MFtpMessenger"));
+    MFtpMessenger->setReadOnly(true);
+    MFtpMessenger->setMaximumBlockCount(5000);
+    MFtpMessenger->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MFtpMessenger->setMinimumHeight(40);
+
+    QuenfordFTPBar = new TqfProgressBar;
+    QuenfordFTPBar->setObjectName(QStringLiteral("QuenfordFTPBar"));
+    QuenfordFTPBar->SetPercentage(true);
+    QuenfordFTPBar->SetPosTextSuffix(QStringLiteral(" %"));
+    QuenfordFTPBar->setFixedHeight(18);
+    QuenfordFTPBar->hide();
+
+    // The main window made the page with stand-ins of the same names.
+    auto* splitter = page ? page->findChild<QSplitter*>(QStringLiteral("Sheet_FTP")) : nullptr;
+    if (splitter) {
+        const QList<QWidget*> views{MFtpTreeView, MFtpListView, MFtpMessenger};
+        for (QWidget* view : views) {
+            for (int i = 0; i < splitter->count(); ++i) {
+                if (splitter->widget(i)->objectName() == view->objectName()) {
+                    QWidget* old = splitter->replaceWidget(i, view);
+                    if (old)
+                        old->deleteLater();
+                    break;
+                }
+            }
+        }
+        if (auto* layout = qobject_cast<QVBoxLayout*>(splitter->parentWidget()->layout()))
+            layout->addWidget(QuenfordFTPBar);
+        else
+            QuenfordFTPBar->setParent(splitter->parentWidget());
+    } else {
+        // No page to live on (a window without the task panel): the views still exist for the client.
+        for (QWidget* w : {static_cast<QWidget*>(MFtpTreeView), static_cast<QWidget*>(MFtpListView),
+                           static_cast<QWidget*>(MFtpMessenger), static_cast<QWidget*>(QuenfordFTPBar)})
+            w->setParent(m_host.Window());
+        MFtpTreeView->hide();
+        MFtpListView->hide();
+        MFtpMessenger->hide();
+    }
+
+    for (QWidget* w : {static_cast<QWidget*>(MFtpTreeView), static_cast<QWidget*>(MFtpListView),
+                       static_cast<QWidget*>(MFtpMessenger)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& pos) { popup(w, pos); });
+    }
+    connect(MFtpListView, &QTreeWidget::itemClicked, this, [this] { MFtpListViewClick(); });
+    connect(MFtpListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(MFtpTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeClick(item); });
+    connect(MFtpMessenger, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
+}
+
+TFtpDialog& TFtpPanel::Dialog() {
+    if (!m_dialog)
+        m_dialog = new TFtpDialog(m_host.Window());
+    return *m_dialog;
+}
+
+void TFtpPanel::popup(QWidget* from, const QPoint& pos) {
+    if (QMenu* menu = m_host.Menu("TBFtpPopup")) {
+        UpdateActions();
+        menu->popup(from->mapToGlobal(pos));
+    }
+}
+
+void TFtpPanel::showBar(bool on) {
+    if (on && !QuenfordFTPBar->isVisible()) {
+        QuenfordFTPBar->SetPosition(0);
+        QuenfordFTPBar->show();
+    } else if (!on) {
+        QuenfordFTPBar->hide();
+    }
+}
+
+QStringList TFtpPanel::SelectedFiles() const {
+    QStringList out;
+    for (QTreeWidgetItem* item : MFtpListView->selectedItems())
+        if (!item->data(0, kIsDirRole).toBool())
+            out << item->text(0);
+    return out;
+}
+
+QStringList TFtpPanel::SelectedFolders() const {
+    QStringList out;
+    for (QTreeWidgetItem* item : MFtpListView->selectedItems())
+        if (item->data(0, kIsDirRole).toBool())
+            out << item->text(0);
+    return out;
+}
+
+void TFtpPanel::UpdateActions() {
+    const bool connected = m_client->IsConnected();
+    const bool files = !SelectedFiles().isEmpty();
+    const bool folders = !SelectedFolders().isEmpty();
+    const auto set = [this](LorvinCommands::TCommandName name, bool enabled, std::optional<bool> visible) {
+        if (QAction* a = m_host.Action(name)) {
+            a->setEnabled(enabled);
+            if (visible)
+                a->setVisible(*visible);
+        }
+    };
+    set("ftp_connect", !connected, !connected);
+    set("ftp_disconnect", connected, connected);
+    set("ftp_refresh", connected && !m_downloading, connected);
+    const bool openFile = files && !m_downloading;
+    set("ftp_openFile", openFile, openFile);
+    set("ftp_downloadFolder", folders && !m_downloading, false);
+    set("ftp_delFile", openFile && !m_downloading, std::nullopt);
+    set("ftp_clearLogs", !MFtpMessenger->document()->isEmpty(), std::nullopt);
+    set("ftp_abortFileTransfer", m_client->IsBusy() && (m_client->IsTransferring() || m_downloading), std::nullopt);
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+void TFtpPanel::ftp_connectExecute() {
+    if (m_client->IsConnected())
+        return;
+    TFtpDialog& dialog = Dialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TFtpSiteData site = dialog.Data();
+    const TFtpSettings settings = MakeFtpSettings(site, Options().Get(Opt::FTP_AnonymousPassword), m_passive);
+    m_passive = settings.passive;
+    m_host_name = settings.host;
+    MFtpTreeView->clear();
+    auto* root = new QTreeWidgetItem(MFtpTreeView, {settings.host});
+    root->setData(0, kPathRole, QStringList());
+    m_client->Connect(settings);
+}
+
+void TFtpPanel::ftp_disconnectExecute() {
+    m_downloading = false;
+    m_client->Abort();
+    m_client->Disconnect();
+}
+
+void TFtpPanel::ftp_refreshExecute() {
+    if (m_client->IsConnected())
+        m_client->Refresh(false);
+}
+
+void TFtpPanel::ftp_openFileExecute() {
+    const QStringList files = SelectedFiles();
+    if (files.isEmpty())
+        return;
+    const QString name = files.first();
+    const QString path = TChoosers::instance().SaveFileName(
+        m_host.Window(), panelText("saveCaption", "Datei speichern unter ..."),
+        QDir::currentPath() + u'/' + name, panelText("saveFilter", "Alle Dateien (*)"));
+    if (path.isEmpty())
+        return;
+    m_transferStopped = false;
+    m_downloading = true;
+    QuenfordFTPBar->SetPosition(0);
+    QuenfordFTPBar->show();
+    m_client->Download(name, path);
+    UpdateActions();
+}
+
+void TFtpPanel::ftp_downloadFolderExecute() {
+    const QStringList folders = SelectedFolders();
+    if (folders.isEmpty() || folders.first() == QLatin1String(".."))
+        return;
+    const QString chosen = TChoosers::instance().ExistingDirectory(
+        m_host.Window(), panelText("folderCaption", "Speicherverzeichnis wählen ..."), QDir::currentPath());
+    if (chosen.isEmpty())
+        return;
+    const QString target = QDir(chosen).filePath(folders.first());
+    if (!QDir().mkpath(target)) {
+        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+                       AppName, mb::OK | mb::ICONWARNING);
+        return;
+    }
+    // The files are taken from the folder's listing once the client has sent it.
+    m_folderTarget = target;
+    m_client->ChangeDir(folders.first());
+}
+
+QString TFtpPanel::uploadFolder() const {
+    return GetTempDir() + QStringLiteral("/Lorvin");
+}
+
+void TFtpPanel::ftp_SaveToFTPExecute() {
+    const QString folder = uploadFolder();
+    if (!QDir().mkpath(folder)) {
+        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+                       AppName, mb::OK | mb::ICONWARNING);
+        return;
+    }
+    TlvMemo* memo = m_host.CurrentEditor();
+    if (!memo || m_client->IsBusy())
+        return;
+    const QString name = QFileInfo(memo->InfoSet().FileName()).fileName();
+    if (name.isEmpty())
+        return;
+    const QString copy = folder + u'/' + name + QStringLiteral(".tmp");
+    QSaveFile out(copy);
+    const QByteArray bytes = memo->documentBytes();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+                       AppName, mb::OK | mb::ICONWARNING);
+        return;
+    }
+    QuenfordFTPBar->SetPosition(0);
+    QuenfordFTPBar->show();
+    m_client->Upload(copy, name);
+}
+
+void TFtpPanel::ftp_delFileExecute() {
+    const QStringList files = SelectedFiles();
+    if (files.isEmpty())
+        return;
+    const QString text = qfFormat(LangMessage(kMessages, QStringLiteral("confirm_delete"),
+                                              QStringLiteral("Wollen Sie die Datei \"%s\" wirklich löschen ?")),
+                                  files.first());
+    if (ShowMessageBox(text, AppName, mb::YESNO | mb::DEFBUTTON2 | mb::ICONQUESTION) == IDYES)
+        m_client->Delete(files.first());
+}
+
+void TFtpPanel::ftp_clearLogsExecute() {
+    MFtpMessenger->clear();
+}
+
+void TFtpPanel::ftp_abortFileTransferExecute() {
+    m_client->Abort();
+}
+
+// ---- Client events -------------------------------------------------------------------------------------
+
+void TFtpPanel::MFtpListViewClick() {
+    const QStringList folders = SelectedFolders();
+    if (folders.isEmpty() || !m_client->IsConnected())
+        return;
+    QTreeWidgetItem* first = MFtpListView->topLevelItem(0);
+    if (first && first->text(0) == QLatin1String("..") && folders.first() == QLatin1String(".."))
+        m_client->ChangeDirUp();
+    else
+        m_client->ChangeDir(folders.first());
+}
+
+void TFtpPanel::treeClick(QTreeWidgetItem* item) {
+    if (item && m_client->IsConnected())
+        m_client->ChangeDirTo(item->data(0, kPathRole).toStringList());
+}
+
+void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entries) {
+    MFtpListView->clear();
+    QList<QTreeWidgetItem*> items;
+    if (!path.isEmpty()) {
+        auto* up = new QTreeWidgetItem({QStringLiteral("..")});
+        up->setData(0, kIsDirRole, true);
+        up->setIcon(0, MFtpListView->style()->standardIcon(QStyle::SP_FileDialogToParent));
+        items << up;
+    }
+    const QIcon dirIcon = MFtpListView->style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = MFtpListView->style()->standardIcon(QStyle::SP_FileIcon);
+    QStringList folders;
+    for (const TFtpEntry& e : entries) {
+        auto* item = new QTreeWidgetItem(
+            {e.name, e.isDir ? QString() : sizeText(e.size),
+             e.modified.isValid() ? QLocale().toString(e.modified.toLocalTime(), QLocale::ShortFormat) : QString()});
+        item->setData(0, kIsDirRole, e.isDir);
+        item->setIcon(0, e.isDir ? dirIcon : fileIcon);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        items << item;
+        if (e.isDir)
+            folders << e.name;
+    }
+    MFtpListView->addTopLevelItems(items);
+    MFtpListView->resizeColumnToContents(0);
+
+    // The site tree: the folders of every listing seen, below their parent.
+    QTreeWidgetItem* node = MFtpTreeView->topLevelItem(0);
+    if (!node) {
+        node = new QTreeWidgetItem(MFtpTreeView, {m_host_name});
+        node->setData(0, kPathRole, QStringList());
+    }
+    QStringList walked;
+    for (const QString& step : path) {
+        walked << step;
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i)
+            if (node->child(i)->text(0) == step)
+                next = node->child(i);
+        if (!next) {
+            next = new QTreeWidgetItem(node, {step});
+            next->setData(0, kPathRole, walked);
+        }
+        node = next;
+    }
+    QSet<QString> known;
+    for (int i = 0; i < node->childCount(); ++i)
+        known.insert(node->child(i)->text(0));
+    for (const QString& f : folders) {
+        if (known.contains(f))
+            continue;
+        auto* child = new QTreeWidgetItem(node, {f});
+        child->setData(0, kPathRole, path + QStringList{f});
+        child->setIcon(0, dirIcon);
+    }
+    node->sortChildren(0, Qt::AscendingOrder);
+    node->setExpanded(true);
+    MFtpTreeView->setCurrentItem(node);
+
+    if (!m_folderTarget.isEmpty()) {
+        const QString target = m_folderTarget;
+        m_folderTarget.clear();
+        QList<QPair<QString, QString>> files;
+        for (const TFtpEntry& e : entries)
+            if (!e.isDir)
+                files.append({e.name, QDir(target).filePath(e.name)});
+        if (!files.isEmpty()) {
+            m_transferStopped = false;
+            m_downloading = true;
+            QuenfordFTPBar->SetPosition(0);
+            QuenfordFTPBar->show();
+            m_client->DownloadList(files);
+        }
+    }
+    UpdateActions();
+}
+
+void TFtpPanel::onFileReceived(const QString&, const QString& local) {
+    if (m_transferStopped)
+        return;
+    if (!m_host.OpenFile(local)) {
+        LogError(QStringLiteral("Error opening downloaded FTP File.\r\nFileName: \"") + local + u'"', true, false);
+        ShowMessageBox(LangMessage(kMessages, QStringLiteral("file_open_error"),
+                                   QStringLiteral("Fehler beim öffnen der heruntergeladenen Datei.")),
+                       AppName, mb::OK | mb::ICONERROR);
+    }
+}
+
+void TFtpPanel::onFileStored() {
+    if (!m_client->IsConnected())
+        return;
+    m_client->Refresh(false);
+    QDir(uploadFolder()).removeRecursively();
+}
+
+void TFtpPanel::onNeedOverwrite(const QString& name) {
+    // While a download runs nothing is asked, and nothing is overwritten.
+    if (m_downloading) {
+        m_client->AnswerOverwrite(false);
+        return;
+    }
+    const QString templ = LangMessage(
+        kMessages, QStringLiteral("confirm_overwrite"),
+        QStringLiteral("Die Datei \"%s\" existiert bereits. %nWollen Sie die Datei überschreiben ?"));
+    const int answer = ShowMessageBox(qfFormat(templ, name), AppName, mb::YESNO | mb::ICONQUESTION);
+    m_client->AnswerOverwrite(answer == IDYES);
+}
+
+void TFtpPanel::onQuit() {
+    MFtpTreeView->clear();
+    MFtpListView->clear();
+    m_downloading = false;
+    m_folderTarget.clear();
+    showBar(false);
+    m_host.UpdateCommands();
+    UpdateActions();
+}

@@ -1,0 +1,503 @@
+#include "FtpTestServer.h"
+#include "TestEnv.h"
+#include "platform/ftp/FtpClient.h"
+#include "platform/ftp/FtpListing.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// ---- Listing parser -----------------------------------------------------------------------------------
+
+struct TLineCase {
+    const char* line;
+    const char* name; // nullptr: no entry
+    bool isDir;
+    bool isLink;
+    qint64 size;
+    const char* modified; // ISO date-time, or "" when none
+};
+
+TEST(FtpListingParser, UnixAndDosLines) {
+    const QDate today(2026, 12, 16);
+    const TLineCase cases[] = {
+        {"-rw-r--r--   1 owner group        1234 Dec 16 18:49 index.html", "index.html", false, false, 1234, "2026-12-16T18:49:00"},
+        {"drwxr-xr-x   2 owner group        4096 Jan  3  2021 images", "images", true, false, 4096, "2021-01-03T00:00:00"},
+        {"lrwxrwxrwx   1 owner group          11 Mar  1 09:05 current -> release-2", "current", false, true, 11, "2026-03-01T09:05:00"},
+        {"-rw-r--r--   1 1000  1000            7 Nov 30 23:59 my file.txt", "my file.txt", false, false, 7, "2026-11-30T23:59:00"},
+        {"-rw-r--r--   1 ftp            42 Feb 10 10:00 nogroup.txt", "nogroup.txt", false, false, 42, "2026-02-10T10:00:00"},
+        // A time in a month after today's belongs to last year.
+        {"-rw-r--r--   1 owner group 5 Dec 20 08:00 old.txt", "old.txt", false, false, 5, "2025-12-20T08:00:00"},
+        {"12-16-26  06:49PM       <DIR>          Web Site", "Web Site", true, false, -1, "2026-12-16T18:49:00"},
+        {"01-02-1999  12:05AM             98765 readme.txt", "readme.txt", false, false, 98765, "1999-01-02T00:05:00"},
+        {"total 12", nullptr, false, false, 0, ""},
+        {"garbage line", nullptr, false, false, 0, ""},
+    };
+    for (const TLineCase& c : cases) {
+        const std::optional<TFtpEntry> e = FtpListing::ParseListLine(QString::fromUtf8(c.line), today);
+        if (!c.name) {
+            EXPECT_FALSE(e) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(e) << c.line;
+        EXPECT_EQ(e->name, QString::fromUtf8(c.name)) << c.line;
+        EXPECT_EQ(e->isDir, c.isDir) << c.line;
+        EXPECT_EQ(e->isLink, c.isLink) << c.line;
+        EXPECT_EQ(e->size, c.size) << c.line;
+        EXPECT_EQ(e->modified.toString(Qt::ISODate), QString::fromLatin1(c.modified)) << c.line;
+    }
+}
+
+TEST(FtpListingParser, MlsdFacts) {
+    const TLineCase cases[] = {
+        {"type=file;size=1234;modify=20261216184900;perm=r; index.html", "index.html", false, false, 1234, "2026-12-16T18:49:00Z"},
+        {"Type=dir;Modify=20200101000000.123;Perm=el; sub folder", "sub folder", true, false, -1, "2020-01-01T00:00:00Z"},
+        {"type=OS.unix=slink:/srv/x;size=3; link", "link", false, true, 3, ""},
+        {"type=cdir;modify=20200101000000; .", nullptr, false, false, 0, ""},
+        {"type=pdir;modify=20200101000000; ..", nullptr, false, false, 0, ""},
+        {"size=5; untyped", nullptr, false, false, 0, ""},
+        {"nospace", nullptr, false, false, 0, ""},
+    };
+    for (const TLineCase& c : cases) {
+        const std::optional<TFtpEntry> e = FtpListing::ParseMlsdLine(QString::fromUtf8(c.line));
+        if (!c.name) {
+            EXPECT_FALSE(e) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(e) << c.line;
+        EXPECT_EQ(e->name, QString::fromUtf8(c.name)) << c.line;
+        EXPECT_EQ(e->isDir, c.isDir) << c.line;
+        EXPECT_EQ(e->isLink, c.isLink) << c.line;
+        EXPECT_EQ(e->size, c.size) << c.line;
+        EXPECT_EQ(e->modified.toString(Qt::ISODate), QString::fromLatin1(c.modified)) << c.line;
+    }
+}
+
+TEST(FtpListingParser, UnsafeNamesAreRefused) {
+    const struct {
+        QString name;
+        bool safe;
+    } names[] = {{"index.html", true}, {"a b", true}, {"..x", true}, {"", false}, {".", false}, {"..", false},
+                 {"../../evil.txt", false}, {"a/b", false}, {"..\\evil.txt", false}, {QString("a") + QChar(0) + "b", false},
+                 {"a\rb", false}, {"a\nb", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(FtpListing::IsSafeName(n.name), n.safe) << qPrintable(FtpListing::Printable(n.name));
+
+    QStringList refused;
+    const QList<TFtpEntry> list = FtpListing::ParseMlsd(
+        "type=file;size=1; ok.txt\r\ntype=file;size=1; ../../evil.txt\r\ntype=dir; ..\\up\r\n", &refused);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].name, "ok.txt");
+    EXPECT_EQ(refused, (QStringList{"../../evil.txt", "..\\up"}));
+}
+
+// ---- Against the loopback server ------------------------------------------------------------------------
+
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char(g.generate() & 0xFF);
+    return b;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A client with everything it reports recorded.
+struct TRecorder {
+    FtpClient client;
+    QStringList log;
+    QStringList errors;
+    QList<QList<TFtpEntry>> listings;
+    QStringList dirs;
+    QStringList received, stored, overwriteAsked;
+    int loggedIn = 0, stopped = 0, quit = 0, ready = 0;
+    qint64 progress = -1;
+    bool answer = false;
+
+    TRecorder() {
+        TFtpTimings t;
+        t.retryIntervalMs = 50;
+        t.connectTimeoutMs = 10000;
+        client.SetTimings(t);
+        QObject::connect(&client, &FtpClient::LogLine, [this](const QString& l) { log << l; });
+        QObject::connect(&client, &FtpClient::Error, [this](const QString& e) { errors << e; });
+        QObject::connect(&client, &FtpClient::Listing, [this](const QStringList&, const QList<TFtpEntry>& e) { listings << e; });
+        QObject::connect(&client, &FtpClient::DirectoryChanged, [this](const QString& d) { dirs << d; });
+        QObject::connect(&client, &FtpClient::LoggedIn, [this](bool) { ++loggedIn; });
+        QObject::connect(&client, &FtpClient::FileReceived, [this](const QString&, const QString& l) { received << l; });
+        QObject::connect(&client, &FtpClient::FileStored, [this](const QString& r) { stored << r; });
+        QObject::connect(&client, &FtpClient::TransferStopped, [this] { ++stopped; });
+        QObject::connect(&client, &FtpClient::TransferProgress, [this](qint64 d) { progress = d; });
+        QObject::connect(&client, &FtpClient::Quit, [this] { ++quit; });
+        QObject::connect(&client, &FtpClient::Ready, [this] { ++ready; });
+        QObject::connect(&client, &FtpClient::NeedOverwrite, [this](const QString& n) {
+            overwriteAsked << n;
+            client.AnswerOverwrite(answer);
+        });
+    }
+    // Runs `step` and waits until the client is idle again.
+    bool run(const std::function<void()>& step) {
+        const int before = ready;
+        step();
+        return waitFor([&] { return ready > before; });
+    }
+    QStringList names(int listing = -1) const {
+        QStringList out;
+        if (listings.isEmpty())
+            return out;
+        for (const TFtpEntry& e : listings.at(listing < 0 ? listings.size() - 1 : listing))
+            out << e.name;
+        return out;
+    }
+    bool logHas(const QString& part) const {
+        for (const QString& l : log)
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+};
+
+TFtpSettings userSettings(const TFtpTestServer& server, bool passive = true) {
+    TFtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = server.port();
+    s.user = TFtpTestServer::User;
+    s.password = QString::fromUtf8(TFtpTestServer::Password);
+    s.passive = passive;
+    return s;
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = TestEnv::tempDir() + "/site";
+        QDir().mkpath(root + "/docs/deeper");
+        writeFile(root + "/index.html", "<html>home</html>\n");
+        writeFile(root + "/docs/readme.txt", "read me\r\n");
+    }
+    QString root;
+};
+
+TEST_F(FtpClientTest, LoginsUserAnonymousAndWrongPassword) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok()) << qPrintable(server.stderrText());
+    const struct {
+        const char* what;
+        QString user, password;
+        bool loggedIn;
+    } cases[] = {
+        {"user", TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password), true},
+        {"anonymous", "anonymous", "guest@example.org", true},
+        {"wrong password", TFtpTestServer::User, "not-the-password", false},
+    };
+    for (const auto& c : cases) {
+        TRecorder r;
+        TFtpSettings s = userSettings(server);
+        s.user = c.user;
+        s.password = c.password;
+        ASSERT_TRUE(r.run([&] { r.client.Connect(s); })) << c.what;
+        EXPECT_EQ(r.loggedIn, c.loggedIn ? 1 : 0) << c.what;
+        EXPECT_EQ(r.client.IsConnected(), c.loggedIn) << c.what;
+        if (c.loggedIn) {
+            EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"})) << c.what;
+            EXPECT_EQ(r.client.CurrentDir(), "/");
+        } else {
+            ASSERT_EQ(r.errors.size(), 1) << c.what;
+            EXPECT_TRUE(r.errors[0].contains("abgelehnt")) << qPrintable(r.errors[0]);
+        }
+        // The log never shows a password, only its mask.
+        for (const QString& line : r.log)
+            EXPECT_FALSE(line.contains(c.password)) << c.what << ": " << qPrintable(line);
+        EXPECT_TRUE(r.logHas("PASS ****")) << c.what;
+    }
+}
+
+TEST_F(FtpClientTest, FoldersAreEnteredAndLeftByTheirListing) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
+    EXPECT_EQ(r.client.CurrentDir(), "/docs");
+    EXPECT_EQ(r.names(), (QStringList{"deeper", "readme.txt"}));
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDir("deeper"); }));
+    EXPECT_EQ(r.client.CurrentDir(), "/docs/deeper");
+    EXPECT_TRUE(r.names().isEmpty());
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDirUp(); }));
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDirUp(); }));
+    EXPECT_EQ(r.client.CurrentDir(), "/");
+    EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
+    EXPECT_EQ(r.dirs, (QStringList{"/", "/docs", "/docs/deeper", "/docs", "/"}));
+
+    // A new file shows only when the cache is passed by.
+    writeFile(root + "/new.txt", "x");
+    ASSERT_TRUE(r.run([&] { r.client.Refresh(true); }));
+    EXPECT_FALSE(r.names().contains("new.txt"));
+    ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
+    EXPECT_TRUE(r.names().contains("new.txt"));
+}
+
+TEST_F(FtpClientTest, DownloadIsByteIdenticalAndReplacesTheTargetWhenComplete) {
+    const QByteArray data = randomBytes(3 * 1024 * 1024 + 17, 4711);
+    writeFile(root + "/docs/blob.bin", data);
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    bool ok = false;
+    ASSERT_EQ(server.curl("docs/blob.bin", &ok), data); // the oracle agrees on what the server holds
+    ASSERT_TRUE(ok);
+
+    TRecorder r;
+    const QString local = TestEnv::tempDir() + "/blob.bin";
+    writeFile(local, "older content");
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
+    ASSERT_TRUE(r.run([&] { r.client.Download("blob.bin", local); }));
+    EXPECT_EQ(r.received, QStringList{local});
+    EXPECT_TRUE(readFile(local) == data);
+    EXPECT_EQ(r.progress, data.size());
+    EXPECT_TRUE(r.errors.isEmpty()) << qPrintable(r.errors.join('\n'));
+
+    // A missing remote file leaves the local one alone.
+    ASSERT_TRUE(r.run([&] { r.client.Download("missing.bin", local); }));
+    EXPECT_EQ(r.received.size(), 1);
+    EXPECT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(readFile(local) == data);
+}
+
+TEST_F(FtpClientTest, UploadOverAnExistingFileAsksFirst) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    const QString local = TestEnv::tempDir() + "/index.html";
+    writeFile(local, "<html>new</html>\n");
+    TRecorder r;
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+
+    const struct {
+        bool overwrite;
+        QByteArray expected;
+    } cases[] = {{false, "<html>home</html>\n"}, {true, "<html>new</html>\n"}};
+    for (const auto& c : cases) {
+        r.answer = c.overwrite;
+        r.overwriteAsked.clear();
+        r.stored.clear();
+        ASSERT_TRUE(r.run([&] { r.client.Upload(local, "index.html"); }));
+        EXPECT_EQ(r.overwriteAsked, QStringList{"index.html"});
+        EXPECT_EQ(r.stored.size(), c.overwrite ? 1 : 0);
+        EXPECT_EQ(server.curl("index.html"), c.expected) << c.overwrite;
+    }
+
+    // A new name is not asked about.
+    r.overwriteAsked.clear();
+    ASSERT_TRUE(r.run([&] { r.client.Upload(local, "fresh.html"); }));
+    EXPECT_TRUE(r.overwriteAsked.isEmpty());
+    EXPECT_EQ(server.curl("fresh.html"), "<html>new</html>\n");
+}
+
+TEST_F(FtpClientTest, AnonymousLoginIsReadOnly) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    const QString local = TestEnv::tempDir() + "/up.txt";
+    writeFile(local, "data");
+    TRecorder r;
+    TFtpSettings s = userSettings(server);
+    s.user = "anonymous";
+    s.password = "guest@";
+    ASSERT_TRUE(r.run([&] { r.client.Connect(s); }));
+    ASSERT_TRUE(r.run([&] { r.client.Upload(local, "up.txt"); }));
+    EXPECT_TRUE(r.stored.isEmpty());
+    EXPECT_EQ(r.errors.size(), 1);
+    bool ok = true;
+    server.curl("up.txt", &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(FtpClientTest, DeleteRemovesTheFile) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    int changed = 0;
+    QObject::connect(&r.client, &FtpClient::Changed, [&] { ++changed; });
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
+    ASSERT_TRUE(r.run([&] { r.client.Delete("readme.txt"); }));
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(r.errors.isEmpty()) << qPrintable(r.errors.join('\n'));
+    EXPECT_EQ(server.curl("docs/").trimmed(), "deeper");
+    EXPECT_TRUE(QFile::exists(root + "/index.html"));
+}
+
+TEST_F(FtpClientTest, AbortStopsADownloadWithoutAResult) {
+    writeFile(root + "/big.bin", randomBytes(4 * 1024 * 1024, 99));
+    TFtpTestServer server(root, {"--throttle", "262144"});
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    const QString local = TestEnv::tempDir() + "/big.bin";
+    const int before = r.ready;
+    r.client.Download("big.bin", local);
+    ASSERT_TRUE(waitFor([&] { return r.progress > 0; }));
+    EXPECT_TRUE(r.client.IsTransferring());
+    r.client.Abort();
+    ASSERT_TRUE(waitFor([&] { return r.ready > before; }));
+    EXPECT_EQ(r.stopped, 1);
+    EXPECT_TRUE(r.received.isEmpty());
+    EXPECT_FALSE(QFile::exists(local));
+    // The connection is still usable.
+    ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
+    EXPECT_TRUE(r.names().contains("big.bin"));
+}
+
+TEST_F(FtpClientTest, KeepAliveNoopAfterTheInjectedInterval) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    TFtpTimings t;
+    t.noopIntervalMs = 150;
+    r.client.SetTimings(t);
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    EXPECT_TRUE(waitFor([&] { return r.log.count("NOOP") >= 2; }));
+    EXPECT_TRUE(r.errors.isEmpty());
+}
+
+TEST_F(FtpClientTest, ClosedPortGivesTheRetriesAndThenAClearMessage) {
+    int port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    TRecorder r;
+    TFtpTimings t;
+    t.retries = 3;
+    t.retryIntervalMs = 20;
+    r.client.SetTimings(t);
+    TFtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    s.user = "u";
+    s.password = "p";
+    ASSERT_TRUE(r.run([&] { r.client.Connect(s); }));
+    int retries = 0;
+    for (const QString& l : r.log)
+        retries += l.contains("Neuer Versuch") ? 1 : 0;
+    EXPECT_EQ(retries, 3);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.errors[0].contains(QString("127.0.0.1:%1").arg(port))) << qPrintable(r.errors[0]);
+    EXPECT_TRUE(r.errors[0].contains("nicht erreichbar")) << qPrintable(r.errors[0]);
+    EXPECT_FALSE(r.client.IsConnected());
+}
+
+TEST_F(FtpClientTest, ActiveAndPassiveMode) {
+    const QByteArray data = randomBytes(200000, 5);
+    writeFile(root + "/mode.bin", data);
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    const struct {
+        bool passive;
+        const char* command;
+    } cases[] = {{false, "EPRT"}, {true, "EPSV"}};
+    for (const auto& c : cases) {
+        TRecorder r;
+        ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server, c.passive)); }));
+        const QString local = TestEnv::tempDir() + "/mode.bin";
+        ASSERT_TRUE(r.run([&] { r.client.Download("mode.bin", local); }));
+        EXPECT_TRUE(readFile(local) == data) << c.command;
+        EXPECT_TRUE(r.logHas(c.command)) << c.command;
+        EXPECT_FALSE(r.logHas(c.passive ? "EPRT" : "EPSV")) << c.command;
+    }
+}
+
+TEST_F(FtpClientTest, HostileNamesAreRefusedAndLogged) {
+    TFtpTestServer server(root, {"--hostile"});
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
+    EXPECT_TRUE(r.logHas("../../evil.txt"));
+    EXPECT_TRUE(r.logHas("abgelehnt"));
+    for (const QString& bad : {QString("../../evil.txt"), QString(".."), QString("a/b"), QString("x\r\nDELE index.html")}) {
+        r.errors.clear();
+        const QString local = TestEnv::tempDir() + "/evil.txt";
+        ASSERT_TRUE(r.run([&] { r.client.Download(bad, local); }));
+        ASSERT_TRUE(r.run([&] { r.client.ChangeDir(bad); }));
+        ASSERT_TRUE(r.run([&] { r.client.Delete(bad); }));
+        EXPECT_EQ(r.errors.size(), 3) << qPrintable(bad);
+        EXPECT_FALSE(QFile::exists(local));
+    }
+    EXPECT_EQ(r.client.CurrentDir(), "/");
+    EXPECT_TRUE(QFile::exists(root + "/index.html"));
+}
+
+TEST_F(FtpClientTest, ListFallbackAndHostUserProxy) {
+    const struct {
+        const char* what;
+        QStringList flags;
+        bool proxy;
+    } cases[] = {{"no MLSD", {"--no-mlsd"}, false}, {"host-user proxy", {"--proxy-user"}, true}};
+    for (const auto& c : cases) {
+        TFtpTestServer server(root, c.flags);
+        ASSERT_TRUE(server.ok()) << c.what;
+        TRecorder r;
+        TFtpSettings s = userSettings(server);
+        if (c.proxy) {
+            s.proxyType = TFtpSettings::TProxy::HostUser;
+            s.proxyHost = "127.0.0.1";
+            s.proxyPort = server.port();
+            s.host = "localhost";
+            s.port = 21;
+        }
+        ASSERT_TRUE(r.run([&] { r.client.Connect(s); })) << c.what;
+        EXPECT_EQ(r.loggedIn, 1) << c.what << ": " << qPrintable(r.log.join('\n'));
+        EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"})) << c.what;
+        if (c.proxy)
+            EXPECT_TRUE(r.logHas("USER lorvin@localhost")) << c.what;
+        else
+            EXPECT_TRUE(r.logHas("LIST")) << c.what;
+    }
+}
+
+TEST_F(FtpClientTest, DisconnectEndsTheSession) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.client.IsConnected());
+    r.client.Disconnect();
+    ASSERT_TRUE(waitFor([&] { return r.quit > 0; }));
+    EXPECT_FALSE(r.client.IsConnected());
+    ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
+    EXPECT_EQ(r.errors.size(), 1); // not connected
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "tools/ftp/FtpSite.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FtpSite, PortFieldText) {
+    const struct {
+        const char* text;
+        int port; // 0: refused
+    } cases[] = {{"", 21},     {"  ", 21},    {"21", 21},   {"1", 1},     {"65535", 65535}, {"0", 0},
+                 {"65536", 0}, {"99999", 0},  {"-1", 0},    {"2 1", 0},   {"abc", 0},       {"123456", 0},
+                 {"00021", 21}, {"+21", 0}};
+    for (const auto& c : cases) {
+        const std::optional<int> port = ParseFtpPort(QString::fromLatin1(c.text));
+        EXPECT_EQ(port.value_or(0), c.port) << '"' << c.text << '"';
+    }
+}
+
+TEST(FtpSite, SettingsOfAConnection) {
+    TFtpSiteData user;
+    user.Server = "ftp.example.org";
+    user.Port = 2121;
+    user.Username = "me";
+    user.Password = "pw";
+
+    TFtpSiteData anonymous = user;
+    anonymous.Anonym = true;
+
+    TFtpSiteData url = user;
+    url.Server = "ftp://files.example.org:990/pub/";
+
+    TFtpSiteData proxy = user;
+    proxy.UsesProxy = true;
+    proxy.ProxyServer = " gate.example.org ";
+    proxy.ProxyPort = 8021;
+    proxy.PassiveMode = true;
+
+    const struct {
+        const char* what;
+        TFtpSiteData site;
+        bool passiveBefore;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        bool passive;
+        bool viaProxy;
+    } cases[] = {
+        {"user", user, false, "ftp.example.org", 2121, "me", "pw", false, false},
+        {"no proxy keeps the previous passive mode", user, true, "ftp.example.org", 2121, "me", "pw", true, false},
+        {"anonymous", anonymous, false, "ftp.example.org", 2121, "anonymous", "the-setting", false, false},
+        {"URL", url, false, "files.example.org", 990, "me", "pw", false, false},
+        {"proxy sets passive mode", proxy, false, "ftp.example.org", 2121, "me", "pw", true, true},
+    };
+    for (const auto& c : cases) {
+        const TFtpSettings s = MakeFtpSettings(c.site, "the-setting", c.passiveBefore);
+        EXPECT_EQ(s.host, c.host) << c.what;
+        EXPECT_EQ(s.port, c.port) << c.what;
+        EXPECT_EQ(s.user, c.user) << c.what;
+        EXPECT_EQ(s.password, c.password) << c.what;
+        EXPECT_EQ(s.passive, c.passive) << c.what;
+        EXPECT_EQ(s.proxyType == TFtpSettings::TProxy::HostUser, c.viaProxy) << c.what;
+        if (c.viaProxy) {
+            EXPECT_EQ(s.proxyHost, "gate.example.org");
+            EXPECT_EQ(s.proxyPort, 8021);
+        }
+    }
+}
+
+} // namespace

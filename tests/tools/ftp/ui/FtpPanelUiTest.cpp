@@ -1,0 +1,270 @@
+#include "FtpTestServer.h"
+#include "MainWindowUi.h"
+#include "mainwindow/ProjectFiles.h"
+#include "platform/commands/ui/CommandHost.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/ui/qfProgressBar.h"
+#include "tools/ftp/ui/FtpDialog.h"
+#include "tools/ftp/ui/FtpPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class FtpPanelUi : public MainFormUi {
+protected:
+    void SetUp() override {
+        MainFormUi::SetUp();
+        site = root + "/site";
+        QDir().mkpath(site + "/docs/deeper");
+        file("site/index.html", "<html>home</html>\r\n");
+        file("site/docs/readme.txt", "read me\r\n");
+        panel = MainForm->findChild<TFtpPanel*>();
+        ASSERT_TRUE(panel);
+        list = panel->ListView();
+    }
+    LorvinCommands::TCommandHost& host() { return MainForm->Host(); }
+    QAction* action(LorvinCommands::TCommandName name) { return host().Action(name); }
+    bool idle() { return !panel->Client().IsBusy() && list->isEnabled(); }
+    QStringList names() const {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+    QTreeWidgetItem* item(const QString& name) const {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == name)
+                return list->topLevelItem(i);
+        return nullptr;
+    }
+    // Selects one item and clicks it, as the user does.
+    void click(const QString& name) {
+        QTreeWidgetItem* it = item(name);
+        ASSERT_TRUE(it) << qPrintable(name);
+        list->clearSelection();
+        it->setSelected(true);
+        emit list->itemClicked(it, 0);
+    }
+    // Connects through the dialog, filled as the user would.
+    void connectTo(const TFtpTestServer& server, const QString& user, const QString& password) {
+        TFtpDialog& d = panel->Dialog();
+        d.ftp_server->setText("127.0.0.1");
+        d.ftp_port->setText(QString::number(server.port()));
+        d.ftp_user->setText(user);
+        d.ftp_pw->setText(password);
+        QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
+        action("ftp_connect")->trigger();
+        ASSERT_TRUE(waitFor([&] { return panel->Client().IsConnected() && idle() && list->topLevelItemCount() > 0; }));
+    }
+    TlvMemo* editorOf(const QString& path) {
+        for (TlvMemo* m : host().Editors())
+            if (m->InfoSet().FileName() == path)
+                return m;
+        return nullptr;
+    }
+
+    QString site;
+    TFtpPanel* panel = nullptr;
+    QTreeWidget* list = nullptr;
+};
+
+TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
+    TFtpTestServer server(site);
+    ASSERT_TRUE(server.ok());
+
+    // The page holds the real views where the window had stand-ins.
+    auto* sheet = MainForm->findChild<QSplitter*>("Sheet_FTP");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->indexOf(list), 1);
+    EXPECT_EQ(sheet->indexOf(panel->TreeView()), 0);
+    EXPECT_EQ(sheet->indexOf(panel->Messenger()), 2);
+    EXPECT_TRUE(panel->Bar()->isHidden());
+
+    EXPECT_TRUE(action("ftp_connect")->isEnabled());
+    EXPECT_FALSE(action("ftp_disconnect")->isEnabled());
+    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    EXPECT_EQ(names(), (QStringList{"docs", "index.html"}));
+    EXPECT_FALSE(action("ftp_connect")->isEnabled());
+    EXPECT_TRUE(action("ftp_disconnect")->isEnabled());
+    EXPECT_TRUE(action("ftp_refresh")->isEnabled());
+
+    // Into a folder and back by "..".
+    click("docs");
+    ASSERT_TRUE(waitFor([&] { return idle() && names().contains("readme.txt"); }));
+    EXPECT_EQ(names(), (QStringList{"..", "deeper", "readme.txt"}));
+    click("..");
+    ASSERT_TRUE(waitFor([&] { return idle() && names().contains("index.html"); }));
+    EXPECT_EQ(names().first(), "docs");
+
+    // Download into an editor: the file is the server's, byte for byte.
+    list->clearSelection();
+    item("index.html")->setSelected(true);
+    EXPECT_TRUE(action("ftp_openFile")->isEnabled());
+    EXPECT_TRUE(action("ftp_delFile")->isEnabled());
+    QDir().mkpath(root + "/local");
+    const QString local = root + "/local/index.html";
+    choosers->saveAnswers = {local};
+    action("ftp_openFile")->trigger();
+    ASSERT_TRUE(waitFor([&] { return editorOf(local) != nullptr; }));
+    EXPECT_TRUE(saveCalls.last().proposal.endsWith("/index.html"));
+    EXPECT_EQ(bytesOf(local), server.curl("index.html"));
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_TRUE(panel->Bar()->isHidden());
+
+    // Edit and upload: asked before overwriting; No keeps the server's file, Yes replaces it.
+    TlvMemo* memo = editorOf(local);
+    memo->setText("<html>edited</html>\r\n");
+    host().UpdateCommands();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return action("ftp_SaveToFTP")->isEnabled(); }));
+    for (const int answer : {IDNO, IDYES}) {
+        boxes.clear();
+        answers = {answer};
+        action("ftp_SaveToFTP")->trigger();
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && idle(); }));
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains("\"index.html\" existiert bereits")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(server.curl("index.html"), answer == IDYES ? memo->documentBytes() : QByteArray("<html>home</html>\r\n"));
+    }
+    // The temporary copy went with the stored file.
+    EXPECT_TRUE(waitFor([] { return !QDir(GetTempDir() + "/Lorvin").exists(); }));
+
+    // Delete, after the question.
+    boxes.clear();
+    answers = {IDYES};
+    list->clearSelection();
+    item("index.html")->setSelected(true);
+    action("ftp_delFile")->trigger();
+    ASSERT_TRUE(waitFor([&] { return idle() && !names().contains("index.html"); }));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("\"index.html\" wirklich löschen"));
+    EXPECT_EQ(server.curl("/").trimmed(), "docs");
+
+    // The log names the login but never its password.
+    const QString log = panel->Messenger()->toPlainText();
+    EXPECT_TRUE(log.contains("PASS ****"));
+    EXPECT_FALSE(log.contains(QString::fromUtf8(TFtpTestServer::Password)));
+    EXPECT_TRUE(action("ftp_clearLogs")->isEnabled());
+    action("ftp_clearLogs")->trigger();
+    EXPECT_TRUE(panel->Messenger()->toPlainText().isEmpty());
+
+    action("ftp_disconnect")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !panel->Client().IsConnected() && list->topLevelItemCount() == 0; }));
+    EXPECT_TRUE(action("ftp_connect")->isEnabled());
+    host().UpdateCommands();
+    settle();
+    EXPECT_TRUE(waitFor([&] { return !action("ftp_SaveToFTP")->isEnabled(); }));
+}
+
+TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
+    file("site/big.bin", QByteArray(3 * 1024 * 1024, 'x'));
+    TFtpTestServer server(site, {"--throttle", "262144"});
+    ASSERT_TRUE(server.ok());
+    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    list->clearSelection();
+    item("big.bin")->setSelected(true);
+    const QString local = root + "/big.bin";
+    choosers->saveAnswers = {local};
+    action("ftp_openFile")->trigger();
+    EXPECT_TRUE(panel->Downloading());
+    EXPECT_FALSE(action("ftp_refresh")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !panel->Bar()->isHidden() && panel->Bar()->Position() > 0; }));
+    EXPECT_EQ(panel->Bar()->Max(), 3 * 1024 * 1024);
+    ASSERT_TRUE(waitFor([&] { return action("ftp_abortFileTransfer")->isEnabled(); }));
+    action("ftp_abortFileTransfer")->trigger();
+    ASSERT_TRUE(waitFor([&] { return idle() && !panel->Downloading(); }));
+    EXPECT_TRUE(panel->TransferStopped());
+    EXPECT_TRUE(panel->Bar()->isHidden());
+    EXPECT_FALSE(QFile::exists(local));
+    EXPECT_EQ(editorOf(local), nullptr);
+}
+
+TEST_F(FtpPanelUi, HostileNamesAreNotListed) {
+    TFtpTestServer server(site, {"--hostile"});
+    ASSERT_TRUE(server.ok());
+    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    EXPECT_EQ(names(), (QStringList{"docs", "index.html"}));
+    EXPECT_TRUE(panel->Messenger()->toPlainText().contains("abgelehnt: \"../../evil.txt\""));
+}
+
+TEST_F(FtpPanelUi, DialogFieldsPortsAndTheProjectEditor) {
+    TFtpDialog& d = panel->Dialog();
+    EXPECT_EQ(&d, &panel->Dialog()); // made once, kept
+    EXPECT_EQ(d.windowTitle(), "FTP Dialog");
+    EXPECT_EQ(d.ftp_port->text(), "21");
+    EXPECT_EQ(d.ftp_pw->echoMode(), QLineEdit::Password);
+    d.ftp_anonym->setChecked(true);
+    EXPECT_FALSE(d.ftp_user->isEnabled());
+    EXPECT_FALSE(d.ftp_pw->isEnabled());
+    d.ftp_anonym->setChecked(false);
+    EXPECT_TRUE(d.ftp_pw->isEnabled());
+    d.proxy_anonym->setChecked(true);
+    EXPECT_FALSE(d.proxy_user->isEnabled());
+
+    // A port outside 1..65535 is named and keeps the dialog open; empty means 21.
+    const struct {
+        const char* text;
+        bool accepted;
+    } ports[] = {{"70000", false}, {"0", false}, {"", true}, {"2121", true}};
+    for (const auto& p : ports) {
+        boxes.clear();
+        d.ftp_port->setText(QString::fromLatin1(p.text));
+        d.setResult(0);
+        d.accept();
+        EXPECT_EQ(d.result() == QDialog::Accepted, p.accepted) << p.text;
+        EXPECT_EQ(boxes.size(), p.accepted ? 0 : 1) << p.text;
+        if (!p.accepted) {
+            EXPECT_TRUE(boxes[0].text.contains("65535"));
+        }
+    }
+    EXPECT_EQ(d.Data().Port, 2121);
+    d.ftp_port->setText("");
+    EXPECT_EQ(d.Data().Port, 21);
+
+    // The project's FTP data is edited in the same dialog form.
+    auto* editor = host().Services().Get<IProjectFtpEditor>();
+    ASSERT_TRUE(editor);
+    TProjectFtpData data;
+    data.Server = "ftp.example.org";
+    data.Port = 2121;
+    data.Password = "pw";
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<TFtpDialog*>(w); dlg && dlg->isVisible()) {
+                EXPECT_EQ(dlg->ftp_server->text(), "ftp.example.org");
+                dlg->ftp_user->setText("someone");
+                dlg->Btn_Connect->click();
+            }
+    });
+    EXPECT_TRUE(editor->Edit(MainForm, data));
+    EXPECT_EQ(data.Username, "someone");
+    EXPECT_EQ(data.Port, 2121);
+    EXPECT_EQ(data.Password, "pw");
+}
+
+} // namespace
