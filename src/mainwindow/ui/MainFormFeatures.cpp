@@ -16,6 +16,7 @@
 #include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
+#include "tools/assistant/ui/MainFormAssistant.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
@@ -90,4 +91,5 @@ void TMainForm::ConnectFeatures() {
     ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
     ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
     ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
+    ConnectAssistantActions(host);       // tools/assistant/ui/MainFormAssistant.cpp: the assistant
 }
