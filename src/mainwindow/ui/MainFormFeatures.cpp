@@ -20,6 +20,7 @@
 #include "mainwindow/ProjectFiles.h"
 #include "tools/ftp/FtpSite.h"
 #include "tools/ftp/ui/MainFormFtp.h"
+#include "tools/assistant/ui/MainFormAssistant.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
@@ -143,4 +144,5 @@ void TMainForm::ConnectFeatures() {
     ConnectUpdateActions(host);          // tools/update/ui/MainFormUpdate.cpp: update search, proxy
     ConnectFtpActions(host);             // tools/ftp/ui/MainFormFtp.cpp: FTP page and connection dialog
     ProvideProjectFtpEditor(host);
+    ConnectAssistantActions(host);       // tools/assistant/ui/MainFormAssistant.cpp: the assistant
 }

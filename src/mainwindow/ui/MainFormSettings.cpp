@@ -156,6 +156,16 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         AgentSpeaksHints = store.ReadBool(kAssistent, QStringLiteral("AgentSpeaksHints"), AgentSpeaksHints);
         if (QAction* a = m_commands.action("agent_speakHints"))
             a->setChecked(AgentSpeaksHints);
+        if (UsesAgent) {
+            // The assistant in use comes back with its character at its last position.
+            auto* assistant = Services().Get<LorvinCommands::IAssistant>();
+            const int stageTop = store.ReadInteger(kAssistent, QStringLiteral("StageTop"), y());
+            const int stageLeft = store.ReadInteger(kAssistent, QStringLiteral("StageLeft"), x());
+            if (!assistant ||
+                !assistant->Restore(store.ReadString(kAssistent, QStringLiteral("Path"), QString()), stageLeft,
+                                    stageTop))
+                UsesAgent = false;
+        }
 
         // Until the options dialog applies [Background] at its creation, the main window does it.
         SetMdiBackground(ColorToQColor(options.get(Opt::Background_BgColor)),
@@ -223,11 +233,20 @@ bool TMainForm::SaveSettings(const QString& settingsPath) {
                           QStringLiteral("CLSID\\{D45FD2FC-5C6E-11D1-9EC1-00C04FD7081F}\\LocalServer32"));
         store.WriteBool(kAssistent, QStringLiteral("UsesAgent"), UsesAgent);
         store.WriteBool(kAssistent, QStringLiteral("AgentSpeaksHints"), AgentSpeaksHints);
-        // No assistant is loaded: its name and file are empty, its stage is the main window's corner.
-        store.WriteString(kAssistent, QStringLiteral("Name"), QString());
-        store.WriteString(kAssistent, QStringLiteral("Path"), QString());
-        store.WriteInteger(kAssistent, QStringLiteral("StageTop"), placement.top);
-        store.WriteInteger(kAssistent, QStringLiteral("StageLeft"), placement.left);
+        // The loaded character and its position; without one, empty and the main window's corner.
+        QString agentName, agentPath;
+        int stageTop = placement.top, stageLeft = placement.left;
+        if (auto* assistant = Services().Get<LorvinCommands::IAssistant>()) {
+            agentPath = assistant->ActorFile();
+            if (!agentPath.isEmpty()) {
+                agentName = assistant->ActorName();
+                assistant->StagePosition(stageLeft, stageTop);
+            }
+        }
+        store.WriteString(kAssistent, QStringLiteral("Name"), agentName);
+        store.WriteString(kAssistent, QStringLiteral("Path"), agentPath);
+        store.WriteInteger(kAssistent, QStringLiteral("StageTop"), stageTop);
+        store.WriteInteger(kAssistent, QStringLiteral("StageLeft"), stageLeft);
 
         store.WriteBool(kAdditional, QStringLiteral("StatusBar"), !statusBar()->isHidden());
         store.WriteString(kAdditional, QStringLiteral("LastOpenDir"), LastOpenDir);

@@ -57,6 +57,16 @@ public:
     virtual bool Visible() const = 0;   // in use and shown
     virtual void Speak(const QString& text, int ms) = 0; // a balloon for `ms`
     virtual bool Unload() { return true; } // false when the character could not be unloaded
+    // The settings load: makes the assistant with this character at this stage position; false when
+    // it could not be made or loaded (it is released then).
+    virtual bool Restore(const QString& actorFile, int stageLeft, int stageTop) {
+        (void)actorFile, (void)stageLeft, (void)stageTop;
+        return false;
+    }
+    // The settings save: the loaded character's actor file (empty: none), its name and position.
+    virtual QString ActorFile() const { return QString(); }
+    virtual QString ActorName() const { return QString(); }
+    virtual void StagePosition(int& left, int& top) const { (void)left, (void)top; }
 };
 
 // The print preview, while it is shown and active: it shows the hint of the item under the mouse.
