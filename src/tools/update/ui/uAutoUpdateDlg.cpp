@@ -92,12 +92,16 @@ TAutoUpdateDlg* TAutoUpdateDlg::CheckAutoUpdate(QWidget* parent, std::function<v
 
 TAutoUpdateDlg* TAutoUpdateDlg::ShowReminder(QWidget* parent, std::function<void()> searchNow) {
     auto* dialog = new TAutoUpdateDlg(parent, std::move(searchNow));
-    if (SettingsStore) {
-        SettingsStore->WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"),
-                                  DayNumber(UpdateToday()));
+    const qint64 today = DayNumber(UpdateToday());
+    if (SettingsStore)
+        SettingsStore->WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
+    // Only this key goes into the file: what is there (and what the main window writes at its close)
+    // stays as it is.
+    if (!SettingsFile.isEmpty()) {
         try {
-            if (!SettingsFile.isEmpty())
-                SettingsStore->SaveToFile(SettingsFile);
+            TIniStream file(SettingsFile);
+            file.WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
+            file.SaveToFile(SettingsFile);
         } catch (const EIniError&) {
         }
     }
