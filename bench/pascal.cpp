@@ -1,5 +1,6 @@
-// Script engine speed against CPython on the same two algorithms: recursive fib(27) and a sieve of
-// primes up to 5,000,000. Both sides report the time of the algorithm alone (median of 3 runs).
+// Script engine speed against CPython on the same two algorithms: recursive fib(32) and a sieve of
+// primes up to 5,000,000. Both sides report the time of the algorithm alone and its result, which is
+// checked on both sides (median of 5 runs, the sides in turns).
 // Compiling a chain of 20,000 string concatenations is measured against Free Pascal compiling the
 // same program (when fpc is installed).
 #include "platform/pascalscript/PascalScript.h"
@@ -23,7 +24,7 @@ begin
   if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);
 end;
 begin
-  Check(Fib(27));
+  Check(Fib(32));
 end.
 )";
 
@@ -54,7 +55,7 @@ sys.setrecursionlimit(10000)
 def fib(n):
     return n if n < 2 else fib(n - 1) + fib(n - 2)
 t = time.perf_counter()
-r = fib(27)
+r = fib(32)
 print(time.perf_counter() - t, r)
 )";
 
@@ -81,6 +82,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The algorithm's time in seconds, or -1 when the run failed or its result is not `expect`.
 double runOurs(const char* src, qint64 expect) {
     ps::Engine e;
     qint64 got = -1;
@@ -95,28 +97,43 @@ double runOurs(const char* src, qint64 expect) {
     t.start();
     const bool ok = e.execute();
     const double s = double(t.nsecsElapsed()) / 1e9;
-    if (!ok || got != expect)
-        std::fprintf(stderr, "wrong result %lld\n", static_cast<long long>(got));
+    if (!ok || got != expect) {
+        std::fprintf(stderr, "script: wrong result %lld\n", static_cast<long long>(got));
+        return -1;
+    }
     return s;
 }
 
-double runPython(const char* src) {
+// The same for the Python program, which prints its time and its result.
+double runPython(const char* src, qint64 expect) {
     QProcess p;
     p.start("python3", {"-c", QString::fromLatin1(src)});
-    if (!p.waitForFinished(600000))
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    return parts.isEmpty() ? -1 : parts[0].toDouble();
+    if (parts.size() != 2 || parts[1].toLongLong() != expect) {
+        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 2 ? parts[1].constData() : "(none)");
+        return -1;
+    }
+    return parts[0].toDouble();
 }
 
 void measure(const char* name, const char* ours, const char* py, qint64 expect, const char* what) {
     std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
         a.push_back(runOurs(ours, expect));
-        b.push_back(runPython(py));
+        b.push_back(runPython(py, expect));
+        ok = ok && a.back() >= 0 && b.back() >= 0;
+    }
+    if (!ok) {
+        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name, static_cast<long long>(expect));
+        std::fflush(stdout);
+        return;
     }
     const double o = median(a), p = median(b);
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s)\n", name, o, p, p > 0 ? o / p : 0.0, what);
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s; result %lld checked on both sides)\n", name, o, p,
+                o / p, what, static_cast<long long>(expect));
     std::fflush(stdout);
 }
 
@@ -166,7 +183,7 @@ void measureCompile(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    measure("pascal_fib27", kFib, kPyFib, 196418, "python3 recursive fib(27)");
+    measure("pascal_fib32", kFib, kPyFib, 2178309, "python3 recursive fib(32)");
     measure("pascal_sieve5m", kSieve, kPySieve, 348513, "python3 sieve of primes up to 5,000,000");
     measureCompile(20000);
     return 0;
