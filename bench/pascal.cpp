@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -54,9 +55,9 @@ const char* kPyFib = R"(import time, sys
 sys.setrecursionlimit(10000)
 def fib(n):
     return n if n < 2 else fib(n - 1) + fib(n - 2)
-t = time.perf_counter()
+t, c = time.perf_counter(), time.process_time()
 r = fib(32)
-print(time.perf_counter() - t, r)
+print(time.perf_counter() - t, r, time.process_time() - c)
 )";
 
 const char* kPySieve = R"(import time
@@ -72,9 +73,9 @@ def sieve(n):
                     flags[j] = True
                     j += i
     return count
-t = time.perf_counter()
+t, c = time.perf_counter(), time.process_time()
 r = sieve(5000000)
-print(time.perf_counter() - t, r)
+print(time.perf_counter() - t, r, time.process_time() - c)
 )";
 
 double median(std::vector<double> v) {
@@ -82,8 +83,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The algorithm's time in seconds, or -1 when the run failed or its result is not `expect`.
-double runOurs(const char* src, qint64 expect) {
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The algorithm's time in seconds, or -1 when the run failed or its result is not `expect`; `cpu`
+// receives the processor time it took.
+double runOurs(const char* src, qint64 expect, double* cpu) {
     ps::Engine e;
     qint64 got = -1;
     e.onCompile = [&](ps::Engine& en) {
@@ -94,9 +102,11 @@ double runOurs(const char* src, qint64 expect) {
         return -1;
     }
     QElapsedTimer t;
+    const double c0 = cpuSeconds();
     t.start();
     const bool ok = e.execute();
     const double s = double(t.nsecsElapsed()) / 1e9;
+    *cpu = cpuSeconds() - c0;
     if (!ok || got != expect) {
         std::fprintf(stderr, "script: wrong result %lld\n", static_cast<long long>(got));
         return -1;
@@ -104,26 +114,30 @@ double runOurs(const char* src, qint64 expect) {
     return s;
 }
 
-// The same for the Python program, which prints its time and its result.
-double runPython(const char* src, qint64 expect) {
+// The same for the Python program, which prints its time, its result and its processor time.
+double runPython(const char* src, qint64 expect, double* cpu) {
     QProcess p;
     p.start("python3", {"-c", QString::fromLatin1(src)});
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 2 || parts[1].toLongLong() != expect) {
-        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 2 ? parts[1].constData() : "(none)");
+    if (parts.size() != 3 || parts[1].toLongLong() != expect) {
+        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 3 ? parts[1].constData() : "(none)");
         return -1;
     }
+    *cpu = parts[2].toDouble();
     return parts[0].toDouble();
 }
 
 void measure(const char* name, const char* ours, const char* py, qint64 expect, const char* what) {
-    std::vector<double> a, b;
+    std::vector<double> a, b, ca, cb;
     bool ok = true;
     for (int i = 0; i < 5; ++i) {
-        a.push_back(runOurs(ours, expect));
-        b.push_back(runPython(py, expect));
+        double c = 0;
+        a.push_back(runOurs(ours, expect, &c));
+        ca.push_back(c);
+        b.push_back(runPython(py, expect, &c));
+        cb.push_back(c);
         ok = ok && a.back() >= 0 && b.back() >= 0;
     }
     if (!ok) {
@@ -132,8 +146,11 @@ void measure(const char* name, const char* ours, const char* py, qint64 expect, 
         return;
     }
     const double o = median(a), p = median(b);
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s; result %lld checked on both sides)\n", name, o, p,
-                o / p, what, static_cast<long long>(expect));
+    // The processor times tell the two apart where a busy machine makes the wall-clock times noisy.
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s; result %lld checked on both sides; processor "
+                "time %.4f vs %.4f, ratio %.3f)\n",
+                name, o, p, o / p, what, static_cast<long long>(expect), median(ca), median(cb),
+                median(ca) / median(cb));
     std::fflush(stdout);
 }
 
