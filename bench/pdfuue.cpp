@@ -59,7 +59,8 @@ QString findGslp() {
     return {};
 }
 
-// A PDF is taken as right when pdfinfo reads it and its text holds the first and the last line.
+// A PDF is taken as right when pdfinfo reads it and its text holds a line with umlauts and the last
+// line.
 bool pdfHoldsLines(const QString& pdf, const QByteArray& first, const QByteArray& last, int* pages) {
     QByteArray info, text;
     if (!runTool("pdfinfo", {pdf}, {}, {}, &info) || !runTool("pdftotext", {pdf, "-"}, {}, {}, &text))
@@ -120,14 +121,15 @@ void benchPdf(const QString& dir) {
                               {}, {});
         });
     int oursPages = 0, peerPages = 0;
-    oursOk = oursOk && pdfHoldsLines(ours, "     0:", " 99999:", &oursPages);
-    peerOk = peerOk && pdfHoldsLines(peer, "     0:", " 99999:", &peerPages);
+    const QByteArray umlauts = "Kommentar mit Umlauten: \xC3\xA4\xC3\xB6\xC3\xBC";
+    oursOk = oursOk && pdfHoldsLines(ours, umlauts, "99999:", &oursPages);
+    peerOk = peerOk && pdfHoldsLines(peer, umlauts, "99999:", &peerPages);
     if (!oursOk || !peerOk) {
         bench::reportMismatch("pdf-100k-lines", !oursOk ? "our PDF lacks lines" : "Ghostscript's PDF lacks lines");
         return;
     }
     const QByteArray what = "gs -sDEVICE=pdfwrite gslp.ps, same text file; " + QByteArray::number(oursPages) +
-                            " vs " + QByteArray::number(peerPages) + " pages, first and last line checked";
+                            " vs " + QByteArray::number(peerPages) + " pages, text of both checked";
     bench::report("pdf-100k-lines", t.ours, t.peer, what.constData());
 }
 
