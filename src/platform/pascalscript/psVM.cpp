@@ -1291,17 +1291,18 @@ bool Vm::run() {
             goto enter_routine;
         case OP_RET: L_OP_RET: {
             const Routine& r = routines[size_t(cur)];
-            Value res;
-            if (r.isFunction)
-                res = std::move(bp[r.nParams]);
-            for (Value* v = bp; v < sp; ++v)
+            // A function's result takes the place of its first argument, the caller's stack top;
+            // every other slot of the frame is released.
+            Value* keep = bp;
+            if (r.isFunction) {
+                if (r.nParams > 0)
+                    std::swap(bp[0], bp[r.nParams]);
+                keep = bp + 1;
+            }
+            for (Value* v = keep; v < sp; ++v)
                 if (v->managed())
                     v->release();
-            sp = bp;
-            if (r.isFunction) {
-                *sp = std::move(res);
-                ++sp;
-            }
+            sp = keep;
             if (frames_.empty())
                 goto finish_ok;
             const Frame f = frames_.back();
