@@ -79,6 +79,31 @@ inline double medianOf(int runs, const std::function<void()>& job) {
     return median(t);
 }
 
+// Medians of `runs` timed calls of each side, taken in turns (ours, peer, ours, ...) so that load
+// from elsewhere on the machine falls on both sides alike. In seconds.
+struct TimedPair {
+    double ours = 0, peer = 0;
+};
+inline TimedPair interleaved(int runs, const std::function<void()>& ours, const std::function<void()>& peer) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        ours();
+        a.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        peer();
+        b.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return {median(a), median(b)};
+}
+
+// The line of a benchmark whose two sides gave different results: it counts as not measured.
+inline void reportMismatch(const char* name, const char* detail) {
+    std::printf("bench %s: RESULT MISMATCH (%s)\n", name, detail);
+    std::fflush(stdout);
+}
+
 // The output line of a comparison: our time, the peer's time, their ratio and what the peer is.
 inline void report(const char* name, double ours, double peer, const char* what) {
     std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,

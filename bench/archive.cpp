@@ -1,4 +1,5 @@
-// Archive codec speed and size beside gzip -6 / gunzip on the same source text, in the same run.
+// Archive codec speed and size beside gzip -6 / gunzip on the same source text, in the same run, the
+// two sides in turns, file to file, each round trip checked.
 #include "BenchCommon.h"
 #include "export/HKCompress.h"
 
@@ -42,43 +43,67 @@ bool runTool(const QStringList& args, const QString& in, const QString& out) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Our side the way the archive uses the coder: from one file into another.
+bool ourTool(bool compress, const QString& in, const QString& out) {
+    QFile source(in), dest(out);
+    if (!source.open(QIODevice::ReadOnly) || !dest.open(QIODevice::WriteOnly))
+        return false;
+    try {
+        if (compress)
+            CompressStream(source, dest);
+        else
+            DecompressStream(source, dest);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void measure(qsizetype megabytes, const QString& tmp) {
     const QByteArray text = sourceText(megabytes * 1000 * 1000);
     const double mb = text.size() / 1e6;
-    const QString plainFile = tmp + "/plain.txt", gzFile = tmp + "/plain.txt.gz";
+    const QString plainFile = tmp + "/plain.txt", gzFile = tmp + "/plain.txt.gz", gzBack = tmp + "/gz.txt";
+    const QString lzhFile = tmp + "/plain.lzh", lzhBack = tmp + "/lzh.txt";
     {
         QFile f(plainFile);
         f.open(QIODevice::WriteOnly);
         f.write(text);
     }
 
-    QByteArray packed;
-    const double ourC = bench::medianOf(3, [&] { packed = lzh::compressWithLength(text); });
-    QByteArray back;
-    const double ourD = bench::medianOf(3, [&] { back = lzh::decompressWithLength(packed); });
-    if (back != text) {
-        std::printf("bench archive: round trip FAILED at %lld MB\n", (long long)megabytes);
+    constexpr int kRuns = 5;
+    bool oursOk = true, peerOk = true;
+    const bench::TimedPair c = bench::interleaved(
+        kRuns, [&] { oursOk &= ourTool(true, plainFile, lzhFile); },
+        [&] { peerOk &= runTool({"-6", "-c"}, plainFile, gzFile); });
+    const bench::TimedPair d = bench::interleaved(
+        kRuns, [&] { oursOk &= ourTool(false, lzhFile, lzhBack); },
+        [&] { peerOk &= runTool({"-d", "-c"}, gzFile, gzBack); });
+    // Both round trips give the text back, and our stream is what the in-memory coder makes.
+    const QByteArray packed = readFile(lzhFile);
+    if (!oursOk || readFile(lzhBack) != text || packed != lzh::compressWithLength(text)) {
+        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (our round trip)\n", (long long)megabytes);
         return;
     }
-    bool ok = true;
-    const double gzC = bench::medianOf(3, [&] { ok &= runTool({"-6", "-c"}, plainFile, gzFile); });
+    if (!peerOk || readFile(gzBack) != text) {
+        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (gzip round trip)\n", (long long)megabytes);
+        return;
+    }
     const qint64 gzSize = QFileInfo(gzFile).size();
-    const double gzD = bench::medianOf(3, [&] { ok &= runTool({"-d", "-c"}, gzFile, "/dev/null"); });
-    if (!ok) {
-        std::printf("bench archive: gzip failed\n");
-        return;
-    }
     const double ourRatio = 100.0 * double(packed.size()) / double(text.size());
     const double gzRatio = 100.0 * double(gzSize) / double(text.size());
     std::printf(
-        "bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -6 -c; %.1f vs %.1f MB/s; "
-        "size %.2f%% vs %.2f%% of input, size ratio %.3f)\n",
-        (long long)megabytes, ourC, gzC, ourC / gzC, mb / ourC, mb / gzC, ourRatio, gzRatio,
+        "bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -6 -c, file to file, round trip "
+        "checked; %.1f vs %.1f MB/s; size %.2f%% vs %.2f%% of input, size ratio %.3f)\n",
+        (long long)megabytes, c.ours, c.peer, c.ours / c.peer, mb / c.ours, mb / c.peer, ourRatio, gzRatio,
         ourRatio / gzRatio);
-    std::printf(
-        "bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gunzip: gzip -d -c; %.1f vs %.1f "
-        "MB/s of output)\n",
-        (long long)megabytes, ourD, gzD, ourD / gzD, mb / ourD, mb / gzD);
+    std::printf("bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -d -c, file to file, "
+                "output compared; %.1f vs %.1f MB/s of output)\n",
+                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb / d.ours, mb / d.peer);
     std::fflush(stdout);
 }
 

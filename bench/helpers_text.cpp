@@ -1,5 +1,5 @@
 // Measures the wildcard matcher against glibc's fnmatch(3) and FastReplace against QString::replace,
-// on generated inputs (fixed seed).
+// on generated inputs (fixed seed), the sides in turns and their answers compared.
 #include "BenchCommon.h"
 #include "qfUnits/qfSomeFunctions.h"
 
@@ -27,34 +27,55 @@ int main() {
     }
     const QStringList patterns = {"*.htm*", "[a-f]*.php", "*a*b*c*.css", "?????.*"};
     volatile int sink = 0;
-    const double ours = medianOf(5, [&] {
-        int hits = 0;
-        for (const auto& p : patterns)
-            for (const auto& n : names)
-                hits += MatchPattern(n, p);
-        sink = hits;
-    });
-    const double peer = medianOf(5, [&] {
-        int hits = 0;
-        for (const auto& p : patterns) {
-            const QByteArray p8 = p.toLatin1();
-            for (const auto& n : names8)
-                hits += fnmatch(p8.constData(), n.constData(), 0) == 0;
-        }
-        sink = hits;
-    });
-    report("match_pattern", ours, peer, "glibc fnmatch(3), 200000 names x 4 patterns");
+    // Both sides answer which names match which pattern; the answers are compared name by name.
+    std::vector<char> oursHits(patterns.size() * names.size()), peerHits(oursHits.size());
+    const bench::TimedPair match = bench::interleaved(
+        5,
+        [&] {
+            size_t k = 0;
+            for (const auto& p : patterns)
+                for (const auto& n : names)
+                    oursHits[k++] = MatchPattern(n, p);
+        },
+        [&] {
+            size_t k = 0;
+            for (const auto& p : patterns) {
+                const QByteArray p8 = p.toLatin1();
+                for (const auto& n : names8)
+                    peerHits[k++] = fnmatch(p8.constData(), n.constData(), 0) == 0;
+            }
+        });
+    if (oursHits != peerHits)
+        bench::reportMismatch("match_pattern", "MatchPattern and fnmatch disagree on a name");
+    else
+        report("match_pattern", match.ours, match.peer, "glibc fnmatch(3), 200000 names x 4 patterns, answers compared");
 
     QString text;
     for (int i = 0; i < 400000; ++i)
         text += (i % 7 == 0) ? QStringLiteral("<br>\r\n") : QStringLiteral("word ");
-    const double oursR = medianOf(5, [&] { sink = FastReplace(text, "<br>", "<br />", true, false).size(); });
-    const double peerR = medianOf(5, [&] { sink = QString(text).replace("<br>", "<br />").size(); });
-    report("fast_replace", oursR, peerR, "QString::replace, 2.2M characters");
-    const double oursI = medianOf(5, [&] { sink = FastReplace(text, "<BR>", "<br />", true, true).size(); });
-    const double peerI =
-        medianOf(5, [&] { sink = QString(text).replace("<BR>", "<br />", Qt::CaseInsensitive).size(); });
-    report("fast_replace_nocase", oursI, peerI, "QString::replace case-insensitive, 2.2M characters");
+    struct Job {
+        const char* name;
+        const char* find;
+        bool ignoreCase;
+        const char* what;
+    };
+    const Job jobs[] = {
+        {"fast_replace", "<br>", false, "QString::replace, 2.2M characters, results compared"},
+        {"fast_replace_nocase", "<BR>", true, "QString::replace case-insensitive, 2.2M characters, results compared"},
+    };
+    for (const Job& j : jobs) {
+        QString ours, peer;
+        const bench::TimedPair t = bench::interleaved(
+            5, [&] { ours = FastReplace(text, j.find, "<br />", true, j.ignoreCase); },
+            [&] {
+                peer = QString(text).replace(j.find, "<br />", j.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            });
+        if (ours != peer || ours == text)
+            bench::reportMismatch(j.name, "FastReplace and QString::replace give different texts");
+        else
+            report(j.name, t.ours, t.peer, j.what);
+        sink = ours.size();
+    }
     (void)sink;
     return 0;
 }

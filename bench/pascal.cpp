@@ -1,5 +1,6 @@
-// Script engine speed against CPython on the same two algorithms: recursive fib(27) and a sieve of
-// primes up to 5,000,000. Both sides report the time of the algorithm alone (median of 3 runs).
+// Script engine speed against CPython on the same two algorithms: recursive fib(32) and a sieve of
+// primes up to 5,000,000. Both sides report the time of the algorithm alone and its result, which is
+// checked on both sides (median of 5 runs, the sides in turns).
 // Compiling a chain of 20,000 string concatenations is measured against Free Pascal compiling the
 // same program (when fpc is installed).
 #include "platform/pascalscript/PascalScript.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -23,7 +25,7 @@ begin
   if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);
 end;
 begin
-  Check(Fib(27));
+  Check(Fib(32));
 end.
 )";
 
@@ -53,9 +55,9 @@ const char* kPyFib = R"(import time, sys
 sys.setrecursionlimit(10000)
 def fib(n):
     return n if n < 2 else fib(n - 1) + fib(n - 2)
-t = time.perf_counter()
-r = fib(27)
-print(time.perf_counter() - t, r)
+t, c = time.perf_counter(), time.process_time()
+r = fib(32)
+print(time.perf_counter() - t, r, time.process_time() - c)
 )";
 
 const char* kPySieve = R"(import time
@@ -71,9 +73,9 @@ def sieve(n):
                     flags[j] = True
                     j += i
     return count
-t = time.perf_counter()
+t, c = time.perf_counter(), time.process_time()
 r = sieve(5000000)
-print(time.perf_counter() - t, r)
+print(time.perf_counter() - t, r, time.process_time() - c)
 )";
 
 double median(std::vector<double> v) {
@@ -81,7 +83,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double runOurs(const char* src, qint64 expect) {
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The algorithm's time in seconds, or -1 when the run failed or its result is not `expect`; `cpu`
+// receives the processor time it took.
+double runOurs(const char* src, qint64 expect, double* cpu) {
     ps::Engine e;
     qint64 got = -1;
     e.onCompile = [&](ps::Engine& en) {
@@ -92,31 +102,55 @@ double runOurs(const char* src, qint64 expect) {
         return -1;
     }
     QElapsedTimer t;
+    const double c0 = cpuSeconds();
     t.start();
     const bool ok = e.execute();
     const double s = double(t.nsecsElapsed()) / 1e9;
-    if (!ok || got != expect)
-        std::fprintf(stderr, "wrong result %lld\n", static_cast<long long>(got));
+    *cpu = cpuSeconds() - c0;
+    if (!ok || got != expect) {
+        std::fprintf(stderr, "script: wrong result %lld\n", static_cast<long long>(got));
+        return -1;
+    }
     return s;
 }
 
-double runPython(const char* src) {
+// The same for the Python program, which prints its time, its result and its processor time.
+double runPython(const char* src, qint64 expect, double* cpu) {
     QProcess p;
     p.start("python3", {"-c", QString::fromLatin1(src)});
-    if (!p.waitForFinished(600000))
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    return parts.isEmpty() ? -1 : parts[0].toDouble();
+    if (parts.size() != 3 || parts[1].toLongLong() != expect) {
+        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 3 ? parts[1].constData() : "(none)");
+        return -1;
+    }
+    *cpu = parts[2].toDouble();
+    return parts[0].toDouble();
 }
 
 void measure(const char* name, const char* ours, const char* py, qint64 expect, const char* what) {
-    std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
-        a.push_back(runOurs(ours, expect));
-        b.push_back(runPython(py));
+    std::vector<double> a, b, ca, cb;
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        double c = 0;
+        a.push_back(runOurs(ours, expect, &c));
+        ca.push_back(c);
+        b.push_back(runPython(py, expect, &c));
+        cb.push_back(c);
+        ok = ok && a.back() >= 0 && b.back() >= 0;
+    }
+    if (!ok) {
+        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name, static_cast<long long>(expect));
+        std::fflush(stdout);
+        return;
     }
     const double o = median(a), p = median(b);
-    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s)\n", name, o, p, p > 0 ? o / p : 0.0, what);
+    // The processor times tell the two apart where a busy machine makes the wall-clock times noisy.
+    std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.3f (%s; result %lld checked on both sides; processor "
+                "time %.4f vs %.4f, ratio %.3f)\n",
+                name, o, p, o / p, what, static_cast<long long>(expect), median(ca), median(cb),
+                median(ca) / median(cb));
     std::fflush(stdout);
 }
 
@@ -166,7 +200,7 @@ void measureCompile(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    measure("pascal_fib27", kFib, kPyFib, 196418, "python3 recursive fib(27)");
+    measure("pascal_fib32", kFib, kPyFib, 2178309, "python3 recursive fib(32)");
     measure("pascal_sieve5m", kSieve, kPySieve, 348513, "python3 sieve of primes up to 5,000,000");
     measureCompile(20000);
     return 0;

@@ -13,6 +13,7 @@ PKGS=(
   libgtest-dev
   xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   qpdf poppler-utils sharutils lhasa fp-compiler python3
+  ghostscript
   tidy libxml2-utils python3-tinycss2
   unrtf
   python3-pyftpdlib

@@ -1,5 +1,6 @@
 #include "export/HKCompress.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,7 +161,11 @@ int buildLengths(const uint32_t* freq, int n, uint8_t* len, int& single) {
 
 class Encoder {
 public:
-    Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out) : d_(data), n_(n), bw_(out) {
+    // `drain`, when given, is called with the output after each block but the last; it may take and
+    // clear what is there.
+    using Drain = std::function<void(std::vector<uint8_t>&)>;
+    Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const Drain& drain = {})
+        : d_(data), n_(n), out_(out), bw_(out), drain_(drain) {
         tokens_.reserve(kSegment);
     }
 
@@ -428,8 +434,11 @@ private:
                 pos += st.len;
             }
             // One segment, one block; the final block is sent by run().
-            if (segEnd < n_ && !tokens_.empty())
+            if (segEnd < n_ && !tokens_.empty()) {
                 sendBlock();
+                if (drain_)
+                    drain_(out_);
+            }
         }
     }
 
@@ -584,7 +593,9 @@ private:
 
     const uint8_t* d_;
     size_t n_;
+    std::vector<uint8_t>& out_;
     BitWriter bw_;
+    Drain drain_;
     std::vector<int32_t> head_;
     std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
@@ -737,7 +748,9 @@ public:
     Decoder(const uint8_t* data, size_t n, const TLzhLimits& limits)
         : br_(data, n), inputBytes_(qint64(n)), limits_(limits) {}
 
-    QByteArray run(qint64 length) {
+    // Decodes `length` bytes. Without `dest` they are returned; with it they go to `dest` through a
+    // buffer of about 1 MiB that keeps the window, and nothing is returned.
+    QByteArray run(qint64 length, QIODevice* dest = nullptr) {
         if (length < 0)
             corrupt("negative length");
         // The whole output is due, so a length the stream cannot plausibly hold is damage before any
@@ -747,26 +760,41 @@ public:
         qint64 prefixAt = limits_.acceptPrefix ? std::min<qint64>(limits_.prefixSize, length) : -1;
         if (prefixAt == 0 && !limits_.acceptPrefix(QByteArrayView()))
             corrupt("unexpected content");
-        // Only what is really decoded is allocated: start small and grow with the output.
+        // Only what is really decoded is allocated: start small and grow with the output. `pos` counts
+        // the bytes decoded, `base` those already handed to `dest` and dropped from the buffer.
         constexpr qint64 kSlack = 16;
-        qint64 cap = std::min<qint64>(length, qint64(1) << 20);
+        constexpr qint64 kStreamBuffer = qint64(1) << 20;
+        qint64 cap = std::min<qint64>(length, kStreamBuffer);
         QByteArray out;
         out.resize(cap + kSlack);
         uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
-        qint64 pos = 0;
+        qint64 pos = 0, base = 0;
+        const auto write = [dest](const uint8_t* from, qint64 n) {
+            if (dest->write(reinterpret_cast<const char*>(from), n) != n)
+                throw std::runtime_error("Could not write the decompressed data: " +
+                                         dest->errorString().toStdString());
+        };
         while (pos < length) {
             if (blockLeft_ == 0)
                 readBlockHeader();
             --blockLeft_;
-            if (pos + kMaxMatch > cap && cap < length) {
-                cap = std::min(length, std::max(cap * 2, pos + kMaxMatch));
-                out.resize(cap + kSlack);
-                o = reinterpret_cast<uint8_t*>(out.data());
+            if (pos - base + kMaxMatch > cap && base + cap < length) {
+                if (dest && prefixAt < 0 && pos - base > kDicSize) {
+                    // Hand out all but the window and move the window to the front.
+                    const qint64 keep = kDicSize, done = pos - base - keep;
+                    write(o, done);
+                    std::memmove(o, o + done, size_t(keep));
+                    base += done;
+                } else {
+                    cap = std::min(length - base, std::max(cap * 2, pos - base + kMaxMatch));
+                    out.resize(cap + kSlack);
+                    o = reinterpret_cast<uint8_t*>(out.data());
+                }
             }
             br_.refill();
             const int c = cTable_.decode(br_);
             if (c < 256) {
-                o[pos++] = uint8_t(c);
+                o[pos++ - base] = uint8_t(c);
             } else {
                 qint64 len = c - (256 - kThreshold);
                 int pc = pTable_.decode(br_);
@@ -775,7 +803,7 @@ public:
                 if (dist > pos)
                     corrupt("reference before the start of the data");
                 len = std::min(len, length - pos);
-                uint8_t* dst = o + pos;
+                uint8_t* dst = o + (pos - base);
                 const uint8_t* src = dst - dist;
                 if (dist >= 8) {
                     for (qint64 i = 0; i < len; i += 8)
@@ -792,6 +820,10 @@ public:
                     corrupt("unexpected content");
                 prefixAt = -1;
             }
+        }
+        if (dest) {
+            write(o, pos - base);
+            return {};
         }
         out.resize(length);
         return out;
@@ -889,9 +921,41 @@ private:
     HuffTable pTable_{8};
 };
 
-QByteArray readRest(QIODevice& dev) {
-    QByteArray all = dev.readAll();
-    return all;
+// The rest of `dev` from its position: a file is mapped rather than copied; other devices are read.
+class DeviceBytes {
+public:
+    explicit DeviceBytes(QIODevice& dev) {
+        auto* file = qobject_cast<QFile*>(&dev);
+        if (file && !file->isSequential()) {
+            const qint64 at = file->pos(), size = file->size() - at;
+            if (size > 0 && (mapped_ = file->map(at, size))) {
+                file_ = file;
+                view_ = QByteArrayView(mapped_, size);
+                file->seek(at + size);
+                return;
+            }
+        }
+        copy_ = dev.readAll();
+        view_ = copy_;
+    }
+    ~DeviceBytes() {
+        if (file_)
+            file_->unmap(mapped_);
+    }
+    DeviceBytes(const DeviceBytes&) = delete;
+    DeviceBytes& operator=(const DeviceBytes&) = delete;
+    QByteArrayView view() const { return view_; }
+
+private:
+    QFile* file_ = nullptr;
+    uchar* mapped_ = nullptr;
+    QByteArray copy_;
+    QByteArrayView view_;
+};
+
+void writeAll(QIODevice& dest, const void* data, qint64 n) {
+    if (dest.write(static_cast<const char*>(data), n) != n)
+        throw std::runtime_error("Could not write the compressed data: " + dest.errorString().toStdString());
 }
 
 } // namespace
@@ -939,16 +1003,31 @@ QByteArray decompressWithLength(QByteArrayView stream, const TLzhLimits& limits)
 } // namespace lzh
 
 void CompressStream(QIODevice& source, QIODevice& dest) {
-    const QByteArray data = readRest(source);
-    const QByteArray out = lzh::compressWithLength(data);
-    if (dest.write(out) != out.size())
-        throw std::runtime_error("Could not write the compressed data: " + dest.errorString().toStdString());
+    const DeviceBytes input(source);
+    const QByteArrayView data = input.view();
+    if (data.size() > std::numeric_limits<int32_t>::max())
+        throw std::length_error("Data of 2 GiB or more cannot be compressed into an archive");
+    QByteArray length;
+    appendLE32(length, uint32_t(data.size()));
+    writeAll(dest, length.constData(), length.size());
+    // The coded blocks go out as they are made.
+    std::vector<uint8_t> out;
+    out.reserve(size_t(1) << 16);
+    const Encoder::Drain drain = [&dest](std::vector<uint8_t>& bits) {
+        writeAll(dest, bits.data(), qint64(bits.size()));
+        bits.clear();
+    };
+    Encoder(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out, drain).run();
+    writeAll(dest, out.data(), qint64(out.size()));
 }
 
 void DecompressStream(QIODevice& source, QIODevice& dest) {
-    const QByteArray stream = readRest(source);
-    const QByteArray out = lzh::decompressWithLength(stream);
-    if (dest.write(out) != out.size())
-        throw std::runtime_error("Could not write the decompressed data: " +
-                                 dest.errorString().toStdString());
+    const DeviceBytes input(source);
+    const QByteArrayView stream = input.view();
+    if (stream.size() < 4)
+        corrupt("no length field");
+    const int32_t length = int32_t(readLE32(reinterpret_cast<const uint8_t*>(stream.data())));
+    const QByteArrayView bits = stream.sliced(4);
+    const TLzhLimits limits;
+    Decoder(reinterpret_cast<const uint8_t*>(bits.data()), size_t(bits.size()), limits).run(length, &dest);
 }

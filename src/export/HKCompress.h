@@ -18,8 +18,8 @@ public:
 };
 
 // Reads `source` from its current position to its end and writes the length field and the bit
-// stream at the current position of `dest`. Inputs of 2 GiB or more do not fit the length field and
-// raise std::length_error.
+// stream at the current position of `dest`, block by block. A file is mapped, not copied. Inputs of 2
+// GiB or more do not fit the length field and raise std::length_error.
 void CompressStream(QIODevice& source, QIODevice& dest);
 
 // Decoding never trusts the length field for how much it may produce. Real data cannot shrink beyond a
@@ -39,7 +39,8 @@ struct TLzhLimits {
 };
 
 // Reads the length field at the current position of `source`, decodes the bit stream behind it (up to
-// the end of `source`) and writes the bytes at the current position of `dest`. Raises ECorruptFile.
+// the end of `source`) and writes the bytes at the current position of `dest` through a buffer of
+// about 1 MiB. Raises ECorruptFile; what was decoded before the damage may already be in `dest`.
 void DecompressStream(QIODevice& source, QIODevice& dest);
 
 namespace lzh {

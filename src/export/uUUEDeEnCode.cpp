@@ -3,6 +3,7 @@
 #include "qfUnits/qfCodec.h"
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 
 #include <algorithm>
@@ -217,15 +218,21 @@ template <typename Lines> QByteArray decodeLines(Lines& lines, QString* headerNa
 
 } // namespace
 
-QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode) {
-    QByteArray out = "begin " + QByteArray::number(mode) + ' ' + qfCodec::encode(namePart(fileName)) + "\r\n";
-    const qsizetype n = data.size();
-    const qsizetype fullLines = n / kBytesPerLine;
-    const qsizetype at = out.size();
-    // 45 bytes -> length character, 60 characters, CR LF.
-    out.resize(at + (fullLines + 1) * 63 + 8);
-    char* d = out.data() + at;
-    const auto* s = reinterpret_cast<const unsigned char*>(data.constData());
+namespace {
+
+QByteArray headerLine(const QString& fileName, int mode) {
+    return "begin " + QByteArray::number(mode) + ' ' + qfCodec::encode(namePart(fileName)) + "\r\n";
+}
+
+// The most characters the data lines of `n` bytes take: 45 bytes -> length character, 60 characters,
+// CR LF.
+constexpr qsizetype encodedBound(qsizetype n) {
+    return (n / kBytesPerLine + 1) * 63;
+}
+
+// Encodes `n` bytes as data lines into `d` (room for encodedBound(n)); returns the end of the
+// written text. Every line but the last one of the call holds 45 bytes.
+char* encodeDataLines(const unsigned char* s, qsizetype n, char* d) {
     qsizetype pos = 0;
     while (pos < n) {
         const qsizetype len = std::min(kBytesPerLine, n - pos);
@@ -253,11 +260,64 @@ QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode) {
         *d++ = '\n';
         pos += len;
     }
-    const char tail[] = "`\r\nend";
-    std::memcpy(d, tail, sizeof tail - 1);
-    d += sizeof tail - 1;
+    return d;
+}
+
+constexpr char kTail[] = "`\r\nend";
+
+// Reads up to `n` bytes, fewer only at the end of the data; -1 on a read error.
+qint64 readFully(QIODevice& in, char* to, qint64 n) {
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = in.read(to + got, n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+} // namespace
+
+QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode) {
+    QByteArray out = headerLine(fileName, mode);
+    const qsizetype at = out.size();
+    out.resize(at + encodedBound(data.size()) + qsizetype(sizeof kTail));
+    char* d = encodeDataLines(reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
+                              out.data() + at);
+    std::memcpy(d, kTail, sizeof kTail - 1);
+    d += sizeof kTail - 1;
     out.truncate(d - out.constData());
     return out;
+}
+
+bool UUEncodeStream(QIODevice& source, QIODevice& dest, const QString& fileName, int mode) {
+    // 1,024 full lines per step: 45 KiB in, 63 KiB out.
+    constexpr qsizetype kChunk = 1024 * kBytesPerLine;
+    const QByteArray header = headerLine(fileName, mode);
+    if (dest.write(header) != header.size())
+        return false;
+    QByteArray in(kChunk, Qt::Uninitialized);
+    QByteArray out(encodedBound(kChunk) + qsizetype(sizeof kTail) + 2, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readFully(source, in.data(), kChunk);
+        if (n < 0)
+            return false;
+        char* d = encodeDataLines(reinterpret_cast<const unsigned char*>(in.constData()), n, out.data());
+        if (n < kChunk) {
+            std::memcpy(d, kTail, sizeof kTail - 1);
+            d += sizeof kTail - 1;
+            *d++ = '\r';
+            *d++ = '\n';
+        }
+        const qint64 size = d - out.constData();
+        if (dest.write(out.constData(), size) != size)
+            return false;
+        if (n < kChunk)
+            return true;
+    }
 }
 
 QString UUEncodeLines(const QStringList& lines, const QString& fileName, int mode) {

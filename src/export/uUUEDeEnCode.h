@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 #include <stdexcept>
 
 // uuencode in its published layout: "begin <mode> <name>", data lines of up to 45 bytes with a
@@ -30,6 +32,10 @@ QString UUDecodeLines(const QStringList& lines, QString* headerName = nullptr);
 // takes the whole encoded text (CR LF, LF or CR line ends).
 QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode);
 QByteArray UUDecode(const QByteArray& text, QString* headerName = nullptr);
+
+// Encodes `source` from its current position to its end into `dest` through small buffers: the text
+// UUEncode returns, followed by CR LF as in a written file. False when reading or writing fails.
+bool UUEncodeStream(QIODevice& source, QIODevice& dest, const QString& fileName, int mode);
 
 // True when a name read from a "begin" line can be used as a file name in a folder of our choosing:
 // not empty, no "/", "\", "..", NUL, CR or LF.

@@ -331,13 +331,87 @@ bool Vm::run() {
         goto on_exception;                                                                                   \
     } while (0)
 
+    // `in` is the instruction being run. Where the compiler takes label addresses, the frequent
+    // instructions end by jumping straight to the next one's handler through `jump` (one indirect
+    // jump per handler predicts far better than the switch's single one), stepping over a statement
+    // mark while no debugger is attached; all others go through the switch.
+    const Ins* ip = code;
+#define in (*ip)
+#if defined(__GNUC__)
+#define NEXT()                                                                                               \
+    do {                                                                                                     \
+        ip = &code[pc];                                                                                      \
+        if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed)) {                             \
+            ++pc;                                                                                            \
+            ++ip;                                                                                            \
+        }                                                                                                    \
+        goto* jump[ip->op];                                                                                  \
+    } while (0)
+    void* jump[OP_COUNT];
+    for (void*& j : jump)
+        j = &&dispatch;
+    jump[OP_STMT] = &&L_OP_STMT;
+    jump[OP_PUSHI] = &&L_OP_PUSHI;
+    jump[OP_LOADL] = &&L_OP_LOADL;
+    jump[OP_LOADG] = &&L_OP_LOADG;
+    jump[OP_STOREL] = &&L_OP_STOREL;
+    jump[OP_STOREG] = &&L_OP_STOREG;
+    jump[OP_STORELI] = &&L_OP_STORELI;
+    jump[OP_STOREGI] = &&L_OP_STOREGI;
+    jump[OP_ADDI] = &&L_OP_ADDI;
+    jump[OP_SUBI] = &&L_OP_SUBI;
+    jump[OP_MULI] = &&L_OP_MULI;
+    jump[OP_DIVI] = &&L_OP_DIVI;
+    jump[OP_MODI] = &&L_OP_MODI;
+    jump[OP_NOTB] = &&L_OP_NOTB;
+    jump[OP_LTI] = &&L_OP_LTI;
+    jump[OP_LEI] = &&L_OP_LEI;
+    jump[OP_GTI] = &&L_OP_GTI;
+    jump[OP_GEI] = &&L_OP_GEI;
+    jump[OP_ADDI_K] = &&L_OP_ADDI_K;
+    jump[OP_SUBI_K] = &&L_OP_SUBI_K;
+    jump[OP_JNLT] = &&L_OP_JNLT;
+    jump[OP_JNLE] = &&L_OP_JNLE;
+    jump[OP_JNGT] = &&L_OP_JNGT;
+    jump[OP_JNGE] = &&L_OP_JNGE;
+    jump[OP_JNEQ_K] = &&L_OP_JNEQ_K;
+    jump[OP_JNNE_K] = &&L_OP_JNNE_K;
+    jump[OP_JNLT_K] = &&L_OP_JNLT_K;
+    jump[OP_JNLE_K] = &&L_OP_JNLE_K;
+    jump[OP_JNGT_K] = &&L_OP_JNGT_K;
+    jump[OP_JNGE_K] = &&L_OP_JNGE_K;
+    jump[OP_LOADL_ADDK] = &&L_OP_LOADL_ADDK;
+    jump[OP_JNEQ_LK] = &&L_OP_JNEQ_LK;
+    jump[OP_JNNE_LK] = &&L_OP_JNNE_LK;
+    jump[OP_JNLT_LK] = &&L_OP_JNLT_LK;
+    jump[OP_JNLE_LK] = &&L_OP_JNLE_LK;
+    jump[OP_JNGT_LK] = &&L_OP_JNGT_LK;
+    jump[OP_JNGE_LK] = &&L_OP_JNGE_LK;
+    jump[OP_LOADIDXL] = &&L_OP_LOADIDXL;
+    jump[OP_LOADIDXG] = &&L_OP_LOADIDXG;
+    jump[OP_STOREIDXL] = &&L_OP_STOREIDXL;
+    jump[OP_STOREIDXG] = &&L_OP_STOREIDXG;
+    jump[OP_JMP] = &&L_OP_JMP;
+    jump[OP_JZ] = &&L_OP_JZ;
+    jump[OP_JNZ] = &&L_OP_JNZ;
+    jump[OP_LOOP] = &&L_OP_LOOP;
+    jump[OP_FORI] = &&L_OP_FORI;
+    jump[OP_CALL] = &&L_OP_CALL;
+    jump[OP_RET] = &&L_OP_RET;
+#else
+#define NEXT() continue
+#endif
+
     for (;;) {
-        const Ins& in = code[pc];
+        ip = &code[pc];
+#if defined(__GNUC__)
+    dispatch:
+#endif
         switch (in.op) {
         case OP_NOP:
             ++pc;
             break;
-        case OP_STMT:
+        case OP_STMT: L_OP_STMT:
             if (debugActive.load(std::memory_order_relaxed)) {
                 if (!debugHook(in.a, frames_.size() + 1)) {
                     stopped_ = true;
@@ -345,12 +419,12 @@ bool Vm::run() {
                 }
             }
             ++pc;
-            break;
-        case OP_PUSHI:
+            NEXT();
+        case OP_PUSHI: L_OP_PUSHI:
             sp->setInt(in.b);
             ++sp;
             ++pc;
-            break;
+            NEXT();
         case OP_PUSHF: {
             double d;
             std::memcpy(&d, &in.b, 8);
@@ -378,8 +452,8 @@ bool Vm::run() {
             std::swap(sp[-1], sp[-2]);
             ++pc;
             break;
-        case OP_LOADL:
-        case OP_LOADG: {
+        case OP_LOADL: L_OP_LOADL:
+        case OP_LOADG: L_OP_LOADG: {
             const Value& src = (in.op == OP_LOADL ? bp : globals)[in.a];
             if (!src.managed() && !sp->managed()) {
                 sp->i = src.i;
@@ -389,28 +463,28 @@ bool Vm::run() {
             }
             ++sp;
             ++pc;
-            break;
+            NEXT();
         }
-        case OP_STOREL:
+        case OP_STOREL: L_OP_STOREL:
             --sp;
             bp[in.a] = std::move(*sp);
             ++pc;
-            break;
-        case OP_STOREG:
+            NEXT();
+        case OP_STOREG: L_OP_STOREG:
             --sp;
             globals[in.a] = std::move(*sp);
             ++pc;
-            break;
-        case OP_STORELI:
+            NEXT();
+        case OP_STORELI: L_OP_STORELI:
             --sp;
             bp[in.a].setInt(wrapInt(sp->i, in.b));
             ++pc;
-            break;
-        case OP_STOREGI:
+            NEXT();
+        case OP_STOREGI: L_OP_STOREGI:
             --sp;
             globals[in.a].setInt(wrapInt(sp->i, in.b));
             ++pc;
-            break;
+            NEXT();
         case OP_STORELC:
             --sp;
             bp[in.a] = cloneAgg(*sp);
@@ -557,23 +631,23 @@ bool Vm::run() {
             ++pc;
             break;
         // integer arithmetic wraps around like the native types
-        case OP_ADDI:
+        case OP_ADDI: L_OP_ADDI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) + uint64_t(sp[-1].i));
             --sp;
             ++pc;
-            break;
-        case OP_SUBI:
+            NEXT();
+        case OP_SUBI: L_OP_SUBI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) - uint64_t(sp[-1].i));
             --sp;
             ++pc;
-            break;
-        case OP_MULI:
+            NEXT();
+        case OP_MULI: L_OP_MULI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) * uint64_t(sp[-1].i));
             --sp;
             ++pc;
-            break;
-        case OP_DIVI:
-        case OP_MODI: {
+            NEXT();
+        case OP_DIVI: L_OP_DIVI:
+        case OP_MODI: L_OP_MODI: {
             const int64_t b = sp[-1].i, a = sp[-2].i;
             if (b == 0)
                 THROW("EDivByZero", "Division by zero");
@@ -585,7 +659,7 @@ bool Vm::run() {
             sp[-2].i = r;
             --sp;
             ++pc;
-            break;
+            NEXT();
         }
         case OP_NEGI:
             sp[-1].i = int64_t(0 - uint64_t(sp[-1].i));
@@ -610,10 +684,10 @@ bool Vm::run() {
             sp[-1].i = ~sp[-1].i;
             ++pc;
             break;
-        case OP_NOTB:
+        case OP_NOTB: L_OP_NOTB:
             sp[-1].i = !sp[-1].i;
             ++pc;
-            break;
+            NEXT();
         case OP_SHLI:
         case OP_SHRI: {
             // b: wrap code of the result; 0 for a 64-bit operand, else the operand is shifted as a
@@ -677,26 +751,26 @@ bool Vm::run() {
             --sp;
             ++pc;
             break;
-        case OP_LTI:
+        case OP_LTI: L_OP_LTI:
             sp[-2].i = sp[-2].i < sp[-1].i;
             --sp;
             ++pc;
-            break;
-        case OP_LEI:
+            NEXT();
+        case OP_LEI: L_OP_LEI:
             sp[-2].i = sp[-2].i <= sp[-1].i;
             --sp;
             ++pc;
-            break;
-        case OP_GTI:
+            NEXT();
+        case OP_GTI: L_OP_GTI:
             sp[-2].i = sp[-2].i > sp[-1].i;
             --sp;
             ++pc;
-            break;
-        case OP_GEI:
+            NEXT();
+        case OP_GEI: L_OP_GEI:
             sp[-2].i = sp[-2].i >= sp[-1].i;
             --sp;
             ++pc;
-            break;
+            NEXT();
         case OP_EQF:
             sp[-2].setInt(sp[-2].d == sp[-1].d);
             --sp;
@@ -1006,14 +1080,14 @@ bool Vm::run() {
             ++pc;
             break;
         }
-        case OP_ADDI_K:
+        case OP_ADDI_K: L_OP_ADDI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b));
             ++pc;
-            break;
-        case OP_SUBI_K:
+            NEXT();
+        case OP_SUBI_K: L_OP_SUBI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b));
             ++pc;
-            break;
+            NEXT();
         case OP_MULI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) * uint64_t(in.b));
             ++pc;
@@ -1054,64 +1128,64 @@ bool Vm::run() {
             sp[0].release();
             sp[1].release();
             break;
-        case OP_JNLT:
+        case OP_JNLT: L_OP_JNLT:
             sp -= 2;
             pc += (sp[0].i < sp[1].i) ? 1 : in.a;
-            break;
-        case OP_JNLE:
+            NEXT();
+        case OP_JNLE: L_OP_JNLE:
             sp -= 2;
             pc += (sp[0].i <= sp[1].i) ? 1 : in.a;
-            break;
-        case OP_JNGT:
+            NEXT();
+        case OP_JNGT: L_OP_JNGT:
             sp -= 2;
             pc += (sp[0].i > sp[1].i) ? 1 : in.a;
-            break;
-        case OP_JNGE:
+            NEXT();
+        case OP_JNGE: L_OP_JNGE:
             sp -= 2;
             pc += (sp[0].i >= sp[1].i) ? 1 : in.a;
-            break;
-        case OP_JNEQ_K:
+            NEXT();
+        case OP_JNEQ_K: L_OP_JNEQ_K:
             --sp;
             pc += (sp->i == in.b) ? 1 : in.a;
-            break;
-        case OP_JNNE_K:
+            NEXT();
+        case OP_JNNE_K: L_OP_JNNE_K:
             --sp;
             pc += (sp->i != in.b) ? 1 : in.a;
-            break;
-        case OP_JNLT_K:
+            NEXT();
+        case OP_JNLT_K: L_OP_JNLT_K:
             --sp;
             pc += (sp->i < in.b) ? 1 : in.a;
-            break;
-        case OP_JNLE_K:
+            NEXT();
+        case OP_JNLE_K: L_OP_JNLE_K:
             --sp;
             pc += (sp->i <= in.b) ? 1 : in.a;
-            break;
-        case OP_JNGT_K:
+            NEXT();
+        case OP_JNGT_K: L_OP_JNGT_K:
             --sp;
             pc += (sp->i > in.b) ? 1 : in.a;
-            break;
-        case OP_JNGE_K:
+            NEXT();
+        case OP_JNGE_K: L_OP_JNGE_K:
             --sp;
             pc += (sp->i >= in.b) ? 1 : in.a;
-            break;
-        case OP_LOADL_ADDK:
+            NEXT();
+        case OP_LOADL_ADDK: L_OP_LOADL_ADDK:
             sp->setInt(int64_t(uint64_t(bp[in.a].i) + uint64_t(in.b)));
             ++sp;
             ++pc;
-            break;
-        case OP_JNEQ_LK:
-        case OP_JNNE_LK:
-        case OP_JNLT_LK:
-        case OP_JNLE_LK:
-        case OP_JNGT_LK:
-        case OP_JNGE_LK: {
+            NEXT();
+        case OP_JNEQ_LK: L_OP_JNEQ_LK:
+        case OP_JNNE_LK: L_OP_JNNE_LK:
+        case OP_JNLT_LK: L_OP_JNLT_LK:
+        case OP_JNLE_LK: L_OP_JNLE_LK:
+        case OP_JNGT_LK: L_OP_JNGT_LK:
+        case OP_JNGE_LK: L_OP_JNGE_LK: {
             const int64_t v = bp[in.b >> 32].i;
             const int64_t k = int32_t(uint32_t(in.b));
             pc += relHolds(in.op - OP_JNEQ_LK, v, k) ? 1 : in.a;
-            break;
+            NEXT();
         }
-        case OP_LOADIDXL:
-        case OP_LOADIDXG: {
+        case OP_LOADIDXL: L_OP_LOADIDXL:
+        case OP_LOADIDXG: L_OP_LOADIDXG: {
             const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
             const int64_t idx = sp[-1].i - int32_t(in.b >> 32);
             if (!a || idx < 0 || uint64_t(idx) >= a->size())
@@ -1129,10 +1203,10 @@ bool Vm::run() {
                 sp[-1] = src;
             }
             ++pc;
-            break;
+            NEXT();
         }
-        case OP_STOREIDXL:
-        case OP_STOREIDXG: {
+        case OP_STOREIDXL: L_OP_STOREIDXL:
+        case OP_STOREIDXG: L_OP_STOREIDXG: {
             ArrObj* a = arrOf((in.op == OP_STOREIDXG ? globals : bp)[in.a & 0x1FFFFF]);
             const int64_t idx = sp[-2].i - int32_t(in.b >> 32);
             if (!a || idx < 0 || uint64_t(idx) >= a->size())
@@ -1151,19 +1225,19 @@ bool Vm::run() {
                 dst = std::move(sp[-1]);
             sp -= 2;
             ++pc;
-            break;
+            NEXT();
         }
-        case OP_JMP:
+        case OP_JMP: L_OP_JMP:
             pc += in.a;
-            break;
-        case OP_JZ:
+            NEXT();
+        case OP_JZ: L_OP_JZ:
             --sp;
             pc += sp->i == 0 ? in.a : 1;
-            break;
-        case OP_JNZ:
+            NEXT();
+        case OP_JNZ: L_OP_JNZ:
             --sp;
             pc += sp->i != 0 ? in.a : 1;
-            break;
+            NEXT();
         case OP_JZK:
             if (sp[-1].i == 0)
                 pc += in.a;
@@ -1180,14 +1254,14 @@ bool Vm::run() {
                 ++pc;
             }
             break;
-        case OP_LOOP:
+        case OP_LOOP: L_OP_LOOP:
             if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
             }
             pc += in.a;
-            break;
-        case OP_FORI: {
+            NEXT();
+        case OP_FORI: L_OP_FORI: {
             Value* vb = (in.b >> 33) & 1 ? globals : bp;
             Value* tb = (in.b >> 34) & 1 ? globals : bp;
             Value& v = vb[in.a];
@@ -1198,7 +1272,7 @@ bool Vm::run() {
                 v.i += ((in.b >> 32) & 1) ? -1 : 1;
                 ++pc;
             }
-            break;
+            NEXT();
         }
         case OP_CALLIND: {
             const int argc = in.a;
@@ -1212,22 +1286,23 @@ bool Vm::run() {
             callee = int(target);
             goto enter_routine;
         }
-        case OP_CALL:
+        case OP_CALL: L_OP_CALL:
             callee = in.a;
             goto enter_routine;
-        case OP_RET: {
+        case OP_RET: L_OP_RET: {
             const Routine& r = routines[size_t(cur)];
-            Value res;
-            if (r.isFunction)
-                res = std::move(bp[r.nParams]);
-            for (Value* v = bp; v < sp; ++v)
+            // A function's result takes the place of its first argument, the caller's stack top;
+            // every other slot of the frame is released.
+            Value* keep = bp;
+            if (r.isFunction) {
+                if (r.nParams > 0)
+                    std::swap(bp[0], bp[r.nParams]);
+                keep = bp + 1;
+            }
+            for (Value* v = keep; v < sp; ++v)
                 if (v->managed())
                     v->release();
-            sp = bp;
-            if (r.isFunction) {
-                *sp = std::move(res);
-                ++sp;
-            }
+            sp = keep;
             if (frames_.empty())
                 goto finish_ok;
             const Frame f = frames_.back();
@@ -1235,7 +1310,7 @@ bool Vm::run() {
             pc = f.retPc;
             bp = f.bp;
             cur = f.routine;
-            break;
+            NEXT();
         }
         case OP_HALT:
             goto finish_ok;
@@ -1512,7 +1587,7 @@ bool Vm::run() {
         sp = nbp + r.nSlots;
         cur = callee;
         pc = r.entry;
-        continue;
+        NEXT();
     }
 
     on_exception : {
@@ -1545,6 +1620,8 @@ finish_ok:
 finish_fail:
     return false;
 #undef THROW
+#undef NEXT
+#undef in
 }
 
 } // namespace ps

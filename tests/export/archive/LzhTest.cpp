@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 
@@ -99,6 +100,52 @@ TEST(Lzh, StreamFormStartsAtThePositions) {
     out.open(QIODevice::ReadWrite);
     DecompressStream(in, out);
     EXPECT_EQ(out.data(), QByteArray("payload payload payload"));
+}
+
+TEST(Lzh, FilesStreamToTheSameBytesAsTheWholeForm) {
+    // Files behind a header of their own: the coder starts at the file's position. Sizes below and
+    // well above the 1 MiB the decoder hands out at a time.
+    const QString dir = TestEnv::tempDir();
+    for (qsizetype size : {0, 1, 70000, 3 * 1024 * 1024 + 17}) {
+        SCOPED_TRACE(size);
+        const QByteArray text = sourceText(size);
+        const QString plain = dir + "/plain.bin", packed = dir + "/packed.bin", back = dir + "/back.bin";
+        {
+            QFile f(plain);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("HEAD:" + text);
+        }
+        {
+            QFile in(plain), out(packed);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && in.seek(5));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("pre");
+            CompressStream(in, out);
+        }
+        QFile p(packed);
+        ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+        EXPECT_EQ(p.readAll(), "pre" + lzh::compressWithLength(text));
+        {
+            QFile in(packed), out(back);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && in.seek(3));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            DecompressStream(in, out);
+        }
+        QFile b(back);
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(b.readAll() == text);
+        if (size < 70000)
+            continue;
+        // A cut stream is damage, also when part of the output has gone out already.
+        {
+            QFile cut(packed);
+            ASSERT_TRUE(cut.resize(cut.size() - 100));
+            QFile in(packed), out(back);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && in.seek(3));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            EXPECT_THROW(DecompressStream(in, out), ECorruptFile);
+        }
+    }
 }
 
 TEST(Lzh, EmptyInputIsLengthZeroAndOneEmptyBlock) {

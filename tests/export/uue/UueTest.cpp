@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "export/uUUEDeEnCode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -204,4 +205,29 @@ TEST(UUE, SafeFileNames) {
     EXPECT_FALSE(UUEIsSafeFileName(QString("a") + QChar(0) + "b"));
     for (const char* good : {"a.txt", "Bericht 2024.html", ".profile"})
         EXPECT_TRUE(UUEIsSafeFileName(QString::fromLatin1(good))) << good;
+}
+
+TEST(UUE, StreamWritesWhatTheWholeEncoderWrites) {
+    // Sizes around the line length and around the 46,080 bytes the stream reads per step.
+    for (qsizetype size : {0, 1, 44, 45, 46, 46079, 46080, 46081, 2 * 46080, 300001}) {
+        SCOPED_TRACE(size);
+        QByteArray data = sample(size, static_cast<quint32>(size) + 3);
+        QBuffer in(&data);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray written;
+        QBuffer out(&written);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(UUEncodeStream(in, out, "/tmp/daten.bin", 664));
+        EXPECT_EQ(written, UUEncode(data, "daten.bin", 664) + "\r\n");
+    }
+}
+
+TEST(UUE, StreamReportsAFailedWrite) {
+    QByteArray data = sample(1000, 9);
+    QBuffer in(&data);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray target;
+    QBuffer readOnly(&target);
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(UUEncodeStream(in, readOnly, "x", 664));
 }
