@@ -59,11 +59,23 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
 
     // Document notifications come synchronously, also without a window on screen.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int pos, int type, const char*, int, int, int, int, int, int, int) {
-                Q_UNUSED(pos);
-                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+            [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+                if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
+                    if (m_quiet)
+                        noteEditAhead(pos, type, length);
+                    return;
+                }
+                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
+                    // A change reported by Scintilla itself ends any run of typing that undo joins.
+                    if (m_sendingEdit == 0) {
+                        m_typedInsertEnd = -1;
+                        m_typedDeletePos = -1;
+                    }
                     checkStatus();
+                }
             });
+    // A typed character is reported once it is in the text; its listeners expect the change known.
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { sendPendingEdit(); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { checkStatus(); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { checkStatus(); });
     // Paint-bound, so only a late safety net for caret moves made by raw messages from outside.
@@ -124,6 +136,113 @@ void TSynMemo::removeReservedKeys() {
         pasteCmd->setKey(0);
         pasteCmd->setAlternateKey(0);
     }
+}
+
+// --- Changes made while a key is handled ---
+
+namespace {
+// The flags a finished insertion or deletion carries. Left out of the event mask, Scintilla reports
+// only the notice ahead of each change.
+constexpr unsigned long kAfterChangeBits =
+    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT |
+    QsciScintillaBase::SC_PERFORMED_USER | QsciScintillaBase::SC_PERFORMED_UNDO |
+    QsciScintillaBase::SC_PERFORMED_REDO | QsciScintillaBase::SC_MULTISTEPUNDOREDO |
+    QsciScintillaBase::SC_LASTSTEPINUNDOREDO | QsciScintillaBase::SC_MULTILINEUNDOREDO |
+    QsciScintillaBase::SC_STARTACTION;
+} // namespace
+
+class TSynMemo::QuietEdits {
+public:
+    explicit QuietEdits(TSynMemo* m) : m_memo(m) {
+        if (m_memo->m_quietDepth++ > 0)
+            return;
+        m_memo->m_loudMask = static_cast<unsigned long>(m_memo->SendScintilla(SCI_GETMODEVENTMASK));
+        // Scintilla makes one undo step of the changes of such a key.
+        m_memo->m_keyGrouped = m_memo->SendScintilla(SCI_GETSELECTIONS) > 1 ||
+                               !m_memo->SendScintilla(SCI_GETSELECTIONEMPTY) ||
+                               m_memo->SendScintilla(SCI_GETOVERTYPE);
+        m_memo->m_keyEdits = 0;
+        m_memo->m_quiet = true;
+        m_memo->SendScintilla(SCI_SETMODEVENTMASK,
+                              (m_memo->m_loudMask & ~kAfterChangeBits) | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    }
+    ~QuietEdits() {
+        if (--m_memo->m_quietDepth > 0)
+            return;
+        // Loud again before the last change is reported: what its listeners change goes the usual way.
+        if (m_memo->m_quiet) {
+            m_memo->m_quiet = false;
+            m_memo->SendScintilla(SCI_SETMODEVENTMASK, m_memo->m_loudMask);
+        }
+        m_memo->sendPendingEdit();
+        if (m_memo->m_keyGrouped && m_memo->m_keyEdits > 0) {
+            m_memo->m_typedInsertEnd = -1;
+            m_memo->m_typedDeletePos = -1;
+        }
+    }
+    QuietEdits(const QuietEdits&) = delete;
+    QuietEdits& operator=(const QuietEdits&) = delete;
+
+private:
+    TSynMemo* m_memo;
+};
+
+void TSynMemo::noteEditAhead(int pos, int type, int length) {
+    // The change before this one is complete now: report it in exactly the state that follows it.
+    sendPendingEdit();
+    if (type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) {
+        // Undo and redo steps carry flags only Scintilla knows: it reports them itself from here on.
+        m_quiet = false;
+        SendScintilla(SCI_SETMODEVENTMASK, m_loudMask);
+        return;
+    }
+    const bool insert = type & SC_MOD_BEFOREINSERT;
+    // Whether the change starts an undo step, as Scintilla decides it: a key that replaces a
+    // selection or overtypes makes one step; otherwise typing joins the step before when it goes on
+    // where the last typed change ended, unless the text was at its save point.
+    bool start = true;
+    if (m_keyGrouped)
+        start = m_keyEdits == 0;
+    else if (SendScintilla(SCI_GETMODIFY) != 0)
+        start = insert ? !(m_typedInsertEnd >= 0 && pos == m_typedInsertEnd)
+                       : !((length == 1 || length == 2) && m_typedDeletePos >= 0 &&
+                           (pos + length == m_typedDeletePos || pos == m_typedDeletePos));
+    ++m_keyEdits;
+    if (type & SC_PERFORMED_USER) {
+        m_typedInsertEnd = insert ? pos + length : -1;
+        m_typedDeletePos = insert ? -1 : pos;
+    }
+    m_pending = TPendingEdit{};
+    m_pending.pos = pos;
+    m_pending.length = length;
+    m_pending.type = (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) | (type & SC_PERFORMED_USER) |
+                     (start ? SC_STARTACTION : 0);
+    if (!insert && length > 0) {
+        // The text that goes, read while it is still there.
+        m_pending.text = QByteArray(length + 1, '\0');
+        SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(pos), static_cast<long>(pos + length),
+                      m_pending.text.data());
+        m_pending.text.truncate(length);
+    }
+    m_pending.linesBefore = SendScintilla(SCI_GETLINECOUNT);
+    m_hasPending = true;
+}
+
+void TSynMemo::sendPendingEdit() {
+    if (!m_hasPending)
+        return;
+    m_hasPending = false;
+    TPendingEdit e = std::move(m_pending);
+    if ((e.type & SC_MOD_INSERTTEXT) && e.length > 0) {
+        e.text = QByteArray(e.length + 1, '\0');
+        SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(e.pos), static_cast<long>(e.pos + e.length),
+                      e.text.data());
+        e.text.truncate(e.length);
+    }
+    const long added = SendScintilla(SCI_GETLINECOUNT) - e.linesBefore;
+    ++m_sendingEdit;
+    emit SCN_MODIFIED(int(e.pos), e.type, e.text.constData(), int(e.length), int(added), 0, 0, 0, 0, 0);
+    --m_sendingEdit;
 }
 
 // --- Status ---
@@ -604,6 +723,7 @@ void TSynMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    const QuietEdits quiet(this);
     QsciScintilla::keyPressEvent(e);
 }
 
