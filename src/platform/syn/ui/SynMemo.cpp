@@ -201,7 +201,9 @@ void TSynMemo::noteEditAhead(int pos, int type, int length) {
     // selection or overtypes makes one step; otherwise typing joins the step before when it goes on
     // where the last typed change ended, unless the text was at its save point.
     bool start = true;
-    if (m_keyGrouped)
+    if (SendScintilla(SCI_GETUNDOCOLLECTION) == 0)
+        start = false; // nothing is recorded
+    else if (m_keyGrouped)
         start = m_keyEdits == 0;
     else if (SendScintilla(SCI_GETMODIFY) != 0)
         start = insert ? !(m_typedInsertEnd >= 0 && pos == m_typedInsertEnd)
@@ -233,15 +235,14 @@ void TSynMemo::sendPendingEdit() {
         return;
     m_hasPending = false;
     TPendingEdit e = std::move(m_pending);
-    if ((e.type & SC_MOD_INSERTTEXT) && e.length > 0) {
-        e.text = QByteArray(e.length + 1, '\0');
-        SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(e.pos), static_cast<long>(e.pos + e.length),
-                      e.text.data());
-        e.text.truncate(e.length);
-    }
+    // The inserted text is read in place: the gap of Scintilla's buffer stands behind it.
+    const char* text = e.text.constData();
+    if ((e.type & SC_MOD_INSERTTEXT) && e.length > 0)
+        text = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(e.pos), static_cast<long>(e.length)));
     const long added = SendScintilla(SCI_GETLINECOUNT) - e.linesBefore;
     ++m_sendingEdit;
-    emit SCN_MODIFIED(int(e.pos), e.type, e.text.constData(), int(e.length), int(added), 0, 0, 0, 0, 0);
+    emit SCN_MODIFIED(int(e.pos), e.type, text, int(e.length), int(added), 0, 0, 0, 0, 0);
     --m_sendingEdit;
 }
 
@@ -366,10 +367,14 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
     // A freshly loaded document has no history: collecting undo for it would only copy the whole
     // text once more.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
-    SendScintilla(SCI_CLEARALL);
-    if (sizeHint > 0)
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
-    fill();
+    {
+        // Reported by the memo, so the new text is not copied and converted once more on its way out.
+        const QuietEdits quiet(this);
+        SendScintilla(SCI_CLEARALL);
+        if (sizeHint > 0)
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+        fill();
+    }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
