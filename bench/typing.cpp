@@ -6,7 +6,7 @@
 //                   of the document and 50 at its end.
 //   typingLongLine: the same kind of page as one line of 5 MB; 10 keys in the middle, 10 at the end.
 //
-// Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
+// Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
 // side alternating); each side's figure is the median run, printed as seconds per key.
 #include "BenchCommon.h"
 #include "mainwindow/AppGlobals.h"
@@ -54,19 +54,20 @@ void typeKey(QWidget* w, char c) {
 }
 
 // Types `keys` letters at the middle of the text and as many at its end; returns seconds per key.
+// Only the keys are timed, not the moves of the caret between the two places.
 double typeRun(QsciScintilla* e, int keys) {
     const long len = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    QElapsedTimer t;
-    t.start();
-    e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(len / 2));
-    QCoreApplication::processEvents();
-    for (int i = 0; i < keys; ++i)
-        typeKey(e, char('a' + i % 26));
-    e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-    QCoreApplication::processEvents();
-    for (int i = 0; i < keys; ++i)
-        typeKey(e, char('a' + i % 26));
-    return t.nsecsElapsed() / 1e9 / (2 * keys);
+    qint64 ns = 0;
+    for (const long pos : {len / 2, len}) {
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < keys; ++i)
+            typeKey(e, char('a' + i % 26));
+        ns += t.nsecsElapsed();
+    }
+    return ns / 1e9 / (2 * keys);
 }
 
 struct TCase {

@@ -243,7 +243,9 @@ void TSynCssOverlay::onIdle() {
         while (m_idleCursor < m_blocks.size() && m_painted[m_idleCursor])
             ++m_idleCursor;
         if (m_idleCursor >= m_blocks.size()) {
-            m_idleCursor = 0; // an edit put unpainted elements before the cursor
+            // An edit put unpainted elements before the cursor: start over.
+            m_idleCursor = 0;
+            m_unpainted = std::count(m_painted.cbegin(), m_painted.cend(), false);
             continue;
         }
         m_busy = true;
@@ -327,7 +329,7 @@ void TSynCssOverlay::onModified(int pos, int type, int length) {
     for (qsizetype k = cpFrom; k < m_checkpoints.size(); ++k)
         if (m_checkpoints[k] >= oldEditEnd && m_checkpoints[k] > pos)
             oldCheckpoints.append(m_checkpoints[k] + delta);
-    const qsizetype oldScannedTo = m_scanComplete ? -1 : m_scannedTo + delta;
+    const qsizetype oldScannedTo = m_scanComplete ? -1 : map(m_scannedTo);
     m_checkpoints.resize(cpFrom);
     qsizetype next = 0;
     qsizetype syncOld = -1; // the old place (new coordinates) the search met

@@ -55,6 +55,9 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
+    // Text before the visible lines is coloured while the program is idle: a jump into a large
+    // document shows at once instead of waiting for the highlighter to work through all before it.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     removeReservedKeys();
 
     // Document notifications come synchronously, also without a window on screen.
@@ -167,8 +170,10 @@ public:
                               (m_memo->m_loudMask & ~kAfterChangeBits) | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     }
     ~QuietEdits() {
-        if (--m_memo->m_quietDepth > 0)
+        if (--m_memo->m_quietDepth > 0) {
+            m_memo->sendPendingEdit(); // a key handled inside another one
             return;
+        }
         // Loud again before the last change is reported: what its listeners change goes the usual way.
         if (m_memo->m_quiet) {
             m_memo->m_quiet = false;
