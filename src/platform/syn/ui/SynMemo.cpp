@@ -69,10 +69,12 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
                     return;
                 }
                 if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
-                    // A change reported by Scintilla itself ends any run of typing that undo joins.
+                    // A change reported by Scintilla itself ends any run of typing that undo joins,
+                    // except a redone step of typing: typing on where its last change ended joins it.
                     if (m_sendingEdit == 0) {
-                        m_typedInsertEnd = -1;
-                        m_typedDeletePos = -1;
+                        const bool redoneStep = (type & SC_PERFORMED_REDO) && (type & SC_LASTSTEPINUNDOREDO);
+                        m_typedInsertEnd = redoneStep && (type & SC_MOD_INSERTTEXT) ? pos + length : -1;
+                        m_typedDeletePos = redoneStep && (type & SC_MOD_DELETETEXT) ? pos : -1;
                     }
                     checkStatus();
                 }

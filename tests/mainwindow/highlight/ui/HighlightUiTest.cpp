@@ -349,8 +349,9 @@ TEST_F(Highlight, VeryLongLinesAreAnnouncedOnceWithTheOfferToOpenWithoutHighligh
         ASSERT_TRUE(MainForm->OpenAnyFile(file(c.name, c.text)));
         settle();
         EXPECT_EQ(boxes.size(), c.boxes);
-        if (!boxes.isEmpty())
+        if (!boxes.isEmpty()) {
             EXPECT_TRUE(boxes.first().text.contains(QString::fromLatin1(c.name)));
+        }
         EXPECT_EQ(memo()->InfoSet().Highlighter(), c.highlighter);
         EXPECT_EQ(memo()->lineCount(), int(c.text.count('\n')) + 1);
     }

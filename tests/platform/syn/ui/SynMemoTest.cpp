@@ -482,7 +482,8 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
         EXPECT_EQ(memo.utf8Text(), QByteArray(reinterpret_cast<const char*>(bare.SendScintillaPtrResult(
                                                   B::SCI_GETCHARACTERPOINTER))));
         EXPECT_FALSE(theirs.lines.isEmpty());
-        EXPECT_EQ(ours.lines, theirs.lines);
+        EXPECT_EQ(ours.lines.join(QStringLiteral(" | ")).toStdString(),
+                  theirs.lines.join(QStringLiteral(" | ")).toStdString());
         // Scintilla's own notices are on again once the key is handled.
         EXPECT_EQ(memo.SendScintilla(B::SCI_GETMODEVENTMASK), bare.SendScintilla(B::SCI_GETMODEVENTMASK));
     }
