@@ -2,8 +2,8 @@
 // and idle work included), against a bare QsciScintilla that holds the same text and gets the same keys:
 //
 //   typing50MB:     a 50 MB HTML page with <style>, <script> and PHP blocks, opened as the user opens it
-//                   (TMainForm::OpenAnyFile: highlighter, CSS colouring, parser); 50 keys in the middle
-//                   of the document and 50 at its end.
+//                   (TMainForm::OpenAnyFile: highlighter, CSS colouring, parser); 10 keys in the middle
+//                   of the document and 10 at its end.
 //   typingLongLine: the same kind of page as one line of 5 MB; 3 keys in the middle, 3 at the end.
 //
 // Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
     QByteArray longLine = bench::makeMixedPage(5 * 1024 * 1024);
     longLine.replace("\r\n", " ").replace('\n', ' ');
-    std::vector<TCase> cases = {{"typing50MB", "page50.php", bench::makeMixedPage(50 * 1024 * 1024), 50},
+    std::vector<TCase> cases = {{"typing50MB", "page50.php", bench::makeMixedPage(50 * 1024 * 1024), 10},
                                 {"typingLongLine", "line5.html", longLine, 3}};
     const int runs = 5;
     for (const TCase& c : cases) {

@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -49,9 +51,23 @@ QByteArray editorBytes(const QString& text) {
     return qfCodec::toCrLf(text).toUtf8();
 }
 
+// QScintilla's accessibility interface turns the caret position into a character offset counted
+// from the start of the text at every caret move and every paint, which makes each key in a large
+// document cost time in proportion to the text before the caret. While no assistive technology is
+// running nobody reads the text through it: a memo then gets the plain widget interface.
+QAccessibleInterface* plainMemoAccessible(const QString& className, QObject* object) {
+    if (QAccessible::isActive() || !object || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (auto* memo = qobject_cast<TSynMemo*>(object))
+        return new QAccessibleWidget(memo, QAccessible::EditableText);
+    return nullptr;
+}
+
 } // namespace
 
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
+    static const bool accessibleFactory = (QAccessible::installFactory(&plainMemoAccessible), true);
+    Q_UNUSED(accessibleFactory);
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
