@@ -5,7 +5,8 @@
 # each program gets a fresh HOME per run; the programs take turns, 5 runs each, medians reported.
 #   bench open-editor-<size>:   ours=<s>  peer=<s of the faster peer>
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
-# Idle means: no CPU time used for 0.5 s; the time reported is when the program last used CPU.
+# Idle means: at most 10 ms of CPU time in 0.5 s; the time reported is when the program was last busy.
+# A program that shows no window or does not go idle within 180 s gives no result for that run.
 # Needs xdotool and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing peer is
 # reported and left out.
 build=${1:-build-bench}
@@ -56,7 +57,7 @@ rss_of() {
 
 # One run: prints "<seconds> <MB>" or nothing when no window came up within 120 s.
 measure() {
-  local home file start pid now mapped="" last cpu prev quiet=0
+  local home file start pid now mapped="" last cpu prev quiet=0 busy=0
   home=$(mktemp -d "$work/home.XXXX")
   file=$2
   start=$(date +%s.%N)
@@ -73,17 +74,28 @@ measure() {
     now=$(date +%s.%N)
     if [ -z "$mapped" ]; then
       xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && mapped=$now
-      if [ -z "$mapped" ] && [ "$(echo "$now - $start > 120" | bc)" = 1 ]; then break; fi
     fi
+    # Idle: at most one clock tick (10 ms) of CPU in the last 0.5 s, so a program's housekeeping
+    # timers do not keep it "busy" for ever.
     cpu=$(cpu_of "$pid")
-    if [ "$cpu" != "$prev" ]; then
+    if [ $((cpu - prev)) -gt 0 ]; then
+      busy=$((busy + cpu - prev))
       prev=$cpu
-      last=$now
-      quiet=0
-    elif [ -n "$mapped" ]; then
-      quiet=$((quiet + 1))
-      [ $quiet -ge 10 ] && break
     fi
+    if [ -n "$mapped" ]; then
+      quiet=$((quiet + 1))
+      if [ $busy -gt 1 ]; then
+        last=$now
+        quiet=0
+        busy=0
+      elif [ $quiet -ge 10 ]; then
+        break
+      fi
+    else
+      busy=0
+      last=$now
+    fi
+    [ "$(echo "$now - $start > 180" | bc)" = 1 ] && { mapped=""; break; }
   done
   if [ -n "$mapped" ] && kill -0 "$pid" 2>/dev/null; then
     local done=$last
