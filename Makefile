@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test test-sanitize bench fuzz deps build clean
+.PHONY: run test test-sanitize bench bench-deps fuzz deps build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,7 +29,10 @@ test-sanitize: deps
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-bench: deps
+bench-deps:
+	@bash scripts/install-bench-deps.sh
+
+bench: deps bench-deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVIN_BENCH=ON $(LAUNCHER)
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run-all.sh $(BUILD_BENCH)

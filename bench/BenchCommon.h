@@ -52,6 +52,45 @@ inline QByteArray makeHtml(qsizetype size) {
     return out;
 }
 
+// The page of makeHtml with what a web page mixes into it: every 40th row a <style> element, a
+// <script> element and a PHP block, so highlighting and its sub-languages have work everywhere.
+inline QByteArray makeMixedPage(qsizetype size) {
+    std::mt19937 rng(815);
+    const QByteArray rows = makeHtml(size);
+    QByteArray out;
+    out.reserve(size + size / 4);
+    qsizetype from = 0;
+    int n = 0;
+    while (from < rows.size() && out.size() < size) {
+        qsizetype to = rows.indexOf('\n', from);
+        to = to < 0 ? rows.size() : to + 1;
+        out.append(rows.constData() + from, to - from);
+        from = to;
+        if (++n % 40 != 0 || out.size() < 64)
+            continue;
+        const QByteArray i = QByteArray::number(n);
+        const QByteArray r = QByteArray::number(int(rng() % 1000));
+        out += "<style type=\"text/css\">\r\n  .box" + i + " { color: #" + QByteArray::number(int(rng() % 0xFFFFFF), 16) +
+               "; margin: " + r + "px 2em; font-family: Arial, sans-serif; }\r\n  /* Abschnitt " + i +
+               " */\r\n  div.c" + i + " > p:hover { background: url('img" + r +
+               ".png') no-repeat !important; }\r\n</style>\r\n";
+        out += "<script type=\"text/javascript\">\r\n  var v" + i + " = document.getElementById('r" + i +
+               "'); // js\r\n  if (v" + i + ") { v" + i + ".style.color = \"red\"; }\r\n</script>\r\n";
+        out += "<?php\r\n  $item" + r + " = $_GET['k" + i + "'] ?? 'none';\r\n  echo \"<p>Wert: {$item" + r +
+               "}</p>\";\r\n?>\r\n";
+    }
+    const QByteArray tail = "</body>\r\n</html>\r\n";
+    if (!out.endsWith(tail))
+        out += tail;
+    return out;
+}
+
+// Writes `bytes` to `path`; false where it could not be written.
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // Writes the generated page of `mb` MB to `path`; returns its bytes, or nothing where it could not be
 // written.
 inline QByteArray writeHtmlFile(const QString& path, int mb) {

@@ -1,8 +1,10 @@
-// Opening a document the way the user does: TMainForm::OpenAnyFile on a Windows-1252 HTML file (path
-// check, window kind, open-file search, a new editor window in the MDI area, the file read, decoded
-// and handed to the editor, the recent-file list) against a bare QsciScintilla that is made and given
-// the already converted UTF-8 text with SCI_SETTEXT (its destruction is not timed). Sizes 1, 10 and
-// 50 MB; median of 3 runs each after one untimed round.
+// Opening a document the way the user does: TMainForm::OpenAnyFile on a Windows-1252 page with
+// <style>, <script> and PHP blocks (path check, window kind, open-file search, a new editor window in
+// the MDI area, highlighter and parser by the file name, the file read, decoded and handed to the
+// editor, the recent-file list) until the window has painted the file once, against a bare
+// QsciScintilla that reads the same file, decodes it with Qt, takes the text with SCI_SETTEXT and
+// paints once in a window of the same size (its destruction is not timed). Sizes 1, 10 and 50 MB;
+// the sides take turns, median of 5 runs each after one untimed round.
 #include "BenchCommon.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
@@ -17,12 +19,14 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,6 +45,12 @@ void closeAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // "--write-page <MB> <path>": only writes the page of that size (bench/peer-editors.sh opens it).
+    if (argc == 4 && std::strcmp(argv[1], "--write-page") == 0)
+        return bench::writeBytes(QString::fromLocal8Bit(argv[3]),
+                                 bench::makeMixedPage(qsizetype(std::atoi(argv[2])) * 1024 * 1024))
+                   ? 0
+                   : 1;
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -58,44 +68,68 @@ int main(int argc, char** argv) {
     MainForm->show();
     QCoreApplication::processEvents();
 
-    const int runs = 3;
+    const int runs = 5;
     bench::PerMbReport perMb;
     for (int mb : {1, 10, 50}) {
-        const QString path = dir.path() + QStringLiteral("/page%1.html").arg(mb);
-        const QByteArray ansi = bench::writeHtmlFile(path, mb);
-        if (ansi.isEmpty())
+        const QString path = dir.path() + QStringLiteral("/page%1.php").arg(mb);
+        const QByteArray ansi = bench::makeMixedPage(qsizetype(mb) * 1024 * 1024);
+        if (!bench::writeBytes(path, ansi))
             return 1;
-        const QByteArray utf8 = SynText::ansiToEditorUtf8(ansi);
+        const qsizetype utf8Size = SynText::ansiToEditorUtf8(ansi).size();
 
         std::vector<double> ours, peer;
-        for (int r = -1; r < runs; ++r) {
+        auto runOurs = [&](bool timed) {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = MainForm->OpenAnyFile(path);
+            TlvMemo* memo = MainForm->ActiveSynMemo();
+            if (memo)
+                memo->viewport()->repaint();
+            const double s = t.nsecsElapsed() / 1e9;
+            if (timed)
+                ours.push_back(s);
+            if (!ok || !memo || memo->utf8Text().size() != utf8Size)
+                std::fprintf(stderr, "openAnyFile: the document did not open as expected\n");
+            closeAll();
+        };
+        auto runPeer = [&](bool timed) {
+            QElapsedTimer t;
+            t.start();
+            QByteArray utf8;
             {
-                QElapsedTimer t;
-                t.start();
-                const bool ok = MainForm->OpenAnyFile(path);
-                const double s = t.nsecsElapsed() / 1e9;
-                if (r >= 0)
-                    ours.push_back(s);
-                if (!ok || !MainForm->ActiveSynMemo() ||
-                    MainForm->ActiveSynMemo()->utf8Text().size() != utf8.size())
-                    std::fprintf(stderr, "openAnyFile: the document did not open as expected\n");
-                closeAll();
+                QFile f(path);
+                if (f.open(QIODevice::ReadOnly)) {
+                    QStringDecoder cp1252("windows-1252");
+                    utf8 = QString(cp1252.decode(f.readAll())).toUtf8();
+                }
             }
-            {
-                // Both sides make their editor: opening a document means a new editor holding its text.
-                QElapsedTimer t;
-                t.start();
-                auto bare = std::make_unique<QsciScintilla>();
-                bare->setUtf8(true);
-                bare->setEolMode(QsciScintilla::EolWindows);
-                bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
-                if (r >= 0)
-                    peer.push_back(t.nsecsElapsed() / 1e9);
-            }
+            auto bare = std::make_unique<QsciScintilla>();
+            bare->setUtf8(true);
+            bare->setEolMode(QsciScintilla::EolWindows);
+            bare->resize(1000, 700);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
+            bare->show();
+            bare->viewport()->repaint();
+            if (timed)
+                peer.push_back(t.nsecsElapsed() / 1e9);
+            if (bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) < ansi.size())
+                std::fprintf(stderr, "openAnyFile: the bare editor did not get the text\n");
+            bare.reset();
             malloc_trim(0);
+        };
+        runOurs(false);
+        runPeer(false);
+        for (int r = 0; r < runs; ++r) {
+            if (r % 2 == 0) {
+                runOurs(true);
+                runPeer(true);
+            } else {
+                runPeer(true);
+                runOurs(true);
+            }
         }
         perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
-                    "bare QsciScintilla, SCI_SETTEXT of the converted UTF-8 text, editor made");
+                    "bare QsciScintilla reading and decoding the same file, SCI_SETTEXT, first paint");
     }
     delete MainForm.data();
     delete DMLorvin.data();

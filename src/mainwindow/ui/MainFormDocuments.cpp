@@ -385,6 +385,22 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
                            AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
+        // Every key and every paint lays out a whole line: very long ones are slow to work in, and
+        // slower still when coloured. Said once, when the file is opened; such lines are not wrapped.
+        constexpr long kLongLine = 100000;
+        if (LongestLineCharacters(memo, kLongLine) > 0) {
+            memo->setWrapMode(QsciScintilla::WrapNone);
+            if (memo->highlighter()) {
+                const QString q = DocumentMessage(
+                    QStringLiteral("long_lines"),
+                    QStringLiteral("Die Datei \"%s\" enthält Zeilen mit mehr als 100.000 Zeichen.%nMit "
+                                   "Syntaxhervorhebung wird die Arbeit in solchen Zeilen sehr langsam.%nSoll die "
+                                   "Datei ohne Syntaxhervorhebung geöffnet werden?"),
+                    QFileInfo(path).fileName(), true);
+                if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) == IDYES)
+                    SetHighlighter(memo, 0);
+            }
+        }
         MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
         // The PHP variable scan the parser asked for ran on the empty editor.

@@ -349,14 +349,22 @@ QList<TRun> tokenize(const char* data, qsizetype from, qsizetype to) {
 }
 
 QList<TBlock> findStyleBlocks(const char* data, qsizetype size) {
-    const auto* d = reinterpret_cast<const unsigned char*>(data);
     QList<TBlock> out;
-    qsizetype p = 0;
+    scanStyleBlocks(data, size, 0, out, {});
+    return out;
+}
+
+qsizetype scanStyleBlocks(const char* data, qsizetype size, qsizetype from, QList<TBlock>& out,
+                          const std::function<bool(qsizetype)>& at) {
+    const auto* d = reinterpret_cast<const unsigned char*>(data);
+    qsizetype p = std::max<qsizetype>(from, 0);
     while (p < size) {
         const void* lt = std::memchr(d + p, '<', size_t(size - p));
         if (!lt)
             break;
         p = static_cast<const unsigned char*>(lt) - d;
+        if (at && !at(p))
+            return p;
         if (p + 3 < size && d[p + 1] == '!' && d[p + 2] == '-' && d[p + 3] == '-') {
             const char* e = nullptr;
             for (qsizetype q = p + 4; q + 2 < size; ++q) {
@@ -432,7 +440,7 @@ QList<TBlock> findStyleBlocks(const char* data, qsizetype size) {
         if (p < size)
             p += 2;
     }
-    return out;
+    return size;
 }
 
 } // namespace SynCss

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class TSynMemo;
 class TSynAttributeScheme;
@@ -16,9 +17,12 @@ class TSynAttributeScheme;
 // (their own lexer) but not inside <style>. Kinds without a colour of their own are not drawn at all;
 // the token kind at a position comes from the tokenizer, not from the marks.
 //
-// The overlay follows edits synchronously: on every insertion or deletion it finds the <style>
-// elements again (a linear scan for '<') and re-tokenizes those that are new or that the edit
-// touched; indicators of untouched elements move with the text by themselves.
+// Colouring works on what is shown first: the elements in and near the visible lines are drawn at
+// once, the rest of the document is searched and drawn in short slices while the program is idle, so
+// neither opening nor typing waits for a whole-document pass. Edits are followed at once: the search
+// restarts at a remembered place before the edit and stops where it meets its earlier results again;
+// elements it found new or changed are redrawn. Queries (kindAt, runsIn, blocks) search as far as
+// they need first, so their answers hold for text never shown.
 //
 // Indicator numbers FirstIndicator .. FirstIndicator + SynCss::KindCount - 1 belong to the overlay.
 class TSynCssOverlay : public QObject {
@@ -37,24 +41,42 @@ public:
     // readable on `paper` (SynReadableOn) when one is given.
     void applyColours(const QColor& text, const QColor& paper = QColor());
 
-    const QList<SynCss::TBlock>& blocks() const { return m_blocks; }
+    // Every element of the text (searches the rest of it first).
+    const QList<SynCss::TBlock>& blocks();
     TSynAttributeScheme* scheme() const { return m_scheme; }
     // CSS token kind at a byte position, -1 outside the CSS.
-    int kindAt(long pos) const;
+    int kindAt(long pos);
     // CSS runs in the byte range [from, to).
-    QList<SynCss::TRun> runsIn(long from, long to) const;
+    QList<SynCss::TRun> runsIn(long from, long to);
+    // Whether the whole text is searched and every element drawn.
+    bool idle() const { return m_scanComplete && m_unpainted == 0; }
 
 private:
     void onModified(int pos, int type, int length);
     void paintBlock(const SynCss::TBlock& b, bool clear = true);
     void clearRange(long from, long to);
     const char* buffer(long* size) const;
+    void reset(qsizetype from);
+    void scanTo(qsizetype limit);
+    void paintRange(qsizetype from, qsizetype to);
+    void paintVisible();
+    void onIdle();
+    void noteCheckpoint(qsizetype p);
 
     QPointer<TSynMemo> m_memo;
     QPointer<TSynAttributeScheme> m_scheme;
     QList<SynCss::TBlock> m_blocks;
+    QList<bool> m_painted; // per element of m_blocks
+    qsizetype m_unpainted = 0;
+    // Places the search stood outside any element, in text order (the first is 0): edits restart the
+    // search at the last one before them.
+    QList<qsizetype> m_checkpoints;
+    qsizetype m_scannedTo = 0; // the search has covered [0, m_scannedTo)
+    bool m_scanComplete = false;
+    QTimer* m_idle = nullptr;
+    qsizetype m_idleCursor = 0;
     bool m_busy = false;
     bool m_drawn[SynCss::KindCount] = {};
-    mutable qsizetype m_cacheBlock = -1;
-    mutable QList<SynCss::TRun> m_cacheRuns;
+    qsizetype m_cacheBlock = -1;
+    QList<SynCss::TRun> m_cacheRuns;
 };

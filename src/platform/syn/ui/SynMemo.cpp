@@ -7,6 +7,8 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -49,21 +51,52 @@ QByteArray editorBytes(const QString& text) {
     return qfCodec::toCrLf(text).toUtf8();
 }
 
+// QScintilla's accessibility interface turns the caret position into a character offset counted
+// from the start of the text at every caret move and every paint, which makes each key in a large
+// document cost time in proportion to the text before the caret. While no assistive technology is
+// running nobody reads the text through it: a memo then gets the plain widget interface.
+QAccessibleInterface* plainMemoAccessible(const QString& className, QObject* object) {
+    if (QAccessible::isActive() || !object || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (auto* memo = qobject_cast<TSynMemo*>(object))
+        return new QAccessibleWidget(memo, QAccessible::EditableText);
+    return nullptr;
+}
+
 } // namespace
 
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
+    static const bool accessibleFactory = (QAccessible::installFactory(&plainMemoAccessible), true);
+    Q_UNUSED(accessibleFactory);
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
+    // Text before the visible lines is coloured while the program is idle: a jump into a large
+    // document shows at once instead of waiting for the highlighter to work through all before it.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     removeReservedKeys();
 
     // Document notifications come synchronously, also without a window on screen.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int pos, int type, const char*, int, int, int, int, int, int, int) {
-                Q_UNUSED(pos);
-                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+            [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
+                if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) {
+                    if (m_quiet)
+                        noteEditAhead(pos, type, length);
+                    return;
+                }
+                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
+                    // A change reported by Scintilla itself ends any run of typing that undo joins,
+                    // except a redone step of typing: typing on where its last change ended joins it.
+                    if (m_sendingEdit == 0) {
+                        const bool redoneStep = (type & SC_PERFORMED_REDO) && (type & SC_LASTSTEPINUNDOREDO);
+                        m_typedInsertEnd = redoneStep && (type & SC_MOD_INSERTTEXT) ? pos + length : -1;
+                        m_typedDeletePos = redoneStep && (type & SC_MOD_DELETETEXT) ? pos : -1;
+                    }
                     checkStatus();
+                }
             });
+    // A typed character is reported once it is in the text; its listeners expect the change known.
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { sendPendingEdit(); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { checkStatus(); });
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { checkStatus(); });
     // Paint-bound, so only a late safety net for caret moves made by raw messages from outside.
@@ -124,6 +157,116 @@ void TSynMemo::removeReservedKeys() {
         pasteCmd->setKey(0);
         pasteCmd->setAlternateKey(0);
     }
+}
+
+// --- Changes made while a key is handled ---
+
+namespace {
+// The flags a finished insertion or deletion carries. Left out of the event mask, Scintilla reports
+// only the notice ahead of each change.
+constexpr unsigned long kAfterChangeBits =
+    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT |
+    QsciScintillaBase::SC_PERFORMED_USER | QsciScintillaBase::SC_PERFORMED_UNDO |
+    QsciScintillaBase::SC_PERFORMED_REDO | QsciScintillaBase::SC_MULTISTEPUNDOREDO |
+    QsciScintillaBase::SC_LASTSTEPINUNDOREDO | QsciScintillaBase::SC_MULTILINEUNDOREDO |
+    QsciScintillaBase::SC_STARTACTION;
+} // namespace
+
+class TSynMemo::QuietEdits {
+public:
+    explicit QuietEdits(TSynMemo* m) : m_memo(m) {
+        if (m_memo->m_quietDepth++ > 0)
+            return;
+        m_memo->m_loudMask = static_cast<unsigned long>(m_memo->SendScintilla(SCI_GETMODEVENTMASK));
+        // Scintilla makes one undo step of the changes of such a key.
+        m_memo->m_keyGrouped = m_memo->SendScintilla(SCI_GETSELECTIONS) > 1 ||
+                               !m_memo->SendScintilla(SCI_GETSELECTIONEMPTY) ||
+                               m_memo->SendScintilla(SCI_GETOVERTYPE);
+        m_memo->m_keyEdits = 0;
+        m_memo->m_quiet = true;
+        m_memo->SendScintilla(SCI_SETMODEVENTMASK,
+                              (m_memo->m_loudMask & ~kAfterChangeBits) | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    }
+    ~QuietEdits() {
+        if (--m_memo->m_quietDepth > 0) {
+            m_memo->sendPendingEdit(); // a key handled inside another one
+            return;
+        }
+        // Loud again before the last change is reported: what its listeners change goes the usual way.
+        if (m_memo->m_quiet) {
+            m_memo->m_quiet = false;
+            m_memo->SendScintilla(SCI_SETMODEVENTMASK, m_memo->m_loudMask);
+        }
+        m_memo->sendPendingEdit();
+        if (m_memo->m_keyGrouped && m_memo->m_keyEdits > 0) {
+            m_memo->m_typedInsertEnd = -1;
+            m_memo->m_typedDeletePos = -1;
+        }
+    }
+    QuietEdits(const QuietEdits&) = delete;
+    QuietEdits& operator=(const QuietEdits&) = delete;
+
+private:
+    TSynMemo* m_memo;
+};
+
+void TSynMemo::noteEditAhead(int pos, int type, int length) {
+    // The change before this one is complete now: report it in exactly the state that follows it.
+    sendPendingEdit();
+    if (type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) {
+        // Undo and redo steps carry flags only Scintilla knows: it reports them itself from here on.
+        m_quiet = false;
+        SendScintilla(SCI_SETMODEVENTMASK, m_loudMask);
+        return;
+    }
+    const bool insert = type & SC_MOD_BEFOREINSERT;
+    // Whether the change starts an undo step, as Scintilla decides it: a key that replaces a
+    // selection or overtypes makes one step; otherwise typing joins the step before when it goes on
+    // where the last typed change ended, unless the text was at its save point.
+    bool start = true;
+    if (SendScintilla(SCI_GETUNDOCOLLECTION) == 0)
+        start = false; // nothing is recorded
+    else if (m_keyGrouped)
+        start = m_keyEdits == 0;
+    else if (SendScintilla(SCI_GETMODIFY) != 0)
+        start = insert ? !(m_typedInsertEnd >= 0 && pos == m_typedInsertEnd)
+                       : !((length == 1 || length == 2) && m_typedDeletePos >= 0 &&
+                           (pos + length == m_typedDeletePos || pos == m_typedDeletePos));
+    ++m_keyEdits;
+    if (type & SC_PERFORMED_USER) {
+        m_typedInsertEnd = insert ? pos + length : -1;
+        m_typedDeletePos = insert ? -1 : pos;
+    }
+    m_pending = TPendingEdit{};
+    m_pending.pos = pos;
+    m_pending.length = length;
+    m_pending.type = (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) | (type & SC_PERFORMED_USER) |
+                     (start ? SC_STARTACTION : 0);
+    if (!insert && length > 0) {
+        // The text that goes, read while it is still there.
+        m_pending.text = QByteArray(length + 1, '\0');
+        SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(pos), static_cast<long>(pos + length),
+                      m_pending.text.data());
+        m_pending.text.truncate(length);
+    }
+    m_pending.linesBefore = SendScintilla(SCI_GETLINECOUNT);
+    m_hasPending = true;
+}
+
+void TSynMemo::sendPendingEdit() {
+    if (!m_hasPending)
+        return;
+    m_hasPending = false;
+    TPendingEdit e = std::move(m_pending);
+    // The inserted text is read in place: the gap of Scintilla's buffer stands behind it.
+    const char* text = e.text.constData();
+    if ((e.type & SC_MOD_INSERTTEXT) && e.length > 0)
+        text = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(e.pos), static_cast<long>(e.length)));
+    const long added = SendScintilla(SCI_GETLINECOUNT) - e.linesBefore;
+    ++m_sendingEdit;
+    emit SCN_MODIFIED(int(e.pos), e.type, text, int(e.length), int(added), 0, 0, 0, 0, 0);
+    --m_sendingEdit;
 }
 
 // --- Status ---
@@ -247,10 +390,14 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
     // A freshly loaded document has no history: collecting undo for it would only copy the whole
     // text once more.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
-    SendScintilla(SCI_CLEARALL);
-    if (sizeHint > 0)
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
-    fill();
+    {
+        // Reported by the memo, so the new text is not copied and converted once more on its way out.
+        const QuietEdits quiet(this);
+        SendScintilla(SCI_CLEARALL);
+        if (sizeHint > 0)
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+        fill();
+    }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -604,6 +751,7 @@ void TSynMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    const QuietEdits quiet(this);
     QsciScintilla::keyPressEvent(e);
 }
 

@@ -23,6 +23,13 @@ class QsciLexer;
 // modified state after every change it can see: document notifications, its own editing and caret API,
 // and keyboard, mouse, input-method and drop events. Code that drives the editor with raw SendScintilla
 // calls should wrap them in beginUpdate()/endUpdate() so the check runs once at the end.
+//
+// Typing in a large document: QScintilla turns the position of every text change it passes on into a
+// character offset counted from the start of the document, which makes each keystroke cost time in
+// proportion to the text before the caret. While a key is handled the memo therefore asks Scintilla
+// only for the notices that come before a change, and sends the usual SCN_MODIFIED signal itself
+// once the change is done (same type, position, length, text and line count). Every listener sees the
+// same signals as before; undo and redo keys are passed on as Scintilla reports them.
 class TSynMemo : public QsciScintilla {
     Q_OBJECT
 public:
@@ -153,6 +160,18 @@ private:
         TSynMemo* m_memo;
     };
 
+    // Notices of text changes while a key is handled (see above).
+    class QuietEdits;
+    struct TPendingEdit {
+        long pos = 0;
+        long length = 0;
+        int type = 0; // SC_MOD_INSERTTEXT or SC_MOD_DELETETEXT with the performed bits
+        QByteArray text;
+        long linesBefore = 0;
+    };
+    void noteEditAhead(int pos, int type, int length);
+    void sendPendingEdit();
+
     void checkStatus();
     bool readFile(const QString& path, QByteArray& utf8, QString* error);
     void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
@@ -170,6 +189,19 @@ private:
     long m_lastCaret = 0;
     long m_lastAnchor = 0;
     QPointer<QsciLexer> m_lexer;
+    int m_quietDepth = 0;
+    bool m_quiet = false;
+    int m_sendingEdit = 0;
+    unsigned long m_loudMask = 0;
+    bool m_hasPending = false;
+    TPendingEdit m_pending;
+    // How the next typed change relates to Scintilla's undo steps: the end of the last typed
+    // insertion or the place of the last typed deletion (-1: none), and whether the changes of the
+    // current key form one step of their own (typing over a selection, overtype).
+    long m_typedInsertEnd = -1;
+    long m_typedDeletePos = -1;
+    bool m_keyGrouped = false;
+    int m_keyEdits = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSynMemo::TSynStatusChanges)

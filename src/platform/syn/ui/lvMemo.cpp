@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TlvInfoSet>(this)) {
@@ -122,4 +124,29 @@ bool SelectEditorLine(TSynMemo* editor, int line) {
 void FocusEditor(TSynMemo* editor) {
     if (editor)
         editor->setFocus(Qt::OtherFocusReason);
+}
+
+long LongestLineCharacters(TSynMemo* editor, long atLeast) {
+    if (!editor)
+        return 0;
+    const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* d = reinterpret_cast<const char*>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (!d || len <= 0)
+        return 0;
+    long longest = 0;
+    long start = 0;
+    while (start <= len) {
+        const void* nl = start < len ? std::memchr(d + start, '\n', size_t(len - start)) : nullptr;
+        const long end = nl ? long(static_cast<const char*>(nl) - d) : len;
+        long stop = end;
+        if (stop > start && d[stop - 1] == '\r')
+            --stop;
+        if (stop - start > atLeast && stop - start > longest)
+            longest = std::max(longest, long(editor->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
+                                                                   static_cast<unsigned long>(start), stop)));
+        if (!nl)
+            break;
+        start = end + 1;
+    }
+    return longest > atLeast ? longest : 0;
 }

@@ -322,3 +322,37 @@ TEST_F(Highlight, ChoosingInTheToolbarBoxesReturnsTheFocusToTheEditor) {
         EXPECT_TRUE(memo()->hasFocus()) << name;
     }
 }
+
+// A file with a line of more than 100,000 characters: opening it says so once and offers to do
+// without the highlighter. Files without such lines, or without a highlighter, are not asked about.
+TEST_F(Highlight, VeryLongLinesAreAnnouncedOnceWithTheOfferToOpenWithoutHighlighter) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QList<int> answers;
+        int boxes;
+        int highlighter;
+    };
+    // Multi-byte characters: the limit counts characters, not bytes.
+    const QByteArray umlauts = QByteArray(60000, '\xE4');
+    const QByteArray longLine = "<p>" + QByteArray(100001, 'x') + "</p>";
+    const QList<Case> cases = {
+        {"long.html", "<html>\r\n" + longLine + "\r\n</html>", {IDYES}, 1, 0},
+        {"kept.html", longLine, {IDNO}, 1, 4},
+        {"short.html", "<p>" + umlauts + "</p>\r\n" + umlauts, {}, 0, 4},
+        {"plain.txt", longLine, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        answers = c.answers;
+        ASSERT_TRUE(MainForm->OpenAnyFile(file(c.name, c.text)));
+        settle();
+        EXPECT_EQ(boxes.size(), c.boxes);
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes.first().text.contains(QString::fromLatin1(c.name)));
+        }
+        EXPECT_EQ(memo()->InfoSet().Highlighter(), c.highlighter);
+        EXPECT_EQ(memo()->lineCount(), int(c.text.count('\n')) + 1);
+    }
+}

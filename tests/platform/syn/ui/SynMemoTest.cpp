@@ -385,3 +385,106 @@ TEST(SynMemoEditing, ApiEditsKeepNulAndUseCrLf) {
     EXPECT_EQ(memo.text(), QString::fromUtf8("alt\xC3\xA4"));
     EXPECT_TRUE(memo.isReadOnly());
 }
+
+namespace {
+
+// The text changes an editor reports through SCN_MODIFIED, as one line each.
+struct ChangeLog {
+    explicit ChangeLog(QsciScintillaBase& e) {
+        using B = QsciScintillaBase;
+        QObject::connect(&e, &B::SCN_MODIFIED,
+                         [this](int pos, int type, const char* text, int length, int added, int, int, int, int,
+                                int) {
+                             if (!(type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)))
+                                 return;
+                             const int kept = type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT |
+                                                      B::SC_PERFORMED_USER | B::SC_PERFORMED_UNDO |
+                                                      B::SC_STARTACTION | B::SC_LASTSTEPINUNDOREDO);
+                             lines << QStringLiteral("%1 %2 %3 +%4 '%5'")
+                                          .arg(kept, 0, 16)
+                                          .arg(pos)
+                                          .arg(length)
+                                          .arg(added)
+                                          .arg(QString::fromUtf8(text ? QByteArray(text, length) : QByteArray()));
+                         });
+    }
+    QStringList lines;
+};
+
+} // namespace
+
+// While a key is handled the memo reports the key's changes itself. Whatever the key does, its
+// listeners must hear exactly what Scintilla reports in a bare editor given the same keys: position,
+// length, text, added lines and the undo flags (a new undo step or one joined to the step before).
+TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
+    using B = QsciScintillaBase;
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+    };
+    auto chars = [](const QString& s) {
+        QList<Step> out;
+        for (QChar c : s)
+            out.append({QChar(c).toUpper().unicode(), Qt::NoModifier, QString(c)});
+        return out;
+    };
+    const Step enter{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+    const Step back{Qt::Key_Backspace, Qt::NoModifier, {}};
+    const Step del{Qt::Key_Delete, Qt::NoModifier, {}};
+    const Step left{Qt::Key_Left, Qt::NoModifier, {}};
+    const Step end{Qt::Key_End, Qt::NoModifier, {}};
+    const Step selLeft{Qt::Key_Left, Qt::ShiftModifier, {}};
+    const Step overtype{Qt::Key_Insert, Qt::NoModifier, {}};
+    const Step undo{Qt::Key_Z, Qt::ControlModifier, {}};
+    const Step redo{Qt::Key_Y, Qt::ControlModifier, {}};
+    struct Case {
+        const char* name;
+        QList<Step> steps;
+        bool savePointFirst; // the text is at its save point before the keys
+    };
+    const QList<Case> cases = {
+        {"typing joins one undo step", chars("abc"), false},
+        {"typing at the save point starts a step", chars("ab"), true},
+        {"line breaks", chars("a") + QList<Step>{enter, enter} + chars("b"), false},
+        {"backspace and delete", QList<Step>{back, back, del, del} + chars("x") + QList<Step>{back}, false},
+        {"typing elsewhere starts a step", chars("ab") + QList<Step>{left, left, left} + chars("c"), false},
+        {"typing over a selection", QList<Step>{selLeft, selLeft} + chars("xy") + QList<Step>{selLeft} +
+                                        chars("z"),
+         false},
+        {"overtype", QList<Step>{overtype, left, left} + chars("pq") + QList<Step>{overtype} + chars("r"),
+         false},
+        {"undo and redo keys", chars("ab") + QList<Step>{left} + chars("c") + QList<Step>{undo, undo, redo} +
+                                   chars("d"),
+         false},
+        {"multi-byte characters", chars(QStringLiteral("\u00e4\u20ac")) + QList<Step>{back, end} +
+                                      chars(QStringLiteral("\u00df")),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynMemo memo;
+        QsciScintilla bare;
+        bare.setUtf8(true);
+        bare.setEolMode(QsciScintilla::EolWindows);
+        for (QsciScintillaBase* e : {static_cast<QsciScintillaBase*>(&memo), static_cast<QsciScintillaBase*>(&bare)}) {
+            e->SendScintilla(B::SCI_SETTEXT, 0ul, "first line\r\nsecond line\r\nthird");
+            e->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+            if (!c.savePointFirst)
+                e->SendScintilla(B::SCI_APPENDTEXT, 1ul, "!");
+            e->SendScintilla(B::SCI_GOTOPOS, 16ul);
+        }
+        ChangeLog ours(memo), theirs(bare);
+        for (const Step& s : c.steps) {
+            keyClick(&memo, s.key, s.mods, s.text);
+            keyClick(&bare, s.key, s.mods, s.text);
+        }
+        EXPECT_EQ(memo.utf8Text(), QByteArray(reinterpret_cast<const char*>(bare.SendScintillaPtrResult(
+                                                  B::SCI_GETCHARACTERPOINTER))));
+        EXPECT_FALSE(theirs.lines.isEmpty());
+        EXPECT_EQ(ours.lines.join(QStringLiteral(" | ")).toStdString(),
+                  theirs.lines.join(QStringLiteral(" | ")).toStdString());
+        // Scintilla's own notices are on again once the key is handled.
+        EXPECT_EQ(memo.SendScintilla(B::SCI_GETMODEVENTMASK), bare.SendScintilla(B::SCI_GETMODEVENTMASK));
+    }
+}

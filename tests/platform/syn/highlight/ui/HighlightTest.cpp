@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -439,4 +444,140 @@ TEST(CssTokenizer, KindsAndBlocks) {
         SynCss::findStyleBlocks(page.constData(), n);
     EXPECT_TRUE(SynCss::isKnownProperty("Z-INDEX", 7));
     EXPECT_FALSE(SynCss::isKnownProperty("colour", 6));
+}
+
+namespace {
+
+// A page of `rows` rows, every 10th with a <style> element and some with comments and PHP blocks
+// that hide "<style" from the search.
+QByteArray stylePage(int rows) {
+    QByteArray t = "<html>\r\n";
+    for (int i = 0; i < rows; ++i) {
+        t += "<p id=\"r" + QByteArray::number(i) + "\">Text <b>bold</b> more text</p>\r\n";
+        if (i % 10 == 5)
+            t += "<style>\r\n.c" + QByteArray::number(i) + " { color: red; margin: 2px; }\r\n</style>\r\n";
+        if (i % 37 == 3)
+            t += "<!-- <style> hidden --><?php $v = '<style>'; ?>\r\n";
+    }
+    return t + "</html>\r\n";
+}
+
+bool drawnAt(TSynMemo* memo, long pos, int kind) {
+    const long bits =
+        memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(pos));
+    return (bits & (1L << (TSynCssOverlay::FirstIndicator + kind))) != 0;
+}
+
+// The overlay's elements are those a search of the whole text finds, each drawn as the tokenizer
+// reads it (kinds with a colour of their own), and nothing is drawn outside them.
+void expectFullyDrawn(TSynMemo* memo, TSynCssOverlay* o) {
+    const QByteArray t = memo->utf8Text();
+    const QList<SynCss::TBlock> all = SynCss::findStyleBlocks(t.constData(), t.size());
+    EXPECT_EQ(o->blocks(), all);
+    bool drawn[SynCss::KindCount] = {};
+    for (int k = 0; k < SynCss::KindCount && k < o->scheme()->attributeCount(); ++k)
+        drawn[k] = o->scheme()->attribute(k).foreground != clNone &&
+                   o->scheme()->attribute(k).foreground != clDefault;
+    auto bitsAt = [&](qsizetype p) {
+        const long bits =
+            memo->SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(p));
+        return (bits >> TSynCssOverlay::FirstIndicator) & ((1L << SynCss::KindCount) - 1);
+    };
+    int wrong = 0;
+    qsizetype outside = 0;
+    for (const SynCss::TBlock& b : all) {
+        for (; outside < b.start; outside += 997)
+            if (bitsAt(outside) != 0)
+                ++wrong;
+        outside = b.end;
+        for (const SynCss::TRun& r : SynCss::tokenize(t.constData(), b.start, b.end))
+            if (bitsAt(r.start) != (drawn[r.kind] ? 1L << r.kind : 0L))
+                ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+void waitUntilIdle(TSynCssOverlay* o) {
+    QElapsedTimer t;
+    t.start();
+    while (!o->idle() && t.elapsed() < 60000)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(o->idle());
+}
+
+} // namespace
+
+// Opening draws the elements on screen at once and the rest while the program is idle; the whole
+// document ends up coloured as a full pass would colour it.
+TEST_F(Highlight, CssOverlayDrawsTheRestWhenIdle) {
+    memo->resize(600, 300);
+    memo->loadEditorUtf8(stylePage(40000));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
+    TSynCssOverlay* o = SynHighlighterBindingOf(memo.get())->overlay();
+    ASSERT_NE(o, nullptr);
+    // Values are drawn in green by default.
+    EXPECT_TRUE(drawnAt(memo.get(), at("red"), SynCss::Value));
+    const long far = at("c39995 { color: red") + 16;
+    EXPECT_FALSE(o->idle());
+    EXPECT_FALSE(drawnAt(memo.get(), far, SynCss::Value));
+    // A query does not wait for the drawing: it searches as far as it needs.
+    EXPECT_EQ(o->kindAt(far), int(SynCss::Value));
+    waitUntilIdle(o);
+    EXPECT_TRUE(drawnAt(memo.get(), far, SynCss::Value));
+    expectFullyDrawn(memo.get(), o);
+}
+
+// Keys typed while the rest is still being coloured all arrive, and the colouring takes them in.
+TEST_F(Highlight, TypingWhileColouringLosesNothing) {
+    memo->resize(600, 300);
+    memo->loadEditorUtf8(stylePage(40000));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
+    TSynCssOverlay* o = SynHighlighterBindingOf(memo.get())->overlay();
+    QByteArray expected = memo->utf8Text();
+    // Places at the start, in the middle (inside a rule) and near the end; after each key the event
+    // loop runs, so typing and idle colouring take turns.
+    const QList<QByteArray> places = {"r3\"", "c20005 { color", "r39990\""};
+    for (const QByteArray& place : places) {
+        const long p = long(expected.indexOf(place)) + 2;
+        memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(p));
+        for (char c : QByteArray("xyz")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(memo.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(memo.get(), &release);
+            QCoreApplication::processEvents();
+        }
+        expected.insert(p, "xyz");
+    }
+    EXPECT_EQ(memo->utf8Text(), expected);
+    waitUntilIdle(o);
+    expectFullyDrawn(memo.get(), o);
+    EXPECT_EQ(o->kindAt(at("c2xyz0005")), int(SynCss::Key));
+}
+
+// Edits that open, close or hide elements anywhere: after each one the overlay's elements are those
+// a search of the whole text finds.
+TEST_F(Highlight, CssOverlayFollowsEditsThatMoveElements) {
+    memo->loadEditorUtf8(stylePage(3000));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
+    TSynCssOverlay* o = SynHighlighterBindingOf(memo.get())->overlay();
+    const char* const pieces[] = {"<style>", "</style>", "<!--", "-->", "<?php", "?>", "x", "<", "\r\n", "<STYLE a='>'>"};
+    std::mt19937 rng(4711);
+    for (int i = 0; i < 300; ++i) {
+        const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        const long pos = long(rng() % (len + 1));
+        if (rng() % 3 == 0 && pos < len) {
+            memo->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(pos),
+                                long(std::min<long>(len - pos, 1 + long(rng() % 12))));
+        } else {
+            const char* piece = pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            memo->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(pos), piece);
+        }
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();
+        const QByteArray t = memo->utf8Text();
+        ASSERT_EQ(o->blocks(), SynCss::findStyleBlocks(t.constData(), t.size())) << "edit " << i;
+    }
+    waitUntilIdle(o);
+    expectFullyDrawn(memo.get(), o);
 }

@@ -1,0 +1,163 @@
+// Typing into large documents through real key events, each key followed by the event loop (painting
+// and idle work included), against a bare QsciScintilla that holds the same text and gets the same keys:
+//
+//   typing50MB:     a 50 MB HTML page with <style>, <script> and PHP blocks, opened as the user opens it
+//                   (TMainForm::OpenAnyFile: highlighter, CSS colouring, parser); 10 keys in the middle
+//                   of the document and 10 at its end.
+//   typingLongLine: the same kind of page as one line of 5 MB; 3 keys in the middle, 3 at the end.
+//
+// Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
+// side alternating); each side's figure is the median run, printed as seconds per key.
+#include "BenchCommon.h"
+#include "mainwindow/AppGlobals.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/ui/DMLorvin.h"
+#include "mainwindow/ui/MainForm.h"
+#include "platform/syn/SynText.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/IniStreams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <malloc.h>
+
+namespace {
+
+void closeAll() {
+    for (QMdiSubWindow* w : MainForm->DocumentWindows())
+        delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+}
+
+// One key as the keyboard sends it: press and release, then whatever the event loop has to do.
+void typeKey(QWidget* w, char c) {
+    const QString text(QChar::fromLatin1(c));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+    QCoreApplication::processEvents();
+}
+
+// Types `keys` letters at the middle of the text and as many at its end; returns seconds per key.
+// Only the keys are timed, not the moves of the caret between the two places.
+double typeRun(QsciScintilla* e, int keys) {
+    const long len = e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    qint64 ns = 0;
+    for (const long pos : {len / 2, len}) {
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < keys; ++i)
+            typeKey(e, char('a' + i % 26));
+        ns += t.nsecsElapsed();
+    }
+    return ns / 1e9 / (2 * keys);
+}
+
+struct TCase {
+    const char* name;
+    const char* fileName;
+    QByteArray ansi;
+    int keys;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    AppDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Lorvin");
+    DataDir = dir.path() + "/data";
+    QDir().mkpath(DataDir);
+    SettingsStore = std::make_unique<TIniStream>();
+    LanguageStore = std::make_unique<TIniStream>();
+    SetMessageBoxProvider(
+        [](const QString&, const QString&, unsigned flags) { return DefaultMessageBoxAnswer(flags); });
+    DMLorvin = new TDMLorvin;
+    MainForm = new TMainForm;
+    MainForm->resize(1000, 700);
+    MainForm->show();
+    QCoreApplication::processEvents();
+
+    QByteArray longLine = bench::makeMixedPage(5 * 1024 * 1024);
+    longLine.replace("\r\n", " ").replace('\n', ' ');
+    std::vector<TCase> cases = {{"typing50MB", "page50.php", bench::makeMixedPage(50 * 1024 * 1024), 10},
+                                {"typingLongLine", "line5.html", longLine, 3}};
+    const int runs = 5;
+    for (const TCase& c : cases) {
+        // Names on the command line choose cases.
+        if (argc > 1 && !QCoreApplication::arguments().contains(QString::fromLatin1(c.name)))
+            continue;
+        const QString path = dir.path() + u'/' + QString::fromLatin1(c.fileName);
+        if (!bench::writeBytes(path, c.ansi))
+            return 1;
+        const QByteArray utf8 = SynText::ansiToEditorUtf8(c.ansi);
+        std::vector<double> ours, peer;
+        auto runOurs = [&] {
+            if (!MainForm->OpenAnyFile(path) || !MainForm->ActiveSynMemo()) {
+                std::fprintf(stderr, "%s: the document did not open\n", c.name);
+                return;
+            }
+            TlvMemo* memo = MainForm->ActiveSynMemo();
+            QCoreApplication::processEvents();
+            const long before = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            ours.push_back(typeRun(memo, c.keys));
+            if (memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != before + 2 * c.keys)
+                std::fprintf(stderr, "%s: not every key reached our document\n", c.name);
+            closeAll();
+        };
+        auto runPeer = [&] {
+            auto bare = std::make_unique<QsciScintilla>();
+            bare->setUtf8(true);
+            bare->setEolMode(QsciScintilla::EolWindows);
+            bare->resize(1000, 700);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
+            bare->show();
+            bare->setFocus();
+            QCoreApplication::processEvents();
+            peer.push_back(typeRun(bare.get(), c.keys));
+            if (bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != utf8.size() + 2 * c.keys)
+                std::fprintf(stderr, "%s: not every key reached the bare editor\n", c.name);
+            bare.reset();
+            malloc_trim(0);
+        };
+        for (int r = 0; r < runs; ++r) {
+            if (r % 2 == 0) {
+                runOurs();
+                runPeer();
+            } else {
+                runPeer();
+                runOurs();
+            }
+        }
+        if (ours.empty() || peer.empty())
+            continue;
+        const double o = bench::median(ours), p = bench::median(peer);
+        std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla with the same text and "
+                    "keys; seconds per key, %d keys mid-document and %d at the end) per key: ours %.1f ms, "
+                    "peer %.1f ms\n",
+                    c.name, o, p, p > 0 ? o / p : 0.0, c.keys, c.keys, o * 1000, p * 1000);
+        std::fflush(stdout);
+    }
+    delete MainForm.data();
+    delete DMLorvin.data();
+    return 0;
+}
