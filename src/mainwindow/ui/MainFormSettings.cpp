@@ -5,6 +5,7 @@
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MainFormToolsMenu.h"
 #include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
@@ -32,7 +33,6 @@ const QString kFtp = QStringLiteral("FTP");
 const QString kLastUsedFiles = QStringLiteral("LastUsedFiles");
 
 const char* const kToolsGroupKeys[3] = {"TMUserExpand", "TMQuenfordExpand", "TMWindowsExpand"};
-const char* const kToolsGroupLabels[3] = {"tm_lbl_User", "tm_lbl_Quenford", "tm_lbl_Windows"};
 
 QString listFile(const char* name) {
     return DataDir + QLatin1Char('/') + QLatin1String(name);
@@ -96,15 +96,8 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
         for (int i = 0; i < 3; ++i) {
             const bool expanded = store.ReadBool(kAdditional, QString::fromLatin1(kToolsGroupKeys[i]),
                                                  ToolsGroupExpanded[size_t(i)]);
-            // The group's caption item folds it and keeps the state (its handler comes with the Tools
-            // menu); without the handler the state is kept as read.
-            if (expanded != ToolsGroupExpanded[size_t(i)]) {
-                QAction* label = m_commands.action(kToolsGroupLabels[i]);
-                if (label && HasCommandHandler(label))
-                    label->trigger();
-                else
-                    ToolsGroupExpanded[size_t(i)] = expanded;
-            }
+            if (expanded != ToolsGroupExpanded[size_t(i)])
+                SetToolsGroupExpanded(this, i, expanded);
         }
         setPaneHeight(
             m_filePanels, 0,

@@ -260,19 +260,11 @@ public:
                 label->setVisible(groupSize(i) > 0);
     }
 
-    void ToggleGroup(int group) {
-        bool& expanded = m_form->ToolsGroupExpanded[size_t(group)];
-        expanded = !expanded;
-        for (QAction* a : m_form->Commands().groupItems(kGroups[group]))
-            a->setVisible(expanded);
-        if (QAction* label = m_host.Action(kLabels[group]))
-            label->setIcon(labelIcon(expanded));
-    }
+    void ToggleGroup(int group) { SetToolsGroupExpanded(m_form, group, !m_form->ToolsGroupExpanded[size_t(group)]); }
 
     void ShowLabelIcons() {
         for (int i = 0; i < 3; ++i)
-            if (QAction* label = m_host.Action(kLabels[i]))
-                label->setIcon(labelIcon(m_form->ToolsGroupExpanded[size_t(i)]));
+            SetToolsGroupExpanded(m_form, i, m_form->ToolsGroupExpanded[size_t(i)]);
     }
 
     // ---- Help ----
@@ -316,6 +308,16 @@ void TJavaToolService::Launch() {
 }
 
 } // namespace
+
+void SetToolsGroupExpanded(TMainForm* form, int group, bool expanded) {
+    if (!form || group < 0 || group > 2)
+        return;
+    form->ToolsGroupExpanded[size_t(group)] = expanded;
+    for (QAction* a : form->Commands().groupItems(kGroups[group]))
+        a->setVisible(expanded);
+    if (QAction* label = form->Commands().action(QLatin1String(kLabels[group].view().data(), qsizetype(kLabels[group].view().size()))))
+        label->setIcon(labelIcon(expanded));
+}
 
 void ConnectToolsMenuActions(TCommandHost& host) {
     auto* form = qobject_cast<TMainForm*>(host.Window());
