@@ -976,6 +976,8 @@ void registerSystemUnits(Compiler& c) {
     // TStringList
     ClassInfo* tsl = c.addClass("TStringList", tobject, nullptr);
     c.addTypeDecl("TStrings", "TStringList");
+    // a NUL-terminated string as the functions of shared libraries take it
+    c.addTypeDecl("PChar", "String");
     c.addConstructor(tsl, "constructor Create",
                      [tsl](Ctx& x) { retObj(x, tsl, std::make_unique<StringListObj>()); });
     c.addMethod(tsl, "function Add(const S: String): Integer",
