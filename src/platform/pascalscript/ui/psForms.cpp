@@ -935,7 +935,8 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
             throw ScriptRaise{"EInvalidCast", "Invalid class typecast"};
         QMenu* m = a->menu();
         if (!m) {
-            m = new QMenu;
+            // the menu belongs to the item's form, so it goes with it
+            m = new QMenu(formOf(a));
             QObject::connect(a, &QObject::destroyed, m, &QObject::deleteLater);
             a->setMenu(m);
         }
