@@ -504,3 +504,22 @@ TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
     ASSERT_TRUE(waitUntil([&] { return done2.count() == 1; }));
     EXPECT_TRUE(messages(w2).contains("caught handler failed")) << messages(w2).join('|').toStdString();
 }
+
+TEST_F(ScriptingUi, EventsOfAFormShownWithoutShowModalRunInProcessMessages) {
+    TMDIScriptingChild* w =
+        newScript("var F: TForm; B: TButton; Done: Boolean;\r\n"
+                  "procedure GoClick(Sender: TObject); begin Done := True; end;\r\n"
+                  "begin F := TForm.Create(nil); F.Caption := 'Modeless';\r\n"
+                  "B := TButton.Create(F); B.Parent := F; B.Name := 'Go'; B.OnClick := @GoClick; F.Show;\r\n"
+                  "while not Done do begin Application.ProcessMessages; Sleep(5); end;\r\n"
+                  "Writeln('clicked'); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Modeless")) != nullptr; }));
+    QPointer<QWidget> formAlive(form);
+    form->findChild<QPushButton*>("Go")->click();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(messages(w).contains("clicked"));
+    EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
+}

@@ -949,7 +949,9 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
     u.method(
         app, "procedure ProcessMessages",
         [s](Ctx&) {
-            runOnUiThread([] { QCoreApplication::processEvents(); });
+            // a script on the UI thread itself lets the program handle its events first
+            if (!scriptHasUiThread())
+                QCoreApplication::processEvents();
             runEvents(*s);
         },
         false);
