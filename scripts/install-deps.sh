@@ -10,6 +10,7 @@ PKGS=(
   libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
   libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us hunspell
   libgif-dev libssl-dev
+  libffi-dev
   libgtest-dev
   xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
   qpdf poppler-utils sharutils lhasa fp-compiler python3

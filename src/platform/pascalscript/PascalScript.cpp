@@ -166,6 +166,10 @@ bool Engine::addFunction(const QString& declaration, HostFn fn, bool uiThread) {
     return ok;
 }
 
+void Engine::addPlugin(const std::function<void(Compiler&)>& registerUnit) {
+    d->apply(registerUnit);
+}
+
 bool Engine::compile(const QString& source) {
     if (state() != State::NotRunning)
         return false;

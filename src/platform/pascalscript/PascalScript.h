@@ -25,6 +25,7 @@
 namespace ps {
 
 struct Value;
+class Compiler;
 
 struct SourcePos {
     QString file;
@@ -117,6 +118,8 @@ public:
     // "function IsPrime(Prim: Int64): Boolean;" - parsed as written. With `uiThread` the call is
     // handed to uiMarshaller (when set) instead of running on the VM thread.
     bool addFunction(const QString& declaration, HostFn fn, bool uiThread = false);
+    // A unit of classes (psPlugin.h): registers its classes, methods and properties with the compiler.
+    void addPlugin(const std::function<void(Compiler&)>& registerUnit);
 
     // ---- compile
     bool compile(const QString& source);

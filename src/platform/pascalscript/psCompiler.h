@@ -48,10 +48,13 @@ public:
     bool addTypeDecl(const std::string& name, const std::string& decl);
     Type* findType(const std::string& name);
     ClassInfo* addClass(const std::string& name, ClassInfo* parent, std::function<NativeObject*()> make);
-    bool addMethod(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn);
-    bool addConstructor(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn);
+    // With `ui` the call is handed to the host's UI thread, as addHost does.
+    bool addMethod(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn,
+                   bool ui = false);
+    bool addConstructor(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn,
+                        bool ui = false);
     bool addProperty(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> get,
-                     std::function<void(CallContext&)> set);
+                     std::function<void(CallContext&)> set, bool ui = false);
     void beginHostScope(); // registrations after this shadow the standard units
 
     bool compile(const std::string& mainFile, const std::string& source);
@@ -98,6 +101,14 @@ private:
     RoutineCtx mainCtx_;
     std::vector<TryLevel> tries_;
     std::vector<LoopCtx> loops_;
+    // The objects and records of the enclosing `with` statements, innermost last: a variable (a
+    // record) or the temporary holding the object.
+    struct WithScope {
+        Type* type;
+        int k; // Desig::K
+        int slot;
+    };
+    std::vector<WithScope> withs_;
     int depth_ = 0;
     int lastLabel_ = -1; // latest forward jump target, where the peephole step must not join
     std::vector<Sym*> hintVars_;
@@ -164,6 +175,7 @@ private:
     Value parseConstValue(Type* t);
     void parseVarSection(bool global);
     void parseRoutine(bool isFunction);
+    void parseExternal(const std::string& name, const Signature& sig, const SrcPos& at);
     void finishRoutineSlots(RoutineCtx& ctx);
 
     // statements
@@ -177,6 +189,7 @@ private:
     void parseCase();
     void parseTry();
     void parseRaise();
+    void parseWith();
     void parseAssignOrCall();
     void emitLeave(size_t toTryDepth);
     void emitExit();
@@ -201,6 +214,8 @@ private:
     // designators
     Desig parseDesignator();
     void selectors(Desig& d);
+    void selectMember(Desig& d, const std::string& fname, const SrcPos& np);
+    bool withMember(Desig& d); // the identifier at hand names a member of a `with` object
     Operand loadDesig(Desig& d);
     void storeDesig(Desig& d, Operand& value, const SrcPos& at);
     void pushAddress(Desig& d, const SrcPos& at);

@@ -6,9 +6,40 @@ namespace ps {
 // ------------------------------------------------------------------------------------------------
 // designators, calls
 
+bool Compiler::withMember(Desig& d) {
+    if (!is(Tok::Ident))
+        return false;
+    for (size_t i = withs_.size(); i-- > 0;) {
+        const WithScope& w = withs_[i];
+        bool has = false;
+        if (w.type->kind == TK::Record) {
+            for (const Field& f : w.type->fields)
+                has = has || lower(f.name) == tok_.lower;
+        } else {
+            std::vector<int>* ms = nullptr;
+            has = findMethod(w.type->cls, tok_.lower, &ms) >= 0 || findProp(w.type->cls, tok_.lower);
+        }
+        if (!has)
+            continue;
+        d.k = Desig::K(w.k);
+        d.slot = w.slot;
+        d.type = w.type;
+        const SrcPos np = tok_.pos;
+        const std::string name = tok_.text;
+        next();
+        selectMember(d, name, np);
+        return true;
+    }
+    return false;
+}
+
 Compiler::Desig Compiler::parseDesignator() {
     const SrcPos at = tok_.pos;
     Desig d;
+    if (!withs_.empty() && withMember(d)) {
+        selectors(d);
+        return d;
+    }
     std::string name = tok_.kind == Tok::KString ? "String" : tok_.text;
     Sym* s = lookup(tok_.kind == Tok::KString ? "string" : tok_.lower);
     if (!s)
@@ -214,108 +245,8 @@ void Compiler::selectors(Desig& d) {
             next();
             const SrcPos np = tok_.pos;
             const std::string fname = expectIdent();
-            const std::string fl = lower(fname);
-            Type* t = d.type;
-            if (t->kind == TK::Record) {
-                int fi = -1;
-                for (size_t i = 0; i < t->fields.size(); ++i)
-                    if (lower(t->fields[i].name) == fl)
-                        fi = int(i);
-                if (fi < 0)
-                    fail(np, "Unknown identifier '" + fname + "'");
-                if (d.addressable()) {
-                    pushAddress(d, at);
-                    emitOp(OP_FIELDADDR, fi);
-                    d.k = Desig::Addr;
-                } else {
-                    materialize(d.op);
-                    emitOp(OP_GETFIELD, fi);
-                    d.op = Operand{t->fields[size_t(fi)].type, false, {}};
-                    d.writable = false;
-                }
-                d.type = t->fields[size_t(fi)].type;
-                continue;
-            }
-            if (t->kind == TK::Class) {
-                const ClassInfo* c = t->cls;
-                if (d.k == Desig::TypeR) {
-                    // constructors of this class (or the nearest ancestor that has them) by name
-                    std::vector<int> named;
-                    for (auto* k = c; k && named.empty(); k = k->parent)
-                        for (int ci : k->ctors)
-                            if (lower(prog_.hosts[size_t(ci)]->name) == fl)
-                                named.push_back(ci);
-                    if (named.empty())
-                        fail(np, "Unknown identifier '" + fname + "'");
-                    // choose the constructor by the number of arguments
-                    int chosen = named[0];
-                    if (named.size() > 1) {
-                        size_t nargs = 0;
-                        if (is(Tok::LParen)) {
-                            // count top-level commas in the look-ahead
-                            int depth = 0;
-                            size_t i = 0;
-                            nargs = peek(0).kind == Tok::RParen ? 0 : 1;
-                            for (;; ++i) {
-                                const Token& pt = peek(i);
-                                if (pt.kind == Tok::Eof)
-                                    break;
-                                if (pt.kind == Tok::LParen || pt.kind == Tok::LBrack)
-                                    ++depth;
-                                else if (pt.kind == Tok::RParen || pt.kind == Tok::RBrack) {
-                                    if (depth == 0)
-                                        break;
-                                    --depth;
-                                } else if (pt.kind == Tok::Comma && depth == 0)
-                                    ++nargs;
-                                if (i > 10000)
-                                    break;
-                            }
-                        }
-                        for (int ci : named)
-                            if (prog_.hosts[size_t(ci)]->sig.params.size() == nargs)
-                                chosen = ci;
-                    }
-                    d.k = Desig::Val;
-                    d.op = callHost(chosen, np, false);
-                    d.type = d.op.type;
-                    d.writable = false;
-                    continue;
-                }
-                std::vector<int>* ms = nullptr;
-                const int mi = findMethod(c, fl, &ms);
-                if (mi >= 0) {
-                    Operand obj = loadDesig(d);
-                    materialize(obj);
-                    d.k = Desig::Val;
-                    d.op = callHost(mi, np, true);
-                    d.type = d.op.type;
-                    d.writable = false;
-                    continue;
-                }
-                const PropInfo* p = findProp(c, fl);
-                if (!p)
-                    fail(np, "Unknown identifier '" + fname + "'");
-                Operand obj = loadDesig(d);
-                materialize(obj);
-                if (!p->indexTypes.empty()) {
-                    expect(Tok::LBrack);
-                    for (size_t i = 0; i < p->indexTypes.size(); ++i) {
-                        if (i)
-                            expect(Tok::Comma);
-                        Operand ix = parseExpr();
-                        convert(ix, p->indexTypes[i], np);
-                        materialize(ix);
-                    }
-                    expect(Tok::RBrack);
-                }
-                d.k = Desig::Prop;
-                d.prop = p;
-                d.type = p->type;
-                d.writable = p->setter >= 0;
-                continue;
-            }
-            fail(np, "Record, object or class type required");
+            selectMember(d, fname, np);
+            continue;
         }
         if (is(Tok::LParen) && d.type && d.type->kind == TK::ProcType && d.k != Desig::TypeR &&
             d.k != Desig::Val) {
@@ -332,6 +263,114 @@ void Compiler::selectors(Desig& d) {
         }
         return;
     }
+}
+
+// The member `fname` of what d designates: a record field, a method call, a property or, on a class
+// name, a constructor.
+void Compiler::selectMember(Desig& d, const std::string& fname, const SrcPos& np) {
+    const SrcPos at = np;
+    const std::string fl = lower(fname);
+    Type* t = d.type;
+    if (t->kind == TK::Record) {
+        int fi = -1;
+        for (size_t i = 0; i < t->fields.size(); ++i)
+            if (lower(t->fields[i].name) == fl)
+                fi = int(i);
+        if (fi < 0)
+            fail(np, "Unknown identifier '" + fname + "'");
+        if (d.addressable()) {
+            pushAddress(d, at);
+            emitOp(OP_FIELDADDR, fi);
+            d.k = Desig::Addr;
+        } else {
+            materialize(d.op);
+            emitOp(OP_GETFIELD, fi);
+            d.op = Operand{t->fields[size_t(fi)].type, false, {}};
+            d.writable = false;
+        }
+        d.type = t->fields[size_t(fi)].type;
+        return;
+    }
+    if (t->kind == TK::Class) {
+        const ClassInfo* c = t->cls;
+        if (d.k == Desig::TypeR) {
+            // constructors of this class (or the nearest ancestor that has them) by name
+            std::vector<int> named;
+            for (auto* k = c; k && named.empty(); k = k->parent)
+                for (int ci : k->ctors)
+                    if (lower(prog_.hosts[size_t(ci)]->name) == fl)
+                        named.push_back(ci);
+            if (named.empty())
+                fail(np, "Unknown identifier '" + fname + "'");
+            // choose the constructor by the number of arguments
+            int chosen = named[0];
+            if (named.size() > 1) {
+                size_t nargs = 0;
+                if (is(Tok::LParen)) {
+                    // count top-level commas in the look-ahead
+                    int depth = 0;
+                    size_t i = 0;
+                    nargs = peek(0).kind == Tok::RParen ? 0 : 1;
+                    for (;; ++i) {
+                        const Token& pt = peek(i);
+                        if (pt.kind == Tok::Eof)
+                            break;
+                        if (pt.kind == Tok::LParen || pt.kind == Tok::LBrack)
+                            ++depth;
+                        else if (pt.kind == Tok::RParen || pt.kind == Tok::RBrack) {
+                            if (depth == 0)
+                                break;
+                            --depth;
+                        } else if (pt.kind == Tok::Comma && depth == 0)
+                            ++nargs;
+                        if (i > 10000)
+                            break;
+                    }
+                }
+                for (int ci : named)
+                    if (prog_.hosts[size_t(ci)]->sig.params.size() == nargs)
+                        chosen = ci;
+            }
+            d.k = Desig::Val;
+            d.op = callHost(chosen, np, false);
+            d.type = d.op.type;
+            d.writable = false;
+            return;
+        }
+        std::vector<int>* ms = nullptr;
+        const int mi = findMethod(c, fl, &ms);
+        if (mi >= 0) {
+            Operand obj = loadDesig(d);
+            materialize(obj);
+            d.k = Desig::Val;
+            d.op = callHost(mi, np, true);
+            d.type = d.op.type;
+            d.writable = false;
+            return;
+        }
+        const PropInfo* p = findProp(c, fl);
+        if (!p)
+            fail(np, "Unknown identifier '" + fname + "'");
+        Operand obj = loadDesig(d);
+        materialize(obj);
+        if (!p->indexTypes.empty()) {
+            expect(Tok::LBrack);
+            for (size_t i = 0; i < p->indexTypes.size(); ++i) {
+                if (i)
+                    expect(Tok::Comma);
+                Operand ix = parseExpr();
+                convert(ix, p->indexTypes[i], np);
+                materialize(ix);
+            }
+            expect(Tok::RBrack);
+        }
+        d.k = Desig::Prop;
+        d.prop = p;
+        d.type = p->type;
+        d.writable = p->setter >= 0;
+        return;
+    }
+    fail(np, "Record, object or class type required");
 }
 
 Compiler::Operand Compiler::loadDesig(Desig& d) {

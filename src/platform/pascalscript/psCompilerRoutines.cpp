@@ -1,6 +1,7 @@
 // Routines: declarations and calls of script routines, and the host's declarations (routines,
 // constants, types, classes with methods and properties) read from declaration texts.
 #include "psCompilerImpl.h"
+#include "psExternal.h"
 
 namespace ps {
 
@@ -118,12 +119,13 @@ ClassInfo* Compiler::addClass(const std::string& name, ClassInfo* parent,
     return c.get();
 }
 
-bool Compiler::addMethod(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn) {
+bool Compiler::addMethod(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn,
+                         bool ui) {
     // A method is a host function whose first parameter is the object.
     const size_t before = prog_.hosts.size();
     // Parse through addHost into a throw-away scope, so the name does not become global.
     scopes_.emplace_back();
-    const bool ok = addHost(decl, std::move(fn));
+    const bool ok = addHost(decl, std::move(fn), ui);
     scopes_.pop_back();
     if (!ok || prog_.hosts.size() == before)
         return false;
@@ -136,7 +138,8 @@ bool Compiler::addMethod(ClassInfo* c, const std::string& decl, std::function<vo
     return true;
 }
 
-bool Compiler::addConstructor(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn) {
+bool Compiler::addConstructor(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> fn,
+                              bool ui) {
     std::string d = decl;
     if (lower(d.substr(0, 11)) == "constructor")
         d = "function" + d.substr(11);
@@ -146,7 +149,7 @@ bool Compiler::addConstructor(ClassInfo* c, const std::string& decl, std::functi
     std::string head = semi == std::string::npos ? d : d.substr(0, semi);
     head += ": " + c->name + ";";
     scopes_.emplace_back();
-    const bool ok = addHost(head, std::move(fn));
+    const bool ok = addHost(head, std::move(fn), ui);
     scopes_.pop_back();
     if (!ok)
         return false;
@@ -155,7 +158,7 @@ bool Compiler::addConstructor(ClassInfo* c, const std::string& decl, std::functi
 }
 
 bool Compiler::addProperty(ClassInfo* c, const std::string& decl, std::function<void(CallContext&)> get,
-                           std::function<void(CallContext&)> set) {
+                           std::function<void(CallContext&)> set, bool ui) {
     // "property Strings[Index: Integer]: String" -> getter function, setter procedure
     std::string d = decl;
     if (lower(d.substr(0, 8)) == "property")
@@ -179,7 +182,7 @@ bool Compiler::addProperty(ClassInfo* c, const std::string& decl, std::function<
     PropInfo p;
     p.name = name;
     scopes_.emplace_back();
-    bool ok = addHost("function Get" + name + "(" + idx + "):" + typePart, std::move(get));
+    bool ok = addHost("function Get" + name + "(" + idx + "):" + typePart, std::move(get), ui);
     if (ok) {
         p.getter = int(prog_.hosts.size() - 1);
         HostFunc& g = *prog_.hosts.back();
@@ -193,7 +196,7 @@ bool Compiler::addProperty(ClassInfo* c, const std::string& decl, std::function<
         if (set) {
             ok = addHost("procedure Set" + name + "(" + idx + (idx.empty() ? "" : ";") +
                              "Value: " + typePart + ")",
-                         std::move(set));
+                         std::move(set), ui);
             if (ok) {
                 p.setter = int(prog_.hosts.size() - 1);
                 prog_.hosts.back()->sig.params.insert(prog_.hosts.back()->sig.params.begin(), self);
@@ -275,6 +278,29 @@ void Compiler::parseProcHeader(bool isFunction, std::string& name, Signature& si
     }
 }
 
+// "external 'name@library'": the routine is a function of a shared library, called as a host function.
+void Compiler::parseExternal(const std::string& name, const Signature& sig, const SrcPos& at) {
+    next();
+    const SrcPos sp = tok_.pos;
+    if (!is(Tok::Str))
+        failExpected("string constant");
+    const std::string spec = tok_.sval;
+    next();
+    while (is(Tok::Ident) && (tok_.lower == "stdcall" || tok_.lower == "cdecl" || tok_.lower == "register" ||
+                              tok_.lower == "pascal" || tok_.lower == "delayload"))
+        next();
+    expect(Tok::Semi);
+    auto h = std::make_shared<HostFunc>();
+    h->name = name;
+    std::string error;
+    if (!makeExternalCall(spec, sig, *h, error))
+        fail(sp, error);
+    prog_.hosts.push_back(h);
+    Sym* s = declare(name, Sym::Host, at);
+    s->index = int(prog_.hosts.size() - 1);
+    s->type = sig.result;
+}
+
 void Compiler::parseRoutine(bool isFunction) {
     std::string name;
     Signature sig;
@@ -289,6 +315,10 @@ void Compiler::parseRoutine(bool isFunction) {
             fwd = true;
         next();
         expect(Tok::Semi);
+    }
+    if (is(Tok::Ident) && tok_.lower == "external") {
+        parseExternal(name, sig, at);
+        return;
     }
     int idx;
     auto& globals = scopes_.back();

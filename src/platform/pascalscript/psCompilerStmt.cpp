@@ -64,7 +64,8 @@ void Compiler::parseStatement() {
         parseAssignOrCall();
         return;
     case Tok::KWith:
-        fail(tok_.pos, "'WITH' is not supported");
+        parseWith();
+        return;
     case Tok::KGoto:
         fail(tok_.pos, "'GOTO' is not supported");
     case Tok::Eof:
@@ -373,6 +374,42 @@ void Compiler::parseRaise() {
 void Compiler::emitExit() {
     emitLeave(0);
     rc_->exits.push_back(emitOp(OP_JMP));
+}
+
+// with a, b do S: the members of a and b (b's first) are reachable by name in S. An object is
+// evaluated once into a temporary that keeps it alive for the statement; a record must be a variable,
+// so that assignments to its fields reach it.
+void Compiler::parseWith() {
+    next();
+    const size_t outer = withs_.size();
+    std::vector<std::pair<int, bool>> temps; // slot, global
+    do {
+        const SrcPos at = tok_.pos;
+        if (!is(Tok::Ident))
+            failExpected("Identifier");
+        Desig d = parseDesignator();
+        if (d.type && d.type->kind == TK::Record &&
+            (d.k == Desig::Local || d.k == Desig::Global || d.k == Desig::VarParam)) {
+            withs_.push_back(WithScope{d.type, int(d.k), d.slot});
+            continue;
+        }
+        if (!d.type || d.type->kind != TK::Class || d.k == Desig::TypeR)
+            fail(at, "Record, object or class type required");
+        Operand o = loadDesig(d);
+        materialize(o);
+        const int slot = allocTemp(d.type);
+        emitOp(inMain() ? OP_STOREG : OP_STOREL, slot);
+        temps.emplace_back(slot, inMain());
+        withs_.push_back(WithScope{d.type, int(inMain() ? Desig::Global : Desig::Local), slot});
+    } while (accept(Tok::Comma));
+    expect(Tok::KDo);
+    parseStatement();
+    withs_.resize(outer);
+    // the temporaries let go of their objects, as the statement ends
+    for (auto& [slot, global] : temps) {
+        emitOp(OP_PUSHC, constIndex(Value::ofHeap(nullptr, VT::Obj)));
+        emitOp(global ? OP_STOREG : OP_STOREL, slot);
+    }
 }
 
 void Compiler::parseAssignOrCall() {

@@ -422,9 +422,17 @@ struct StringListObj : NativeObject {
         if (i < 0 || uint64_t(i) >= items.size())
             raise("EStringListError", "List index out of bounds (" + std::to_string(i) + ")");
     }
+    // Sorted lists order their items without regard to case, as Sort does.
+    static bool less(const std::string& a, const std::string& b) { return upper(a) < upper(b); }
+    // Where s is or would go in a sorted list.
+    bool find(const std::string& s, int64_t& at) const {
+        auto it = std::lower_bound(items.begin(), items.end(), s, less);
+        at = it - items.begin();
+        return it != items.end() && upper(*it) == upper(s);
+    }
     int64_t add(const std::string& s) {
         if (sorted) {
-            auto it = std::lower_bound(items.begin(), items.end(), s);
+            auto it = std::lower_bound(items.begin(), items.end(), s, less);
             const int64_t at = it - items.begin();
             items.insert(it, s);
             return at;
@@ -976,6 +984,8 @@ void registerSystemUnits(Compiler& c) {
     // TStringList
     ClassInfo* tsl = c.addClass("TStringList", tobject, nullptr);
     c.addTypeDecl("TStrings", "TStringList");
+    // a NUL-terminated string as the functions of shared libraries take it
+    c.addTypeDecl("PChar", "String");
     c.addConstructor(tsl, "constructor Create",
                      [tsl](Ctx& x) { retObj(x, tsl, std::make_unique<StringListObj>()); });
     c.addMethod(tsl, "function Add(const S: String): Integer",
@@ -1018,6 +1028,33 @@ void registerSystemUnits(Compiler& c) {
                 return x.setResult(int64_t(i));
         }
         x.setResult(-1);
+    });
+    c.addMethod(tsl, "function Find(const S: String; var Index: Integer): Boolean", [](Ctx& x) {
+        int64_t at = 0;
+        x.setResultBool(self<StringListObj>(x)->find(S(x, 1), at));
+        x.setVar(2, at);
+    });
+    c.addMethod(tsl, "procedure Move(CurIndex, NewIndex: Integer)", [](Ctx& x) {
+        auto* l = self<StringListObj>(x);
+        l->checkIndex(x.toInt(1));
+        l->checkIndex(x.toInt(2));
+        std::string item = l->items[size_t(x.toInt(1))];
+        l->items.erase(l->items.begin() + x.toInt(1));
+        l->items.insert(l->items.begin() + x.toInt(2), std::move(item));
+    });
+    c.addMethod(tsl, "procedure AddStrings(Strings: TStringList)", [](Ctx& x) {
+        auto* l = self<StringListObj>(x);
+        const std::vector<std::string> from = self<StringListObj>(x, 1)->items; // the list may be itself
+        for (const std::string& s : from)
+            l->add(s);
+    });
+    c.addMethod(tsl, "procedure Assign(Source: TStringList)", [](Ctx& x) {
+        auto* l = self<StringListObj>(x);
+        auto* from = self<StringListObj>(x, 1);
+        if (from == l)
+            return;
+        l->items = from->items;
+        l->sorted = from->sorted;
     });
     c.addMethod(tsl, "procedure Sort", [](Ctx& x) {
         auto* l = self<StringListObj>(x);
@@ -1121,7 +1158,7 @@ void registerSystemUnits(Compiler& c) {
             auto* l = self<StringListObj>(x);
             l->sorted = x.toBool(1);
             if (l->sorted)
-                std::sort(l->items.begin(), l->items.end());
+                std::stable_sort(l->items.begin(), l->items.end(), StringListObj::less);
         });
     c.addProperty(
         tsl, "property Names[Index: Integer]: String",
@@ -1131,6 +1168,16 @@ void registerSystemUnits(Compiler& c) {
             const std::string& s = l->items[size_t(x.toInt(1))];
             const size_t eq = s.find('=');
             retS(x, eq == std::string::npos ? std::string() : s.substr(0, eq));
+        },
+        nullptr);
+    c.addProperty(
+        tsl, "property ValueFromIndex[Index: Integer]: String",
+        [](Ctx& x) {
+            auto* l = self<StringListObj>(x);
+            l->checkIndex(x.toInt(1));
+            const std::string& s = l->items[size_t(x.toInt(1))];
+            const size_t eq = s.find('=');
+            retS(x, eq == std::string::npos ? std::string() : s.substr(eq + 1));
         },
         nullptr);
     c.addProperty(

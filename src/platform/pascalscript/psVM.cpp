@@ -306,7 +306,64 @@ bool Vm::debugHook(int stmt, size_t depth) {
     return true;
 }
 
+namespace {
+thread_local Vm* tCurrentVm = nullptr;
+}
+
+Vm* Vm::current() {
+    return tCurrentVm;
+}
+
 bool Vm::run() {
+    Vm* const outer = tCurrentVm;
+    tCurrentVm = this;
+    struct Restore {
+        Vm* v;
+        ~Restore() { tCurrentVm = v; }
+    } restore{outer};
+    return runFrom(0, stack_.get());
+}
+
+bool Vm::call(int routine, std::vector<Value> args, Value* result) {
+    if (routine < 1 || size_t(routine) >= p_.routines.size() ||
+        p_.routines[size_t(routine)].nParams != int(args.size()) || !hostTop_) {
+        err_ = VmError{};
+        err_.message = "Call of an unassigned procedure variable";
+        err_.cls = "EAccessViolation";
+        return false;
+    }
+    const Routine& r = p_.routines[size_t(routine)];
+    Value* base = hostTop_;
+    if (size_t(stackEnd_ - base) < size_t(r.nSlots) + kMargin * 2 || frames_.size() >= kMaxFrames) {
+        err_ = VmError{};
+        err_.message = "Stack overflow";
+        err_.cls = "EStackOverflow";
+        return false;
+    }
+    for (size_t i = 0; i < args.size(); ++i)
+        base[i] = std::move(args[i]);
+    // the nested run starts with empty frame, handler and exception stacks of its own
+    auto frames = std::move(frames_);
+    auto tries = std::move(tries_);
+    auto excs = std::move(excStack_);
+    frames_.clear();
+    tries_.clear();
+    excStack_.clear();
+    frames_.reserve(256);
+    Value* const savedTop = hostTop_;
+    const bool ok = runFrom(routine, base);
+    hostTop_ = savedTop;
+    if (ok && result && r.isFunction)
+        *result = std::move(base[0]);
+    for (Value* v = base; v < base + r.nSlots + 1; ++v)
+        v->release();
+    frames_ = std::move(frames);
+    tries_ = std::move(tries);
+    excStack_ = std::move(excs);
+    return ok;
+}
+
+bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     const Ins* code = p_.code.data();
     const Routine* const routines = p_.routines.data();
     const size_t routineCount = p_.routines.size();
@@ -315,14 +372,23 @@ bool Vm::run() {
     const std::atomic<bool>& stopFlag = dbg_.stop;
     frames_.reserve(4096);
     Value* const globals = globals_.data();
-    Value* bp = stack_.get();
+    Value* bp = entryBase;
     Value* sp = bp;
-    int cur = 0;
-    int pc = routines[0].entry;
+    int cur = entryRoutine;
+    int pc = routines[size_t(entryRoutine)].entry;
     Value exc;
     int excPc = 0;
     int callee = 0; // the routine being entered at enter_routine
     stopped_ = false;
+    if (entryRoutine != 0) {
+        // a routine called from the host: its arguments are in place, its locals start here
+        const Routine& r = routines[size_t(entryRoutine)];
+        for (size_t i = 0; i < r.localInit.size(); ++i) {
+            const ArrObj* ia = arrOf(r.localInit[i]);
+            bp[size_t(r.nParams) + i] = ia && ia->valueSem ? cloneAgg(r.localInit[i]) : r.localInit[i];
+        }
+        sp = bp + r.nSlots;
+    }
 
 #define THROW(cls, msg)                                                                                      \
     do {                                                                                                     \
@@ -1332,6 +1398,7 @@ bool Vm::run() {
                     ++nPacked;
                 }
             CallContext ctx(args, n, &res);
+            hostTop_ = sp;
             std::string ecls, emsg;
             bool failed = false;
             std::exception_ptr eptr;

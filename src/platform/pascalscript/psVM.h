@@ -46,8 +46,16 @@ public:
     ~Vm();
     // true: the script ran to its end. false: runtime error (error()) or stopped (stopped()).
     bool run();
+    // Runs script routine `routine` with `args` from inside a host function on this VM's thread (an
+    // event handler of a bridged control), above the operands of the running call. The result, if
+    // any, goes to *result. False: an unhandled exception (error()) or a stop (stopped()); the outer
+    // run's own state is kept either way.
+    bool call(int routine, std::vector<Value> args, Value* result);
+    // The VM running on the calling thread, if any (host functions reach their VM through it).
+    static Vm* current();
     const VmError& error() const { return err_; }
     bool stopped() const { return stopped_; }
+    const DebugState& debug() const { return dbg_; }
 
 private:
     struct Frame {
@@ -77,6 +85,9 @@ private:
     std::vector<Value> hostResultInit_;
     VmError err_;
     bool stopped_ = false;
+    Value* hostTop_ = nullptr; // first free operand slot while a host function runs
+
+    bool runFrom(int routine, Value* base);
 
     bool debugHook(int stmt, size_t depth);
     Value makeExc(const std::string& cls, const std::string& msg, int pc);

@@ -4,6 +4,7 @@
 #include "qfUnits/ErrorLog.h"
 #include "qfUnits/Messages.h"
 #include "platform/pascalscript/PascalScript.h"
+#include "platform/pascalscript/ui/psForms.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
@@ -200,6 +201,7 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
         std::shared_ptr<std::atomic<bool>> alive = m_alive;
         host.Closing = [alive] { return !alive->load() || QCoreApplication::closingDown(); };
         RegisterScriptApi(en, host);
+        ps::RegisterFormsUnit(en, window());
     };
     e.onNeedFile = [this](const QString&, const QString& name, QString& content) { return NeedFile(name, content); };
     e.uiMarshaller = [this](const std::function<void()>& fn) { marshal(this, *m_engine, fn); };

@@ -1,8 +1,8 @@
 #include "MainWindowUi.h"
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ui/mdiEditorChild.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
-#include "mainwindow/ui/mdiEditorChild.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ui/MainFormScripting.h"
@@ -10,13 +10,17 @@
 #include "tools/ui/mdiscripting.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -74,15 +78,16 @@ protected:
         return l;
     }
     static bool waitPaused(TMDIScriptingChild* w, int row) {
-        return waitUntil([&] { return w->Engine().state() == ps::Engine::State::Paused && w->CurrentLine() == row; });
+        return waitUntil(
+            [&] { return w->Engine().state() == ps::Engine::State::Paused && w->CurrentLine() == row; });
     }
 };
 
-const char* kLoop = "var I: Integer;\r\n"     // 1
-                    "begin\r\n"                // 2
-                    "  I := 1;\r\n"            // 3
-                    "  Writeln('a');\r\n"      // 4
-                    "  Writeln('b');\r\n"      // 5
+const char* kLoop = "var I: Integer;\r\n" // 1
+                    "begin\r\n"           // 2
+                    "  I := 1;\r\n"       // 3
+                    "  Writeln('a');\r\n" // 4
+                    "  Writeln('b');\r\n" // 5
                     "end.\r\n";
 
 } // namespace
@@ -211,7 +216,8 @@ TEST_F(ScriptingUi, IncludesComeFromTheScriptsFolderOrTheProgramFolder) {
     const QString savedAppDir = AppDir;
     AppDir = prog;
     for (const bool saved : {false, true}) {
-        TMDIScriptingChild* w = saved ? NewScriptChild(MainForm->Host(), script) : newScript("{$I inc.pas}\r\nbegin Hello; end.\r\n");
+        TMDIScriptingChild* w = saved ? NewScriptChild(MainForm->Host(), script)
+                                      : newScript("{$I inc.pas}\r\nbegin Hello; end.\r\n");
         ASSERT_TRUE(w);
         TEnds done(w);
         w->ifps_RunExecute();
@@ -291,7 +297,8 @@ TEST_F(ConsoleUi, CommandsRunAndOutputFollowsTheConnectingLine) {
     w->SubmitInput("pwd");
     ASSERT_TRUE(waitUntil([&] { return output(w).contains("/tmp\n"); })) << output(w).toStdString();
     w->SubmitInput("printf '\\303\\244\\n'");
-    ASSERT_TRUE(waitUntil([&] { return output(w).contains(QString::fromUtf8("ä\n")); })) << output(w).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains(QString::fromUtf8("ä\n")); }))
+        << output(w).toStdString();
     EXPECT_FALSE(w->getEditor()->isModified());
     EXPECT_TRUE(w->windowTitle().startsWith("Konsolenanwendung"));
 }
@@ -301,9 +308,10 @@ TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
         TMDIConsoleChild* w = newConsole();
         QPointer<TMDIConsoleChild> alive(w);
         w->SubmitInput("echo marker");
-        ASSERT_TRUE(waitUntil([&] { return output(w).contains("marker\n") && !w->LastOutputLine().isEmpty() &&
-                                           !w->LastOutputLine().contains("marker"); }))
-            << output(w).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return output(w).contains("marker\n") && !w->LastOutputLine().isEmpty() &&
+                   !w->LastOutputLine().contains("marker");
+        })) << output(w).toStdString();
         const QString prompt = w->LastOutputLine();
         w->SubmitInput("cls");
         EXPECT_EQ(output(w), "\n" + prompt);
@@ -343,8 +351,11 @@ TEST_F(ConsoleUi, HistoryKeepsFifteenDistinctEntriesNewestFirst) {
 }
 
 TEST_F(ConsoleUi, ShellChoiceFallsBackAndNumbersAreSharedWithEditors) {
-    auto only = [](QStringList present) { return [present](const QString& p) { return present.contains(p); }; };
-    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("/usr/bin/fish", only({"/usr/bin/fish", "/bin/bash"})), "/usr/bin/fish");
+    auto only = [](QStringList present) {
+        return [present](const QString& p) { return present.contains(p); };
+    };
+    EXPECT_EQ(TMDIConsoleChild::ConsoleShell("/usr/bin/fish", only({"/usr/bin/fish", "/bin/bash"})),
+              "/usr/bin/fish");
     EXPECT_EQ(TMDIConsoleChild::ConsoleShell("/usr/bin/fish", only({"/bin/bash", "/bin/sh"})), "/bin/bash");
     EXPECT_EQ(TMDIConsoleChild::ConsoleShell("", only({"/bin/sh"})), "/bin/sh");
     EXPECT_EQ(TMDIConsoleChild::ConsoleShell("fish", only({"fish", "/bin/sh"})), "/bin/sh");
@@ -361,4 +372,154 @@ TEST_F(ConsoleUi, ShellChoiceFallsBackAndNumbersAreSharedWithEditors) {
     w->close();
     ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
     EXPECT_FALSE(DMLorvin->UntitledNumbers().InUse(consoleNo));
+}
+
+namespace {
+
+// A form with an edit, a button that copies the edit's text into a label, a menu whose item ends
+// the dialog with mrAbort, and an OK button.
+const char* kFormScript =
+    "var F: TForm; E: TEdit; B: TButton; L: TLabel; M: TMainMenu; Item, Sub: TMenuItem; Changes: Integer;\r\n"
+    "procedure CopyClick(Sender: TObject);\r\n"
+    "begin\r\n"
+    "  L.Caption := E.Text;\r\n"
+    "  if Sender = B then Writeln('sender is the button');\r\n"
+    "end;\r\n"
+    "procedure EditChange(Sender: TObject); begin Changes := Changes + 1; end;\r\n"
+    "procedure QuitClick(Sender: TObject); begin F.ModalResult := mrAbort; end;\r\n"
+    "begin\r\n"
+    "  F := TForm.Create(nil);\r\n"
+    "  F.Caption := 'Bridge';\r\n"
+    "  F.SetBounds(10, 10, 300, 220);\r\n"
+    "  M := TMainMenu.Create(F);\r\n"
+    "  Item := TMenuItem.Create(F); Item.Caption := 'Datei'; M.Items.Add(Item);\r\n"
+    "  Sub := TMenuItem.Create(F); Sub.Caption := 'Beenden'; Sub.Name := 'Quit'; Sub.OnClick := "
+    "@QuitClick;\r\n"
+    "  Item.Add(Sub);\r\n"
+    "  E := TEdit.Create(F);\r\n"
+    "  with E do begin Parent := F; Name := 'Edit1'; Left := 8; Top := 8; OnChange := @EditChange; end;\r\n"
+    "  B := TButton.Create(F);\r\n"
+    "  with B do begin Parent := F; Name := 'Copy'; Caption := 'Kopieren'; Top := 40; OnClick := @CopyClick; "
+    "end;\r\n"
+    "  L := TLabel.Create(F); L.Parent := F; L.Name := 'Label1'; L.Top := 80; L.Caption := '-';\r\n"
+    "  with TButton.Create(F) do begin Parent := F; Name := 'Ok'; Caption := 'OK'; Top := 120; ModalResult "
+    ":= mrOk; end;\r\n"
+    "  Writeln('result ' + IntToStr(F.ShowModal));\r\n"
+    "  Writeln(L.Caption + ' ' + IntToStr(Changes));\r\n"
+    "end.\r\n";
+
+QWidget* scriptForm(const QString& caption) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == caption)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ScriptingUi, FormBuiltByAScriptRunsItsEventHandlers) {
+    // how the dialog ends -> what ShowModal answers
+    struct Case {
+        const char* how;
+        const char* result;
+    };
+    const Case cases[] = {{"ok", "result 1"}, {"menu", "result 3"}, {"close", "result 2"}};
+    for (const Case& c : cases) {
+        TMDIScriptingChild* w = newScript(kFormScript);
+        TEnds done(w);
+        w->RunAction()->trigger();
+        QWidget* form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Bridge")) != nullptr; })) << c.how;
+        QPointer<QWidget> formAlive(form);
+        auto* edit = form->findChild<QLineEdit*>("Edit1");
+        auto* copy = form->findChild<QPushButton*>("Copy");
+        auto* label = form->findChild<QLabel*>("Label1");
+        ASSERT_TRUE(edit && copy && label);
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_EQ(copy->text(), "Kopieren");
+        edit->setText("hello");
+        copy->click();
+        ASSERT_TRUE(waitUntil([&] { return label->text() == "hello"; })) << c.how;
+        if (QString(c.how) == "ok") {
+            form->findChild<QPushButton*>("Ok")->click();
+        } else if (QString(c.how) == "menu") {
+            auto* quit = form->findChild<QAction*>("Quit");
+            ASSERT_TRUE(quit);
+            quit->trigger();
+        } else {
+            form->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << c.how;
+        EXPECT_TRUE(done.lastOk) << c.how;
+        const QStringList m = messages(w);
+        EXPECT_TRUE(m.contains("sender is the button")) << c.how;
+        EXPECT_TRUE(m.contains(c.result)) << m.join('|').toStdString();
+        EXPECT_TRUE(m.contains("hello 1")) << m.join('|').toStdString();
+        // the script's form goes with the script
+        EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); })) << c.how;
+        w->getEditor()->setModified(false);
+        w->close();
+        settle();
+    }
+}
+
+TEST_F(ScriptingUi, ResetWhileAFormIsShownModallyEndsTheScriptAndTheForm) {
+    TMDIScriptingChild* w = newScript("var F: TForm; begin F := TForm.Create(nil); F.Caption := 'Modal';\r\n"
+                                      "F.ShowModal; Writeln('not reached'); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Modal")) != nullptr; }));
+    QPointer<QWidget> formAlive(form);
+    w->ifps_ResetExecute();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(messages(w).last(), "Manually Aborted ...");
+    EXPECT_FALSE(messages(w).contains("not reached"));
+    EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
+}
+
+TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
+    TMDIScriptingChild* w = newScript("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\r\n"
+                                      "begin Writeln(IntToStr(strlen('hello'))); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(messages(w).contains("5"));
+    w->getEditor()->setModified(false);
+    w->close();
+    settle();
+
+    // an exception an event handler does not handle comes out of ShowModal
+    TMDIScriptingChild* w2 =
+        newScript("var F: TForm; B: TButton;\r\n"
+                  "procedure Boom(Sender: TObject); begin raise Exception.Create('handler failed'); end;\r\n"
+                  "begin F := TForm.Create(nil); F.Caption := 'Raise';\r\n"
+                  "B := TButton.Create(F); B.Parent := F; B.Name := 'Boom'; B.OnClick := @Boom;\r\n"
+                  "try F.ShowModal; except on E: Exception do Writeln('caught ' + E.Message); end; end.\r\n");
+    TEnds done2(w2);
+    w2->RunAction()->trigger();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Raise")) != nullptr; }));
+    form->findChild<QPushButton*>("Boom")->click();
+    ASSERT_TRUE(waitUntil([&] { return done2.count() == 1; }));
+    EXPECT_TRUE(messages(w2).contains("caught handler failed")) << messages(w2).join('|').toStdString();
+}
+
+TEST_F(ScriptingUi, EventsOfAFormShownWithoutShowModalRunInProcessMessages) {
+    TMDIScriptingChild* w =
+        newScript("var F: TForm; B: TButton; Done: Boolean;\r\n"
+                  "procedure GoClick(Sender: TObject); begin Done := True; end;\r\n"
+                  "begin F := TForm.Create(nil); F.Caption := 'Modeless';\r\n"
+                  "B := TButton.Create(F); B.Parent := F; B.Name := 'Go'; B.OnClick := @GoClick; F.Show;\r\n"
+                  "while not Done do begin Application.ProcessMessages; Sleep(5); end;\r\n"
+                  "Writeln('clicked'); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Modeless")) != nullptr; }));
+    QPointer<QWidget> formAlive(form);
+    form->findChild<QPushButton*>("Go")->click();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(messages(w).contains("clicked"));
+    EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
 }
