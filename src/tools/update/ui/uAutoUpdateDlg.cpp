@@ -92,15 +92,10 @@ TAutoUpdateDlg* TAutoUpdateDlg::CheckAutoUpdate(QWidget* parent, std::function<v
 
 TAutoUpdateDlg* TAutoUpdateDlg::ShowReminder(QWidget* parent, std::function<void()> searchNow) {
     auto* dialog = new TAutoUpdateDlg(parent, std::move(searchNow));
-    if (SettingsStore) {
-        SettingsStore->WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"),
-                                  DayNumber(UpdateToday()));
-        try {
-            if (!SettingsFile.isEmpty())
-                SettingsStore->SaveToFile(SettingsFile);
-        } catch (const EIniError&) {
-        }
-    }
+    const qint64 today = DayNumber(UpdateToday());
+    StoreSettings([today](TIniStream& store) {
+        store.WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
