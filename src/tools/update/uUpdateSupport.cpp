@@ -74,6 +74,20 @@ QString ProxyMirrorSection() {
 
 // ---- Settings of the update check ----------------------------------------------------------------
 
+void StoreSettings(const std::function<void(TIniStream&)>& write) {
+    if (SettingsStore)
+        write(*SettingsStore);
+    if (SettingsFile.isEmpty())
+        return;
+    try {
+        TIniStream file;
+        file.LoadFromFile(SettingsFile);
+        write(file);
+        file.SaveToFile(SettingsFile);
+    } catch (const EIniError&) {
+    }
+}
+
 QString DefaultUpdateIniPath(const TIniStream* settings) {
     QString server = QStringLiteral("https://updates.quenford.example");
     if (settings)

@@ -42,6 +42,11 @@ QString ProxyMirrorSection();
 
 // ---- Settings of the update check ----------------------------------------------------------------
 
+// Writes keys of this feature: into the program's settings store and straight into settings.ini
+// (read afresh, so whatever else the file holds stays as it is). Write errors are ignored: the
+// store is saved again when the program ends.
+void StoreSettings(const std::function<void(TIniStream&)>& write);
+
 // [Options] UpdateServer (default our own https address) + "/downloads/lorvin/update.inf".
 QString DefaultUpdateIniPath(const TIniStream* settings);
 

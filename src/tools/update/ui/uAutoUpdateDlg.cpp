@@ -93,18 +93,9 @@ TAutoUpdateDlg* TAutoUpdateDlg::CheckAutoUpdate(QWidget* parent, std::function<v
 TAutoUpdateDlg* TAutoUpdateDlg::ShowReminder(QWidget* parent, std::function<void()> searchNow) {
     auto* dialog = new TAutoUpdateDlg(parent, std::move(searchNow));
     const qint64 today = DayNumber(UpdateToday());
-    if (SettingsStore)
-        SettingsStore->WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
-    // Only this key goes into the file: what is there (and what the main window writes at its close)
-    // stays as it is.
-    if (!SettingsFile.isEmpty()) {
-        try {
-            TIniStream file(SettingsFile);
-            file.WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
-            file.SaveToFile(SettingsFile);
-        } catch (const EIniError&) {
-        }
-    }
+    StoreSettings([today](TIniStream& store) {
+        store.WriteInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), today);
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

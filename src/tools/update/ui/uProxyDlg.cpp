@@ -106,14 +106,7 @@ void TProxyDlg::proxy_updateClick() {
     } catch (const EIniError&) {
         // The mirror is a convenience; settings.ini below is what counts.
     }
-    if (!SettingsStore)
-        return;
-    sealed = WriteProxySettings(*SettingsStore, p);
-    try {
-        if (!SettingsFile.isEmpty())
-            SettingsStore->SaveToFile(SettingsFile);
-    } catch (const EIniError&) {
-    }
+    StoreSettings([&p, &sealed](TIniStream& store) { sealed = WriteProxySettings(store, p) && sealed; });
     if (!sealed)
         ShowMessageBox(text("pw_not_saved", "Das Proxy-Passwort konnte nicht geschützt gespeichert werden."),
                        AppName, mb::OK | mb::ICONWARNING);

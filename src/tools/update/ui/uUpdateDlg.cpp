@@ -317,20 +317,10 @@ void TUpdateDlg::onUpdateNeeded(bool needed) {
     m_newVersion->setText(m_web->UpdateVersion());
     m_download->setEnabled(needed);
     setPage(needed ? p_newavail : p_nonewavail);
-    if (SettingsStore)
-        SettingsStore->WriteInt64(QStringLiteral("Options"), QStringLiteral("LastUpdateRequest"),
-                                  DayNumber(UpdateToday()));
-    saveSettings();
-}
-
-void TUpdateDlg::saveSettings() {
-    if (!SettingsStore || SettingsFile.isEmpty())
-        return;
-    try {
-        SettingsStore->SaveToFile(SettingsFile);
-    } catch (const EIniError&) {
-        // The settings are written again when the program ends.
-    }
+    const qint64 today = DayNumber(UpdateToday());
+    StoreSettings([today](TIniStream& store) {
+        store.WriteInt64(QStringLiteral("Options"), QStringLiteral("LastUpdateRequest"), today);
+    });
 }
 
 void TUpdateDlg::btn_DownloadNewVersionClick() {

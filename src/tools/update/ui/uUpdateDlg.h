@@ -63,7 +63,6 @@ private:
     void onFailure(const QString& text);
     void onAbort();
     void onDownloaded(const QString& path, bool failed);
-    void saveSettings();
 
     TqfWebUpdate* m_web = nullptr;
     QLabel* m_curVersion = nullptr;
