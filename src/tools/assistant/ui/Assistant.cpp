@@ -182,7 +182,7 @@ void TAssistant::Show(bool fast) {
         if (!self)
             return;
     }
-    const int show = m_actor.IndexOf(QStringLiteral("Show"));
+    const int show = m_actor.FirstOfCategory(ActorCategory::Show);
     if (!fast && show >= 0)
         enqueue(show);
     restartIdle();
@@ -191,7 +191,7 @@ void TAssistant::Show(bool fast) {
 void TAssistant::Hide(bool fast) {
     if (!m_visible)
         return;
-    const int hide = m_actor.IndexOf(QStringLiteral("Hide"));
+    const int hide = m_actor.FirstOfCategory(ActorCategory::Hide);
     if (!fast && hide >= 0) {
         QPointer<TAssistant> self(this);
         ClearQueue();

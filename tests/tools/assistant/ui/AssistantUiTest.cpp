@@ -119,7 +119,7 @@ TEST(Assistant, RequestsPlayInOrderAndEveryOneEnds) {
 
     EXPECT_EQ(a.Play(0), 0);
     EXPECT_EQ(a.Play(a.AnimationCount() + 1), 0);
-    const int greet = a.Actor().IndexOf("Greet") + 1;
+    const int greet = a.Actor().FirstOfCategory(1) + 1;
     const int first = a.Play(greet), second = a.Play(greet), third = a.Play(greet);
     EXPECT_EQ(a.CurrentRequest(), first);
     a.Stop(second); // a queued one ends without playing
