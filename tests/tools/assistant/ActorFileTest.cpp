@@ -64,7 +64,7 @@ TEST(ActorFile, ReadsAWellFormedActor) {
     ASSERT_TRUE(ParseActorText(actorText(kGoodActor, kGoodAnimation +
                                                          "[Animation2]\r\nName=Blink\r\nFrames=1:70\r\nIdle=1\r\n"
                                                          "[Animation3]\r\nName=Leave\r\nCategory=hide\r\nFrames=0:9\r\n"
-                                                         "[Animation4]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
+                                                         "[Animation5]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
                                a, &error))
         << error.toStdString();
     EXPECT_EQ(a.name, "Tester");
@@ -73,7 +73,7 @@ TEST(ActorFile, ReadsAWellFormedActor) {
     EXPECT_EQ(a.FrameCount(), 2);
     EXPECT_EQ(a.Frame(1).size(), QSize(16, 16));
     EXPECT_TRUE(a.Frame(2).isNull());
-    // Numbered without gaps: the fourth is not reached.
+    // Numbered without gaps: the fifth is not reached.
     ASSERT_EQ(a.animations.size(), 3);
     EXPECT_EQ(a.animations[0].category, 1);
     ASSERT_EQ(a.animations[0].frames.size(), 2);
