@@ -4,7 +4,7 @@
 //
 // Each character is drawn from a pose (eyes, gaze, arms, bounce, extras) with QPainter; an
 // animation is a list of poses with their times. Category numbers: 1 greet, 2 think, 3 write,
-// 4 explain, 32 fall asleep, 64 wake up; "Show" and "Hide" have none.
+// 4 explain, 32 fall asleep, 64 wake up; appearing and leaving are the categories "Show" and "Hide".
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -246,7 +246,7 @@ void drawRobot(QPainter& p, const Pose& s) {
 
 struct Animation {
     QString name;
-    int category = -1;
+    QString category; // empty: none
     bool idle = false;
     QList<QPair<Pose, int>> frames;
 };
@@ -254,24 +254,24 @@ struct Animation {
 QList<Animation> animations() {
     QList<Animation> list;
     const Pose rest;
-    auto anim = [&](const QString& name, int category, bool idle) {
+    auto anim = [&](const QString& name, const QString& category, bool idle) {
         list.append(Animation{name, category, idle, {}});
         return &list.last();
     };
-    Animation* a = anim(QStringLiteral("Show"), -1, false);
+    Animation* a = anim(QStringLiteral("Erscheinen"), QStringLiteral("Show"), false);
     for (double k : {0.2, 0.45, 0.7, 0.95, 1.08, 1.0}) {
         Pose s;
         s.scale = k;
         a->frames.append({s, 60});
     }
-    a = anim(QStringLiteral("Hide"), -1, false);
+    a = anim(QStringLiteral("Verschwinden"), QStringLiteral("Hide"), false);
     for (double k : {1.05, 0.85, 0.6, 0.35, 0.12}) {
         Pose s;
         s.scale = k;
         s.eyes = 0.6;
         a->frames.append({s, 60});
     }
-    a = anim(QStringLiteral("Greet"), 1, false);
+    a = anim(QStringLiteral("Begrüßen"), QStringLiteral("1"), false);
     for (int i = 0; i < 7; ++i) {
         Pose s;
         s.armR = (i % 2 == 0) ? 120 : 150;
@@ -279,7 +279,7 @@ QList<Animation> animations() {
         s.mouthOpen = i % 2 == 1;
         a->frames.append({s, 140});
     }
-    a = anim(QStringLiteral("Think"), 2, false);
+    a = anim(QStringLiteral("Nachdenken"), QStringLiteral("2"), false);
     for (int i = 0; i < 8; ++i) {
         Pose s;
         s.lookX = 0.6;
@@ -290,7 +290,7 @@ QList<Animation> animations() {
         s.question = i >= 3;
         a->frames.append({s, i < 3 ? 220 : 300});
     }
-    a = anim(QStringLiteral("Write"), 3, false);
+    a = anim(QStringLiteral("Schreiben"), QStringLiteral("3"), false);
     for (int line = 0; line < 3; ++line)
         for (int i = 0; i <= 4; ++i) {
             Pose s;
@@ -301,7 +301,7 @@ QList<Animation> animations() {
             s.armR = 20;
             a->frames.append({s, 110});
         }
-    a = anim(QStringLiteral("Explain"), 4, false);
+    a = anim(QStringLiteral("Erklären"), QStringLiteral("4"), false);
     for (int i = 0; i < 6; ++i) {
         Pose s;
         s.armL = (i % 2) ? 45 : 25;
@@ -310,19 +310,19 @@ QList<Animation> animations() {
         s.lookX = (i < 3) ? -0.5 : 0.5;
         a->frames.append({s, 200});
     }
-    a = anim(QStringLiteral("Blink"), -1, true);
+    a = anim(QStringLiteral("Blinzeln"), QString(), true);
     for (double e : {0.5, 0.1, 0.5, 1.0}) {
         Pose s;
         s.eyes = e;
         a->frames.append({s, 70});
     }
-    a = anim(QStringLiteral("LookAround"), -1, true);
+    a = anim(QStringLiteral("Umschauen"), QString(), true);
     for (double x : {-0.4, -0.9, -0.9, 0.0, 0.9, 0.9, 0.3}) {
         Pose s;
         s.lookX = x;
         a->frames.append({s, 260});
     }
-    a = anim(QStringLiteral("FallAsleep"), 32, false);
+    a = anim(QStringLiteral("Einschlafen"), QStringLiteral("32"), false);
     for (int i = 0; i < 7; ++i) {
         Pose s;
         s.eyes = std::max(0.0, 1.0 - 0.35 * i);
@@ -331,7 +331,7 @@ QList<Animation> animations() {
         s.zzz = i < 3 ? 0 : i - 3;
         a->frames.append({s, 240});
     }
-    a = anim(QStringLiteral("WakeUp"), 64, false);
+    a = anim(QStringLiteral("Aufwachen"), QStringLiteral("64"), false);
     for (int i = 0; i < 6; ++i) {
         Pose s;
         s.eyes = std::min(1.0, 0.2 + 0.3 * i);
@@ -389,7 +389,7 @@ QString writeActor(const QString& file, const QString& name, const QString& comm
     for (int i = 0; i < anims.size(); ++i) {
         out << "\r\n[Animation" << (i + 1) << "]\r\n"
             << "Name=" << anims[i].name << "\r\n";
-        if (anims[i].category >= 0)
+        if (!anims[i].category.isEmpty())
             out << "Category=" << anims[i].category << "\r\n";
         out << "Frames=" << frameTexts[i].join(QLatin1Char(',')) << "\r\n"
             << "Idle=" << (anims[i].idle ? 1 : 0) << "\r\n";
@@ -397,6 +397,7 @@ QString writeActor(const QString& file, const QString& name, const QString& comm
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write ") + file;
+    // Actor files are Windows-1252 text like the program's other INI files.
     f.write(text.toLatin1());
     return QString();
 }

@@ -79,6 +79,13 @@ QString TActor::Info(const QString& key) const {
     return QString();
 }
 
+int TActor::FirstOfCategory(int category) const {
+    for (int i = 0; i < animations.size(); ++i)
+        if (animations[i].category == category)
+            return i;
+    return -1;
+}
+
 int TActor::IndexOf(const QString& animationName) const {
     for (int i = 0; i < animations.size(); ++i)
         if (animations[i].name.compare(animationName, Qt::CaseInsensitive) == 0)
@@ -133,9 +140,13 @@ bool ParseActor(const TIniStream& ini, TActor& actor, QString* error) {
         anim.name = ini.ReadString(section, QStringLiteral("Name"), QString()).trimmed();
         if (anim.name.isEmpty())
             return fail(error, QStringLiteral("animation %1 has no name").arg(n));
-        const QString category = ini.ReadString(section, QStringLiteral("Category"), QString());
-        if (!category.trimmed().isEmpty() && category.trimmed() != QLatin1String("-1") &&
-            !readNumber(category, 0, ActorLimits::MaxCategory, anim.category))
+        const QString category = ini.ReadString(section, QStringLiteral("Category"), QString()).trimmed();
+        if (category.compare(QLatin1String("Show"), Qt::CaseInsensitive) == 0)
+            anim.category = ActorCategory::Show;
+        else if (category.compare(QLatin1String("Hide"), Qt::CaseInsensitive) == 0)
+            anim.category = ActorCategory::Hide;
+        else if (!category.isEmpty() && category != QLatin1String("-1") &&
+                 !readNumber(category, 0, ActorLimits::MaxCategory, anim.category))
             return fail(error, QStringLiteral("animation %1 has a bad category").arg(n));
         const QString idle = ini.ReadString(section, QStringLiteral("Idle"), QStringLiteral("0")).trimmed();
         if (idle != QLatin1String("0") && idle != QLatin1String("1"))

@@ -13,7 +13,8 @@
 //
 //   [Animation1]              numbered from 1 without gaps
 //   Name=Greet
-//   Category=1                0..77; missing or -1: never chosen by category
+//   Category=1                0..77; "Show" / "Hide": played when the character appears /
+//                             leaves; missing or -1: none
 //   Frames=0:120,1:120,2:400  picture index ":" milliseconds, in playing order
 //   Idle=0                    1: may be played when the character idles
 //
@@ -31,9 +32,16 @@ struct TActorFrame {
     int ms = 0;    // how long it shows
 };
 
+// Category values of an animation besides 0..77.
+namespace ActorCategory {
+constexpr int None = -1;
+constexpr int Show = -2; // played when the character appears
+constexpr int Hide = -3; // played before it leaves
+} // namespace ActorCategory
+
 struct TActorAnimation {
     QString name;
-    int category = -1; // -1: none
+    int category = ActorCategory::None;
     bool idle = false;
     QList<TActorFrame> frames;
 };
@@ -55,6 +63,8 @@ struct TActor {
     QString Info(const QString& key) const;
     // 0-based index of the first animation with this name (without regard to case), -1 when none.
     int IndexOf(const QString& animationName) const;
+    // 0-based index of the first animation of the category, -1 when none.
+    int FirstOfCategory(int category) const;
 };
 
 // Limits of what a file may ask for, so a damaged file cannot make the program allocate without end.

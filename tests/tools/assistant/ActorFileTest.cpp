@@ -63,7 +63,8 @@ TEST(ActorFile, ReadsAWellFormedActor) {
     QString error;
     ASSERT_TRUE(ParseActorText(actorText(kGoodActor, kGoodAnimation +
                                                          "[Animation2]\r\nName=Blink\r\nFrames=1:70\r\nIdle=1\r\n"
-                                                         "[Animation4]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
+                                                         "[Animation3]\r\nName=Leave\r\nCategory=hide\r\nFrames=0:9\r\n"
+                                                         "[Animation5]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
                                a, &error))
         << error.toStdString();
     EXPECT_EQ(a.name, "Tester");
@@ -72,8 +73,8 @@ TEST(ActorFile, ReadsAWellFormedActor) {
     EXPECT_EQ(a.FrameCount(), 2);
     EXPECT_EQ(a.Frame(1).size(), QSize(16, 16));
     EXPECT_TRUE(a.Frame(2).isNull());
-    // Numbered without gaps: the fourth is not reached.
-    ASSERT_EQ(a.animations.size(), 2);
+    // Numbered without gaps: the fifth is not reached.
+    ASSERT_EQ(a.animations.size(), 3);
     EXPECT_EQ(a.animations[0].category, 1);
     ASSERT_EQ(a.animations[0].frames.size(), 2);
     EXPECT_EQ(a.animations[0].frames[1].index, 1);
@@ -81,6 +82,8 @@ TEST(ActorFile, ReadsAWellFormedActor) {
     EXPECT_EQ(a.animations[1].category, -1);
     EXPECT_TRUE(a.animations[1].idle);
     EXPECT_EQ(a.IndexOf("blink"), 1);
+    EXPECT_EQ(a.FirstOfCategory(ActorCategory::Hide), 2);
+    EXPECT_EQ(a.FirstOfCategory(ActorCategory::Show), -1);
 }
 
 TEST(ActorFile, RefusesDamagedFilesWithAReason) {
@@ -138,7 +141,7 @@ TEST(ActorFile, TooManyFramesOrAnimationsAreRefused) {
 TEST(ActorFile, AnimateChoosesOnlyCategoriesTheCharacterHas) {
     TActor a;
     ASSERT_TRUE(ParseActorText(actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=32\r\nFrames=0:1\r\n"
-                                                     "[Animation2]\r\nName=B\r\nFrames=0:1\r\n"
+                                                     "[Animation2]\r\nName=B\r\nCategory=Show\r\nFrames=0:1\r\n"
                                                      "[Animation3]\r\nName=C\r\nCategory=5\r\nFrames=0:1\r\n"
                                                      "[Animation4]\r\nName=D\r\nCategory=5\r\nFrames=1:1\r\n"),
                                a));
@@ -178,8 +181,8 @@ TEST(ActorFile, ShippedCharactersAreComplete) {
         ASSERT_TRUE(LoadActorFile(TestEnv::sourceDir() + "/data/Agents/" + f, a, &error))
             << f.toStdString() << ": " << error.toStdString();
         EXPECT_FALSE(a.name.isEmpty()) << f.toStdString();
-        EXPECT_GE(a.IndexOf("Show"), 0) << f.toStdString();
-        EXPECT_GE(a.IndexOf("Hide"), 0) << f.toStdString();
+        EXPECT_GE(a.FirstOfCategory(ActorCategory::Show), 0) << f.toStdString();
+        EXPECT_GE(a.FirstOfCategory(ActorCategory::Hide), 0) << f.toStdString();
         EXPECT_FALSE(IdleAnimations(a).isEmpty()) << f.toStdString();
         // Going away is always followed by coming back.
         EXPECT_TRUE(ActorCategories(a).contains(32)) << f.toStdString();

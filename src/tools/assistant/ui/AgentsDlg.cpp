@@ -97,6 +97,9 @@ TAgentsDialog::TAgentsDialog(const QString& current, QWidget* parent) : QDialog(
     m_comments->setObjectName(QStringLiteral("ActorComments"));
     m_comments->setReadOnly(true);
     m_comments->setFrameShape(QFrame::NoFrame);
+    QPalette memo = m_comments->palette();
+    memo.setColor(QPalette::Base, memo.color(QPalette::Window));
+    m_comments->setPalette(memo);
     m_comments->setGeometry(4, kPanHeight - 74, kPanWidth - 8, 50);
     m_language = makeLabel(m_pan, "ag_language", QString());
     m_language->setGeometry(6, kPanHeight - 22, kPanWidth - 12, 18);

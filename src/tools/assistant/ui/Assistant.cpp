@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -159,6 +160,15 @@ void TAssistant::ensureWindow() {
     if (m_window || m_actor.isEmpty())
         return;
     m_window = new TAgentCharacter(this, m_dockSite);
+    if (!m_dockSite) {
+        // Staying on top is the window manager's business; where there is none (or it ignores the
+        // hint) the character comes up again whenever another window of the program gets the focus.
+        QPointer<TAgentCharacter> w = m_window;
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_window, [w] {
+            if (w && w->isVisible())
+                w->raise();
+        });
+    }
     m_window->SetPicture(m_actor.Frame(0));
     m_window->SetBulb(m_bulb);
     m_window->move(m_pos);
@@ -182,7 +192,7 @@ void TAssistant::Show(bool fast) {
         if (!self)
             return;
     }
-    const int show = m_actor.IndexOf(QStringLiteral("Show"));
+    const int show = m_actor.FirstOfCategory(ActorCategory::Show);
     if (!fast && show >= 0)
         enqueue(show);
     restartIdle();
@@ -191,7 +201,7 @@ void TAssistant::Show(bool fast) {
 void TAssistant::Hide(bool fast) {
     if (!m_visible)
         return;
-    const int hide = m_actor.IndexOf(QStringLiteral("Hide"));
+    const int hide = m_actor.FirstOfCategory(ActorCategory::Hide);
     if (!fast && hide >= 0) {
         QPointer<TAssistant> self(this);
         ClearQueue();

@@ -62,7 +62,7 @@ public:
 
     // ---- Showing and moving ----
     bool Visible() const { return m_visible; }
-    // Not fast: with the character's "Show" animation / "Hide" animation when it has one.
+    // Not fast: with the character's appearing / leaving animation when it has one.
     void Show(bool fast);
     void Hide(bool fast);
     void MoveTo(int x, int y);

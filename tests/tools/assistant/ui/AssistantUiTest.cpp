@@ -83,6 +83,12 @@ bool enabled(const char* name) {
     return a && a->isEnabled();
 }
 
+// Runs a command the way a click does: only when its rules have enabled it.
+void run(const char* name) {
+    ASSERT_TRUE(enabled(name)) << name;
+    action(name)->trigger();
+}
+
 // Makes the main window's assistant with a character, as the settings load does, and shows it.
 void useCharacter(const QString& name) {
     UsesAgent = true;
@@ -113,7 +119,7 @@ TEST(Assistant, RequestsPlayInOrderAndEveryOneEnds) {
 
     EXPECT_EQ(a.Play(0), 0);
     EXPECT_EQ(a.Play(a.AnimationCount() + 1), 0);
-    const int greet = a.Actor().IndexOf("Greet") + 1;
+    const int greet = a.Actor().FirstOfCategory(1) + 1;
     const int first = a.Play(greet), second = a.Play(greet), third = a.Play(greet);
     EXPECT_EQ(a.CurrentRequest(), first);
     a.Stop(second); // a queued one ends without playing
@@ -210,20 +216,20 @@ TEST_F(AssistantUi, CommandsFollowTheAssistantsState) {
     EXPECT_FALSE(enabled("agent_Show"));
     EXPECT_TRUE(action("agent_Hide")->isVisible());
 
-    action("agent_Hide")->trigger();
+    run("agent_Hide");
     ASSERT_TRUE(waitFor([] { return !MainAssistant->Visible(); }));
     EXPECT_TRUE(enabled("agent_Show"));
     EXPECT_TRUE(action("agent_Show")->isVisible());
     EXPECT_FALSE(action("agent_Hide")->isVisible());
     EXPECT_FALSE(enabled("agent_Animate"));
 
-    action("agent_Show")->trigger();
+    run("agent_Show");
     EXPECT_TRUE(MainAssistant->Visible());
-    action("agent_center")->trigger();
+    run("agent_center");
     const QRect screen = MainForm->screen()->geometry();
     EXPECT_EQ(MainAssistant->Position(), QPoint(screen.left() + (screen.width() - MainAssistant->Width()) / 2,
                                                 screen.top() + (screen.height() - MainAssistant->Height()) / 2));
-    action("agent_ShowBulb")->trigger();
+    run("agent_ShowBulb");
     EXPECT_TRUE(MainAssistant->HintBulb());
 
     // The hints of menus and buttons are spoken in the balloon.
@@ -234,7 +240,7 @@ TEST_F(AssistantUi, CommandsFollowTheAssistantsState) {
     EXPECT_EQ(MainAssistant->BalloonText(), "Datei öffnen");
     EXPECT_FALSE(MainForm->AppOnShowHint());
 
-    action("agent_Release")->trigger();
+    run("agent_Release");
     EXPECT_TRUE(MainAssistant.isNull());
     EXPECT_FALSE(UsesAgent);
     EXPECT_FALSE(enabled("agent_Release"));
@@ -254,28 +260,28 @@ TEST_F(AssistantUi, AnimateAndReleaseAtAnyMoment) {
         ASSERT_GE(away, 0);
         MainAssistant->Random = [away](int n) { return n > 1 ? away : 0; };
         TRecorder r(MainAssistant.data());
-        action("agent_Animate")->trigger();
+        run("agent_Animate");
         ASSERT_TRUE(MainAssistant->Running());
         EXPECT_FALSE(MainAssistant->AutoIdle());
         if (when == When::AtOnce)
-            action("agent_Release")->trigger();
+            run("agent_Release");
         if (when == When::WhilePlaying) {
             spin(100);
-            action("agent_Release")->trigger();
+            run("agent_Release");
         }
         if (MainAssistant) {
             ASSERT_TRUE(waitFor([] { return !MainAssistant->Running(); }));
         }
         if (when == When::DuringThePause) {
             spin(500);
-            action("agent_Release")->trigger();
+            run("agent_Release");
         }
         if (when == When::Never) {
             // Back after the pause: the wake-up plays and idling is on again.
             ASSERT_TRUE(waitFor([&] { return r.started.size() >= 2; }));
             EXPECT_EQ(r.started.at(1), MainAssistant->CurrentRequest());
             EXPECT_TRUE(MainAssistant->AutoIdle());
-            action("agent_Release")->trigger();
+            run("agent_Release");
         } else {
             spin(3800); // past the pause: nothing may touch the released assistant
         }
@@ -291,10 +297,10 @@ TEST_F(AssistantUi, ACharacterWithoutCategoriesDoesNotAnimate) {
     ASSERT_TRUE(MainAssistant && MainAssistant->Visible());
     int draws = 0;
     MainAssistant->Random = [&](int) { return ++draws, 0; };
-    action("agent_Animate")->trigger();
+    run("agent_Animate");
     EXPECT_FALSE(MainAssistant->Running());
     EXPECT_EQ(draws, 0);
-    action("agent_Release")->trigger();
+    run("agent_Release");
     EXPECT_TRUE(MainAssistant.isNull());
 }
 
@@ -349,6 +355,7 @@ TEST_F(AssistantUi, TheChooserListsCharactersAndPlaysTheirAnimations) {
 TEST_F(AssistantUi, ChangingTheCharacterAndRestartingKeepsTheChoice) {
     // Answers the chooser with the entry `pick` once it is open.
     auto choose = [](const QString& pick) {
+        ASSERT_TRUE(enabled("agent_Change"));
         QTimer::singleShot(0, [pick] {
             auto* dlg = qobject_cast<TAgentsDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dlg);
