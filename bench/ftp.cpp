@@ -30,7 +30,8 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 int startServer(QProcess& server, const QString& root) {
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
+    const QString script =
+        QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
     server.start("/usr/bin/python3", {script, "--root", root, "--user", kUser, "--password", kPassword});
     QByteArray out;
     QElapsedTimer t;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     QProcess server;
     const int port = startServer(server, root);
     if (port <= 0) {
-        std::printf("bench ftpDownload: skipped (the test server did not start; python3-pyftpdlib missing?)\n");
+        std::printf(
+            "bench ftpDownload: skipped (the test server did not start; python3-pyftpdlib missing?)\n");
         std::printf("bench ftpList: skipped\n");
         return 0;
     }
@@ -121,12 +123,13 @@ int main(int argc, char** argv) {
     auto oursList = [&] {
         FtpClient client;
         bool done = false;
-        QObject::connect(&client, &FtpClient::Listing, [&](const QStringList& path, const QList<TFtpEntry>& e) {
-            if (!path.isEmpty()) {
-                listed = e.size();
-                done = true;
-            }
-        });
+        QObject::connect(&client, &FtpClient::Listing,
+                         [&](const QStringList& path, const QList<TFtpEntry>& e) {
+                             if (!path.isEmpty()) {
+                                 listed = e.size();
+                                 done = true;
+                             }
+                         });
         QObject::connect(&client, &FtpClient::Error, [&] { done = true; });
         client.Connect(settings(port));
         client.ChangeDir("many");
