@@ -143,6 +143,12 @@ int main(int argc, char** argv) {
     const double l1 = bench::medianOf(5, oursList);
     const double l2 = bench::medianOf(5, peerList);
     bench::report("ftpList", l1, l2, "curl --list-only on the same folder of 10,000 files");
+    // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
+    // MLSD, which costs the server more. The same request from curl shows what is ours.
+    auto peerMlsd = [&] { curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
+    peerMlsd();
+    const double l3 = bench::medianOf(5, peerMlsd);
+    bench::report("ftpListMlsd", l1, l3, "curl -X MLSD on the same folder of 10,000 files");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);
