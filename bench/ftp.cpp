@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     auto oursDownload = [&] {
         FtpClient client;
         bool done = false;
-        QObject::connect(&client, &FtpClient::FileReceived, [&] { done = true; });
-        QObject::connect(&client, &FtpClient::Error, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::FileReceived, &client, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.Download("big.bin", local);
         waitFor([&] { return done; });
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                                  done = true;
                              }
                          });
-        QObject::connect(&client, &FtpClient::Error, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.ChangeDir("many");
         waitFor([&] { return done; });

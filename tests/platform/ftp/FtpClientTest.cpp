@@ -169,20 +169,21 @@ struct TRecorder {
         t.retryIntervalMs = 50;
         t.connectTimeoutMs = 10000;
         client.SetTimings(t);
-        QObject::connect(&client, &FtpClient::LogLine, [this](const QString& l) { log << l; });
-        QObject::connect(&client, &FtpClient::Error, [this](const QString& e) { errors << e; });
+        QObject::connect(&client, &FtpClient::LogLine, &client, [this](const QString& l) { log << l; });
+        QObject::connect(&client, &FtpClient::Error, &client, [this](const QString& e) { errors << e; });
         QObject::connect(&client, &FtpClient::Listing,
                          [this](const QStringList&, const QList<TFtpEntry>& e) { listings << e; });
-        QObject::connect(&client, &FtpClient::DirectoryChanged, [this](const QString& d) { dirs << d; });
-        QObject::connect(&client, &FtpClient::LoggedIn, [this](bool) { ++loggedIn; });
+        QObject::connect(&client, &FtpClient::DirectoryChanged, &client,
+                         [this](const QString& d) { dirs << d; });
+        QObject::connect(&client, &FtpClient::LoggedIn, &client, [this](bool) { ++loggedIn; });
         QObject::connect(&client, &FtpClient::FileReceived,
                          [this](const QString&, const QString& l) { received << l; });
-        QObject::connect(&client, &FtpClient::FileStored, [this](const QString& r) { stored << r; });
-        QObject::connect(&client, &FtpClient::TransferStopped, [this] { ++stopped; });
-        QObject::connect(&client, &FtpClient::TransferProgress, [this](qint64 d) { progress = d; });
-        QObject::connect(&client, &FtpClient::Quit, [this] { ++quit; });
-        QObject::connect(&client, &FtpClient::Ready, [this] { ++ready; });
-        QObject::connect(&client, &FtpClient::NeedOverwrite, [this](const QString& n) {
+        QObject::connect(&client, &FtpClient::FileStored, &client, [this](const QString& r) { stored << r; });
+        QObject::connect(&client, &FtpClient::TransferStopped, &client, [this] { ++stopped; });
+        QObject::connect(&client, &FtpClient::TransferProgress, &client, [this](qint64 d) { progress = d; });
+        QObject::connect(&client, &FtpClient::Quit, &client, [this] { ++quit; });
+        QObject::connect(&client, &FtpClient::Ready, &client, [this] { ++ready; });
+        QObject::connect(&client, &FtpClient::NeedOverwrite, &client, [this](const QString& n) {
             overwriteAsked << n;
             client.AnswerOverwrite(answer);
         });
@@ -368,7 +369,7 @@ TEST_F(FtpClientTest, DeleteRemovesTheFile) {
     ASSERT_TRUE(server.ok());
     TRecorder r;
     int changed = 0;
-    QObject::connect(&r.client, &FtpClient::Changed, [&] { ++changed; });
+    QObject::connect(&r.client, &FtpClient::Changed, &r.client, [&] { ++changed; });
     ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
     ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
     ASSERT_TRUE(r.run([&] { r.client.Delete("readme.txt"); }));
