@@ -30,7 +30,8 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 int startServer(QProcess& server, const QString& root) {
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
+    const QString script =
+        QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
     server.start("/usr/bin/python3", {script, "--root", root, "--user", kUser, "--password", kPassword});
     QByteArray out;
     QElapsedTimer t;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     QProcess server;
     const int port = startServer(server, root);
     if (port <= 0) {
-        std::printf("bench ftpDownload: skipped (the test server did not start; python3-pyftpdlib missing?)\n");
+        std::printf(
+            "bench ftpDownload: skipped (the test server did not start; python3-pyftpdlib missing?)\n");
         std::printf("bench ftpList: skipped\n");
         return 0;
     }
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
     auto oursDownload = [&] {
         FtpClient client;
         bool done = false;
-        QObject::connect(&client, &FtpClient::FileReceived, [&] { done = true; });
-        QObject::connect(&client, &FtpClient::Error, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::FileReceived, &client, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.Download("big.bin", local);
         waitFor([&] { return done; });
@@ -121,13 +123,14 @@ int main(int argc, char** argv) {
     auto oursList = [&] {
         FtpClient client;
         bool done = false;
-        QObject::connect(&client, &FtpClient::Listing, [&](const QStringList& path, const QList<TFtpEntry>& e) {
-            if (!path.isEmpty()) {
-                listed = e.size();
-                done = true;
-            }
-        });
-        QObject::connect(&client, &FtpClient::Error, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::Listing,
+                         [&](const QStringList& path, const QList<TFtpEntry>& e) {
+                             if (!path.isEmpty()) {
+                                 listed = e.size();
+                                 done = true;
+                             }
+                         });
+        QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.ChangeDir("many");
         waitFor([&] { return done; });
@@ -140,6 +143,12 @@ int main(int argc, char** argv) {
     const double l1 = bench::medianOf(5, oursList);
     const double l2 = bench::medianOf(5, peerList);
     bench::report("ftpList", l1, l2, "curl --list-only on the same folder of 10,000 files");
+    // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
+    // MLSD, which costs the server more. The same request from curl shows what is ours.
+    auto peerMlsd = [&] { curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
+    peerMlsd();
+    const double l3 = bench::medianOf(5, peerMlsd);
+    bench::report("ftpListMlsd", l1, l3, "curl -X MLSD on the same folder of 10,000 files");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);

@@ -18,8 +18,13 @@ public:
     // Serves `root` (made when missing); `flags` are the script's switches (--hostile, ...).
     explicit TFtpTestServer(const QString& root, const QStringList& flags = {}) : m_root(root) {
         QDir().mkpath(root);
-        QStringList args{TestEnv::sourceDir() + "/tests/fixtures/ftpd.py", "--root", root, "--user", User,
-                         "--password", QString::fromUtf8(Password)};
+        QStringList args{TestEnv::sourceDir() + "/tests/fixtures/ftpd.py",
+                         "--root",
+                         root,
+                         "--user",
+                         User,
+                         "--password",
+                         QString::fromUtf8(Password)};
         args += flags;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start("/usr/bin/python3", args);

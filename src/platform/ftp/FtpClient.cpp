@@ -57,7 +57,8 @@ QByteArray encodedPath(const QStringList& path) {
 QString maskedCommand(const QString& line) {
     for (const char* secret : {"PASS", "ACCT"}) {
         const QLatin1String cmd(secret);
-        if (line.startsWith(cmd, Qt::CaseInsensitive) && (line.size() == cmd.size() || line.at(cmd.size()) == u' '))
+        if (line.startsWith(cmd, Qt::CaseInsensitive) &&
+            (line.size() == cmd.size() || line.at(cmd.size()) == u' '))
             return QString(cmd) + QStringLiteral(" ****");
     }
     return line;
@@ -114,9 +115,7 @@ struct FtpClient::TWorker {
         return "ftp://" + h8 + ':' + QByteArray::number(port) + '/';
     }
     QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(p); }
-    QByteArray fileUrl(const QString& name) const {
-        return dirUrl(path) + QUrl::toPercentEncoding(name);
-    }
+    QByteArray fileUrl(const QString& name) const { return dirUrl(path) + QUrl::toPercentEncoding(name); }
     QString userName() const {
         if (s.proxyType != TFtpSettings::TProxy::HostUser)
             return s.user;
@@ -253,7 +252,8 @@ struct FtpClient::TWorker {
         if (code == CURLE_ABORTED_BY_CALLBACK && stale())
             return;
         if (unreachable(code) || code == CURLE_LOGIN_DENIED) {
-            const QString msg = qfFormat(text("lost", "Die Verbindung zum Server ist verloren (%s)."), reason(code));
+            const QString msg =
+                qfFormat(text("lost", "Die Verbindung zum Server ist verloren (%s)."), reason(code));
             log(msg);
             emit c.Error(msg);
             dropConnection();
@@ -286,7 +286,8 @@ struct FtpClient::TWorker {
         const TFtpTimings t = c.timings();
         if (useCache) {
             auto it = cache.constFind(key);
-            if (it != cache.constEnd() && Clock::now() - it->at < std::chrono::hours(24) * t.cacheExpireDays) {
+            if (it != cache.constEnd() &&
+                Clock::now() - it->at < std::chrono::hours(24) * t.cacheExpireDays) {
                 out = it->entries;
                 code = CURLE_OK;
                 return true;
@@ -378,8 +379,10 @@ struct FtpClient::TWorker {
             if (!unreachable(code) || attempt >= t.retries) {
                 const QString msg =
                     unreachable(code)
-                        ? qfFormat(text("unreachable", "Der Server %s ist nicht erreichbar (%s). Aufgegeben nach %d Versuchen."),
-                                   where(), reason(code), attempt + 1)
+                        ? qfFormat(
+                              text("unreachable",
+                                   "Der Server %s ist nicht erreichbar (%s). Aufgegeben nach %d Versuchen."),
+                              where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
                 log(msg);
                 emit c.Error(msg);
@@ -387,8 +390,8 @@ struct FtpClient::TWorker {
                 h = curl_easy_init();
                 return;
             }
-            log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."), reason(code),
-                         attempt + 1, t.retries, (t.retryIntervalMs + 999) / 1000));
+            log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."),
+                         reason(code), attempt + 1, t.retries, (t.retryIntervalMs + 999) / 1000));
             std::unique_lock l(c.m_mutex);
             c.m_wake.wait_for(l, std::chrono::milliseconds(t.retryIntervalMs),
                               [this] { return c.m_stop || stale(); });
@@ -409,7 +412,8 @@ struct FtpClient::TWorker {
     bool safe(const QString& name) {
         if (FtpListing::IsSafeName(name))
             return true;
-        const QString msg = qfFormat(text("unsafe", "Unzulässiger Dateiname abgelehnt: \"%s\""), FtpListing::Printable(name));
+        const QString msg =
+            qfFormat(text("unsafe", "Unzulässiger Dateiname abgelehnt: \"%s\""), FtpListing::Printable(name));
         log(msg);
         emit c.Error(msg);
         return false;
@@ -427,7 +431,8 @@ struct FtpClient::TWorker {
         QString folder = c.partialFolder();
         QTemporaryFile part(folder + QStringLiteral("/ftp-XXXXXX.part"));
         if (!part.open()) {
-            const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+            const QString msg = qfFormat(
+                text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
             log(msg);
             emit c.Error(msg);
             return;
@@ -448,7 +453,8 @@ struct FtpClient::TWorker {
         }
         if (code != CURLE_OK || writeFailed || !part.flush()) {
             if (writeFailed) {
-                const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+                const QString msg = qfFormat(
+                    text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
                 log(msg);
                 emit c.Error(msg);
             } else {
@@ -458,7 +464,8 @@ struct FtpClient::TWorker {
         }
         part.close();
         if (!place(part, localPath)) {
-            const QString msg = qfFormat(text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
+            const QString msg = qfFormat(
+                text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
             log(msg);
             emit c.Error(msg);
             return;
@@ -492,7 +499,8 @@ struct FtpClient::TWorker {
             return;
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly)) {
-            const QString msg = qfFormat(text("localRead", "Die lokale Datei \"%s\" kann nicht gelesen werden."), localPath);
+            const QString msg =
+                qfFormat(text("localRead", "Die lokale Datei \"%s\" kann nicht gelesen werden."), localPath);
             log(msg);
             emit c.Error(msg);
             return;
@@ -505,7 +513,8 @@ struct FtpClient::TWorker {
             failed(code);
             return;
         }
-        const bool taken = std::any_of(entries.cbegin(), entries.cend(), [&](const TFtpEntry& e) { return e.name == name; });
+        const bool taken =
+            std::any_of(entries.cbegin(), entries.cend(), [&](const TFtpEntry& e) { return e.name == name; });
         if (taken) {
             {
                 std::lock_guard l(c.m_mutex);
@@ -616,7 +625,9 @@ QString FtpClient::partialFolder() const {
     return m_partialFolder;
 }
 
-QString FtpClient::CurrentDir() const { return u'/' + CurrentPath().join(u'/'); }
+QString FtpClient::CurrentDir() const {
+    return u'/' + CurrentPath().join(u'/');
+}
 
 QStringList FtpClient::CurrentPath() const {
     std::lock_guard l(m_mutex);
@@ -638,7 +649,8 @@ void FtpClient::run() {
             std::unique_lock l(m_mutex);
             while (!m_stop && m_queue.empty()) {
                 if (m_connected && m_timings.noopIntervalMs > 0) {
-                    const Clock::time_point due = w.lastActivity + std::chrono::milliseconds(m_timings.noopIntervalMs);
+                    const Clock::time_point due =
+                        w.lastActivity + std::chrono::milliseconds(m_timings.noopIntervalMs);
                     if (Clock::now() >= due) {
                         noop = true;
                         break;

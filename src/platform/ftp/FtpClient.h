@@ -37,7 +37,7 @@ struct TFtpTimings {
     int retryIntervalMs = 15000; // pause before each of them
     int cacheExpireDays = 7;     // how long a listing is reused
     int connectTimeoutMs = 30000;
-    int stallSeconds = 60;       // a transfer that moves no byte for this long is given up
+    int stallSeconds = 60; // a transfer that moves no byte for this long is given up
 };
 
 // An FTP client on one libcurl easy handle, driven by a worker thread that takes its jobs from a
@@ -86,7 +86,7 @@ public:
     QStringList CurrentPath() const;
 
 signals:
-    void LogLine(const QString& line);        // protocol and status lines, passwords masked
+    void LogLine(const QString& line); // protocol and status lines, passwords masked
     void LoggedIn(bool encrypted);
     void DirectoryChanged(const QString& dir); // after the current folder changed
     void Listing(const QStringList& path, const QList<TFtpEntry>& entries);

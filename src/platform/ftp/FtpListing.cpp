@@ -107,14 +107,16 @@ std::optional<TFtpEntry> ParseMlsdLine(QStringView line) {
         const QStringView value = fact.mid(eq + 1);
         if (key.compare(u"type", Qt::CaseInsensitive) == 0) {
             typed = true;
-            if (value.compare(u"cdir", Qt::CaseInsensitive) == 0 || value.compare(u"pdir", Qt::CaseInsensitive) == 0)
+            if (value.compare(u"cdir", Qt::CaseInsensitive) == 0 ||
+                value.compare(u"pdir", Qt::CaseInsensitive) == 0)
                 return std::nullopt;
             if (value.compare(u"dir", Qt::CaseInsensitive) == 0)
                 e.isDir = true;
             else if (value.startsWith(u"OS.unix=slink", Qt::CaseInsensitive) ||
                      value.startsWith(u"OS.unix=symlink", Qt::CaseInsensitive))
                 e.isLink = true;
-        } else if (key.compare(u"size", Qt::CaseInsensitive) == 0 || key.compare(u"sizd", Qt::CaseInsensitive) == 0) {
+        } else if (key.compare(u"size", Qt::CaseInsensitive) == 0 ||
+                   key.compare(u"sizd", Qt::CaseInsensitive) == 0) {
             bool ok = false;
             const qint64 n = value.toLongLong(&ok);
             if (ok && n >= 0)

@@ -13,7 +13,7 @@ struct TFtpEntry {
     QString name;
     bool isDir = false;
     bool isLink = false;
-    qint64 size = -1; // -1: not given
+    qint64 size = -1;   // -1: not given
     QDateTime modified; // invalid: not given
     bool operator==(const TFtpEntry&) const = default;
 };

@@ -1,6 +1,6 @@
+#include "platform/ftp/FtpClient.h"
 #include "FtpTestServer.h"
 #include "TestEnv.h"
-#include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpListing.h"
 
 #include <QCoreApplication>
@@ -30,15 +30,23 @@ struct TLineCase {
 TEST(FtpListingParser, UnixAndDosLines) {
     const QDate today(2026, 12, 16);
     const TLineCase cases[] = {
-        {"-rw-r--r--   1 owner group        1234 Dec 16 18:49 index.html", "index.html", false, false, 1234, "2026-12-16T18:49:00"},
-        {"drwxr-xr-x   2 owner group        4096 Jan  3  2021 images", "images", true, false, 4096, "2021-01-03T00:00:00"},
-        {"lrwxrwxrwx   1 owner group          11 Mar  1 09:05 current -> release-2", "current", false, true, 11, "2026-03-01T09:05:00"},
-        {"-rw-r--r--   1 1000  1000            7 Nov 30 23:59 my file.txt", "my file.txt", false, false, 7, "2026-11-30T23:59:00"},
-        {"-rw-r--r--   1 ftp            42 Feb 10 10:00 nogroup.txt", "nogroup.txt", false, false, 42, "2026-02-10T10:00:00"},
+        {"-rw-r--r--   1 owner group        1234 Dec 16 18:49 index.html", "index.html", false, false, 1234,
+         "2026-12-16T18:49:00"},
+        {"drwxr-xr-x   2 owner group        4096 Jan  3  2021 images", "images", true, false, 4096,
+         "2021-01-03T00:00:00"},
+        {"lrwxrwxrwx   1 owner group          11 Mar  1 09:05 current -> release-2", "current", false, true,
+         11, "2026-03-01T09:05:00"},
+        {"-rw-r--r--   1 1000  1000            7 Nov 30 23:59 my file.txt", "my file.txt", false, false, 7,
+         "2026-11-30T23:59:00"},
+        {"-rw-r--r--   1 ftp            42 Feb 10 10:00 nogroup.txt", "nogroup.txt", false, false, 42,
+         "2026-02-10T10:00:00"},
         // A time in a month after today's belongs to last year.
-        {"-rw-r--r--   1 owner group 5 Dec 20 08:00 old.txt", "old.txt", false, false, 5, "2025-12-20T08:00:00"},
-        {"12-16-26  06:49PM       <DIR>          Web Site", "Web Site", true, false, -1, "2026-12-16T18:49:00"},
-        {"01-02-1999  12:05AM             98765 readme.txt", "readme.txt", false, false, 98765, "1999-01-02T00:05:00"},
+        {"-rw-r--r--   1 owner group 5 Dec 20 08:00 old.txt", "old.txt", false, false, 5,
+         "2025-12-20T08:00:00"},
+        {"12-16-26  06:49PM       <DIR>          Web Site", "Web Site", true, false, -1,
+         "2026-12-16T18:49:00"},
+        {"01-02-1999  12:05AM             98765 readme.txt", "readme.txt", false, false, 98765,
+         "1999-01-02T00:05:00"},
         {"total 12", nullptr, false, false, 0, ""},
         {"garbage line", nullptr, false, false, 0, ""},
     };
@@ -59,8 +67,10 @@ TEST(FtpListingParser, UnixAndDosLines) {
 
 TEST(FtpListingParser, MlsdFacts) {
     const TLineCase cases[] = {
-        {"type=file;size=1234;modify=20261216184900;perm=r; index.html", "index.html", false, false, 1234, "2026-12-16T18:49:00Z"},
-        {"Type=dir;Modify=20200101000000.123;Perm=el; sub folder", "sub folder", true, false, -1, "2020-01-01T00:00:00Z"},
+        {"type=file;size=1234;modify=20261216184900;perm=r; index.html", "index.html", false, false, 1234,
+         "2026-12-16T18:49:00Z"},
+        {"Type=dir;Modify=20200101000000.123;Perm=el; sub folder", "sub folder", true, false, -1,
+         "2020-01-01T00:00:00Z"},
         {"type=OS.unix=slink:/srv/x;size=3; link", "link", false, true, 3, ""},
         {"type=cdir;modify=20200101000000; .", nullptr, false, false, 0, ""},
         {"type=pdir;modify=20200101000000; ..", nullptr, false, false, 0, ""},
@@ -86,9 +96,18 @@ TEST(FtpListingParser, UnsafeNamesAreRefused) {
     const struct {
         QString name;
         bool safe;
-    } names[] = {{"index.html", true}, {"a b", true}, {"..x", true}, {"", false}, {".", false}, {"..", false},
-                 {"../../evil.txt", false}, {"a/b", false}, {"..\\evil.txt", false}, {QString("a") + QChar(0) + "b", false},
-                 {"a\rb", false}, {"a\nb", false}};
+    } names[] = {{"index.html", true},
+                 {"a b", true},
+                 {"..x", true},
+                 {"", false},
+                 {".", false},
+                 {"..", false},
+                 {"../../evil.txt", false},
+                 {"a/b", false},
+                 {"..\\evil.txt", false},
+                 {QString("a") + QChar(0) + "b", false},
+                 {"a\rb", false},
+                 {"a\nb", false}};
     for (const auto& n : names)
         EXPECT_EQ(FtpListing::IsSafeName(n.name), n.safe) << qPrintable(FtpListing::Printable(n.name));
 
@@ -150,18 +169,21 @@ struct TRecorder {
         t.retryIntervalMs = 50;
         t.connectTimeoutMs = 10000;
         client.SetTimings(t);
-        QObject::connect(&client, &FtpClient::LogLine, [this](const QString& l) { log << l; });
-        QObject::connect(&client, &FtpClient::Error, [this](const QString& e) { errors << e; });
-        QObject::connect(&client, &FtpClient::Listing, [this](const QStringList&, const QList<TFtpEntry>& e) { listings << e; });
-        QObject::connect(&client, &FtpClient::DirectoryChanged, [this](const QString& d) { dirs << d; });
-        QObject::connect(&client, &FtpClient::LoggedIn, [this](bool) { ++loggedIn; });
-        QObject::connect(&client, &FtpClient::FileReceived, [this](const QString&, const QString& l) { received << l; });
-        QObject::connect(&client, &FtpClient::FileStored, [this](const QString& r) { stored << r; });
-        QObject::connect(&client, &FtpClient::TransferStopped, [this] { ++stopped; });
-        QObject::connect(&client, &FtpClient::TransferProgress, [this](qint64 d) { progress = d; });
-        QObject::connect(&client, &FtpClient::Quit, [this] { ++quit; });
-        QObject::connect(&client, &FtpClient::Ready, [this] { ++ready; });
-        QObject::connect(&client, &FtpClient::NeedOverwrite, [this](const QString& n) {
+        QObject::connect(&client, &FtpClient::LogLine, &client, [this](const QString& l) { log << l; });
+        QObject::connect(&client, &FtpClient::Error, &client, [this](const QString& e) { errors << e; });
+        QObject::connect(&client, &FtpClient::Listing,
+                         [this](const QStringList&, const QList<TFtpEntry>& e) { listings << e; });
+        QObject::connect(&client, &FtpClient::DirectoryChanged, &client,
+                         [this](const QString& d) { dirs << d; });
+        QObject::connect(&client, &FtpClient::LoggedIn, &client, [this](bool) { ++loggedIn; });
+        QObject::connect(&client, &FtpClient::FileReceived,
+                         [this](const QString&, const QString& l) { received << l; });
+        QObject::connect(&client, &FtpClient::FileStored, &client, [this](const QString& r) { stored << r; });
+        QObject::connect(&client, &FtpClient::TransferStopped, &client, [this] { ++stopped; });
+        QObject::connect(&client, &FtpClient::TransferProgress, &client, [this](qint64 d) { progress = d; });
+        QObject::connect(&client, &FtpClient::Quit, &client, [this] { ++quit; });
+        QObject::connect(&client, &FtpClient::Ready, &client, [this] { ++ready; });
+        QObject::connect(&client, &FtpClient::NeedOverwrite, &client, [this](const QString& n) {
             overwriteAsked << n;
             client.AnswerOverwrite(answer);
         });
@@ -347,7 +369,7 @@ TEST_F(FtpClientTest, DeleteRemovesTheFile) {
     ASSERT_TRUE(server.ok());
     TRecorder r;
     int changed = 0;
-    QObject::connect(&r.client, &FtpClient::Changed, [&] { ++changed; });
+    QObject::connect(&r.client, &FtpClient::Changed, &r.client, [&] { ++changed; });
     ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
     ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
     ASSERT_TRUE(r.run([&] { r.client.Delete("readme.txt"); }));
@@ -446,7 +468,8 @@ TEST_F(FtpClientTest, HostileNamesAreRefusedAndLogged) {
     EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
     EXPECT_TRUE(r.logHas("../../evil.txt"));
     EXPECT_TRUE(r.logHas("abgelehnt"));
-    for (const QString& bad : {QString("../../evil.txt"), QString(".."), QString("a/b"), QString("x\r\nDELE index.html")}) {
+    for (const QString& bad :
+         {QString("../../evil.txt"), QString(".."), QString("a/b"), QString("x\r\nDELE index.html")}) {
         r.errors.clear();
         const QString local = TestEnv::tempDir() + "/evil.txt";
         ASSERT_TRUE(r.run([&] { r.client.Download(bad, local); }));

@@ -8,9 +8,9 @@ TEST(FtpSite, PortFieldText) {
     const struct {
         const char* text;
         int port; // 0: refused
-    } cases[] = {{"", 21},     {"  ", 21},    {"21", 21},   {"1", 1},     {"65535", 65535}, {"0", 0},
-                 {"65536", 0}, {"99999", 0},  {"-1", 0},    {"2 1", 0},   {"abc", 0},       {"123456", 0},
-                 {"00021", 21}, {"+21", 0}};
+    } cases[] = {{"", 21},   {"  ", 21},    {"21", 21},    {"1", 1},  {"65535", 65535},
+                 {"0", 0},   {"65536", 0},  {"99999", 0},  {"-1", 0}, {"2 1", 0},
+                 {"abc", 0}, {"123456", 0}, {"00021", 21}, {"+21", 0}};
     for (const auto& c : cases) {
         const std::optional<int> port = ParseFtpPort(QString::fromLatin1(c.text));
         EXPECT_EQ(port.value_or(0), c.port) << '"' << c.text << '"';
@@ -48,7 +48,8 @@ TEST(FtpSite, SettingsOfAConnection) {
         bool viaProxy;
     } cases[] = {
         {"user", user, false, "ftp.example.org", 2121, "me", "pw", false, false},
-        {"no proxy keeps the previous passive mode", user, true, "ftp.example.org", 2121, "me", "pw", true, false},
+        {"no proxy keeps the previous passive mode", user, true, "ftp.example.org", 2121, "me", "pw", true,
+         false},
         {"anonymous", anonymous, false, "ftp.example.org", 2121, "anonymous", "the-setting", false, false},
         {"URL", url, false, "files.example.org", 990, "me", "pw", false, false},
         {"proxy sets passive mode", proxy, false, "ftp.example.org", 2121, "me", "pw", true, true},

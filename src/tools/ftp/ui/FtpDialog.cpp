@@ -49,7 +49,8 @@ TFtpDialog::TFtpDialog(QWidget* parent) : QDialog(parent) {
     QFont f = lbl_Head->font();
     f.setBold(true);
     lbl_Head->setFont(f);
-    lbl_description = new QLabel(QStringLiteral("Geben Sie die Daten für die Verbindung zum FTP-Server ein."), head);
+    lbl_description =
+        new QLabel(QStringLiteral("Geben Sie die Daten für die Verbindung zum FTP-Server ein."), head);
     lbl_description->setObjectName(QStringLiteral("lbl_description"));
     lbl_description->setWordWrap(true);
     hv->addWidget(lbl_Head);
@@ -184,10 +185,18 @@ void TFtpDialog::ApplyLanguage() {
         showLink();
         return;
     }
-    const auto caption = [](QLabel* l, const char* key) { l->setText(LangText(kSection, QString::fromLatin1(key), l->text())); };
-    const auto box = [](QCheckBox* c, const char* key) { c->setText(LangText(kSection, QString::fromLatin1(key), c->text())); };
-    const auto button = [](QPushButton* b, const char* key) { b->setText(LangText(kSection, QString::fromLatin1(key), b->text())); };
-    const auto labelOf = [this](QWidget* w) { return findChild<QLabel*>(QStringLiteral("lbl_") + w->objectName()); };
+    const auto caption = [](QLabel* l, const char* key) {
+        l->setText(LangText(kSection, QString::fromLatin1(key), l->text()));
+    };
+    const auto box = [](QCheckBox* c, const char* key) {
+        c->setText(LangText(kSection, QString::fromLatin1(key), c->text()));
+    };
+    const auto button = [](QPushButton* b, const char* key) {
+        b->setText(LangText(kSection, QString::fromLatin1(key), b->text()));
+    };
+    const auto labelOf = [this](QWidget* w) {
+        return findChild<QLabel*>(QStringLiteral("lbl_") + w->objectName());
+    };
     setWindowTitle(LangText(kSection, QStringLiteral("caption"), windowTitle()));
     caption(lbl_Head, "head");
     caption(lbl_description, "description");
@@ -238,9 +247,11 @@ void TFtpDialog::accept() {
         if (!ParseFtpPort(port->text())) {
             Notebook->setCurrentIndex(port == ftp_port ? 0 : 1);
             (port == ftp_port ? btn_FTP : btn_Proxy)->setChecked(true);
-            ShowMessageBox(LangMessage(kSection, QStringLiteral("port_invalid"),
-                                       QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein (leer bedeutet 21).")),
-                           windowTitle(), mb::OK | mb::ICONWARNING);
+            ShowMessageBox(
+                LangMessage(
+                    kSection, QStringLiteral("port_invalid"),
+                    QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein (leer bedeutet 21).")),
+                windowTitle(), mb::OK | mb::ICONWARNING);
             port->setFocus();
             port->selectAll();
             return;
@@ -293,16 +304,20 @@ void TFtpDialog::SetLink(TLink link) {
 void TFtpDialog::showLink() {
     switch (m_link) {
     case TLink::Unknown:
-        lbl_Link->setText(LangText(kSection, QStringLiteral("link_unknown"),
-                                   QStringLiteral("Verschlüsselung: wird beim Verbinden angezeigt (TLS, wenn der Server es anbietet).")));
+        lbl_Link->setText(LangText(
+            kSection, QStringLiteral("link_unknown"),
+            QStringLiteral(
+                "Verschlüsselung: wird beim Verbinden angezeigt (TLS, wenn der Server es anbietet).")));
         break;
     case TLink::Encrypted:
         lbl_Link->setText(LangText(kSection, QStringLiteral("link_encrypted"),
                                    QStringLiteral("Die letzte Verbindung war verschlüsselt (TLS).")));
         break;
     case TLink::Plain:
-        lbl_Link->setText(LangText(kSection, QStringLiteral("link_plain"),
-                                   QStringLiteral("Die letzte Verbindung war nicht verschlüsselt: Passwort und Daten gingen im Klartext.")));
+        lbl_Link->setText(LangText(
+            kSection, QStringLiteral("link_plain"),
+            QStringLiteral(
+                "Die letzte Verbindung war nicht verschlüsselt: Passwort und Daten gingen im Klartext.")));
         break;
     }
 }

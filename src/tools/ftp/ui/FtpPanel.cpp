@@ -29,7 +29,7 @@
 namespace {
 
 const QString kMessages = QStringLiteral("Messages");
-constexpr int kPathRole = Qt::UserRole;     // tree: the folder's path
+constexpr int kPathRole = Qt::UserRole;      // tree: the folder's path
 constexpr int kIsDirRole = Qt::UserRole + 1; // list: a folder (or "..")
 
 QString panelText(const char* key, const char* german) {
@@ -47,9 +47,8 @@ TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
     build(page);
 
     FtpClient* c = m_client;
-    connect(c, &FtpClient::LogLine, this, [this](const QString& line) {
-        MFtpMessenger->appendPlainText(line);
-    });
+    connect(c, &FtpClient::LogLine, this,
+            [this](const QString& line) { MFtpMessenger->appendPlainText(line); });
     connect(c, &FtpClient::LoggedIn, this, [this](bool encrypted) {
         if (m_dialog)
             m_dialog->SetLink(encrypted ? TFtpDialog::TLink::Encrypted : TFtpDialog::TLink::Plain);
@@ -84,9 +83,7 @@ TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
         showBar(true);
         QuenfordFTPBar->SetPosition(int(done / m_scale));
     });
-    connect(c, &FtpClient::TransferStopped, this, [this] {
-        m_transferStopped = true;
-    });
+    connect(c, &FtpClient::TransferStopped, this, [this] { m_transferStopped = true; });
     connect(c, &FtpClient::FileReceived, this, &TFtpPanel::onFileReceived);
     connect(c, &FtpClient::FileStored, this, &TFtpPanel::onFileStored);
     connect(c, &FtpClient::Changed, this, [this] {
@@ -112,8 +109,8 @@ void TFtpPanel::build(QWidget* page) {
     MFtpListView->setObjectName(QStringLiteral("MFtpListView"));
     MFtpListView->setRootIsDecorated(false);
     MFtpListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    MFtpListView->setHeaderLabels({panelText("colName", "Name"), panelText("colSize", "Größe"),
-                                   panelText("colModified", "Geändert")});
+    MFtpListView->setHeaderLabels(
+        {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
     MFtpListView->header()->setSectionsClickable(false); // the list stays sorted by name
     MFtpListView->setMinimumHeight(40);
 
@@ -162,11 +159,13 @@ void TFtpPanel::build(QWidget* page) {
     for (QWidget* w : {static_cast<QWidget*>(MFtpTreeView), static_cast<QWidget*>(MFtpListView),
                        static_cast<QWidget*>(MFtpMessenger)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& pos) { popup(w, pos); });
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& pos) { popup(w, pos); });
     }
     connect(MFtpListView, &QTreeWidget::itemClicked, this, [this] { MFtpListViewClick(); });
     connect(MFtpListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(MFtpTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { treeClick(item); });
+    connect(MFtpTreeView, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { treeClick(item); });
     connect(MFtpMessenger, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
 }
 
@@ -227,7 +226,8 @@ void TFtpPanel::UpdateActions() {
     set("ftp_downloadFolder", folders && !m_downloading, false);
     set("ftp_delFile", openFile && !m_downloading, std::nullopt);
     set("ftp_clearLogs", !MFtpMessenger->document()->isEmpty(), std::nullopt);
-    set("ftp_abortFileTransfer", m_client->IsBusy() && (m_client->IsTransferring() || m_downloading), std::nullopt);
+    set("ftp_abortFileTransfer", m_client->IsBusy() && (m_client->IsTransferring() || m_downloading),
+        std::nullopt);
 }
 
 // ---- Commands ----------------------------------------------------------------------------------------
@@ -287,9 +287,10 @@ void TFtpPanel::ftp_downloadFolderExecute() {
         return;
     const QString target = QDir(chosen).filePath(folders.first());
     if (!QDir().mkpath(target)) {
-        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
-                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
-                       AppName, mb::OK | mb::ICONWARNING);
+        ShowMessageBox(
+            LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                        QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+            AppName, mb::OK | mb::ICONWARNING);
         return;
     }
     // The files are taken from the folder's listing once the client has sent it.
@@ -304,9 +305,10 @@ QString TFtpPanel::uploadFolder() const {
 void TFtpPanel::ftp_SaveToFTPExecute() {
     const QString folder = uploadFolder();
     if (!QDir().mkpath(folder)) {
-        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
-                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
-                       AppName, mb::OK | mb::ICONWARNING);
+        ShowMessageBox(
+            LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                        QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+            AppName, mb::OK | mb::ICONWARNING);
         return;
     }
     TlvMemo* memo = m_host.CurrentEditor();
@@ -319,9 +321,10 @@ void TFtpPanel::ftp_SaveToFTPExecute() {
     QSaveFile out(copy);
     const QByteArray bytes = memo->documentBytes();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        ShowMessageBox(LangMessage(kMessages, QStringLiteral("dir_not_created"),
-                                   QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
-                       AppName, mb::OK | mb::ICONWARNING);
+        ShowMessageBox(
+            LangMessage(kMessages, QStringLiteral("dir_not_created"),
+                        QStringLiteral("Ein benötigtes Verzeichnis konnte nicht erstellt werden.")),
+            AppName, mb::OK | mb::ICONWARNING);
         return;
     }
     QuenfordFTPBar->SetPosition(0);
@@ -333,9 +336,10 @@ void TFtpPanel::ftp_delFileExecute() {
     const QStringList files = SelectedFiles();
     if (files.isEmpty())
         return;
-    const QString text = qfFormat(LangMessage(kMessages, QStringLiteral("confirm_delete"),
-                                              QStringLiteral("Wollen Sie die Datei \"%s\" wirklich löschen ?")),
-                                  files.first());
+    const QString text =
+        qfFormat(LangMessage(kMessages, QStringLiteral("confirm_delete"),
+                             QStringLiteral("Wollen Sie die Datei \"%s\" wirklich löschen ?")),
+                 files.first());
     if (ShowMessageBox(text, AppName, mb::YESNO | mb::DEFBUTTON2 | mb::ICONQUESTION) == IDYES)
         m_client->Delete(files.first());
 }
@@ -381,7 +385,8 @@ void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entri
     for (const TFtpEntry& e : entries) {
         auto* item = new QTreeWidgetItem(
             {e.name, e.isDir ? QString() : sizeText(e.size),
-             e.modified.isValid() ? QLocale().toString(e.modified.toLocalTime(), QLocale::ShortFormat) : QString()});
+             e.modified.isValid() ? QLocale().toString(e.modified.toLocalTime(), QLocale::ShortFormat)
+                                  : QString()});
         item->setData(0, kIsDirRole, e.isDir);
         item->setIcon(0, e.isDir ? dirIcon : fileIcon);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -447,7 +452,8 @@ void TFtpPanel::onFileReceived(const QString&, const QString& local) {
     if (m_transferStopped)
         return;
     if (!m_host.OpenFile(local)) {
-        LogError(QStringLiteral("Error opening downloaded FTP File.\r\nFileName: \"") + local + u'"', true, false);
+        LogError(QStringLiteral("Error opening downloaded FTP File.\r\nFileName: \"") + local + u'"', true,
+                 false);
         ShowMessageBox(LangMessage(kMessages, QStringLiteral("file_open_error"),
                                    QStringLiteral("Fehler beim öffnen der heruntergeladenen Datei.")),
                        AppName, mb::OK | mb::ICONERROR);

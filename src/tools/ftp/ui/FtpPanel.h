@@ -75,6 +75,6 @@ private:
     bool m_transferStopped = false;
     bool m_passive = false; // kept from one connection to the next when no proxy is used
     QString m_host_name;
-    qint64 m_scale = 1; // bytes per bar step (the bar counts in int)
+    qint64 m_scale = 1;     // bytes per bar step (the bar counts in int)
     QString m_folderTarget; // a folder download waits for its listing
 };

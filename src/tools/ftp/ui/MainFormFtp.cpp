@@ -49,7 +49,8 @@ void ConnectFtpActions(LorvinCommands::TCommandHost& host) {
         if (panel)
             panel->UpdateActions();
     });
-    host.ProvideFact(LorvinCommands::TFact::FtpConnected, [panel] { return panel && panel->Client().IsConnected(); });
+    host.ProvideFact(LorvinCommands::TFact::FtpConnected,
+                     [panel] { return panel && panel->Client().IsConnected(); });
     host.Services().Provide<IFtpSiteEditor>(std::make_shared<TFtpSiteEditor>());
     panel->UpdateActions();
 }

@@ -78,7 +78,8 @@ protected:
         d.ftp_pw->setText(password);
         QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
         action("ftp_connect")->trigger();
-        ASSERT_TRUE(waitFor([&] { return panel->Client().IsConnected() && idle() && list->topLevelItemCount() > 0; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return panel->Client().IsConnected() && idle() && list->topLevelItemCount() > 0; }));
     }
     TlvMemo* editorOf(const QString& path) {
         for (TlvMemo* m : host().Editors())
@@ -149,7 +150,8 @@ TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
         ASSERT_TRUE(waitFor([&] { return idle(); }));
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].text.contains("\"index.html\" existiert bereits")) << qPrintable(boxes[0].text);
-        EXPECT_EQ(server.curl("index.html"), answer == IDYES ? memo->documentBytes() : QByteArray("<html>home</html>\r\n"));
+        EXPECT_EQ(server.curl("index.html"),
+                  answer == IDYES ? memo->documentBytes() : QByteArray("<html>home</html>\r\n"));
     }
     // The temporary copy went with the stored file.
     EXPECT_TRUE(waitFor([] { return !QDir(GetTempDir() + "/Lorvin").exists(); }));
