@@ -3,6 +3,7 @@
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
+#include "qfUnits/ui/qfEdit.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -169,11 +169,12 @@ TFtpDialog::TFtpDialog(QWidget* parent) : QDialog(parent) {
     proxy_anonymClick();
 }
 
-QLineEdit* TFtpDialog::portField(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(QStringLiteral("21"), parent);
+TqfEdit* TFtpDialog::portField(QWidget* parent, const char* name) {
+    auto* e = new TqfEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(5);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), e));
+    e->SetPortField(true); // whole numbers up to 65535, "21" at first and when left empty
+    e->SetValMsgLng(CurrentLanguage.startsWith(QLatin1String("english"), Qt::CaseInsensitive) ? TValMsgLng::vmlEnglish
+                                                                                               : TValMsgLng::vmlGerman);
     e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 16);
     return e;
 }
@@ -241,10 +242,10 @@ void TFtpDialog::proxy_anonymClick() {
 
 void TFtpDialog::accept() {
     // A port must be a number the network knows; say which field is wrong and stay open.
-    for (QLineEdit* port : {ftp_port, proxy_port}) {
+    for (TqfEdit* port : {ftp_port, proxy_port}) {
         if (port == proxy_port && !cb_UseProxy->isChecked())
             continue;
-        if (!ParseFtpPort(port->text())) {
+        if (!ParseFtpPort(port->Text())) {
             Notebook->setCurrentIndex(port == ftp_port ? 0 : 1);
             (port == ftp_port ? btn_FTP : btn_Proxy)->setChecked(true);
             ShowMessageBox(
@@ -252,8 +253,9 @@ void TFtpDialog::accept() {
                     kSection, QStringLiteral("port_invalid"),
                     QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein (leer bedeutet 21).")),
                 windowTitle(), mb::OK | mb::ICONWARNING);
-            port->setFocus();
-            port->selectAll();
+            port->SetFocus();
+            port->SetSelStart(0);
+            port->SetSelLength(port->Text().size());
             return;
         }
     }
@@ -262,14 +264,14 @@ void TFtpDialog::accept() {
 
 void TFtpDialog::SetData(const TFtpSiteData& d) {
     ftp_server->setText(d.Server);
-    ftp_port->setText(QString::number(d.Port > 0 ? d.Port : 21));
+    ftp_port->SetText(QString::number(d.Port > 0 ? d.Port : 21));
     ftp_user->setText(d.Username);
     ftp_pw->setText(d.Password);
     ftp_anonym->setChecked(d.Anonym);
     ftp_remote->setText(d.RemotePath);
     cb_UseProxy->setChecked(d.UsesProxy);
     proxy_server->setText(d.ProxyServer);
-    proxy_port->setText(QString::number(d.ProxyPort > 0 ? d.ProxyPort : 21));
+    proxy_port->SetText(QString::number(d.ProxyPort > 0 ? d.ProxyPort : 21));
     proxy_user->setText(d.ProxyUsername);
     proxy_pw->setText(d.ProxyPassword);
     proxy_anonym->setChecked(d.ProxyAnonym);
@@ -281,14 +283,14 @@ void TFtpDialog::SetData(const TFtpSiteData& d) {
 TFtpSiteData TFtpDialog::Data() const {
     TFtpSiteData d;
     d.Server = ftp_server->text().trimmed();
-    d.Port = ParseFtpPort(ftp_port->text()).value_or(21);
+    d.Port = ParseFtpPort(ftp_port->Text()).value_or(21);
     d.Username = ftp_user->text();
     d.Password = ftp_pw->text();
     d.Anonym = ftp_anonym->isChecked();
     d.RemotePath = ftp_remote->text();
     d.UsesProxy = cb_UseProxy->isChecked();
     d.ProxyServer = proxy_server->text().trimmed();
-    d.ProxyPort = ParseFtpPort(proxy_port->text()).value_or(21);
+    d.ProxyPort = ParseFtpPort(proxy_port->Text()).value_or(21);
     d.ProxyUsername = proxy_user->text();
     d.ProxyPassword = proxy_pw->text();
     d.ProxyAnonym = proxy_anonym->isChecked();

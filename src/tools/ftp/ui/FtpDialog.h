@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+class TqfEdit;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -35,14 +37,14 @@ public:
     QPushButton* Btn_Cancel = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* ftp_server = nullptr;
-    QLineEdit* ftp_port = nullptr;
+    TqfEdit* ftp_port = nullptr;
     QLineEdit* ftp_user = nullptr;
     QLineEdit* ftp_pw = nullptr;
     QCheckBox* ftp_anonym = nullptr;
     QLineEdit* ftp_remote = nullptr;
     QCheckBox* cb_UseProxy = nullptr;
     QLineEdit* proxy_server = nullptr;
-    QLineEdit* proxy_port = nullptr;
+    TqfEdit* proxy_port = nullptr;
     QLineEdit* proxy_user = nullptr;
     QLineEdit* proxy_pw = nullptr;
     QCheckBox* proxy_anonym = nullptr;
@@ -52,6 +54,6 @@ private:
     void ftp_anonymClick();
     void proxy_anonymClick();
     void showLink();
-    QLineEdit* portField(QWidget* parent, const char* name);
+    TqfEdit* portField(QWidget* parent, const char* name);
     TLink m_link = TLink::Unknown;
 };

@@ -5,6 +5,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfProgressBar.h"
+#include "qfUnits/ui/qfEdit.h"
 #include "tools/ftp/ui/FtpDialog.h"
 #include "tools/ftp/ui/FtpPanel.h"
 
@@ -73,7 +74,7 @@ protected:
     void connectTo(const TFtpTestServer& server, const QString& user, const QString& password) {
         TFtpDialog& d = panel->Dialog();
         d.ftp_server->setText("127.0.0.1");
-        d.ftp_port->setText(QString::number(server.port()));
+        d.ftp_port->SetText(QString::number(server.port()));
         d.ftp_user->setText(user);
         d.ftp_pw->setText(password);
         QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
@@ -218,7 +219,7 @@ TEST_F(FtpPanelUi, DialogFieldsPortsAndTheProjectEditor) {
     TFtpDialog& d = panel->Dialog();
     EXPECT_EQ(&d, &panel->Dialog()); // made once, kept
     EXPECT_EQ(d.windowTitle(), "FTP Dialog");
-    EXPECT_EQ(d.ftp_port->text(), "21");
+    EXPECT_EQ(d.ftp_port->Text(), "21");
     EXPECT_EQ(d.ftp_pw->echoMode(), QLineEdit::Password);
     d.ftp_anonym->setChecked(true);
     EXPECT_FALSE(d.ftp_user->isEnabled());
@@ -235,7 +236,7 @@ TEST_F(FtpPanelUi, DialogFieldsPortsAndTheProjectEditor) {
     } ports[] = {{"70000", false}, {"0", false}, {"", true}, {"2121", true}};
     for (const auto& p : ports) {
         boxes.clear();
-        d.ftp_port->setText(QString::fromLatin1(p.text));
+        d.ftp_port->SetText(QString::fromLatin1(p.text));
         d.setResult(0);
         d.accept();
         EXPECT_EQ(d.result() == QDialog::Accepted, p.accepted) << p.text;
@@ -245,7 +246,7 @@ TEST_F(FtpPanelUi, DialogFieldsPortsAndTheProjectEditor) {
         }
     }
     EXPECT_EQ(d.Data().Port, 2121);
-    d.ftp_port->setText("");
+    d.ftp_port->SetText("");
     EXPECT_EQ(d.Data().Port, 21);
 
     // The project's FTP data is edited in the same dialog form.
