@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev libqt6svg6-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-image-formats-plugins
   qt6-translations-l10n
   libqscintilla2-qt6-dev qt6-webengine-dev
   libgl-dev libxkbcommon-dev libx11-dev libxtst-dev x11-xserver-utils xdotool
@@ -23,6 +23,8 @@ PKGS=(
   tinyproxy-bin
   shellcheck
 )
+# Further packages named on the command line (the benchmark set-up adds its peers this way).
+PKGS+=("$@")
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -217,21 +217,7 @@ void Compiler::selectors(Desig& d) {
                         p = findProp(k, k->defaultProp);
                 if (!p)
                     fail(at, "Class has no default property");
-                Operand obj = loadDesig(d);
-                materialize(obj);
-                next();
-                for (size_t i = 0; i < p->indexTypes.size(); ++i) {
-                    if (i)
-                        expect(Tok::Comma);
-                    Operand ix = parseExpr();
-                    convert(ix, p->indexTypes[i], at);
-                    materialize(ix);
-                }
-                expect(Tok::RBrack);
-                d.k = Desig::Prop;
-                d.prop = p;
-                d.type = p->type;
-                d.writable = p->setter >= 0;
+                selectProperty(d, p, at);
                 continue;
             }
             fail(at, "Array type required");
@@ -351,26 +337,34 @@ void Compiler::selectMember(Desig& d, const std::string& fname, const SrcPos& np
         const PropInfo* p = findProp(c, fl);
         if (!p)
             fail(np, "Unknown identifier '" + fname + "'");
-        Operand obj = loadDesig(d);
-        materialize(obj);
-        if (!p->indexTypes.empty()) {
+        if (!p->indexTypes.empty() && !is(Tok::LBrack))
             expect(Tok::LBrack);
-            for (size_t i = 0; i < p->indexTypes.size(); ++i) {
-                if (i)
-                    expect(Tok::Comma);
-                Operand ix = parseExpr();
-                convert(ix, p->indexTypes[i], np);
-                materialize(ix);
-            }
-            expect(Tok::RBrack);
-        }
-        d.k = Desig::Prop;
-        d.prop = p;
-        d.type = p->type;
-        d.writable = p->setter >= 0;
+        selectProperty(d, p, np);
         return;
     }
     fail(np, "Record, object or class type required");
+}
+
+// The object is pushed, then the property's indexes when it has any (the "[" is at hand then); the
+// designator becomes the property.
+void Compiler::selectProperty(Desig& d, const PropInfo* p, const SrcPos& at) {
+    Operand obj = loadDesig(d);
+    materialize(obj);
+    if (!p->indexTypes.empty()) {
+        next(); // "["
+        for (size_t i = 0; i < p->indexTypes.size(); ++i) {
+            if (i)
+                expect(Tok::Comma);
+            Operand ix = parseExpr();
+            convert(ix, p->indexTypes[i], at);
+            materialize(ix);
+        }
+        expect(Tok::RBrack);
+    }
+    d.k = Desig::Prop;
+    d.prop = p;
+    d.type = p->type;
+    d.writable = p->setter >= 0;
 }
 
 Compiler::Operand Compiler::loadDesig(Desig& d) {
