@@ -1,3 +1,4 @@
+#include "ArgumentRecorder.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -28,43 +29,17 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 void makeExecutable(const QString& path, const QByteArray& text) {
-    writeBytes(path, text);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(ArgumentRecorder::MakeExecutable(path, text));
 }
 
-// A program that records its arguments (NUL-separated) beside itself, in one rename so a reader never
-// sees half of them.
 QString argumentRecorder(const QString& folder) {
     const QString stub = folder + "/record args";
-    makeExecutable(stub, "#!/bin/sh\n"
-                         "out=\"$(dirname \"$0\")/args\"\n"
-                         ": > \"$out.tmp\"\n"
-                         "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\n"
-                         "printf 'end' >> \"$out.tmp\"\n"
-                         "mv \"$out.tmp\" \"$out\"\n");
+    EXPECT_TRUE(ArgumentRecorder::Write(stub, folder));
     return stub;
 }
 
-// The arguments the recorder got, once it has written them (null list after a generous wait).
 std::optional<QStringList> recordedArguments(const QString& folder) {
-    const QString out = folder + "/args";
-    QDeadlineTimer deadline(20000);
-    while (!QFileInfo::exists(out) && !deadline.hasExpired())
-        QThread::msleep(20);
-    QFile f(out);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray all = f.readAll();
-    f.close();
-    QFile::remove(out);
-    if (!all.endsWith("end"))
-        return std::nullopt;
-    all.chop(3);
-    QStringList args;
-    for (const QByteArray& a : all.split('\0'))
-        args << QString::fromUtf8(a);
-    args.removeLast(); // after the last NUL
-    return args;
+    return ArgumentRecorder::Read(folder);
 }
 
 // Points the XDG data and config folders at a test's own and puts them back.

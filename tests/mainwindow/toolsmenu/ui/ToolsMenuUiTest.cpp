@@ -1,3 +1,4 @@
+#include "ArgumentRecorder.h"
 #include "MainWindowUi.h"
 #include "mainwindow/OptionLists.h"
 #include "mainwindow/ui/OptionsDialog.h"
@@ -24,22 +25,11 @@ using MainWindowUi::settle;
 namespace {
 
 void makeExecutable(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(ArgumentRecorder::MakeExecutable(path, text));
 }
 
-// A program that records its arguments (NUL-separated) in `folder`/args.
 void recorder(const QString& path, const QString& folder) {
-    makeExecutable(path, "#!/bin/sh\n"
-                         "out='" + folder.toUtf8() + "/args'\n"
-                         ": > \"$out.tmp\"\n"
-                         "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\n"
-                         "printf 'end' >> \"$out.tmp\"\n"
-                         "mv \"$out.tmp\" \"$out\"\n");
+    ASSERT_TRUE(ArgumentRecorder::Write(path, folder));
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
@@ -52,23 +42,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 20000) {
 }
 
 std::optional<QStringList> recorded(const QString& folder) {
-    const QString out = folder + "/args";
-    if (!waitFor([&] { return QFileInfo::exists(out); }))
-        return std::nullopt;
-    QFile f(out);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray all = f.readAll();
-    f.close();
-    QFile::remove(out);
-    if (!all.endsWith("end"))
-        return std::nullopt;
-    all.chop(3);
-    QStringList args;
-    for (const QByteArray& a : all.split('\0'))
-        args << QString::fromUtf8(a);
-    args.removeLast();
-    return args;
+    return ArgumentRecorder::Read(folder);
 }
 
 class TEnvVar {
