@@ -217,6 +217,7 @@ private:
     void selectMember(Desig& d, const std::string& fname, const SrcPos& np);
     bool withMember(Desig& d); // the identifier at hand names a member of a `with` object
     Operand loadDesig(Desig& d);
+    void appendAssignment(Desig& d, const SrcPos& at);
     void selectProperty(Desig& d, const PropInfo* p, const SrcPos& at);
     void storeDesig(Desig& d, Operand& value, const SrcPos& at);
     void pushAddress(Desig& d, const SrcPos& at);

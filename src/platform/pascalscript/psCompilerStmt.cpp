@@ -414,7 +414,21 @@ void Compiler::parseWith() {
 
 void Compiler::parseAssignOrCall() {
     const SrcPos at = tok_.pos;
+    const Token first = tok_;
     Desig d = parseDesignator();
+    if (is(Tok::Assign) && first.kind == Tok::Ident && prev_.pos.row == first.pos.row && prev_.pos.file == first.pos.file &&
+        prev_.pos.col == first.pos.col && (d.k == Desig::Local || d.k == Desig::Global) && d.type &&
+        d.type->kind == TK::String && peek().kind == Tok::Ident && peek().lower == first.lower) {
+        next();
+        if (peek().kind == Tok::Plus) {
+            appendAssignment(d, at);
+            return;
+        }
+        const SrcPos ap = tok_.pos;
+        Operand v = parseExpr();
+        storeDesig(d, v, ap);
+        return;
+    }
     if (is(Tok::Assign)) {
         if (d.k == Desig::Val || d.k == Desig::TypeR || !d.writable)
             fail(at, "Variable expected");
@@ -453,6 +467,36 @@ void Compiler::parseAssignOrCall() {
         return;
     }
     failExpected("':='");
+}
+
+// `S := S + a + b ...` for a string variable S: the rest (a + b ...) is appended to S where it lies,
+// so a string built up in a loop grows in place instead of being copied at every step. S is read
+// first as always; where the rest calls script code or takes an address (either could change S
+// meanwhile) or is no string, the ordinary concatenation and store follow.
+void Compiler::appendAssignment(Desig& d, const SrcPos& at) {
+    next(); // S
+    const SrcPos pp = tok_.pos;
+    Desig src = d; // loading may turn the designator into a value
+    Operand l = loadDesig(src);
+    materialize(l);
+    const int from = here();
+    next(); // +
+    Operand r = parseExpr();
+    materialize(r);
+    bool inPlace = r.type && (r.type->kind == TK::String || r.type->kind == TK::Char);
+    for (int i = from; inPlace && i < here(); ++i) {
+        const Op op = Op(prog_.code[size_t(i)].op);
+        if (op == OP_CALL || op == OP_CALLIND || op == OP_ADDRL || op == OP_ADDRG)
+            inPlace = false;
+    }
+    if (inPlace) {
+        if (r.type->kind == TK::Char)
+            emitOp(OP_C2S);
+        emitAt(at, d.k == Desig::Local ? OP_APPENDL : OP_APPENDG, d.slot);
+        return;
+    }
+    Operand v = binary(Tok::Plus, l, r, pp, false);
+    storeDesig(d, v, pp);
 }
 
 } // namespace ps

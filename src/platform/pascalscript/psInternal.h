@@ -481,6 +481,8 @@ enum Op : uint16_t {
     OP_JNLE_LK,
     OP_JNGT_LK,
     OP_JNGE_LK,
+    OP_APPENDL, // [copy of slot a, string] -> append the string to slot a (in place when the slot alone holds it)
+    OP_APPENDG,
     OP_COUNT
 };
 

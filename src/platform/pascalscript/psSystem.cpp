@@ -20,7 +20,8 @@ namespace {
 
 using Ctx = CallContext;
 
-std::string S(Ctx& c, int i) {
+// The string argument where it lies (valid for the call; copy it before changing the arguments).
+const std::string& S(Ctx& c, int i) {
     return strOf(c.arg(i));
 }
 void retS(Ctx& c, const std::string& s) {
@@ -551,7 +552,7 @@ void registerSystemUnits(Compiler& c) {
         retS(x, formatStr(S(x, 0), a.t == VT::Arr ? static_cast<ArrObj*>(a.h) : nullptr));
     });
     F("function Copy(S: String; Index: Integer; Count: Integer = MaxInt): String", [](Ctx& x) {
-        const std::string s = S(x, 0);
+        const std::string& s = S(x, 0);
         int64_t i = x.toInt(1), n = x.toInt(2);
         if (i < 1)
             i = 1;
@@ -560,7 +561,7 @@ void registerSystemUnits(Compiler& c) {
         retS(x, s.substr(size_t(i - 1), size_t(std::min<int64_t>(n, int64_t(s.size()) - i + 1))));
     });
     F("function Pos(SubStr, S: String): Integer", [](Ctx& x) {
-        const std::string sub = S(x, 0), s = S(x, 1);
+        const std::string &sub = S(x, 0), &s = S(x, 1);
         if (sub.empty())
             return x.setResult(0);
         const size_t p = s.find(sub);

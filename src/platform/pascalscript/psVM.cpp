@@ -895,6 +895,25 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++pc;
             break;
         }
+        case OP_APPENDL:
+        case OP_APPENDG: {
+            // [copy of the slot's string, text]: the copy goes first, so the slot's string is held
+            // by the slot alone again and grows in place.
+            sp[-2].release();
+            Value& slot = in.op == OP_APPENDL ? bp[in.a] : globals[in.a];
+            const std::string& b = strOf(sp[-1]);
+            if (!b.empty()) {
+                auto* so = slot.t == VT::Str ? static_cast<StrObj*>(slot.h) : nullptr;
+                if (so && so->rc == 1)
+                    so->s += b;
+                else
+                    slot = Value::ofStr(strOf(slot) + b);
+            }
+            sp[-1].release();
+            sp -= 2;
+            ++pc;
+            break;
+        }
         case OP_C2S:
             sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i)));
             ++pc;
