@@ -284,7 +284,7 @@ void Compiler::parseExternal(const std::string& name, const Signature& sig, cons
     const SrcPos sp = tok_.pos;
     if (!is(Tok::Str))
         failExpected("string constant");
-    const std::string spec = tok_.sval;
+    const std::string target = tok_.sval;
     next();
     while (is(Tok::Ident) && (tok_.lower == "stdcall" || tok_.lower == "cdecl" || tok_.lower == "register" ||
                               tok_.lower == "pascal" || tok_.lower == "delayload"))
@@ -293,7 +293,7 @@ void Compiler::parseExternal(const std::string& name, const Signature& sig, cons
     auto h = std::make_shared<HostFunc>();
     h->name = name;
     std::string error;
-    if (!makeExternalCall(spec, sig, *h, error))
+    if (!makeExternalCall(target, sig, *h, error))
         fail(sp, error);
     prog_.hosts.push_back(h);
     Sym* s = declare(name, Sym::Host, at);

@@ -119,15 +119,15 @@ int64_t wrapResult(const Type* t, const ffi_arg raw) {
 
 } // namespace
 
-bool makeExternalCall(const std::string& spec, const Signature& sig, HostFunc& out, std::string& error) {
+bool makeExternalCall(const std::string& target, const Signature& sig, HostFunc& out, std::string& error) {
     auto b = std::make_shared<Binding>();
-    const size_t at = spec.find('@');
+    const size_t at = target.find('@');
     if (at == std::string::npos || at == 0) {
         error = "External declaration must name 'function@library'";
         return false;
     }
-    b->symbol = spec.substr(0, at);
-    std::string lib = spec.substr(at + 1);
+    b->symbol = target.substr(0, at);
+    std::string lib = target.substr(at + 1);
     // "libc.so.6 cdecl", "user32.dll stdcall": the word after the library is a calling convention
     if (const size_t sp = lib.find(' '); sp != std::string::npos)
         lib.resize(sp);

@@ -10,6 +10,6 @@ namespace ps {
 // is accepted and ignored) with the routine's signature. The library and the symbol are looked up at
 // the first call; when either is missing the call raises a script exception saying which. False with
 // `error` set when the declaration uses a type that cannot cross into C.
-bool makeExternalCall(const std::string& spec, const Signature& sig, HostFunc& out, std::string& error);
+bool makeExternalCall(const std::string& target, const Signature& sig, HostFunc& out, std::string& error);
 
 } // namespace ps
