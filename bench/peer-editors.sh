@@ -5,9 +5,9 @@
 # each program gets a fresh HOME per run; the programs take turns, 5 runs each, medians reported.
 #   bench open-editor-<size>:   ours=<s>  peer=<s of the faster peer>
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
-# Idle means: at most 10 ms of CPU time in 0.5 s; the time reported is when the program was last busy.
+# Idle means: at most 20 ms of CPU time over one second (see measure below).
 # A program that shows no window or does not go idle within 180 s gives no result for that run.
-# Needs xdotool and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing peer is
+# Needs xdotool, dbus-daemon and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing peer is
 # reported and left out.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ lorvin="$build/Lorvin/lorvin"
 writer="$build/bench/bench_openAnyFile"
 runs=${PEER_EDITOR_RUNS:-5}
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "bench peer-editors: $tool is missing, skipped"; exit 0; }
 done
 [ -x "$lorvin" ] && [ -x "$writer" ] || { echo "bench peer-editors: $lorvin or $writer not built, skipped"; exit 0; }
@@ -27,7 +27,10 @@ for p in geany kate; do
 done
 [ ${#peers[@]} -gt 0 ] || { echo "bench peer-editors: no peer editor installed, skipped"; exit 0; }
 
-work=$(mktemp -d)
+# Pages and homes live beside the build, not in /tmp: on a machine where other jobs run, /tmp changes
+# all the time, and a program that shows the folders around its home (Lorvin's file panel) would be
+# measured reacting to other people's files.
+work=$(mktemp -d "$build/peer-editors.XXXX")
 display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -36,82 +39,111 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-# CPU ticks (user + system) of a process and its children that are still running.
-cpu_of() {
-  local total=0 pid
-  for pid in $1 $(pgrep -P "$1"); do
-    [ -r "/proc/$pid/stat" ] || continue
-    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+# The program's processes: the started one and every descendant (kate's workers, for instance), read
+# from /proc without starting a process per look, so that sampling costs next to no CPU itself.
+tree_of() {
+  local queue=("$1") pid kids
+  tree=()
+  while [ ${#queue[@]} -gt 0 ]; do
+    pid=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -d "/proc/$pid" ] || continue
+    tree+=("$pid")
+    kids=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
+    # shellcheck disable=SC2206
+    queue+=($kids)
   done
-  echo "$total"
 }
-# Resident memory in kB of a process and its children.
+# CPU clock ticks (user + system) of the process tree, into $ticks.
+ticks_of() {
+  local pid stat fields
+  ticks=0
+  tree_of "$1"
+  for pid in "${tree[@]}"; do
+    read -r stat 2>/dev/null <"/proc/$pid/stat" || continue
+    # The fields after the command name, which sits in parentheses: state is the first, utime the 12th.
+    read -r -a fields <<<"${stat##*) }"
+    ticks=$((ticks + fields[11] + fields[12]))
+  done
+}
+# Resident memory in kB of the process tree.
 rss_of() {
-  local total=0 pid kb
-  for pid in $1 $(pgrep -P "$1"); do
-    kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
-    total=$((total + ${kb:-0}))
+  local total=0 pid key kb rest
+  tree_of "$1"
+  for pid in "${tree[@]}"; do
+    while read -r key kb rest; do
+      [ "$key" = VmRSS: ] && total=$((total + kb))
+    done <"/proc/$pid/status" 2>/dev/null
   done
   echo "$total"
 }
+# Microseconds since the epoch, from the shell's own clock.
+now_us() { now=${EPOCHREALTIME/./}; }
 
-# One run: prints "<seconds> <MB>" or nothing when no window came up within 120 s.
+# One run: prints "<seconds> <MB>" or nothing when the program showed no window or did not go idle
+# within 180 s. Every program gets a fresh HOME and runtime directory and a session bus of its own (as
+# on a desktop; kate keeps retrying to reach one otherwise); the bus itself is not counted.
+# Samples every 0.1 s. Idle: at most 2 clock ticks (20 ms) of CPU over the following second, so that a
+# program's housekeeping timers (kate wakes about once a second) do not count as work. The time reported
+# is the start of the first such quiet second at or after the first window was mapped.
 measure() {
-  local home file start pid now mapped="" last cpu prev quiet=0 busy=0
+  local home file start pid bus addr buspid mapped="" n=0 j=0 i
+  local -a at=() cpu=()
   home=$(mktemp -d "$work/home.XXXX")
+  mkdir -m 700 "$home/run"
   file=$2
-  start=$(date +%s.%N)
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null | tr '\n' ' ')
+  read -r addr buspid <<<"$bus"
+  now_us
+  start=$now
   case $1 in
-    lorvin) HOME=$home XDG_CONFIG_HOME=$home/.config "$lorvin" "$file" >/dev/null 2>&1 & ;;
-    geany) HOME=$home XDG_CONFIG_HOME=$home/.config geany -i -c "$home/geany" "$file" >/dev/null 2>&1 & ;;
-    kate) HOME=$home XDG_CONFIG_HOME=$home/.config kate -n "$file" >/dev/null 2>&1 & ;;
+    lorvin) env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+              DBUS_SESSION_BUS_ADDRESS="$addr" "$lorvin" "$file" >/dev/null 2>&1 & ;;
+    geany) env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+              DBUS_SESSION_BUS_ADDRESS="$addr" geany -i -c "$home/geany" "$file" >/dev/null 2>&1 & ;;
+    kate) env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+              DBUS_SESSION_BUS_ADDRESS="$addr" kate -n "$file" >/dev/null 2>&1 & ;;
   esac
   pid=$!
-  last=$start
-  prev=$(cpu_of "$pid")
   while kill -0 "$pid" 2>/dev/null; do
-    sleep 0.05
-    now=$(date +%s.%N)
+    sleep 0.1
+    now_us
     if [ -z "$mapped" ]; then
-      xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && mapped=$now
+      xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && { mapped=$now; j=$n; }
     fi
-    # Idle: at most one clock tick (10 ms) of CPU in the last 0.5 s, so a program's housekeeping
-    # timers do not keep it "busy" for ever.
-    cpu=$(cpu_of "$pid")
-    if [ $((cpu - prev)) -gt 0 ]; then
-      busy=$((busy + cpu - prev))
-      prev=$cpu
-    fi
+    ticks_of "$pid"
+    at[n]=$now
+    cpu[n]=$ticks
+    n=$((n + 1))
     if [ -n "$mapped" ]; then
-      quiet=$((quiet + 1))
-      if [ $busy -gt 1 ]; then
-        last=$now
-        quiet=0
-        busy=0
-      elif [ $quiet -ge 10 ]; then
-        break
-      fi
-    else
-      busy=0
-      last=$now
+      # Slide the window's start over the samples since the mapping until a quiet second is found.
+      i=$((n - 1))
+      while [ $j -lt $i ] && [ $((at[i] - at[j])) -ge 1000000 ]; do
+        [ $((cpu[i] - cpu[j])) -le 2 ] && break 2
+        j=$((j + 1))
+      done
     fi
-    [ "$(echo "$now - $start > 180" | bc)" = 1 ] && { mapped=""; break; }
+    [ $((now - start)) -gt 180000000 ] && { mapped=""; break; }
   done
   if [ -n "$mapped" ] && kill -0 "$pid" 2>/dev/null; then
-    local done=$last
-    [ "$(echo "$mapped > $done" | bc)" = 1 ] && done=$mapped
-    echo "$(echo "$done - $start" | bc) $(( $(rss_of "$pid") / 1024 ))"
+    local done=${at[j]}
+    [ "$mapped" -gt "$done" ] && done=$mapped
+    printf '%d.%06d %d\n' $(((done - start) / 1000000)) $(((done - start) % 1000000)) $(($(rss_of "$pid") / 1024))
   fi
-  kill "$pid" 2>/dev/null
+  # The program and whatever it started, each by its own id.
+  tree_of "$pid"
+  local started=("${tree[@]}")
+  [ ${#started[@]} -gt 0 ] && kill "${started[@]}" 2>/dev/null
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
+  for i in "${started[@]}"; do kill -0 "$i" 2>/dev/null && kill -9 "$i" 2>/dev/null; done
   wait "$pid" 2>/dev/null
+  [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
   rm -rf "$home"
 }
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 
-for mb in 1 10 50; do
+for mb in ${PEER_EDITOR_SIZES:-1 10 50}; do
   page="$work/page$mb.php"
   "$writer" --write-page "$mb" "$page" || { echo "bench peer-editors: page of $mb MB not written"; continue; }
   declare -A times=() mems=()
