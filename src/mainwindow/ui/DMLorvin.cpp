@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTabWidget>
 
 QPointer<TDMLorvin> DMLorvin;
@@ -146,12 +147,29 @@ void TDMLorvin::createProposals() {
 
 // --- Scanner ---
 
+// A pass on the whole text makes a pass still waiting for typing to pause superfluous.
+static void cancelTypingScan(TSynMemo* memo) {
+    if (auto* pause = memo ? memo->findChild<QTimer*>(QStringLiteral("LvScanPause"), Qt::FindDirectChildrenOnly)
+                           : nullptr)
+        pause->stop();
+}
+
 void TDMLorvin::ScanEditor(TSynMemo* memo) {
     if (!m_scanner || !ScanPHP)
         return;
     m_scanEditor = memo;
     m_scanner->SetEditor(memo);
+    cancelTypingScan(memo);
     m_scanner->Rescan();
+}
+
+void TDMLorvin::ScanEditorText(TSynMemo* memo, const QByteArray& utf8) {
+    if (!m_scanner || !ScanPHP)
+        return;
+    m_scanEditor = memo;
+    m_scanner->SetEditor(memo);
+    cancelTypingScan(memo);
+    m_scanner->RescanText(utf8);
 }
 
 void TDMLorvin::SynComPropPHPClose() {

@@ -69,6 +69,8 @@ public:
     bool ScanPHP = true;
     // Binds the scanner to an editor and asks for a pass (the PHP parser choice does this).
     void ScanEditor(TSynMemo* memo);
+    // The same with the editor's text at hand (just loaded): it is shared with the scanner, not copied.
+    void ScanEditorText(TSynMemo* memo, const QByteArray& utf8);
     // The PHP list closed: a new pass when scanning is on and the program is not ending.
     void SynComPropPHPClose();
     // Merges a scan result into the PHP lists (queued from the scanner thread).

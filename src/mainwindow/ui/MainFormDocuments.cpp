@@ -374,7 +374,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         if (autoChoice)
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
-        if (!memo->loadFromFile(path, &error)) {
+        QByteArray loaded;
+        if (!memo->loadFromFile(path, &error, &loaded)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -403,9 +404,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         }
         MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
-        // The PHP variable scan the parser asked for ran on the empty editor.
+        // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
+        // the scanner as it is.
         if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
-            DMLorvin->ScanEditor(memo);
+            DMLorvin->ScanEditorText(memo, loaded);
     }
     memo->setModified(false);
     child->setWindowModified(false);

@@ -169,6 +169,7 @@ void watchTyping(TlvMemo* memo) {
         return;
     memo->setProperty("LvScanWired", true);
     auto* pause = new QTimer(memo);
+    pause->setObjectName(QStringLiteral("LvScanPause"));
     pause->setSingleShot(true);
     pause->setInterval(600);
     QObject::connect(memo, &QsciScintilla::textChanged, pause, [pause] { pause->start(); });

@@ -394,8 +394,11 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
         // Reported by the memo, so the new text is not copied and converted once more on its way out.
         const QuietEdits quiet(this);
         SendScintilla(SCI_CLEARALL);
+        // Room for the text and a gap of more than one byte behind it: reading the whole text in
+        // one piece (SCI_GETCHARACTERPOINTER) wants a gap larger than one byte and would otherwise
+        // move the whole buffer into a new, larger one.
         if (sizeHint > 0)
-            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 1);
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 64);
         fill();
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);

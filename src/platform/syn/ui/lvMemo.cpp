@@ -20,7 +20,7 @@ TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique
 
 TlvMemo::~TlvMemo() = default;
 
-bool TlvMemo::loadFromFile(const QString& path, QString* error) {
+bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* editorText) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -38,7 +38,10 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error) {
         }
         TlvInfoSet form;
         form.TakeFormatOf(bytes);
-        loadEditorUtf8(SynText::fileToEditorUtf8(bytes, form.Encoding()));
+        const QByteArray utf8 = SynText::fileToEditorUtf8(bytes, form.Encoding());
+        loadEditorUtf8(utf8);
+        if (editorText)
+            *editorText = utf8;
         m_infoSet->SetEncoding(form.Encoding());
         m_infoSet->SetLineBreaks(form.LineBreaks());
         m_infoSet->SetHasNulBytes(form.HasNulBytes());

@@ -21,7 +21,9 @@ public:
     // Reads the file, takes its form into the info set (encoding, line breaks, NUL bytes) and shows
     // its text: not undoable, not modified, caret at the start. False (text and info set unchanged)
     // when the file cannot be read.
-    bool loadFromFile(const QString& path, QString* error = nullptr);
+    // `editorText`, where given, receives the text as handed to the editor (UTF-8, CR LF), shared
+    // rather than copied out of the editor again.
+    bool loadFromFile(const QString& path, QString* error = nullptr, QByteArray* editorText = nullptr);
     // The bytes the document's file gets: the text in the document's encoding and line breaks, made
     // in one pass over the editor's buffer. For Windows-1252, characters the code page lacks become
     // '?' and `lossless` turns false.
