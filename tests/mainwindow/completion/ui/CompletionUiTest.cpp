@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QListView>
+#include <QTimer>
 
 namespace {
 
@@ -139,6 +140,33 @@ TEST_F(CompletionUi, PhpOffersScannedVariables) {
     EXPECT_EQ(ctl()->Popup()->Model().InsertText(0), "$customerName");
     key(memo, Qt::Key_Return);
     EXPECT_EQ(memo->lineText(3), "$customerName");
+}
+
+TEST_F(CompletionUi, OpeningAPhpFileScansItsVariablesOnce) {
+    // Parser by the file name; the loaded text goes to the scanner without a second pass waiting.
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("open.php", "<?php\r\n$openedVar = 1;\r\n$second = 2;\r\n")));
+    TlvMemo* memo = MainForm->ActiveSynMemo();
+    ASSERT_TRUE(memo);
+    ASSERT_EQ(memo->InfoSet().Parser(), 3);
+    auto* pause = memo->findChild<QTimer*>("LvScanPause");
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(pause->isActive());
+    TSynCompletionProposal* p = DMLorvin->Proposal("SynComPropPHP");
+    for (int i = 0; i < 500 && !p->InsertList.contains("$openedVar"); ++i) {
+        QThread::msleep(10);
+        settle();
+    }
+    EXPECT_TRUE(p->InsertList.contains("$openedVar"));
+    EXPECT_TRUE(p->InsertList.contains("$second"));
+    // Typing still asks for a pass once it pauses.
+    memo->setCaret(4, 1);
+    memo->insert("$typedLater = 3;");
+    EXPECT_TRUE(pause->isActive());
+    for (int i = 0; i < 500 && !p->InsertList.contains("$typedLater"); ++i) {
+        QThread::msleep(10);
+        settle();
+    }
+    EXPECT_TRUE(p->InsertList.contains("$typedLater"));
 }
 
 TEST(CompletionLists, MissingListFileGivesEmptyList) {
