@@ -3,4 +3,4 @@
 # the editors geany and kate (bench/peer-editors.sh). Kept out of install-deps.sh because kate brings
 # a few hundred KDE packages that the test machines would install for nothing. Only missing ones.
 set -euo pipefail
-exec bash "$(dirname "$0")/install-deps.sh" geany kate bc x11-utils
+exec bash "$(dirname "$0")/install-deps.sh" geany kate bc x11-utils dbus-daemon
