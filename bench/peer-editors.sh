@@ -7,8 +7,8 @@
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
 # Idle means: at most 20 ms of CPU time over one second (see measure below).
 # A program that shows no window or does not go idle within 180 s gives no result for that run.
-# Needs xdotool, dbus-daemon and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing peer is
-# reported and left out.
+# Needs xdotool, dbus-daemon and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing
+# peer is reported and left out. PEER_EDITOR_RUNS and PEER_EDITOR_SIZES (MB, "1 10 50") narrow a run.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
