@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,8 +77,15 @@ private:
     };
     const Program& p_;
     DebugState& dbg_;
-    std::unique_ptr<Value[]> stack_;
+    // The value stack is taken from zeroed memory, which the system maps only as it is touched (a
+    // zeroed slot is an Empty value); stackHigh_ is the highest frame top reached, up to which the
+    // slots are released at the end.
+    struct FreeStack {
+        void operator()(Value* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<Value, FreeStack> stack_;
     Value* stackEnd_;
+    Value* stackHigh_ = nullptr;
     std::vector<Value> globals_;
     std::vector<Frame> frames_;
     std::vector<TryRec> tries_;
