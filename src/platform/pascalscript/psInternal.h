@@ -321,6 +321,9 @@ struct Routine {
     bool forward = false;
     bool defined = false;
     bool isFunction = false;
+    // Every slot (parameters by value, result, locals, temporaries) is a number, Boolean, character
+    // or enumeration: none ever holds reference-counted data.
+    bool scalarFrame = false;
 };
 
 enum Op : uint16_t {

@@ -213,6 +213,18 @@ Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
     for (auto& h : p_.hosts)
         hostResultInit_.push_back(h->sig.result ? defaultValue(h->sig.result) : Value());
     frames_.reserve(1024);
+    calls_.reserve(p_.routines.size());
+    for (const Routine& r : p_.routines) {
+        CallInfo c;
+        c.entry = r.entry;
+        c.nParams = r.nParams;
+        c.nSlots = r.nSlots;
+        c.isFunction = r.isFunction;
+        c.scalarFrame = r.scalarFrame;
+        c.zeroLocals = std::all_of(r.localInit.begin(), r.localInit.end(),
+                                   [](const Value& v) { return v.t == VT::Int && v.i == 0 && v.aux == 0; });
+        calls_.push_back(c);
+    }
 }
 
 Vm::~Vm() {
@@ -377,6 +389,7 @@ bool Vm::call(int routine, std::vector<Value> args, Value* result) {
 bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     const Ins* code = p_.code.data();
     const Routine* const routines = p_.routines.data();
+    const CallInfo* const calls = calls_.data();
     const size_t routineCount = p_.routines.size();
     // the two flags other threads set, kept at hand for the hot paths
     const std::atomic<bool>& debugActive = dbg_.active;
@@ -1408,18 +1421,31 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             callee = in.a;
             goto enter_routine;
         case OP_RET: L_OP_RET: {
-            const Routine& r = routines[size_t(cur)];
+            const CallInfo& r = calls[cur];
             // A function's result takes the place of its first argument, the caller's stack top;
-            // every other slot of the frame is released.
+            // every other slot of the frame is released. Slots of a frame of plain scalars hold
+            // nothing to release: only what may be left above them is looked at.
             Value* keep = bp;
-            if (r.isFunction) {
-                if (r.nParams > 0)
-                    std::swap(bp[0], bp[r.nParams]);
-                keep = bp + 1;
+            if (r.scalarFrame) {
+                if (r.isFunction) {
+                    bp[0].i = bp[r.nParams].i;
+                    bp[0].aux = bp[r.nParams].aux;
+                    bp[0].t = bp[r.nParams].t;
+                    keep = bp + 1;
+                }
+                for (Value* v = bp + r.nSlots; v < sp; ++v)
+                    if (v->managed())
+                        v->release();
+            } else {
+                if (r.isFunction) {
+                    if (r.nParams > 0)
+                        std::swap(bp[0], bp[r.nParams]);
+                    keep = bp + 1;
+                }
+                for (Value* v = keep; v < sp; ++v)
+                    if (v->managed())
+                        v->release();
             }
-            for (Value* v = keep; v < sp; ++v)
-                if (v->managed())
-                    v->release();
             sp = keep;
             if (frames_.empty())
                 goto finish_ok;
@@ -1679,7 +1705,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     // Entry into a script routine, for direct and indirect calls alike: the arguments are on the
     // stack, the locals get their initial values and the caller's frame is saved.
     enter_routine : {
-        const Routine& r = routines[size_t(callee)];
+        const CallInfo& r = calls[callee];
         if (stopFlag.load(std::memory_order_relaxed)) {
             stopped_ = true;
             goto finish_fail;
@@ -1687,19 +1713,31 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
             THROW("EStackOverflow", "Stack overflow");
         Value* nbp = sp - r.nParams;
-        for (size_t i = 0; i < r.localInit.size(); ++i) {
-            const Value& iv = r.localInit[i];
-            Value& dst = nbp[size_t(r.nParams) + i];
-            if (iv.t == VT::Int && !dst.managed()) {
-                dst.i = iv.i;
-                dst.t = VT::Int;
-                continue;
+        if (r.zeroLocals) {
+            // every local starts as integer 0 (numbers, Booleans, characters)
+            for (Value* v = sp; v < nbp + r.nSlots; ++v) {
+                if (v->managed())
+                    v->releaseSlow();
+                v->i = 0;
+                v->aux = 0;
+                v->t = VT::Int;
             }
-            const ArrObj* ia = arrOf(iv);
-            if (ia && ia->valueSem)
-                dst = cloneAgg(iv);
-            else
-                dst = iv;
+        } else {
+            const std::vector<Value>& init = routines[size_t(callee)].localInit;
+            for (size_t i = 0; i < init.size(); ++i) {
+                const Value& iv = init[i];
+                Value& dst = nbp[size_t(r.nParams) + i];
+                if (iv.t == VT::Int && !dst.managed()) {
+                    dst.i = iv.i;
+                    dst.t = VT::Int;
+                    continue;
+                }
+                const ArrObj* ia = arrOf(iv);
+                if (ia && ia->valueSem)
+                    dst = cloneAgg(iv);
+                else
+                    dst = iv;
+            }
         }
         frames_.push_back(Frame{cur, PC + 1, bp});
         bp = nbp;

@@ -64,6 +64,15 @@ private:
         int retPc;
         Value* bp;
     };
+    // What a call and a return need of a routine, in a compact table.
+    struct CallInfo {
+        int entry = -1;
+        int nParams = 0;
+        int nSlots = 0;
+        bool isFunction = false;
+        bool scalarFrame = false;
+        bool zeroLocals = false; // every local starts as integer 0
+    };
     struct TryRec {
         int handlerPc;
         int kind; // 0 except, 1 finally
@@ -87,6 +96,7 @@ private:
     Value* stackEnd_;
     Value* stackHigh_ = nullptr;
     std::vector<Value> globals_;
+    std::vector<CallInfo> calls_;
     std::vector<Frame> frames_;
     std::vector<TryRec> tries_;
     std::vector<Value> excStack_;
