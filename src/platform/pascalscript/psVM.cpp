@@ -429,15 +429,13 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
 
     // `in` is the instruction being run. Where the compiler takes label addresses, the frequent
     // instructions end by jumping straight to the next one's handler through `jump` (one indirect
-    // jump per handler predicts far better than the switch's single one), stepping over a statement
-    // mark while no debugger is attached; all others go through the switch.
+    // jump per handler predicts far better than the switch's single one); all others go through
+    // the switch.
 #define in (*ip)
 #define PC int(ip - code)
 #if defined(__GNUC__)
 #define NEXT()                                                                                               \
     do {                                                                                                     \
-        if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))                               \
-            ++ip;                                                                                            \
         goto* jump[ip->op];                                                                                  \
     } while (0)
     void* jump[OP_COUNT];
