@@ -230,6 +230,20 @@ int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
                 return here() - 1;
             }
         }
+        if (op == OP_JZ && prev.op == OP_NOTB) {
+            // "if not b": jump when b holds
+            prev.op = OP_JNZ;
+            prev.a = a;
+            return here() - 1;
+        }
+        if ((op == OP_ADDI || op == OP_SUBI) && (prev.op == OP_LOADL || prev.op == OP_LOADG) && prev.a >= 0 &&
+            lastLabel_ != here() - 1) {
+            // "... + variable" adds the variable to the top in one step
+            prev.op = uint16_t(op == OP_ADDI ? (prev.op == OP_LOADL ? OP_ADDI_L : OP_ADDI_G)
+                                             : (prev.op == OP_LOADL ? OP_SUBI_L : OP_SUBI_G));
+            prog_.pos.back() = at;
+            return here() - 1;
+        }
         if (op == OP_JZ && prev.op >= OP_EQI && prev.op <= OP_GEI) {
             prev.op = uint16_t(OP_JNEQ + (prev.op - OP_EQI));
             prev.a = a;

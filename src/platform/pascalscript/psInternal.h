@@ -494,6 +494,11 @@ enum Op : uint16_t {
     OP_JNLE_GK,
     OP_JNGT_GK,
     OP_JNGE_GK,
+    // top := top + / - variable a (integers)
+    OP_ADDI_L,
+    OP_ADDI_G,
+    OP_SUBI_L,
+    OP_SUBI_G,
     OP_COUNT
 };
 

@@ -485,6 +485,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     jump[OP_JNGT_GK] = &&L_OP_JNGT_GK;
     jump[OP_JNGE_GK] = &&L_OP_JNGE_GK;
     jump[OP_LOADG_ADDK] = &&L_OP_LOADG_ADDK;
+    jump[OP_ADDI_L] = &&L_OP_ADDI_L;
+    jump[OP_ADDI_G] = &&L_OP_ADDI_G;
+    jump[OP_SUBI_L] = &&L_OP_SUBI_L;
+    jump[OP_SUBI_G] = &&L_OP_SUBI_G;
     jump[OP_LOADIDXL] = &&L_OP_LOADIDXL;
     jump[OP_LOADIDXG] = &&L_OP_LOADIDXG;
     jump[OP_STOREIDXL] = &&L_OP_STOREIDXL;
@@ -1308,6 +1312,22 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             JUMP_UNLESS_VAR_K(OP_JNGT_GK, globals, >)
             JUMP_UNLESS_VAR_K(OP_JNGE_GK, globals, >=)
 #undef JUMP_UNLESS_VAR_K
+        case OP_ADDI_L: L_OP_ADDI_L:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(bp[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_ADDI_G: L_OP_ADDI_G:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(globals[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_SUBI_L: L_OP_SUBI_L:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(bp[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_SUBI_G: L_OP_SUBI_G:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(globals[in.a].i));
+            ++ip;
+            NEXT();
         case OP_LOADG_ADDK: L_OP_LOADG_ADDK:
             sp->setInt(int64_t(uint64_t(globals[in.a].i) + uint64_t(in.b)));
             ++sp;
