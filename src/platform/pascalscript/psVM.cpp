@@ -404,11 +404,6 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     int excPc = 0;
     int callee = 0; // the routine being entered at enter_routine
     stopped_ = false;
-    if (getenv("PSDUMP") && entryRoutine == 0) { // TEMPDUMP
-        for (size_t k = 0; k < p_.code.size(); ++k)
-            fprintf(stderr, "%4zu op=%d a=%d b=%lld\n", k, int(p_.code[k].op), p_.code[k].a, (long long)p_.code[k].b);
-        for (auto& r : p_.routines) fprintf(stderr, "routine %s entry %d nParams %d nSlots %d init %zu fn %d\n", r.name.c_str(), r.entry, r.nParams, r.nSlots, r.localInit.size(), int(r.isFunction));
-    }
     if (entryRoutine != 0) {
         // a routine called from the host: its arguments are in place, its locals start here
         const Routine& r = routines[size_t(entryRoutine)];
