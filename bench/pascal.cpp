@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -122,7 +122,8 @@ double runPython(const char* src, qint64 expect, double* cpu) {
         return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() != 3 || parts[1].toLongLong() != expect) {
-        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 3 ? parts[1].constData() : "(none)");
+        std::fprintf(stderr, "python3: wrong result %s\n",
+                     parts.size() == 3 ? parts[1].constData() : "(none)");
         return -1;
     }
     *cpu = parts[2].toDouble();
@@ -141,7 +142,8 @@ void measure(const char* name, const char* ours, const char* py, qint64 expect, 
         ok = ok && a.back() >= 0 && b.back() >= 0;
     }
     if (!ok) {
-        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name, static_cast<long long>(expect));
+        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name,
+                    static_cast<long long>(expect));
         std::fflush(stdout);
         return;
     }
@@ -175,7 +177,8 @@ void measureCompile(int n) {
         ps::Engine e;
         QString out;
         e.onCompile = [&out](ps::Engine& en) {
-            en.addFunction("procedure WriteLn(S: String)", [&out](ps::CallContext& c) { out += c.toString(0); });
+            en.addFunction("procedure WriteLn(S: String)",
+                           [&out](ps::CallContext& c) { out += c.toString(0); });
         };
         QElapsedTimer t;
         t.start();
@@ -200,8 +203,8 @@ void measureCompile(int n) {
         peer = QString::fromLatin1(run.readAllStandardOutput()).trimmed();
     }
     if (ours != expect || (!fpc.isEmpty() && peer != expect)) {
-        std::printf("bench pascal_compile_concat%dk: RESULT MISMATCH (expected %s, script %s, fpc %s)\n", n / 1000,
-                    qPrintable(expect), qPrintable(ours), qPrintable(peer));
+        std::printf("bench pascal_compile_concat%dk: RESULT MISMATCH (expected %s, script %s, fpc %s)\n",
+                    n / 1000, qPrintable(expect), qPrintable(ours), qPrintable(peer));
         std::fflush(stdout);
         return;
     }

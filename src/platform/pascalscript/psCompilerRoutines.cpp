@@ -409,8 +409,8 @@ void Compiler::finishRoutineSlots(RoutineCtx& ctx) {
         const bool byValue = i >= r.sig.params.size() || r.sig.params[i].mode == Param::ByValue ||
                              r.sig.params[i].mode == Param::Const;
         if (!t || !byValue ||
-            (t->kind != TK::Integer && t->kind != TK::Float && t->kind != TK::Boolean && t->kind != TK::Char &&
-             t->kind != TK::Enum))
+            (t->kind != TK::Integer && t->kind != TK::Float && t->kind != TK::Boolean &&
+             t->kind != TK::Char && t->kind != TK::Enum))
             r.scalarFrame = false;
     }
 }
