@@ -173,7 +173,7 @@ void measureCompile(int n) {
         f.write(src.toLatin1());
     f.close();
     QString ours, peer;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         ps::Engine e;
         QString out;
         e.onCompile = [&out](ps::Engine& en) {
