@@ -1404,6 +1404,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 goto finish_fail;
             }
             ip += in.a;
+            // the loop's head is a statement mark, which has nothing to do while no debugger
+            // is attached
+            if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))
+                ++ip;
             NEXT();
         case OP_FORI: L_OP_FORI: {
             Value* vb = (in.b >> 33) & 1 ? globals : bp;
@@ -1759,6 +1763,9 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             stackHigh_ = sp;
         cur = callee;
         ip = code + r.entry;
+        // the same for the mark of the routine's first statement
+        if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))
+            ++ip;
         NEXT();
     }
 
