@@ -2,7 +2,7 @@
 // primes up to 5,000,000. Both sides report the time of the algorithm alone and its result, which is
 // checked on both sides (median of 5 runs, the sides in turns).
 // Compiling a chain of 20,000 string concatenations is measured against Free Pascal compiling the
-// same program (when fpc is installed).
+// same program (when fpc is installed); both compiled programs must print the same length.
 #include "platform/pascalscript/PascalScript.h"
 
 #include <QCoreApplication>
@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -122,7 +122,8 @@ double runPython(const char* src, qint64 expect, double* cpu) {
         return -1;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() != 3 || parts[1].toLongLong() != expect) {
-        std::fprintf(stderr, "python3: wrong result %s\n", parts.size() == 3 ? parts[1].constData() : "(none)");
+        std::fprintf(stderr, "python3: wrong result %s\n",
+                     parts.size() == 3 ? parts[1].constData() : "(none)");
         return -1;
     }
     *cpu = parts[2].toDouble();
@@ -141,7 +142,8 @@ void measure(const char* name, const char* ours, const char* py, qint64 expect, 
         ok = ok && a.back() >= 0 && b.back() >= 0;
     }
     if (!ok) {
-        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name, static_cast<long long>(expect));
+        std::printf("bench %s: RESULT MISMATCH (a side's result is not %lld)\n", name,
+                    static_cast<long long>(expect));
         std::fflush(stdout);
         return;
     }
@@ -162,6 +164,7 @@ QString concatChain(int n) {
 
 void measureCompile(int n) {
     const QString src = concatChain(n);
+    const QString expect = QString::number(8 * (n + 1));
     std::vector<double> a, b;
     const QString fpc = QStandardPaths::findExecutable("fpc");
     QTemporaryDir dir;
@@ -169,16 +172,23 @@ void measureCompile(int n) {
     if (f.open(QIODevice::WriteOnly))
         f.write(src.toLatin1());
     f.close();
-    for (int i = 0; i < 3; ++i) {
+    QString ours, peer;
+    for (int i = 0; i < 5; ++i) {
         ps::Engine e;
-        e.onCompile = [](ps::Engine& en) {
-            en.addFunction("procedure WriteLn(S: String)", [](ps::CallContext&) {});
+        QString out;
+        e.onCompile = [&out](ps::Engine& en) {
+            en.addFunction("procedure WriteLn(S: String)",
+                           [&out](ps::CallContext& c) { out += c.toString(0); });
         };
         QElapsedTimer t;
         t.start();
-        if (!e.compile(src))
-            std::fprintf(stderr, "%s\n", qPrintable(e.formattedMessages().join('\n')));
+        const bool compiled = e.compile(src);
         a.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (!compiled)
+            std::fprintf(stderr, "%s\n", qPrintable(e.formattedMessages().join('\n')));
+        // the compiled program's answer, outside the timed part
+        else if (e.execute())
+            ours = out;
         if (fpc.isEmpty())
             continue;
         QProcess p;
@@ -187,12 +197,22 @@ void measureCompile(int n) {
                 {"-Mdelphi", "-O1", "-v0", "-FU" + dir.path(), "-o" + dir.filePath("chain"), f.fileName()});
         p.waitForFinished(600000);
         b.push_back(double(t.nsecsElapsed()) / 1e9);
+        QProcess run;
+        run.start(dir.filePath("chain"), {});
+        run.waitForFinished(60000);
+        peer = QString::fromLatin1(run.readAllStandardOutput()).trimmed();
+    }
+    if (ours != expect || (!fpc.isEmpty() && peer != expect)) {
+        std::printf("bench pascal_compile_concat%dk: RESULT MISMATCH (expected %s, script %s, fpc %s)\n",
+                    n / 1000, qPrintable(expect), qPrintable(ours), qPrintable(peer));
+        std::fflush(stdout);
+        return;
     }
     const double o = median(a), p = b.empty() ? 0.0 : median(b);
     std::printf(
         "bench pascal_compile_concat%dk: ours=%.4f peer=%.4f ratio=%.3f (fpc -Mdelphi compiling and linking "
-        "the same program)\n",
-        n / 1000, o, p, p > 0 ? o / p : 0.0);
+        "the same program; its output %s checked on both sides)\n",
+        n / 1000, o, p, p > 0 ? o / p : 0.0, qPrintable(expect));
     std::fflush(stdout);
 }
 

@@ -219,15 +219,30 @@ int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
                 // "local + constant" becomes one step when nothing jumps between the two
                 const size_t n = prog_.code.size();
                 if ((fused == OP_ADDI_K || fused == OP_SUBI_K) && n >= 2 && lastLabel_ != int(n - 1) &&
-                    prog_.code[n - 2].op == OP_LOADL && prev.b > INT32_MIN && prev.b < INT32_MAX) {
+                    (prog_.code[n - 2].op == OP_LOADL || prog_.code[n - 2].op == OP_LOADG) &&
+                    prev.b > INT32_MIN && prev.b < INT32_MAX) {
                     Ins& ld = prog_.code[n - 2];
-                    ld.op = OP_LOADL_ADDK;
+                    ld.op = ld.op == OP_LOADL ? OP_LOADL_ADDK : OP_LOADG_ADDK;
                     ld.b = fused == OP_ADDI_K ? prev.b : -prev.b;
                     prog_.code.pop_back();
                     prog_.pos.pop_back();
                 }
                 return here() - 1;
             }
+        }
+        if (op == OP_JZ && prev.op == OP_NOTB) {
+            // "if not b": jump when b holds
+            prev.op = OP_JNZ;
+            prev.a = a;
+            return here() - 1;
+        }
+        if ((op == OP_ADDI || op == OP_SUBI) && (prev.op == OP_LOADL || prev.op == OP_LOADG) && prev.a >= 0 &&
+            lastLabel_ != here() - 1) {
+            // "... + variable" adds the variable to the top in one step
+            prev.op = uint16_t(op == OP_ADDI ? (prev.op == OP_LOADL ? OP_ADDI_L : OP_ADDI_G)
+                                             : (prev.op == OP_LOADL ? OP_SUBI_L : OP_SUBI_G));
+            prog_.pos.back() = at;
+            return here() - 1;
         }
         if (op == OP_JZ && prev.op >= OP_EQI && prev.op <= OP_GEI) {
             prev.op = uint16_t(OP_JNEQ + (prev.op - OP_EQI));
@@ -236,12 +251,13 @@ int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
         }
         if (op == OP_JZ && prev.op >= OP_EQI_K && prev.op <= OP_GEI_K) {
             const size_t n = prog_.code.size();
-            if (n >= 2 && lastLabel_ != int(n - 1) && prog_.code[n - 2].op == OP_LOADL &&
+            if (n >= 2 && lastLabel_ != int(n - 1) &&
+                (prog_.code[n - 2].op == OP_LOADL || prog_.code[n - 2].op == OP_LOADG) &&
                 prev.b >= INT32_MIN && prev.b <= INT32_MAX && prog_.code[n - 2].a >= 0) {
-                // "if local < constant" in one step
+                // "if variable < constant" in one step
                 Ins& ld = prog_.code[n - 2];
                 const int64_t imm = prev.b;
-                ld.op = uint16_t(OP_JNEQ_LK + (prev.op - OP_EQI_K));
+                ld.op = uint16_t((ld.op == OP_LOADL ? OP_JNEQ_LK : OP_JNEQ_GK) + (prev.op - OP_EQI_K));
                 ld.b = (int64_t(ld.a) << 32) | int64_t(uint32_t(int32_t(imm)));
                 ld.a = a;
                 prog_.code.pop_back();

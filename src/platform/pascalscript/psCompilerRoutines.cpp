@@ -403,6 +403,16 @@ void Compiler::finishRoutineSlots(RoutineCtx& ctx) {
     r.localInit.clear();
     for (size_t i = size_t(r.nParams); i < ctx.slotTypes.size(); ++i)
         r.localInit.push_back(defaultValue(ctx.slotTypes[i]));
+    r.scalarFrame = true;
+    for (size_t i = 0; i < ctx.slotTypes.size(); ++i) {
+        const Type* t = ctx.slotTypes[i];
+        const bool byValue = i >= r.sig.params.size() || r.sig.params[i].mode == Param::ByValue ||
+                             r.sig.params[i].mode == Param::Const;
+        if (!t || !byValue ||
+            (t->kind != TK::Integer && t->kind != TK::Float && t->kind != TK::Boolean &&
+             t->kind != TK::Char && t->kind != TK::Enum))
+            r.scalarFrame = false;
+    }
 }
 
 int Compiler::findMethod(const ClassInfo* c, const std::string& l, std::vector<int>** list) {

@@ -321,6 +321,9 @@ struct Routine {
     bool forward = false;
     bool defined = false;
     bool isFunction = false;
+    // Every slot (parameters by value, result, locals, temporaries) is a number, Boolean, character
+    // or enumeration: none ever holds reference-counted data.
+    bool scalarFrame = false;
 };
 
 enum Op : uint16_t {
@@ -483,23 +486,29 @@ enum Op : uint16_t {
     OP_JNGE_LK,
     OP_APPENDL, // [copy of slot a, string] -> append the string to slot a (in place when the slot alone holds it)
     OP_APPENDG,
+    OP_LOADG_ADDK, // push global a + b (integer)
+    // compare global (b >> 32) with the 32-bit immediate (low half of b), jump a when false
+    OP_JNEQ_GK,
+    OP_JNNE_GK,
+    OP_JNLT_GK,
+    OP_JNLE_GK,
+    OP_JNGT_GK,
+    OP_JNGE_GK,
+    // top := top + / - variable a (integers)
+    OP_ADDI_L,
+    OP_ADDI_G,
+    OP_SUBI_L,
+    OP_SUBI_G,
     OP_COUNT
 };
 
-// Wrap codes for narrowing integer stores: bits | (signed << 8); 0 = none
+// Wrap codes for narrowing integer stores: bits | (signed << 8); 0 = none. Without branches: the
+// value is shifted up to the top of 64 bits and back, with or without its sign.
 inline int64_t wrapInt(int64_t v, int64_t code) {
     const int bits = int(code & 0xff);
-    const bool sgn = (code >> 8) & 1;
-    switch (bits) {
-    case 8:
-        return sgn ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
-    case 16:
-        return sgn ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
-    case 32:
-        return sgn ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
-    default:
-        return v;
-    }
+    const unsigned sh = unsigned(64 - bits) & 63; // 0 (no narrowing) and 64 keep every bit
+    const uint64_t up = uint64_t(v) << sh;
+    return (code >> 8) & 1 ? int64_t(up) >> sh : int64_t(up >> sh);
 }
 
 // The six relational operators, in the order of their op codes (OP_EQI ... OP_GEI and the like).

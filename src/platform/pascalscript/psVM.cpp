@@ -3,10 +3,12 @@
 
 #include "PascalScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace ps {
 
@@ -197,8 +199,12 @@ Value defaultValue(const Type* t) {
 }
 
 Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
-    stack_.reset(new Value[kStackSize]);
+    static_assert(int(VT::Empty) == 0, "a zeroed stack slot must be an Empty value");
+    stack_.reset(static_cast<Value*>(std::calloc(kStackSize, sizeof(Value))));
+    if (!stack_)
+        throw std::bad_alloc();
     stackEnd_ = stack_.get() + kStackSize;
+    stackHigh_ = stack_.get();
     globals_.reserve(p_.globalInit.size());
     for (const Value& v : p_.globalInit) {
         const ArrObj* a = arrOf(v);
@@ -207,9 +213,26 @@ Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
     for (auto& h : p_.hosts)
         hostResultInit_.push_back(h->sig.result ? defaultValue(h->sig.result) : Value());
     frames_.reserve(1024);
+    calls_.reserve(p_.routines.size());
+    for (const Routine& r : p_.routines) {
+        CallInfo c;
+        c.entry = r.entry;
+        c.nParams = r.nParams;
+        c.nSlots = r.nSlots;
+        c.isFunction = r.isFunction;
+        c.scalarFrame = r.scalarFrame;
+        c.zeroLocals = std::all_of(r.localInit.begin(), r.localInit.end(),
+                                   [](const Value& v) { return v.t == VT::Int && v.i == 0 && v.aux == 0; });
+        calls_.push_back(c);
+    }
 }
 
-Vm::~Vm() = default;
+Vm::~Vm() {
+    // operands never reach more than kMargin slots above a frame's top
+    Value* const end = std::min(stackEnd_, stackHigh_ + kMargin);
+    for (Value* v = stack_.get(); v < end; ++v)
+        v->release();
+}
 
 Value Vm::makeExc(const std::string& cls, const std::string& msg, int pc) {
     const ClassInfo* ci = nullptr;
@@ -366,6 +389,7 @@ bool Vm::call(int routine, std::vector<Value> args, Value* result) {
 bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     const Ins* code = p_.code.data();
     const Routine* const routines = p_.routines.data();
+    const CallInfo* const calls = calls_.data();
     const size_t routineCount = p_.routines.size();
     // the two flags other threads set, kept at hand for the hot paths
     const std::atomic<bool>& debugActive = dbg_.active;
@@ -375,7 +399,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     Value* bp = entryBase;
     Value* sp = bp;
     int cur = entryRoutine;
-    int pc = routines[size_t(entryRoutine)].entry;
+    const Ins* ip = code + routines[size_t(entryRoutine)].entry;
     Value exc;
     int excPc = 0;
     int callee = 0; // the routine being entered at enter_routine
@@ -388,29 +412,25 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             bp[size_t(r.nParams) + i] = ia && ia->valueSem ? cloneAgg(r.localInit[i]) : r.localInit[i];
         }
         sp = bp + r.nSlots;
+        stackHigh_ = std::max(stackHigh_, sp);
     }
 
 #define THROW(cls, msg)                                                                                      \
     do {                                                                                                     \
-        excPc = pc;                                                                                          \
-        exc = makeExc(cls, msg, pc);                                                                         \
+        excPc = PC;                                                                                          \
+        exc = makeExc(cls, msg, PC);                                                                         \
         goto on_exception;                                                                                   \
     } while (0)
 
     // `in` is the instruction being run. Where the compiler takes label addresses, the frequent
     // instructions end by jumping straight to the next one's handler through `jump` (one indirect
-    // jump per handler predicts far better than the switch's single one), stepping over a statement
-    // mark while no debugger is attached; all others go through the switch.
-    const Ins* ip = code;
+    // jump per handler predicts far better than the switch's single one); all others go through
+    // the switch.
 #define in (*ip)
+#define PC int(ip - code)
 #if defined(__GNUC__)
 #define NEXT()                                                                                               \
     do {                                                                                                     \
-        ip = &code[pc];                                                                                      \
-        if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed)) {                             \
-            ++pc;                                                                                            \
-            ++ip;                                                                                            \
-        }                                                                                                    \
         goto* jump[ip->op];                                                                                  \
     } while (0)
     void* jump[OP_COUNT];
@@ -453,6 +473,17 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     jump[OP_JNLE_LK] = &&L_OP_JNLE_LK;
     jump[OP_JNGT_LK] = &&L_OP_JNGT_LK;
     jump[OP_JNGE_LK] = &&L_OP_JNGE_LK;
+    jump[OP_JNEQ_GK] = &&L_OP_JNEQ_GK;
+    jump[OP_JNNE_GK] = &&L_OP_JNNE_GK;
+    jump[OP_JNLT_GK] = &&L_OP_JNLT_GK;
+    jump[OP_JNLE_GK] = &&L_OP_JNLE_GK;
+    jump[OP_JNGT_GK] = &&L_OP_JNGT_GK;
+    jump[OP_JNGE_GK] = &&L_OP_JNGE_GK;
+    jump[OP_LOADG_ADDK] = &&L_OP_LOADG_ADDK;
+    jump[OP_ADDI_L] = &&L_OP_ADDI_L;
+    jump[OP_ADDI_G] = &&L_OP_ADDI_G;
+    jump[OP_SUBI_L] = &&L_OP_SUBI_L;
+    jump[OP_SUBI_G] = &&L_OP_SUBI_G;
     jump[OP_LOADIDXL] = &&L_OP_LOADIDXL;
     jump[OP_LOADIDXG] = &&L_OP_LOADIDXG;
     jump[OP_STOREIDXL] = &&L_OP_STOREIDXL;
@@ -469,13 +500,12 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
 #endif
 
     for (;;) {
-        ip = &code[pc];
 #if defined(__GNUC__)
     dispatch:
 #endif
         switch (in.op) {
         case OP_NOP:
-            ++pc;
+            ++ip;
             break;
         case OP_STMT: L_OP_STMT:
             if (debugActive.load(std::memory_order_relaxed)) {
@@ -484,39 +514,39 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                     goto finish_fail;
                 }
             }
-            ++pc;
+            ++ip;
             NEXT();
         case OP_PUSHI: L_OP_PUSHI:
             sp->setInt(in.b);
             ++sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_PUSHF: {
             double d;
             std::memcpy(&d, &in.b, 8);
             sp->setFloat(d);
             ++sp;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_PUSHC:
             *sp = p_.consts[size_t(in.a)];
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_POP:
             --sp;
             sp->release();
-            ++pc;
+            ++ip;
             break;
         case OP_DUP:
             *sp = sp[-1];
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_SWAP:
             std::swap(sp[-1], sp[-2]);
-            ++pc;
+            ++ip;
             break;
         case OP_LOADL: L_OP_LOADL:
         case OP_LOADG: L_OP_LOADG: {
@@ -528,56 +558,56 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 *sp = src;
             }
             ++sp;
-            ++pc;
+            ++ip;
             NEXT();
         }
         case OP_STOREL: L_OP_STOREL:
             --sp;
             bp[in.a] = std::move(*sp);
-            ++pc;
+            ++ip;
             NEXT();
         case OP_STOREG: L_OP_STOREG:
             --sp;
             globals[in.a] = std::move(*sp);
-            ++pc;
+            ++ip;
             NEXT();
         case OP_STORELI: L_OP_STORELI:
             --sp;
             bp[in.a].setInt(wrapInt(sp->i, in.b));
-            ++pc;
+            ++ip;
             NEXT();
         case OP_STOREGI: L_OP_STOREGI:
             --sp;
             globals[in.a].setInt(wrapInt(sp->i, in.b));
-            ++pc;
+            ++ip;
             NEXT();
         case OP_STORELC:
             --sp;
             bp[in.a] = cloneAgg(*sp);
             sp->release();
-            ++pc;
+            ++ip;
             break;
         case OP_STOREGC:
             --sp;
             globals[in.a] = cloneAgg(*sp);
             sp->release();
-            ++pc;
+            ++ip;
             break;
         case OP_ADDRL:
             *sp = Value::ofPtr(&bp[in.a]);
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_ADDRG:
             *sp = Value::ofPtr(&globals[in.a]);
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_LOADLP: {
             if (!loadRef(bp[in.a], *sp))
                 THROW("ERangeError", "Out of range");
             ++sp;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_STORELP:
@@ -588,7 +618,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (!storeRef(bp[in.a], std::move(*sp), mode, in.b))
                 THROW("ERangeError", "Out of range");
             sp->release();
-            ++pc;
+            ++ip;
             break;
         }
         case OP_DEREF: {
@@ -596,7 +626,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (!loadRef(sp[-1], v))
                 THROW("ERangeError", "Out of range");
             sp[-1] = std::move(v);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_STOREIND:
@@ -608,7 +638,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             sp[-2].release();
             sp -= 2;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_FIELDADDR: {
@@ -619,7 +649,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             Value r = Value::ofHeap(a, VT::ElemRef);
             r.aux = in.a;
             sp[-1] = std::move(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_INDEXADDR: {
@@ -632,7 +662,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             r.aux = int32_t(idx);
             --sp;
             sp[-1] = std::move(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_GETFIELD: {
@@ -641,7 +671,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 THROW("ERangeError", "Out of record fields range");
             Value v = a->items[size_t(in.a)];
             sp[-1] = std::move(v);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_GETINDEX: {
@@ -652,7 +682,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             Value v = a->packed ? Value::ofInt(a->byteAt(size_t(idx))) : a->items[size_t(idx)];
             --sp;
             sp[-1] = std::move(v);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_STRCHAR: {
@@ -666,7 +696,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             const int64_t c = static_cast<unsigned char>(str[size_t(idx - 1)]);
             --sp;
             sp[-1].setInt(c);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_STRSETCHAR: {
@@ -682,35 +712,35 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             so->s[size_t(idx - 1)] = char(sp[-1].i);
             sp[-3].release();
             sp -= 3;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_CLONE:
             sp[-1] = cloneAgg(sp[-1]);
-            ++pc;
+            ++ip;
             break;
         case OP_WRAP:
             if (in.b == -1)
                 sp[-1].d = double(float(sp[-1].d));
             else
                 sp[-1].i = wrapInt(sp[-1].i, in.b);
-            ++pc;
+            ++ip;
             break;
         // integer arithmetic wraps around like the native types
         case OP_ADDI: L_OP_ADDI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) + uint64_t(sp[-1].i));
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_SUBI: L_OP_SUBI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) - uint64_t(sp[-1].i));
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_MULI: L_OP_MULI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) * uint64_t(sp[-1].i));
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_DIVI: L_OP_DIVI:
         case OP_MODI: L_OP_MODI: {
@@ -724,35 +754,35 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 r = in.op == OP_DIVI ? a / b : a % b;
             sp[-2].i = r;
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         }
         case OP_NEGI:
             sp[-1].i = int64_t(0 - uint64_t(sp[-1].i));
-            ++pc;
+            ++ip;
             break;
         case OP_ANDI:
             sp[-2].i &= sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_ORI:
             sp[-2].i |= sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_XORI:
             sp[-2].i ^= sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_NOTI:
             sp[-1].i = ~sp[-1].i;
-            ++pc;
+            ++ip;
             break;
         case OP_NOTB: L_OP_NOTB:
             sp[-1].i = !sp[-1].i;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_SHLI:
         case OP_SHRI: {
@@ -768,104 +798,104 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 sp[-2].i = wrapInt(int64_t(y), in.b);
             }
             --sp;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_ADDF:
             sp[-2].d += sp[-1].d;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_SUBF:
             sp[-2].d -= sp[-1].d;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_MULF:
             sp[-2].d *= sp[-1].d;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_DIVF:
             if (sp[-1].d == 0.0)
                 THROW("EZeroDivide", "Floating point division by zero");
             sp[-2].d /= sp[-1].d;
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_NEGF:
             sp[-1].d = -sp[-1].d;
-            ++pc;
+            ++ip;
             break;
         case OP_I2F:
             sp[-1].setFloat(double(sp[-1].i));
-            ++pc;
+            ++ip;
             break;
         case OP_I2F1:
             sp[-2].setFloat(double(sp[-2].i));
-            ++pc;
+            ++ip;
             break;
         case OP_EQI:
             sp[-2].setInt(sp[-2].i == sp[-1].i);
             sp[-1].release();
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_NEI:
             sp[-2].setInt(sp[-2].i != sp[-1].i);
             sp[-1].release();
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_LTI: L_OP_LTI:
             sp[-2].i = sp[-2].i < sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_LEI: L_OP_LEI:
             sp[-2].i = sp[-2].i <= sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_GTI: L_OP_GTI:
             sp[-2].i = sp[-2].i > sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_GEI: L_OP_GEI:
             sp[-2].i = sp[-2].i >= sp[-1].i;
             --sp;
-            ++pc;
+            ++ip;
             NEXT();
         case OP_EQF:
             sp[-2].setInt(sp[-2].d == sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_NEF:
             sp[-2].setInt(sp[-2].d != sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_LTF:
             sp[-2].setInt(sp[-2].d < sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_LEF:
             sp[-2].setInt(sp[-2].d <= sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_GTF:
             sp[-2].setInt(sp[-2].d > sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_GEF:
             sp[-2].setInt(sp[-2].d >= sp[-1].d);
             --sp;
-            ++pc;
+            ++ip;
             break;
         case OP_EQS:
         case OP_NES:
@@ -877,7 +907,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             sp[-2].setInt(r);
             --sp;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_CONCAT: {
@@ -892,7 +922,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             }
             sp[-1].release();
             --sp;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_APPENDL:
@@ -911,21 +941,21 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             }
             sp[-1].release();
             sp -= 2;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_C2S:
             sp[-1] = Value::ofStr(std::string(1, char(sp[-1].i)));
-            ++pc;
+            ++ip;
             break;
         case OP_C2S1:
             sp[-2] = Value::ofStr(std::string(1, char(sp[-2].i)));
-            ++pc;
+            ++ip;
             break;
         case OP_EMPTYSET:
             *sp = Value::ofHeap(nullptr, VT::Set);
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_SETINCL: {
             const int n = in.a ? 3 : 2;
@@ -942,7 +972,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             for (int64_t x = lo; x <= hi; ++x)
                 so->bits[x >> 6] |= uint64_t(1) << (x & 63);
             sp -= n - 1;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_SETUNION:
@@ -959,7 +989,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             --sp;
             sp[-1] = std::move(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_SETEQ:
@@ -982,7 +1012,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             --sp;
             sp[-1].setInt(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_SETIN: {
@@ -992,7 +1022,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             --sp;
             sp[-1].setInt(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_TOVAR:
@@ -1009,7 +1039,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             default:
                 break;
             }
-            ++pc;
+            ++ip;
             break;
         case OP_FROMVAR: {
             Value& v = sp[-1];
@@ -1061,7 +1091,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 break;
             }
             }
-            ++pc;
+            ++ip;
             break;
         }
         case OP_VARBIN: {
@@ -1162,113 +1192,142 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             --sp;
             sp[-1] = std::move(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_ADDI_K: L_OP_ADDI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b));
-            ++pc;
+            ++ip;
             NEXT();
         case OP_SUBI_K: L_OP_SUBI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b));
-            ++pc;
+            ++ip;
             NEXT();
         case OP_MULI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) * uint64_t(in.b));
-            ++pc;
+            ++ip;
             break;
         case OP_EQI_K:
             sp[-1].setInt(sp[-1].i == in.b);
-            ++pc;
+            ++ip;
             break;
         case OP_NEI_K:
             sp[-1].setInt(sp[-1].i != in.b);
-            ++pc;
+            ++ip;
             break;
         case OP_LTI_K:
             sp[-1].i = sp[-1].i < in.b;
-            ++pc;
+            ++ip;
             break;
         case OP_LEI_K:
             sp[-1].i = sp[-1].i <= in.b;
-            ++pc;
+            ++ip;
             break;
         case OP_GTI_K:
             sp[-1].i = sp[-1].i > in.b;
-            ++pc;
+            ++ip;
             break;
         case OP_GEI_K:
             sp[-1].i = sp[-1].i >= in.b;
-            ++pc;
+            ++ip;
             break;
         case OP_JNEQ:
             sp -= 2;
-            pc += (sp[0].i == sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i == sp[1].i) ? 1 : in.a;
             sp[0].release();
             sp[1].release();
             break;
         case OP_JNNE:
             sp -= 2;
-            pc += (sp[0].i != sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i != sp[1].i) ? 1 : in.a;
             sp[0].release();
             sp[1].release();
             break;
         case OP_JNLT: L_OP_JNLT:
             sp -= 2;
-            pc += (sp[0].i < sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i < sp[1].i) ? 1 : in.a;
             NEXT();
         case OP_JNLE: L_OP_JNLE:
             sp -= 2;
-            pc += (sp[0].i <= sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i <= sp[1].i) ? 1 : in.a;
             NEXT();
         case OP_JNGT: L_OP_JNGT:
             sp -= 2;
-            pc += (sp[0].i > sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i > sp[1].i) ? 1 : in.a;
             NEXT();
         case OP_JNGE: L_OP_JNGE:
             sp -= 2;
-            pc += (sp[0].i >= sp[1].i) ? 1 : in.a;
+            ip += (sp[0].i >= sp[1].i) ? 1 : in.a;
             NEXT();
         case OP_JNEQ_K: L_OP_JNEQ_K:
             --sp;
-            pc += (sp->i == in.b) ? 1 : in.a;
+            ip += (sp->i == in.b) ? 1 : in.a;
             NEXT();
         case OP_JNNE_K: L_OP_JNNE_K:
             --sp;
-            pc += (sp->i != in.b) ? 1 : in.a;
+            ip += (sp->i != in.b) ? 1 : in.a;
             NEXT();
         case OP_JNLT_K: L_OP_JNLT_K:
             --sp;
-            pc += (sp->i < in.b) ? 1 : in.a;
+            ip += (sp->i < in.b) ? 1 : in.a;
             NEXT();
         case OP_JNLE_K: L_OP_JNLE_K:
             --sp;
-            pc += (sp->i <= in.b) ? 1 : in.a;
+            ip += (sp->i <= in.b) ? 1 : in.a;
             NEXT();
         case OP_JNGT_K: L_OP_JNGT_K:
             --sp;
-            pc += (sp->i > in.b) ? 1 : in.a;
+            ip += (sp->i > in.b) ? 1 : in.a;
             NEXT();
         case OP_JNGE_K: L_OP_JNGE_K:
             --sp;
-            pc += (sp->i >= in.b) ? 1 : in.a;
+            ip += (sp->i >= in.b) ? 1 : in.a;
             NEXT();
         case OP_LOADL_ADDK: L_OP_LOADL_ADDK:
             sp->setInt(int64_t(uint64_t(bp[in.a].i) + uint64_t(in.b)));
             ++sp;
-            ++pc;
+            ++ip;
             NEXT();
-        case OP_JNEQ_LK: L_OP_JNEQ_LK:
-        case OP_JNNE_LK: L_OP_JNNE_LK:
-        case OP_JNLT_LK: L_OP_JNLT_LK:
-        case OP_JNLE_LK: L_OP_JNLE_LK:
-        case OP_JNGT_LK: L_OP_JNGT_LK:
-        case OP_JNGE_LK: L_OP_JNGE_LK: {
-            const int64_t v = bp[in.b >> 32].i;
-            const int64_t k = int32_t(uint32_t(in.b));
-            pc += relHolds(in.op - OP_JNEQ_LK, v, k) ? 1 : in.a;
+        // one handler per relation: the comparison is a single instruction, not a switch
+#define JUMP_UNLESS_VAR_K(OPC, BASE, CMP)                                                                    \
+    case OPC:                                                                                                \
+    L_##OPC:                                                                                                 \
+        ip += (BASE[in.b >> 32].i CMP int64_t(int32_t(uint32_t(in.b)))) ? 1 : in.a;                          \
+        NEXT();
+            JUMP_UNLESS_VAR_K(OP_JNEQ_LK, bp, ==)
+            JUMP_UNLESS_VAR_K(OP_JNNE_LK, bp, !=)
+            JUMP_UNLESS_VAR_K(OP_JNLT_LK, bp, <)
+            JUMP_UNLESS_VAR_K(OP_JNLE_LK, bp, <=)
+            JUMP_UNLESS_VAR_K(OP_JNGT_LK, bp, >)
+            JUMP_UNLESS_VAR_K(OP_JNGE_LK, bp, >=)
+            JUMP_UNLESS_VAR_K(OP_JNEQ_GK, globals, ==)
+            JUMP_UNLESS_VAR_K(OP_JNNE_GK, globals, !=)
+            JUMP_UNLESS_VAR_K(OP_JNLT_GK, globals, <)
+            JUMP_UNLESS_VAR_K(OP_JNLE_GK, globals, <=)
+            JUMP_UNLESS_VAR_K(OP_JNGT_GK, globals, >)
+            JUMP_UNLESS_VAR_K(OP_JNGE_GK, globals, >=)
+#undef JUMP_UNLESS_VAR_K
+        case OP_ADDI_L: L_OP_ADDI_L:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(bp[in.a].i));
+            ++ip;
             NEXT();
-        }
+        case OP_ADDI_G: L_OP_ADDI_G:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(globals[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_SUBI_L: L_OP_SUBI_L:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(bp[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_SUBI_G: L_OP_SUBI_G:
+            sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(globals[in.a].i));
+            ++ip;
+            NEXT();
+        case OP_LOADG_ADDK: L_OP_LOADG_ADDK:
+            sp->setInt(int64_t(uint64_t(globals[in.a].i) + uint64_t(in.b)));
+            ++sp;
+            ++ip;
+            NEXT();
         case OP_LOADIDXL: L_OP_LOADIDXL:
         case OP_LOADIDXG: L_OP_LOADIDXG: {
             const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
@@ -1277,8 +1336,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 THROW("ERangeError", "Out of range");
             if (a->packed) {
                 sp[-1].i = a->byteAt(size_t(idx));
-                ++pc;
-                break;
+                ++ip;
+                NEXT();
             }
             const Value& src = a->items[size_t(idx)];
             if (!src.managed()) {
@@ -1287,7 +1346,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             } else {
                 sp[-1] = src;
             }
-            ++pc;
+            ++ip;
             NEXT();
         }
         case OP_STOREIDXL: L_OP_STOREIDXL:
@@ -1299,8 +1358,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (a->packed) {
                 a->bytes[size_t(idx)] = uint8_t(sp[-1].i);
                 sp -= 2;
-                ++pc;
-                break;
+                ++ip;
+                NEXT();
             }
             const int64_t wc = in.a >> 21;
             Value& dst = a->items[size_t(idx)];
@@ -1309,34 +1368,34 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             else
                 dst = std::move(sp[-1]);
             sp -= 2;
-            ++pc;
+            ++ip;
             NEXT();
         }
         case OP_JMP: L_OP_JMP:
-            pc += in.a;
+            ip += in.a;
             NEXT();
         case OP_JZ: L_OP_JZ:
             --sp;
-            pc += sp->i == 0 ? in.a : 1;
+            ip += sp->i == 0 ? in.a : 1;
             NEXT();
         case OP_JNZ: L_OP_JNZ:
             --sp;
-            pc += sp->i != 0 ? in.a : 1;
+            ip += sp->i != 0 ? in.a : 1;
             NEXT();
         case OP_JZK:
             if (sp[-1].i == 0)
-                pc += in.a;
+                ip += in.a;
             else {
                 --sp;
-                ++pc;
+                ++ip;
             }
             break;
         case OP_JNZK:
             if (sp[-1].i != 0)
-                pc += in.a;
+                ip += in.a;
             else {
                 --sp;
-                ++pc;
+                ++ip;
             }
             break;
         case OP_LOOP: L_OP_LOOP:
@@ -1344,7 +1403,11 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 stopped_ = true;
                 goto finish_fail;
             }
-            pc += in.a;
+            ip += in.a;
+            // the loop's head is a statement mark, which has nothing to do while no debugger
+            // is attached
+            if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))
+                ++ip;
             NEXT();
         case OP_FORI: L_OP_FORI: {
             Value* vb = (in.b >> 33) & 1 ? globals : bp;
@@ -1352,10 +1415,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             Value& v = vb[in.a];
             const bool down = (in.b >> 32) & 1;
             if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i)
-                pc += 2;
+                ip += 2;
             else {
                 v.i += ((in.b >> 32) & 1) ? -1 : 1;
-                ++pc;
+                ++ip;
             }
             NEXT();
         }
@@ -1375,24 +1438,37 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             callee = in.a;
             goto enter_routine;
         case OP_RET: L_OP_RET: {
-            const Routine& r = routines[size_t(cur)];
+            const CallInfo& r = calls[cur];
             // A function's result takes the place of its first argument, the caller's stack top;
-            // every other slot of the frame is released.
+            // every other slot of the frame is released. Slots of a frame of plain scalars hold
+            // nothing to release: only what may be left above them is looked at.
             Value* keep = bp;
-            if (r.isFunction) {
-                if (r.nParams > 0)
-                    std::swap(bp[0], bp[r.nParams]);
-                keep = bp + 1;
+            if (r.scalarFrame) {
+                if (r.isFunction) {
+                    bp[0].i = bp[r.nParams].i;
+                    bp[0].aux = bp[r.nParams].aux;
+                    bp[0].t = bp[r.nParams].t;
+                    keep = bp + 1;
+                }
+                for (Value* v = bp + r.nSlots; v < sp; ++v)
+                    if (v->managed())
+                        v->release();
+            } else {
+                if (r.isFunction) {
+                    if (r.nParams > 0)
+                        std::swap(bp[0], bp[r.nParams]);
+                    keep = bp + 1;
+                }
+                for (Value* v = keep; v < sp; ++v)
+                    if (v->managed())
+                        v->release();
             }
-            for (Value* v = keep; v < sp; ++v)
-                if (v->managed())
-                    v->release();
             sp = keep;
             if (frames_.empty())
                 goto finish_ok;
             const Frame f = frames_.back();
             frames_.pop_back();
-            pc = f.retPc;
+            ip = code + f.retPc;
             bp = f.bp;
             cur = f.routine;
             NEXT();
@@ -1470,18 +1546,18 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 *sp = std::move(res);
                 ++sp;
             }
-            ++pc;
+            ++ip;
             break;
         }
         case OP_TRY:
-            tries_.push_back(TryRec{pc + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1),
+            tries_.push_back(TryRec{PC + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1),
                                     frames_.size(), sp, bp, cur, excStack_.size()});
-            ++pc;
+            ++ip;
             break;
         case OP_POPTRY:
             if (!tries_.empty())
                 tries_.pop_back();
-            ++pc;
+            ++ip;
             break;
         case OP_RAISE: {
             --sp;
@@ -1490,8 +1566,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 THROW("EAccessViolation", "Access violation (raise nil)");
             auto* box = static_cast<ObjBox*>(e.h);
             if (auto* d = dynamic_cast<ExceptionData*>(box->obj.get()))
-                d->originPc = pc;
-            excPc = pc;
+                d->originPc = PC;
+            excPc = PC;
             exc = std::move(e);
             goto on_exception;
         }
@@ -1500,12 +1576,12 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 THROW("Exception", "Re-raise outside an exception handler");
             exc = std::move(excStack_.back());
             excStack_.pop_back();
-            excPc = pc;
+            excPc = PC;
             goto on_exception;
         case OP_EXCOBJ:
             *sp = excStack_.empty() ? Value::ofHeap(nullptr, VT::Obj) : excStack_.back();
             ++sp;
-            ++pc;
+            ++ip;
             break;
         case OP_ISCLASS: {
             const auto* want = reinterpret_cast<const ClassInfo*>(intptr_t(in.b));
@@ -1513,7 +1589,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (sp[-1].t == VT::Obj && sp[-1].h)
                 r = static_cast<ObjBox*>(sp[-1].h)->cls->inherits(want);
             sp[-1].setInt(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_ASCLASS:
@@ -1521,34 +1597,34 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 !static_cast<ObjBox*>(sp[-1].h)->cls->inherits(
                     reinterpret_cast<const ClassInfo*>(intptr_t(in.b))))
                 THROW("EInvalidCast", "Invalid class typecast");
-            ++pc;
+            ++ip;
             break;
         case OP_ENDEXCEPT:
             if (!excStack_.empty())
                 excStack_.pop_back();
-            ++pc;
+            ++ip;
             break;
         case OP_CLEARPEND:
             (in.b ? globals : bp)[in.a].setInt(-1);
-            ++pc;
+            ++ip;
             break;
         case OP_SETPEND:
-            (in.b & 1 ? globals : bp)[in.a].setInt(pc + (in.b >> 1));
-            ++pc;
+            (in.b & 1 ? globals : bp)[in.a].setInt(PC + (in.b >> 1));
+            ++ip;
             break;
         case OP_ENDFINALLY: {
             Value& slot = (in.b ? globals : bp)[in.a];
             if (slot.t == VT::Obj) {
                 exc = std::move(slot);
                 slot.setInt(-1);
-                excPc = pc;
+                excPc = PC;
                 goto on_exception;
             }
             if (slot.t == VT::Int && slot.i >= 0) {
-                pc = int(slot.i);
+                ip = code + int(slot.i);
                 slot.setInt(-1);
             } else {
-                ++pc;
+                ++ip;
             }
             break;
         }
@@ -1588,7 +1664,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                         sp[-1].release();
                         sp[-2].release();
                         sp -= 2;
-                        ++pc;
+                        ++ip;
                         break;
                     }
                     const Value dv = defaultValue(et);
@@ -1606,7 +1682,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].release();
             sp[-2].release();
             sp -= 2;
-            ++pc;
+            ++ip;
             break;
         }
         case OP_LENGTH: {
@@ -1618,13 +1694,13 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 n = a ? int64_t(a->size()) : 0;
             }
             sp[-1].setInt(n);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_ASSIGNED: {
             const bool r = in.a ? sp[-1].i >= 0 : sp[-1].h != nullptr;
             sp[-1].setInt(r);
-            ++pc;
+            ++ip;
             break;
         }
         case OP_MKARR: {
@@ -1635,7 +1711,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp -= in.a;
             *sp = Value::ofHeap(a, VT::Arr);
             ++sp;
-            ++pc;
+            ++ip;
             break;
         }
         default:
@@ -1646,7 +1722,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     // Entry into a script routine, for direct and indirect calls alike: the arguments are on the
     // stack, the locals get their initial values and the caller's frame is saved.
     enter_routine : {
-        const Routine& r = routines[size_t(callee)];
+        const CallInfo& r = calls[callee];
         if (stopFlag.load(std::memory_order_relaxed)) {
             stopped_ = true;
             goto finish_fail;
@@ -1654,25 +1730,42 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
             THROW("EStackOverflow", "Stack overflow");
         Value* nbp = sp - r.nParams;
-        for (size_t i = 0; i < r.localInit.size(); ++i) {
-            const Value& iv = r.localInit[i];
-            Value& dst = nbp[size_t(r.nParams) + i];
-            if (iv.t == VT::Int && !dst.managed()) {
-                dst.i = iv.i;
-                dst.t = VT::Int;
-                continue;
+        if (r.zeroLocals) {
+            // every local starts as integer 0 (numbers, Booleans, characters)
+            for (Value* v = sp; v < nbp + r.nSlots; ++v) {
+                if (v->managed())
+                    v->releaseSlow();
+                v->i = 0;
+                v->aux = 0;
+                v->t = VT::Int;
             }
-            const ArrObj* ia = arrOf(iv);
-            if (ia && ia->valueSem)
-                dst = cloneAgg(iv);
-            else
-                dst = iv;
+        } else {
+            const std::vector<Value>& init = routines[size_t(callee)].localInit;
+            for (size_t i = 0; i < init.size(); ++i) {
+                const Value& iv = init[i];
+                Value& dst = nbp[size_t(r.nParams) + i];
+                if (iv.t == VT::Int && !dst.managed()) {
+                    dst.i = iv.i;
+                    dst.t = VT::Int;
+                    continue;
+                }
+                const ArrObj* ia = arrOf(iv);
+                if (ia && ia->valueSem)
+                    dst = cloneAgg(iv);
+                else
+                    dst = iv;
+            }
         }
-        frames_.push_back(Frame{cur, pc + 1, bp});
+        frames_.push_back(Frame{cur, PC + 1, bp});
         bp = nbp;
         sp = nbp + r.nSlots;
+        if (sp > stackHigh_)
+            stackHigh_ = sp;
         cur = callee;
-        pc = r.entry;
+        ip = code + r.entry;
+        // the same for the mark of the routine's first statement
+        if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))
+            ++ip;
         NEXT();
     }
 
@@ -1697,7 +1790,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             excStack_.push_back(std::move(exc));
         }
         exc.release();
-        pc = t.handlerPc;
+        ip = code + t.handlerPc;
     }
     }
 
@@ -1708,6 +1801,7 @@ finish_fail:
 #undef THROW
 #undef NEXT
 #undef in
+#undef PC
 }
 
 } // namespace ps

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,15 @@ private:
         int retPc;
         Value* bp;
     };
+    // What a call and a return need of a routine, in a compact table.
+    struct CallInfo {
+        int entry = -1;
+        int nParams = 0;
+        int nSlots = 0;
+        bool isFunction = false;
+        bool scalarFrame = false;
+        bool zeroLocals = false; // every local starts as integer 0
+    };
     struct TryRec {
         int handlerPc;
         int kind; // 0 except, 1 finally
@@ -76,9 +86,17 @@ private:
     };
     const Program& p_;
     DebugState& dbg_;
-    std::unique_ptr<Value[]> stack_;
+    // The value stack is taken from zeroed memory, which the system maps only as it is touched (a
+    // zeroed slot is an Empty value); stackHigh_ is the highest frame top reached, up to which the
+    // slots are released at the end.
+    struct FreeStack {
+        void operator()(Value* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<Value, FreeStack> stack_;
     Value* stackEnd_;
+    Value* stackHigh_ = nullptr;
     std::vector<Value> globals_;
+    std::vector<CallInfo> calls_;
     std::vector<Frame> frames_;
     std::vector<TryRec> tries_;
     std::vector<Value> excStack_;

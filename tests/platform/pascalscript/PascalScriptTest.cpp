@@ -735,6 +735,34 @@ TEST(PascalScript, ConstructorsThatRaiseLeaveNoObjectBehind) {
 #endif
 }
 
+// A run that ends deep in recursion, by an exception nobody handles or by running out of stack,
+// leaves nothing behind: the strings and objects every frame held are released with the engine.
+TEST(PascalScript, RunsEndingDeepInRecursionLeaveNoObjectBehind) {
+    const char* const programs[] = {
+        "function Deep(N: Integer; S: String): Integer;\nvar L: TStringList; T: String;\nbegin\n"
+        "  L := TStringList.Create;\n  T := IntToStr(N) + S;\n  L.Add(T);\n"
+        "  if N = 0 then raise Exception.Create('bottom');\n  Result := Deep(N - 1, S) + L.Count;\nend;\n"
+        "begin\n  Writeln(IntToStr(Deep(3000, 'x')));\nend.",
+        "function Deep(N: Integer; S: String): Integer;\nvar L: TStringList;\nbegin\n"
+        "  L := TStringList.Create;\n  L.Add(S);\n  Result := Deep(N + 1, S) + L.Count;\nend;\n"
+        "begin\n  Writeln(IntToStr(Deep(0, 'x')));\nend.",
+    };
+    const int64_t before = ps::NativeObject::live().load();
+    for (const char* src : programs) {
+        SCOPED_TRACE(src);
+        {
+            Host h;
+            ASSERT_TRUE(h.e.compile(QString::fromLatin1(src))) << h.messages().toStdString();
+            EXPECT_FALSE(h.e.execute());
+            EXPECT_TRUE(h.e.hasRuntimeError());
+        }
+        EXPECT_EQ(ps::NativeObject::live().load(), before);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 namespace {
 // The least processor time of the calling thread over several runs. Processor time, not wall
 // time: on a busy machine a longer run is more likely to be preempted, which would skew a ratio.
