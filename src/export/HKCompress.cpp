@@ -183,8 +183,8 @@ private:
     static constexpr size_t kBlockBytes = size_t(1) << 18;
     static constexpr int kHashBits = 16;
     static constexpr int kHash3Bits = 14;
-    static constexpr int kMaxChain = 24; // chain entries examined per position
-    static constexpr int kNiceLen = 64;  // a match this long ends the chain walk
+    static constexpr int kMaxChain = 48; // chain entries examined per position
+    static constexpr int kNiceLen = 128; // a match this long ends the chain walk
     static constexpr int kLazyGood = 32; // a match this long is taken without looking one byte on
     static constexpr int kMaxCands = 12; // matches remembered per position
     static constexpr int kTooFar = 4096; // without prices: 3-byte matches farther than this do not pay
@@ -377,7 +377,9 @@ private:
         size_t pos = 0, blockStart = 0;
         int pending = 0, pendingDist = 0; // a match found at pos - 1, not yet coded
         while (pos < end) {
-            if (send && (tokens_.size() + 2 > kMaxTokens || pos - blockStart >= kBlockBytes)) {
+            // A step codes at most two tokens and may leave one match for the end.
+            if (send && !tokens_.empty() &&
+                (tokens_.size() + 3 > kMaxTokens || pos - blockStart >= kBlockBytes)) {
                 // The next block is priced by the codes of this one.
                 setPrices(cFreq_.data(), pFreq_.data());
                 sendBlock();
