@@ -166,7 +166,7 @@ public:
     using Drain = std::function<void(std::vector<uint8_t>&)>;
     Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const Drain& drain = {})
         : d_(data), n_(n), out_(out), bw_(out), drain_(drain) {
-        tokens_.reserve(kSegment);
+        tokens_.reserve(kMaxTokens);
     }
 
     void run() {
@@ -177,16 +177,17 @@ public:
     }
 
 private:
-    // The input is parsed and sent in segments; one segment is one block, so its codes always fit
-    // the 16-bit count. Larger blocks amortise the tables, smaller ones follow changing statistics.
-    static constexpr size_t kSegment = 65535;
+    // A block holds at most 65535 codes (a 16-bit count) and at most kBlockBytes of input: larger
+    // blocks amortise the tables, smaller ones follow changing statistics.
+    static constexpr size_t kMaxTokens = 65535;
+    static constexpr size_t kBlockBytes = size_t(1) << 18;
     static constexpr int kHashBits = 16;
     static constexpr int kHash3Bits = 14;
-    static constexpr int kMaxChain = 24; // chain entries examined per position
-    static constexpr int kNiceLen = 64;  // a match this long is taken without looking further
-    static constexpr int kSkipLen = 24;  // starts inside a match this long are not searched
+    static constexpr int kMaxChain = 48; // chain entries examined per position
+    static constexpr int kNiceLen = 128; // a match this long ends the chain walk
+    static constexpr int kLazyGood = 32; // a match this long is taken without looking one byte on
     static constexpr int kMaxCands = 12; // matches remembered per position
-    static constexpr int kPasses = 1;    // parses per segment; prices come from the parse before
+    static constexpr int kTooFar = 4096; // without prices: 3-byte matches farther than this do not pay
 
     struct Token {
         uint16_t c; // 0..255 literal, 256.. length code
@@ -223,6 +224,13 @@ private:
         return old;
     }
 
+    // Inserts the positions from `from` up to `to` (exclusive) without searching them.
+    void insertRange(size_t from, size_t to) {
+        int32_t near3;
+        for (size_t pos = from; pos < to; ++pos)
+            insert(pos, near3);
+    }
+
     int matchLength(size_t a, size_t b, int maxLen) const {
         int len = 0;
         while (len + 8 <= maxLen) {
@@ -245,9 +253,9 @@ private:
     };
 
     // Collects for `pos` the matches of increasing length (each with its nearest distance) into
-    // cands_; returns the longest length found (0 when none).
-    int findMatches(size_t pos, int32_t cand, int32_t near3, size_t segEnd) {
-        const int maxLen = int(std::min<size_t>(kMaxMatch, segEnd - pos));
+    // cands_; returns how many.
+    int findMatches(size_t pos, int32_t cand, int32_t near3) {
+        const int maxLen = int(std::min<size_t>(kMaxMatch, n_ - pos));
         if (maxLen < kThreshold)
             return 0;
         const int64_t limit = int64_t(pos) - kDicSize;
@@ -258,10 +266,9 @@ private:
             const size_t c = size_t(near3);
             if (d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1] && d_[c + 2] == d_[pos + 2]) {
                 best = matchLength(c, pos, maxLen);
-                cands_.push_back({uint16_t(best), uint16_t(pos - c)});
-                ++found;
+                cands_[found++] = {uint16_t(best), uint16_t(pos - c)};
                 if (best >= kNiceLen || best >= maxLen)
-                    return best;
+                    return found;
             }
         }
         while (cand >= 0 && cand >= limit && chain-- > 0) {
@@ -271,11 +278,9 @@ private:
                 if (len > best) {
                     best = len;
                     if (found == kMaxCands)
-                        cands_.back() = {uint16_t(len), uint16_t(pos - c)};
-                    else {
-                        cands_.push_back({uint16_t(len), uint16_t(pos - c)});
-                        ++found;
-                    }
+                        cands_[found - 1] = {uint16_t(len), uint16_t(pos - c)};
+                    else
+                        cands_[found++] = {uint16_t(len), uint16_t(pos - c)};
                     if (len >= kNiceLen || len >= maxLen)
                         break;
                 }
@@ -288,10 +293,10 @@ private:
                 break;
             cand = next;
         }
-        return found ? best : 0;
+        return found;
     }
 
-    // Bit prices from the code frequencies of a parse (a little weight on unseen symbols).
+    // Bit prices from the code frequencies of the block before (a little weight on unseen symbols).
     void setPrices(const uint32_t* cFreq, const uint32_t* pFreq) {
         auto fill = [](const uint32_t* freq, int n, float* price) {
             double total = 0;
@@ -306,140 +311,137 @@ private:
         fill(pFreq, kNP, p);
         for (int c = 0; c < kNP; ++c)
             pPrice_[size_t(c)] = p[c] + float(c > 1 ? c - 1 : 0);
+        havePrices_ = true;
     }
 
     float distPrice(uint32_t dist) const {
         const uint32_t p = dist - 1;
         return pPrice_[size_t(p ? std::bit_width(p) : 0)];
     }
-
-    // Cheapest path through the segment under the current prices; leaves its codes in path_.
-    void shortestPath(size_t segStart, size_t segLen) {
-        price_.assign(segLen + 1, std::numeric_limits<float>::infinity());
-        from_.resize(segLen + 1);
-        price_[0] = 0;
-        for (size_t i = 0; i < segLen; ++i) {
-            const float base = price_[i];
-            const float lit = base + cPrice_[d_[segStart + i]];
-            if (lit < price_[i + 1]) {
-                price_[i + 1] = lit;
-                from_[i + 1] = {1, 0};
-            }
-            int prevLen = kThreshold - 1;
-            for (uint32_t k = candOff_[i]; k < candOff_[i + 1]; ++k) {
-                const Cand cd = cands_[k];
-                const float dp = base + distPrice(cd.dist);
-                // Every length up to the match's own is possible; very long ones only in full.
-                const int upTo = cd.len > kNiceLen ? kNiceLen : cd.len;
-                for (int l = prevLen + 1; l <= upTo; ++l) {
-                    const float c = dp + cPrice_[size_t(l + 256 - kThreshold)];
-                    if (c < price_[i + size_t(l)]) {
-                        price_[i + size_t(l)] = c;
-                        from_[i + size_t(l)] = {uint16_t(l), cd.dist};
-                    }
-                }
-                if (cd.len > upTo) {
-                    const float c = dp + cPrice_[size_t(cd.len + 256 - kThreshold)];
-                    if (c < price_[i + cd.len]) {
-                        price_[i + cd.len] = c;
-                        from_[i + cd.len] = {cd.len, cd.dist};
-                    }
-                }
-                prevLen = cd.len;
-            }
-        }
-        path_.clear();
-        for (size_t i = segLen; i > 0;) {
-            const Cand step = from_[i];
-            path_.push_back(step);
-            i -= step.len;
-        }
-        std::reverse(path_.begin(), path_.end());
+    float matchPrice(int len, int dist) const {
+        return cPrice_[size_t(len + 256 - kThreshold)] + distPrice(uint32_t(dist));
+    }
+    float literalPrice(size_t from, size_t to) const {
+        float c = 0;
+        for (size_t i = from; i < to; ++i)
+            c += cPrice_[d_[i]];
+        return c;
     }
 
-    void countPath(size_t segStart, uint32_t* cFreq, uint32_t* pFreq) const {
-        size_t pos = segStart;
-        for (const Cand& st : path_) {
-            if (st.dist == 0)
-                cFreq[d_[pos]]++;
-            else {
-                cFreq[st.len + 256 - kThreshold]++;
-                const uint32_t p = st.dist - 1u;
-                pFreq[p ? std::bit_width(p) : 0]++;
-            }
-            pos += st.len;
+    // Inserts `pos` and picks the match to code there: with prices the one that saves the most
+    // against literals, before that the longest (a far 3-byte match does not count). Returns its
+    // length (0 for none) and sets `dist`.
+    int bestMatch(size_t pos, int& dist) {
+        int32_t near3 = -1;
+        const int32_t cand = insert(pos, near3);
+        const int found = findMatches(pos, cand, near3);
+        if (found == 0)
+            return 0;
+        const Cand longest = cands_[size_t(found - 1)];
+        if (!havePrices_ || longest.len >= 16) {
+            Cand c = longest;
+            if (c.len == kThreshold && c.dist > kTooFar)
+                return 0; // the shortest length comes first: nothing shorter was found
+            dist = c.dist;
+            return c.len;
         }
+        float bestGain = 0;
+        int len = 0;
+        for (int k = 0; k < found; ++k) {
+            const Cand c = cands_[size_t(k)];
+            const float gain = literalPrice(pos, pos + c.len) - matchPrice(c.len, c.dist);
+            if (gain > bestGain) {
+                bestGain = gain;
+                len = c.len;
+                dist = c.dist;
+            }
+        }
+        return len;
     }
 
-    // Optimal parsing per segment: all matches of every position are gathered once, then the
-    // cheapest path is found under bit prices taken from the previous parse.
-    void parse() {
-        head_.assign(size_t(1) << kHashBits, -1);
-        head3_.assign(size_t(1) << kHash3Bits, -1);
-        prev_.assign(kDicSize, -1);
-        std::array<uint32_t, kNC> cFreq{};
-        std::array<uint32_t, kNP> pFreq{};
-        bool havePrices = false;
-        for (size_t segStart = 0; segStart < n_; segStart += kSegment) {
-            const size_t segEnd = std::min(n_, segStart + kSegment);
-            const size_t segLen = segEnd - segStart;
-            cands_.clear();
-            candOff_.resize(segLen + 1);
-            size_t skipTo = 0;
-            for (size_t pos = segStart; pos < segEnd; ++pos) {
-                int32_t near3 = -1;
-                const int32_t cand = insert(pos, near3);
-                candOff_[pos - segStart] = uint32_t(cands_.size());
-                if (pos < skipTo)
-                    continue;
-                const int best = findMatches(pos, cand, near3, segEnd);
-                // Inside a long match other starts rarely pay; they are not searched.
-                if (best >= kSkipLen)
-                    skipTo = pos + size_t(best);
-            }
-            candOff_[segLen] = uint32_t(cands_.size());
+    // Lazy evaluation: whether a literal at `pos` followed by the match (b, db) at pos + 1 codes
+    // better than the match (a, da) at `pos`. Both are priced up to where the longer one ends, the
+    // bytes left over as literals.
+    bool deferPays(size_t pos, int a, int da, int b, int db) const {
+        if (!havePrices_)
+            return b > a;
+        const size_t end = std::max(pos + size_t(a), pos + 1 + size_t(b));
+        const float now = matchPrice(a, da) + literalPrice(pos + size_t(a), end);
+        const float later = cPrice_[d_[pos]] + matchPrice(b, db) + literalPrice(pos + 1 + size_t(b), end);
+        return later < now;
+    }
 
-            if (!havePrices) {
-                // First segment: price a greedy parse of the longest matches.
-                cFreq.fill(0);
-                pFreq.fill(0);
-                for (size_t i = 0; i < segLen;) {
-                    const uint32_t k1 = candOff_[i + 1];
-                    if (k1 > candOff_[i]) {
-                        const Cand cd = cands_[k1 - 1];
-                        cFreq[cd.len + 256 - kThreshold]++;
-                        const uint32_t p = cd.dist - 1u;
-                        pFreq[p ? std::bit_width(p) : 0]++;
-                        i += cd.len;
-                    } else {
-                        cFreq[d_[segStart + i]]++;
-                        ++i;
-                    }
-                }
-                havePrices = true;
-            }
-            for (int pass = 0; pass < kPasses; ++pass) {
-                setPrices(cFreq.data(), pFreq.data());
-                shortestPath(segStart, segLen);
-                cFreq.fill(0);
-                pFreq.fill(0);
-                countPath(segStart, cFreq.data(), pFreq.data());
-            }
-            size_t pos = segStart;
-            for (const Cand& st : path_) {
-                if (st.dist == 0)
-                    emitLiteral(d_[pos]);
-                else
-                    emitMatch(st.len, st.dist);
-                pos += st.len;
-            }
-            // One segment, one block; the final block is sent by run().
-            if (segEnd < n_ && !tokens_.empty()) {
+    // Parses [0, end) greedily with one step of lazy evaluation, sending a block whenever it is full
+    // (when `send` is false the tokens of [0, end) are only counted).
+    void parseRange(size_t end, bool send) {
+        size_t pos = 0, blockStart = 0;
+        int pending = 0, pendingDist = 0; // a match found at pos - 1, not yet coded
+        while (pos < end) {
+            // A step codes at most two tokens and may leave one match for the end.
+            if (send && !tokens_.empty() &&
+                (tokens_.size() + 3 > kMaxTokens || pos - blockStart >= kBlockBytes)) {
+                // The next block is priced by the codes of this one.
+                setPrices(cFreq_.data(), pFreq_.data());
                 sendBlock();
                 if (drain_)
                     drain_(out_);
+                blockStart = pos;
+            }
+            int dist = 0;
+            const int len = bestMatch(pos, dist);
+            if (pending) {
+                if (len && deferPays(pos - 1, pending, pendingDist, len, dist)) {
+                    emitLiteral(d_[pos - 1]);
+                    pending = len;
+                    pendingDist = dist;
+                    if (len < kLazyGood) {
+                        ++pos;
+                        continue;
+                    }
+                    emitMatch(len, size_t(dist));
+                    insertRange(pos + 1, pos + size_t(len));
+                    pos += size_t(len);
+                    pending = 0;
+                    continue;
+                }
+                emitMatch(pending, size_t(pendingDist));
+                const size_t to = pos - 1 + size_t(pending);
+                insertRange(pos + 1, to);
+                pos = to;
+                pending = 0;
+            } else if (len >= kLazyGood) {
+                emitMatch(len, size_t(dist));
+                insertRange(pos + 1, pos + size_t(len));
+                pos += size_t(len);
+            } else if (len) {
+                pending = len;
+                pendingDist = dist;
+                ++pos;
+            } else {
+                emitLiteral(d_[pos]);
+                ++pos;
             }
         }
+        if (pending)
+            emitMatch(pending, size_t(pendingDist));
+    }
+
+    void resetMatcher() {
+        head_.assign(size_t(1) << kHashBits, -1);
+        head3_.assign(size_t(1) << kHash3Bits, -1);
+        prev_.assign(kDicSize, -1);
+    }
+
+    // The first block has no block before it to take prices from: a trial parse of it supplies them.
+    void parse() {
+        resetMatcher();
+        parseRange(std::min(n_, kBlockBytes), false);
+        setPrices(cFreq_.data(), pFreq_.data());
+        tokens_.clear();
+        cFreq_.fill(0);
+        pFreq_.fill(0);
+        resetMatcher();
+        parseRange(n_, true);
     }
 
     void emitLiteral(uint8_t c) {
@@ -600,11 +602,8 @@ private:
     std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
     std::vector<Token> tokens_;
-    std::vector<Cand> cands_;
-    std::vector<uint32_t> candOff_;
-    std::vector<float> price_;
-    std::vector<Cand> from_;
-    std::vector<Cand> path_;
+    std::array<Cand, kMaxCands> cands_{};
+    bool havePrices_ = false;
     std::array<float, kNC> cPrice_{};
     std::array<float, kNP> pPrice_{};
     std::array<uint32_t, kNC> cFreq_{};

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-
 using namespace archivetest;
 
 namespace {
@@ -15,7 +14,20 @@ namespace {
 struct Sample {
     const char* name;
     QByteArray data;
+    // Most bytes the coded stream may take (0: no bound), so that a matcher which stops finding
+    // what is there shows up even though the round trip still works.
+    qsizetype maxPacked = 0;
 };
+
+// Runs of one byte of changing lengths (1 to 999) over more than 1 MiB: few codes for much input,
+// so blocks end by their share of the input rather than by their count of codes.
+QByteArray longRuns() {
+    std::mt19937 rng(17);
+    QByteArray out;
+    while (out.size() < 1200000)
+        out += QByteArray(1 + int(rng() % 999), char('a' + rng() % 4));
+    return out;
+}
 
 // Inputs that exercise the codec's corners: nothing, one byte, window slides, runs longer than the
 // longest match, short-distance copies, matches at the largest distance, incompressible data.
@@ -36,13 +48,19 @@ std::vector<Sample> samples() {
             ++k;
         skewed.append(char('A' + k));
     }
+    // The same block one byte beyond the window's reach: it can only be sent as literals again.
+    QByteArray beyond = block + "x" + block;
     return {
         {"empty", QByteArray()},
         {"oneByte", QByteArray("x")},
+        {"twoBytes", QByteArray("xx")},
+        {"threeBytes", QByteArray("xxx")},
         {"window8193", sourceText(8193)},
-        {"runs", runs},
-        {"shortDistance", pattern},
-        {"farthest", farthest},
+        {"runs", runs, 200},
+        {"longRuns", longRuns(), 9000},
+        {"shortDistance", pattern, 100},
+        {"farthest", farthest, 8192 + 8192 / 25},
+        {"beyondWindow", beyond},
         {"random", randomBytes(300000, 1)},
         {"skewed", skewed},
         {"allBytes",
@@ -53,7 +71,7 @@ std::vector<Sample> samples() {
                      b.append(char(i));
              return b;
          }()},
-        {"text", sourceText(600000)},
+        {"text", sourceText(600000), 600000 / 5},
     };
 }
 
@@ -65,6 +83,9 @@ TEST(Lzh, RoundTripsExactly) {
         const QByteArray packed = lzh::compressWithLength(s.data);
         ASSERT_GE(packed.size(), 4);
         EXPECT_EQ(lzh::decompressWithLength(packed), s.data);
+        if (s.maxPacked) {
+            EXPECT_LE(packed.size(), s.maxPacked);
+        }
     }
 }
 
