@@ -18,8 +18,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     bench::PerMbReport perMb;
