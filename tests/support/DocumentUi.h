@@ -1,6 +1,6 @@
 #pragma once
 // The main window with one document open in its editor under a chosen highlighter: the fixture of the
-// window tests that work on what the editor holds (completion, inspector, ...).
+// window tests that work on what the editor holds (completion, inspector, code tools, ...).
 #include "MainWindowUi.h"
 #include "platform/syn/ui/lvMemo.h"
 
@@ -18,5 +18,14 @@ protected:
             settle();
         }
         return memo;
+    }
+    // Undoes all the editor holds to undo (at most 100 steps); how many steps that took.
+    static int undoSteps(TlvMemo* memo) {
+        int n = 0;
+        while (memo->isUndoAvailable() && n < 100) {
+            memo->undo();
+            ++n;
+        }
+        return n;
     }
 };

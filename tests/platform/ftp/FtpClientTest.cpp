@@ -1,6 +1,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "FtpTestServer.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "WaitFor.h"
 #include "platform/ftp/FtpListing.h"
 
@@ -124,16 +125,8 @@ QByteArray randomBytes(qsizetype n, quint32 seed) {
     return b;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
+using TestFiles::Bytes::writeFile;
 
 // A client with everything it reports recorded.
 struct TRecorder {
