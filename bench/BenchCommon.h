@@ -141,6 +141,24 @@ inline TimedPair interleaved(int runs, const std::function<void()>& ours, const 
     return {median(a), median(b)};
 }
 
+// Medians of `runs` calls of each side that time themselves (each returns its seconds), the side
+// that goes first changing each round so that neither always finds the memory the other has just
+// freed. In seconds.
+inline TimedPair alternating(int runs, const std::function<double()>& ours,
+                             const std::function<double()>& peer) {
+    std::vector<double> a, b;
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            a.push_back(ours());
+            b.push_back(peer());
+        } else {
+            b.push_back(peer());
+            a.push_back(ours());
+        }
+    }
+    return {median(a), median(b)};
+}
+
 // The line of a benchmark whose two sides gave different results: it counts as not measured.
 inline void reportMismatch(const char* name, const char* detail) {
     std::printf("bench %s: RESULT MISMATCH (%s)\n", name, detail);
