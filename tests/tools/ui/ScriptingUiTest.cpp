@@ -539,9 +539,12 @@ TEST_F(ScriptingUi, ControlPropertiesReadBackWhatTheScriptSet) {
         "  L := TListBox.Create(F); L.Parent := F; L.Items.Add('a'); L.Items.Add('b'); L.ItemIndex := 1;\r\n"
         "  I := TMenuItem.Create(F); I.Enabled := False;\r\n"
         "  Writeln(F.Caption + ' ' + E.Text + ' ' + B(E.ReadOnly) + ' ' + E.Hint + ' ' + B(E.Enabled));\r\n"
-        "  Writeln(B(M.ReadOnly) + ' ' + M.Lines[0] + ' ' + B(C.Checked) + ' ' + C.Caption + ' ' + B(R.Checked));\r\n"
-        "  Writeln(IntToStr(L.ItemIndex) + ' ' + B(I.Enabled) + ' ' + IntToStr(E.Width) + 'x' + IntToStr(E.Height) +\r\n"
-        "    ' ' + IntToStr(M.Width) + 'x' + IntToStr(M.Height) + ' ' + IntToStr(L.Width) + 'x' + IntToStr(L.Height));\r\n"
+        "  Writeln(B(M.ReadOnly) + ' ' + M.Lines[0] + ' ' + B(C.Checked) + ' ' + C.Caption + ' ' +\r\n"
+        "    B(R.Checked));\r\n"
+        "  Writeln(IntToStr(L.ItemIndex) + ' ' + B(I.Enabled) + ' ' +\r\n"
+        "    IntToStr(E.Width) + 'x' + IntToStr(E.Height) + ' ' +\r\n"
+        "    IntToStr(M.Width) + 'x' + IntToStr(M.Height) + ' ' +\r\n"
+        "    IntToStr(L.Width) + 'x' + IntToStr(L.Height));\r\n"
         "  F.Free;\r\n"
         "end.\r\n");
     TEnds done(w);
