@@ -1,9 +1,13 @@
 #pragma once
-// What the benchmarks share: the generated HTML page, the median of timed runs and the output line.
+// What the benchmarks share: the generated HTML page, the median of timed runs and the output line,
+// waiting on the event loop and running the peer tools.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +141,24 @@ inline TimedPair interleaved(int runs, const std::function<void()>& ours, const 
     return {median(a), median(b)};
 }
 
+// Medians of `runs` calls of each side that time themselves (each returns its seconds), the side
+// that goes first changing each round so that neither always finds the memory the other has just
+// freed. In seconds.
+inline TimedPair alternating(int runs, const std::function<double()>& ours,
+                             const std::function<double()>& peer) {
+    std::vector<double> a, b;
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            a.push_back(ours());
+            b.push_back(peer());
+        } else {
+            b.push_back(peer());
+            a.push_back(ours());
+        }
+    }
+    return {median(a), median(b)};
+}
+
 // The line of a benchmark whose two sides gave different results: it counts as not measured.
 inline void reportMismatch(const char* name, const char* detail) {
     std::printf("bench %s: RESULT MISMATCH (%s)\n", name, detail);
@@ -148,6 +170,16 @@ inline void report(const char* name, double ours, double peer, const char* what)
     std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (%s)\n", name, ours, peer,
                 peer > 0 ? ours / peer : 0.0, what);
     std::fflush(stdout);
+}
+
+// Our side and the peer, `runs` timed calls each, one side after the other, and the output line of
+// their medians; our median, in seconds.
+inline double compare(const char* name, int runs, const std::function<void()>& ours,
+                      const std::function<void()>& peer, const char* what) {
+    const double o = medianOf(runs, ours);
+    const double p = medianOf(runs, peer);
+    report(name, o, p, what);
+    return o;
 }
 
 // The output line of the document sizes in MB: the ratio and each side's time per MB against the
@@ -169,5 +201,39 @@ public:
 private:
     double oursFirst = 0, peerFirst = 0;
 };
+
+// The widgets of a benchmark on the offscreen platform, unless the caller chose one.
+inline void useOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the event loop in slices of `sliceMs` until `done` holds; false after ten minutes without.
+inline bool waitFor(const std::function<bool()>& done, int sliceMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 600000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, sliceMs);
+    }
+    return true;
+}
+
+// Runs a peer tool to its end, its input from the file `in` and its output into the file `out` where
+// they are given (else into `stdOut`, where that is given); whether it ended normally with exit code 0.
+inline bool runTool(const QString& program, const QStringList& args, const QString& in = {},
+                    const QString& out = {}, QByteArray* stdOut = nullptr) {
+    QProcess p;
+    if (!in.isEmpty())
+        p.setStandardInputFile(in);
+    if (!out.isEmpty())
+        p.setStandardOutputFile(out);
+    p.start(program, args);
+    const bool ok = p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (stdOut)
+        *stdOut = p.readAllStandardOutput();
+    return ok;
+}
 
 } // namespace bench

@@ -15,17 +15,6 @@ namespace {
 const QString kShell = QStringLiteral("/bin/sh");
 const QString kCommand = QStringLiteral("seq 1 1000000");
 
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 600000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 bool lastLineShown(TlvMemo* memo) {
     const int n = memo->lines();
     for (int i = std::max(0, n - 3); i < n; ++i)
@@ -38,7 +27,7 @@ void ours() {
     auto* w = new TMDIConsoleChild(nullptr, kShell);
     w->show();
     w->SubmitInput(kCommand);
-    if (!waitFor([&] { return lastLineShown(w->getEditor()); }))
+    if (!bench::waitFor([&] { return lastLineShown(w->getEditor()); }, 50))
         std::fprintf(stderr, "console: the last line never came\n");
     delete w;
 }
@@ -57,13 +46,15 @@ void peer() {
     p.start(kShell, {QStringLiteral("-i")});
     p.waitForStarted();
     p.write(kCommand.toUtf8() + '\n');
-    const bool ok = waitFor([&] {
-        for (QTextBlock b = edit.document()->lastBlock(); b.isValid() && b.blockNumber() + 3 > edit.document()->blockCount();
-             b = b.previous())
-            if (b.text().trimmed() == QLatin1String("1000000"))
-                return true;
-        return false;
-    });
+    const bool ok = bench::waitFor(
+        [&] {
+            for (QTextBlock b = edit.document()->lastBlock();
+                 b.isValid() && b.blockNumber() + 3 > edit.document()->blockCount(); b = b.previous())
+                if (b.text().trimmed() == QLatin1String("1000000"))
+                    return true;
+            return false;
+        },
+        50);
     if (!ok)
         std::fprintf(stderr, "peer: the last line never came\n");
     p.kill();
@@ -73,11 +64,8 @@ void peer() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
-    const double o = bench::medianOf(3, ours);
-    const double p = bench::medianOf(3, peer);
-    bench::report("console", o, p, "seq 1 1000000 through a bare QProcess into a QPlainTextEdit");
+    bench::compare("console", 3, ours, peer, "seq 1 1000000 through a bare QProcess into a QPlainTextEdit");
     return 0;
 }

@@ -99,8 +99,7 @@ QByteArray makeGermanText(qsizetype size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     volatile qint64 sink = 0;

@@ -32,21 +32,10 @@ QByteArray page(qsizetype target) {
     return out + "</body>\r\n</html>\r\n";
 }
 
-bool run(const QString& program, const QStringList& args, const QString& in = {}, const QString& out = {}) {
-    QProcess p;
-    if (!in.isEmpty())
-        p.setStandardInputFile(in);
-    if (!out.isEmpty())
-        p.setStandardOutputFile(out);
-    p.start(program, args);
-    return p.waitForFinished(1800000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -74,7 +63,8 @@ int main(int argc, char** argv) {
     const QString pyg = QStandardPaths::findExecutable("pygmentize", {"/usr/bin"});
     if (!pyg.isEmpty()) {
         const double peer = bench::medianOf(3, [&] {
-            run(pyg, {"-f", "html", "-l", "html+php", "-O", "encoding=utf-8", "-o", dir.filePath("peer.html"), in});
+            bench::runTool(pyg, {"-f", "html", "-l", "html+php", "-O", "encoding=utf-8", "-o",
+                                 dir.filePath("peer.html"), in});
         });
         bench::report("htmlExport", ours, peer, "pygmentize -f html -l html+php, 10 MB, colourising included");
     } else {
@@ -105,8 +95,8 @@ int main(int argc, char** argv) {
     const QString ps2pdf = QStandardPaths::findExecutable("ps2pdf");
     if (!enscript.isEmpty() && !ps2pdf.isEmpty()) {
         const double peer = bench::medianOf(3, [&] {
-            run(enscript, {"-q", "-p", dir.filePath("peer.ps"), txt});
-            run(ps2pdf, {dir.filePath("peer.ps"), dir.filePath("peer.pdf")});
+            bench::runTool(enscript, {"-q", "-p", dir.filePath("peer.ps"), txt});
+            bench::runTool(ps2pdf, {dir.filePath("peer.ps"), dir.filePath("peer.pdf")});
         });
         bench::report("printPdf", oursPdf, peer, "enscript -p | ps2pdf, same lines");
     } else {

@@ -28,9 +28,7 @@ int main(int argc, char** argv) {
     };
     ours();
     peer();
-    const double t = bench::medianOf(3, ours);
-    const double f = bench::medianOf(3, peer);
     std::fprintf(stderr, "findFile: %lld files\n", static_cast<long long>(found));
-    bench::report("findFile", t, f, "find /usr -iname '*.h' -o -iname '*.c'");
+    bench::compare("findFile", 3, ours, peer, "find /usr -iname '*.h' -o -iname '*.c'");
     return 0;
 }

@@ -18,17 +18,6 @@ namespace {
 const char* const kUser = "bench";
 const char* const kPassword = "bench-pw";
 
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 600000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 int startServer(QProcess& server, const QString& root) {
     const QString script =
         QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
@@ -108,16 +97,14 @@ int main(int argc, char** argv) {
         QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.Download("big.bin", local);
-        waitFor([&] { return done; });
+        bench::waitFor([&] { return done; }, 5);
     };
     auto peerDownload = [&] { curl({"-s", "--user", userPw, "-o", local, url + "big.bin"}); };
     oursDownload();
     if (QFileInfo(local).size() != 100 * 1024 * 1024)
         std::fprintf(stderr, "ftpDownload: incomplete download\n");
     peerDownload();
-    const double d1 = bench::medianOf(5, oursDownload);
-    const double d2 = bench::medianOf(5, peerDownload);
-    bench::report("ftpDownload", d1, d2, "curl on the same 100 MB file");
+    bench::compare("ftpDownload", 5, oursDownload, peerDownload, "curl on the same 100 MB file");
 
     qsizetype listed = 0;
     auto oursList = [&] {
@@ -133,16 +120,15 @@ int main(int argc, char** argv) {
         QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
         client.Connect(settings(port));
         client.ChangeDir("many");
-        waitFor([&] { return done; });
+        bench::waitFor([&] { return done; }, 5);
     };
     auto peerList = [&] { curl({"-s", "--user", userPw, "--list-only", url + "many/"}); };
     oursList();
     if (listed != 10000)
         std::fprintf(stderr, "ftpList: %lld entries\n", static_cast<long long>(listed));
     peerList();
-    const double l1 = bench::medianOf(5, oursList);
-    const double l2 = bench::medianOf(5, peerList);
-    bench::report("ftpList", l1, l2, "curl --list-only on the same folder of 10,000 files");
+    const double l1 = bench::compare("ftpList", 5, oursList, peerList,
+                                     "curl --list-only on the same folder of 10,000 files");
     // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
     // MLSD, which costs the server more. The same request from curl shows what is ours.
     auto peerMlsd = [&] { curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };

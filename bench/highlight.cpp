@@ -75,8 +75,7 @@ double timeIt(const std::function<void()>& prepare, const std::function<void()>&
 using bench::report;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     const QByteArray page = generatePage(10 * 1024 * 1024);
     QObject schemes;

@@ -18,8 +18,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     bench::PerMbReport perMb;
@@ -53,23 +52,13 @@ int main(int argc, char** argv) {
             bare.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
             return t.nsecsElapsed() / 1e9;
         };
-        std::vector<double> ours, peer;
         // One untimed round first (the first editor of a process sets up fonts and caches); then the
         // two sides take turns going first, so neither always finds the memory the other just freed.
         runOurs();
         runPeer();
         // Small files take milliseconds: more runs keep the median steady.
-        const int runs = mb == 1 ? 25 : 6;
-        for (int r = 0; r < runs; ++r) {
-            if (r % 2 == 0) {
-                ours.push_back(runOurs());
-                peer.push_back(runPeer());
-            } else {
-                peer.push_back(runPeer());
-                ours.push_back(runOurs());
-            }
-        }
-        perMb.print("openLarge", mb, bench::median(ours), bench::median(peer),
+        const bench::TimedPair t = bench::alternating(mb == 1 ? 25 : 6, runOurs, runPeer);
+        perMb.print("openLarge", mb, t.ours, t.peer,
                     "bare QsciScintilla, SCI_SETTEXT of the converted UTF-8 text");
     }
     return 0;

@@ -22,20 +22,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-bool runTool(const QString& program, const QStringList& args, const QString& in, const QString& out,
-             QByteArray* stdOut = nullptr) {
-    QProcess p;
-    if (!in.isEmpty())
-        p.setStandardInputFile(in);
-    if (!out.isEmpty())
-        p.setStandardOutputFile(out);
-    p.start(program, args);
-    const bool ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (stdOut)
-        *stdOut = p.readAllStandardOutput();
-    return ok;
-}
-
 // Plain writes without the flush to disk that QSaveFile's commit makes, as the peers write.
 bool writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
@@ -63,7 +49,8 @@ QString findGslp() {
 // line.
 bool pdfHoldsLines(const QString& pdf, const QByteArray& first, const QByteArray& last, int* pages) {
     QByteArray info, text;
-    if (!runTool("pdfinfo", {pdf}, {}, {}, &info) || !runTool("pdftotext", {pdf, "-"}, {}, {}, &text))
+    if (!bench::runTool("pdfinfo", {pdf}, {}, {}, &info) ||
+        !bench::runTool("pdftotext", {pdf, "-"}, {}, {}, &text))
         return false;
     const qsizetype at = info.indexOf("Pages:");
     *pages = at < 0 ? 0 : info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toInt();
@@ -116,9 +103,10 @@ void benchPdf(const QString& dir) {
             }
         },
         [&] {
-            peerOk &= runTool(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + peer,
-                                   "--", gslp, textPath},
-                              {}, {});
+            peerOk &= bench::runTool(gs,
+                                     {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                      "-sOutputFile=" + peer, "--", gslp, textPath},
+                                     {}, {});
         });
     int oursPages = 0, peerPages = 0;
     const QByteArray umlauts = "Kommentar mit Umlauten: \xC3\xA4\xC3\xB6\xC3\xBC";
@@ -152,7 +140,9 @@ void benchUue(const QString& dir) {
             oursOk &= in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
                       UUEncodeStream(in, out, "data.bin", 664);
         },
-        [&] { peerOk &= runTool("uuencode", {binPath, "data.bin"}, {}, peerUue); });
+        [&] {
+            peerOk &= bench::runTool("uuencode", {binPath, "data.bin"}, {}, peerUue);
+        });
     // The same text but for our CR LF line ends and the mode, which uuencode takes from the file.
     QByteArray oursText = readFile(ourUue), peerText = readFile(peerUue);
     oursText.replace("\r\n", "\n");
@@ -173,7 +163,9 @@ void benchUue(const QString& dir) {
                 oursOk = false;
             }
         },
-        [&] { peerOk &= runTool("uudecode", {"-o", peerOut, peerUue}, {}, {}); });
+        [&] {
+            peerOk &= bench::runTool("uudecode", {"-o", peerOut, peerUue}, {}, {});
+        });
     if (!oursOk || !peerOk || readFile(ourOut) != data || readFile(peerOut) != data)
         bench::reportMismatch("uue-decode-10MB", "a decoded file differs from the data");
     else

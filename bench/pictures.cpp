@@ -67,10 +67,8 @@ int main(int argc, char** argv) {
         auto peer = [&] { QProcess::execute(convert, QStringList{ppm} << j.options << peerFile); };
         ours();
         peer();
-        const double o = bench::medianOf(3, ours);
-        const double p = bench::medianOf(3, peer);
         const QString what = QStringLiteral("convert photo.ppm %1 out.%2").arg(j.options.join(u' '), j.ext);
-        bench::report(j.name, o, p, qPrintable(what));
+        bench::compare(j.name, 3, ours, peer, qPrintable(what));
     }
     const QString png = dir.path() + "/ours.png";
     auto ours = [&] {
@@ -84,8 +82,6 @@ int main(int argc, char** argv) {
     };
     ours();
     peer();
-    const double o = bench::medianOf(3, ours);
-    const double p = bench::medianOf(3, peer);
-    bench::report("pictureLoad", o, p, "QImageReader(png).read() of the same 4000 x 3000 PNG");
+    bench::compare("pictureLoad", 3, ours, peer, "QImageReader(png).read() of the same 4000 x 3000 PNG");
     return 0;
 }

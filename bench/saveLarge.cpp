@@ -17,8 +17,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     bench::PerMbReport perMb;
@@ -50,21 +49,11 @@ int main(int argc, char** argv) {
         };
         runOurs();
         runPeer();
-        std::vector<double> o, p;
-        const int runs = mb == 1 ? 15 : 5;
-        for (int r = 0; r < runs; ++r) {
-            if (r % 2 == 0) {
-                o.push_back(runOurs());
-                p.push_back(runPeer());
-            } else {
-                p.push_back(runPeer());
-                o.push_back(runOurs());
-            }
-        }
+        const bench::TimedPair t = bench::alternating(mb == 1 ? 15 : 5, runOurs, runPeer);
         QFile a(ours), b(peer);
         if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
             std::fprintf(stderr, "saveLarge: the two sides wrote different bytes\n");
-        perMb.print("saveLarge", mb, bench::median(o), bench::median(p),
+        perMb.print("saveLarge", mb, t.ours, t.peer,
                     "QString of the text, CR LF normalised, encoded, written");
     }
     return 0;

@@ -45,8 +45,6 @@ int main(int argc, char** argv) {
     peer();
     if (outSize == 0)
         std::fprintf(stderr, "tidy: no output\n");
-    const double t = bench::medianOf(5, ours);
-    const double p = bench::medianOf(5, peer);
-    bench::report("tidy", t, p, "tidy -q on the same 1 MB page");
+    bench::compare("tidy", 5, ours, peer, "tidy -q on the same 1 MB page");
     return 0;
 }

@@ -57,8 +57,6 @@ int main(int argc, char** argv) {
     };
     ours();
     peer();
-    const double t = bench::medianOf(3, ours);
-    const double p = bench::medianOf(3, peer);
-    bench::report("xmlFormat", t, p, "xmllint --format on the same 10 MB file");
+    bench::compare("xmlFormat", 3, ours, peer, "xmllint --format on the same 10 MB file");
     return 0;
 }

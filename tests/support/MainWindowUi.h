@@ -10,6 +10,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,14 @@ inline QString file(const QString& root, const QString& name, const QByteArray& 
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return p;
+}
+
+// The first top-level window of type T (tool windows of their own have no parent); null where none is.
+template <typename T> T* topLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w))
+            return d;
+    return nullptr;
 }
 
 } // namespace MainWindowUi

@@ -1,4 +1,6 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
+#include "ToolPipe.h"
 #include "export/ExportDocument.h"
 #include "export/myTypesUnit.h"
 #include "platform/syn/SynAttributes.h"
@@ -16,25 +18,13 @@ namespace {
 // The fixture document: Windows-1252 letters, markup characters, a tab, an empty last line.
 const QString kText = QStringLiteral("Zeile \u00e4 \u20ac \u2122\r\n<b>&\tx\r\n");
 
-QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
+using ToolPipe::run;
 
 bool have(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
 
 // A highlighted source: "<b>" as a bold blue tag, the rest in the default colour.
 TSynExportSource highlightedSource() {
@@ -96,7 +86,7 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
         const QString path = dir.filePath(QStringLiteral("out%1%2.%3").arg(c.kind).arg(c.highlighted).arg(ExportKindSuffix(c.kind)));
         ASSERT_TRUE(ExportDocumentToFile(c.kind, input(c.highlighted), QStringLiteral("Lorvin"), path,
                                          QStringLiteral("k"), QStringLiteral("s")));
-        const QByteArray file = readAll(path);
+        const QByteArray file = readFile(path);
         switch (c.kind) {
         case ekBase64:
             EXPECT_TRUE(file.endsWith("\r\n"));

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 
 #include "LorvinVersion.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,10 +40,7 @@ QString writePdf(const QStringList& lines, bool entities = true, const QString& 
     return path;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
 
 // The data of every content stream, page by page, split into its CR-ended lines.
 QList<QList<QByteArray>> contentStreams(const QByteArray& pdf) {

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "ToolPipe.h"
 #include "export/uUUEDeEnCode.h"
 
 #include <QBuffer>
@@ -8,21 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs a program with `input` on stdin and returns its stdout (empty on failure).
-QByteArray pipe(const QString& program, const QStringList& args, const QByteArray& input,
-                int* exitCode = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return p.readAllStandardOutput();
-}
 
 QByteArray sample(qsizetype size, quint32 seed) {
     QByteArray b(size, Qt::Uninitialized);
@@ -73,9 +59,9 @@ TEST(UUE, AgreesWithSharutilsAndPython) {
 
         // sharutils writes the same text with LF line ends and "end" followed by a line end; with
         // umask 002 its mode for standard input is 664 like ours.
-        const QByteArray theirs = pipe("bash", {"-c", "umask 002; uuencode daten.bin"}, data);
+        const QByteArray theirs = ToolPipe::run("bash", {"-c", "umask 002; uuencode daten.bin"}, data);
         EXPECT_EQ(withoutCr(ours) + "\n", theirs);
-        EXPECT_EQ(pipe("uudecode", {"-o", "/dev/stdout"}, ours), data);
+        EXPECT_EQ(ToolPipe::run("uudecode", {"-o", "/dev/stdout"}, ours), data);
         EXPECT_EQ(UUDecode(theirs), data);
 
         // Python's binascii, line by line.
@@ -98,7 +84,7 @@ TEST(UUE, AgreesWithSharutilsAndPython) {
             "back=b''.join(binascii.a2b_uu(l) for l in enc[1:-2])\n"
             "sys.stdout.buffer.write(b'OK' if back==d else b'DIFF')\n";
         int rc = -1;
-        const QByteArray py = pipe("python3", {"-c", QString::fromLatin1(script), in, enc}, {}, &rc);
+        const QByteArray py = ToolPipe::run("python3", {"-c", QString::fromLatin1(script), in, enc}, {}, &rc);
         ASSERT_EQ(rc, 0);
         const QList<QByteArray> oursLines = withoutCr(ours).split('\n');
         const QByteArray oursData = oursLines.mid(1, oursLines.size() - 3).join('\n') + (size ? "\n" : "");

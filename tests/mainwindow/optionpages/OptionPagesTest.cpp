@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "XdgTreeTest.h"
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/FileAssociations.h"
 #include "mainwindow/HighlighterSchemes.h"
@@ -291,42 +292,7 @@ TEST(Associations, MaskTable) {
     EXPECT_EQ(AssociationKeys().size(), 12);
 }
 
-class AssociationTree : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = TestEnv::tempDir();
-        tree.dataHome = root + "/data";
-        tree.configHome = root + "/config";
-        tree.recordFile = root + "/lorvin/Associations.ini";
-        QDir().mkpath(tree.dataHome + "/applications");
-        QDir().mkpath(tree.configHome);
-        saved = {qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME")};
-        qputenv("XDG_DATA_HOME", tree.dataHome.toUtf8());
-        qputenv("XDG_CONFIG_HOME", tree.configHome.toUtf8());
-        program = root + "/bin/lorvin";
-        QDir().mkpath(root + "/bin");
-        QFile f(program);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-        f.close();
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", saved.first);
-        qputenv("XDG_CONFIG_HOME", saved.second);
-    }
-    QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr) {
-        QProcess p;
-        p.start(tool, args);
-        p.waitForFinished(30000);
-        if (exitCode)
-            *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-    }
-    QString root, program;
-    TXdgTree tree;
-    QPair<QByteArray, QByteArray> saved;
-};
+using AssociationTree = XdgTreeTest;
 
 TEST_F(AssociationTree, RowsRegisterEveryExtensionWithItsIcon) {
     QImage icon(32, 32, QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include "mainwindow/UntitledNumbers.h"
 
 #include "TestEnv.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -126,16 +127,6 @@ TEST(SynScanner, CollectsDistinctVariablesCaseSensitively) {
 }
 
 namespace {
-
-// Waits (processing queued signals) until `done` or the timeout.
-template <class F> bool waitFor(F done, int ms = 10000) {
-    QDeadlineTimer t(ms);
-    while (!done() && !t.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 struct Receiver : QObject {
     QList<TScanResults> finished;

@@ -1,14 +1,14 @@
 #include "platform/ftp/FtpClient.h"
 #include "FtpTestServer.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
+#include "WaitFor.h"
 #include "platform/ftp/FtpListing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,20 @@ struct TLineCase {
     qint64 size;
     const char* modified; // ISO date-time, or "" when none
 };
+
+// The parsed entry of a listing line is the one of its case, or none where the case names none.
+void expectEntry(const std::optional<TFtpEntry>& e, const TLineCase& c) {
+    if (!c.name) {
+        EXPECT_FALSE(e) << c.line;
+        return;
+    }
+    ASSERT_TRUE(e) << c.line;
+    EXPECT_EQ(e->name, QString::fromUtf8(c.name)) << c.line;
+    EXPECT_EQ(e->isDir, c.isDir) << c.line;
+    EXPECT_EQ(e->isLink, c.isLink) << c.line;
+    EXPECT_EQ(e->size, c.size) << c.line;
+    EXPECT_EQ(e->modified.toString(Qt::ISODate), QString::fromLatin1(c.modified)) << c.line;
+}
 
 TEST(FtpListingParser, UnixAndDosLines) {
     const QDate today(2026, 12, 16);
@@ -52,16 +66,7 @@ TEST(FtpListingParser, UnixAndDosLines) {
     };
     for (const TLineCase& c : cases) {
         const std::optional<TFtpEntry> e = FtpListing::ParseListLine(QString::fromUtf8(c.line), today);
-        if (!c.name) {
-            EXPECT_FALSE(e) << c.line;
-            continue;
-        }
-        ASSERT_TRUE(e) << c.line;
-        EXPECT_EQ(e->name, QString::fromUtf8(c.name)) << c.line;
-        EXPECT_EQ(e->isDir, c.isDir) << c.line;
-        EXPECT_EQ(e->isLink, c.isLink) << c.line;
-        EXPECT_EQ(e->size, c.size) << c.line;
-        EXPECT_EQ(e->modified.toString(Qt::ISODate), QString::fromLatin1(c.modified)) << c.line;
+        expectEntry(e, c);
     }
 }
 
@@ -79,16 +84,7 @@ TEST(FtpListingParser, MlsdFacts) {
     };
     for (const TLineCase& c : cases) {
         const std::optional<TFtpEntry> e = FtpListing::ParseMlsdLine(QString::fromUtf8(c.line));
-        if (!c.name) {
-            EXPECT_FALSE(e) << c.line;
-            continue;
-        }
-        ASSERT_TRUE(e) << c.line;
-        EXPECT_EQ(e->name, QString::fromUtf8(c.name)) << c.line;
-        EXPECT_EQ(e->isDir, c.isDir) << c.line;
-        EXPECT_EQ(e->isLink, c.isLink) << c.line;
-        EXPECT_EQ(e->size, c.size) << c.line;
-        EXPECT_EQ(e->modified.toString(Qt::ISODate), QString::fromLatin1(c.modified)) << c.line;
+        expectEntry(e, c);
     }
 }
 
@@ -121,18 +117,6 @@ TEST(FtpListingParser, UnsafeNamesAreRefused) {
 
 // ---- Against the loopback server ------------------------------------------------------------------------
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 QByteArray randomBytes(qsizetype n, quint32 seed) {
     QByteArray b(n, Qt::Uninitialized);
     QRandomGenerator g(seed);
@@ -141,16 +125,8 @@ QByteArray randomBytes(qsizetype n, quint32 seed) {
     return b;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
+using TestFiles::Bytes::writeFile;
 
 // A client with everything it reports recorded.
 struct TRecorder {
@@ -193,6 +169,10 @@ struct TRecorder {
         const int before = ready;
         step();
         return waitFor([&] { return ready > before; });
+    }
+    // Connects with `s` and waits until the log-in has ended, in success or not.
+    bool connect(const TFtpSettings& s) {
+        return run([&] { client.Connect(s); });
     }
     QStringList names(int listing = -1) const {
         QStringList out;
@@ -248,7 +228,7 @@ TEST_F(FtpClientTest, LoginsUserAnonymousAndWrongPassword) {
         TFtpSettings s = userSettings(server);
         s.user = c.user;
         s.password = c.password;
-        ASSERT_TRUE(r.run([&] { r.client.Connect(s); })) << c.what;
+        ASSERT_TRUE(r.connect(s)) << c.what;
         EXPECT_EQ(r.loggedIn, c.loggedIn ? 1 : 0) << c.what;
         EXPECT_EQ(r.client.IsConnected(), c.loggedIn) << c.what;
         if (c.loggedIn) {
@@ -269,7 +249,7 @@ TEST_F(FtpClientTest, FoldersAreEnteredAndLeftByTheirListing) {
     TFtpTestServer server(root);
     ASSERT_TRUE(server.ok());
     TRecorder r;
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
     EXPECT_EQ(r.client.CurrentDir(), "/docs");
     EXPECT_EQ(r.names(), (QStringList{"deeper", "readme.txt"}));
@@ -302,7 +282,7 @@ TEST_F(FtpClientTest, DownloadIsByteIdenticalAndReplacesTheTargetWhenComplete) {
     TRecorder r;
     const QString local = TestEnv::tempDir() + "/blob.bin";
     writeFile(local, "older content");
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
     ASSERT_TRUE(r.run([&] { r.client.Download("blob.bin", local); }));
     EXPECT_EQ(r.received, QStringList{local});
@@ -323,7 +303,7 @@ TEST_F(FtpClientTest, UploadOverAnExistingFileAsksFirst) {
     const QString local = TestEnv::tempDir() + "/index.html";
     writeFile(local, "<html>new</html>\n");
     TRecorder r;
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
 
     const struct {
         bool overwrite;
@@ -355,7 +335,7 @@ TEST_F(FtpClientTest, AnonymousLoginIsReadOnly) {
     TFtpSettings s = userSettings(server);
     s.user = "anonymous";
     s.password = "guest@";
-    ASSERT_TRUE(r.run([&] { r.client.Connect(s); }));
+    ASSERT_TRUE(r.connect(s));
     ASSERT_TRUE(r.run([&] { r.client.Upload(local, "up.txt"); }));
     EXPECT_TRUE(r.stored.isEmpty());
     EXPECT_EQ(r.errors.size(), 1);
@@ -370,7 +350,7 @@ TEST_F(FtpClientTest, DeleteRemovesTheFile) {
     TRecorder r;
     int changed = 0;
     QObject::connect(&r.client, &FtpClient::Changed, &r.client, [&] { ++changed; });
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     ASSERT_TRUE(r.run([&] { r.client.ChangeDir("docs"); }));
     ASSERT_TRUE(r.run([&] { r.client.Delete("readme.txt"); }));
     EXPECT_EQ(changed, 1);
@@ -384,7 +364,7 @@ TEST_F(FtpClientTest, AbortStopsADownloadWithoutAResult) {
     TFtpTestServer server(root, {"--throttle", "262144"});
     ASSERT_TRUE(server.ok());
     TRecorder r;
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     const QString local = TestEnv::tempDir() + "/big.bin";
     const int before = r.ready;
     r.client.Download("big.bin", local);
@@ -407,7 +387,7 @@ TEST_F(FtpClientTest, KeepAliveNoopAfterTheInjectedInterval) {
     TFtpTimings t;
     t.noopIntervalMs = 150;
     r.client.SetTimings(t);
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     EXPECT_TRUE(waitFor([&] { return r.log.count("NOOP") >= 2; }));
     EXPECT_TRUE(r.errors.isEmpty());
 }
@@ -429,7 +409,7 @@ TEST_F(FtpClientTest, ClosedPortGivesTheRetriesAndThenAClearMessage) {
     s.port = port;
     s.user = "u";
     s.password = "p";
-    ASSERT_TRUE(r.run([&] { r.client.Connect(s); }));
+    ASSERT_TRUE(r.connect(s));
     int retries = 0;
     for (const QString& l : r.log)
         retries += l.contains("Neuer Versuch") ? 1 : 0;
@@ -451,7 +431,7 @@ TEST_F(FtpClientTest, ActiveAndPassiveMode) {
     } cases[] = {{false, "EPRT"}, {true, "EPSV"}};
     for (const auto& c : cases) {
         TRecorder r;
-        ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server, c.passive)); }));
+        ASSERT_TRUE(r.connect(userSettings(server, c.passive)));
         const QString local = TestEnv::tempDir() + "/mode.bin";
         ASSERT_TRUE(r.run([&] { r.client.Download("mode.bin", local); }));
         EXPECT_TRUE(readFile(local) == data) << c.command;
@@ -464,7 +444,7 @@ TEST_F(FtpClientTest, HostileNamesAreRefusedAndLogged) {
     TFtpTestServer server(root, {"--hostile"});
     ASSERT_TRUE(server.ok());
     TRecorder r;
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
     EXPECT_TRUE(r.logHas("../../evil.txt"));
     EXPECT_TRUE(r.logHas("abgelehnt"));
@@ -500,7 +480,7 @@ TEST_F(FtpClientTest, ListFallbackAndHostUserProxy) {
             s.host = "localhost";
             s.port = 21;
         }
-        ASSERT_TRUE(r.run([&] { r.client.Connect(s); })) << c.what;
+        ASSERT_TRUE(r.connect(s)) << c.what;
         EXPECT_EQ(r.loggedIn, 1) << c.what << ": " << qPrintable(r.log.join('\n'));
         EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"})) << c.what;
         if (c.proxy)
@@ -514,7 +494,7 @@ TEST_F(FtpClientTest, DisconnectEndsTheSession) {
     TFtpTestServer server(root);
     ASSERT_TRUE(server.ok());
     TRecorder r;
-    ASSERT_TRUE(r.run([&] { r.client.Connect(userSettings(server)); }));
+    ASSERT_TRUE(r.connect(userSettings(server)));
     ASSERT_TRUE(r.client.IsConnected());
     r.client.Disconnect();
     ASSERT_TRUE(waitFor([&] { return r.quit > 0; }));

@@ -1,6 +1,7 @@
 // The lock keys on a real X server of the test's own (Xvfb), checked against `xset q`; toggled
 // from outside with xdotool as a user's key press would.
 #include "platform/keystate/KeyState.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -56,12 +57,6 @@ protected:
         const auto m = re.match(run("xset", {"q"}));
         EXPECT_TRUE(m.hasMatch()) << key;
         return m.captured(1) == "on";
-    }
-    static bool waitFor(const std::function<bool()>& done) {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
     }
 
     QProcess server;

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "XdgTreeTest.h"
 #include "platform/shell/qfClipBrd.h"
 #include "platform/shell/qfIconStuff.h"
 
@@ -11,48 +12,14 @@
 
 namespace {
 
-// A private XDG tree; the layer and every tool it or the test runs look only there.
-class XdgTree : public ::testing::Test {
+// The private XDG tree, with desktop entries of its own.
+class XdgTree : public XdgTreeTest {
 protected:
-    void SetUp() override {
-        root = TestEnv::tempDir();
-        tree.dataHome = root + "/data";
-        tree.configHome = root + "/config";
-        tree.recordFile = root + "/lorvin/Associations.ini";
-        QDir().mkpath(tree.dataHome + "/applications");
-        QDir().mkpath(tree.configHome);
-        saved = {qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME")};
-        qputenv("XDG_DATA_HOME", tree.dataHome.toUtf8());
-        qputenv("XDG_CONFIG_HOME", tree.configHome.toUtf8());
-        program = root + "/bin/lorvin";
-        QDir().mkpath(root + "/bin");
-        QFile f(program);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-        f.close();
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", saved.first);
-        qputenv("XDG_CONFIG_HOME", saved.second);
-    }
-    QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr) {
-        QProcess p;
-        p.start(tool, args);
-        p.waitForFinished(30000);
-        if (exitCode)
-            *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-    }
     void writeEntry(const QString& id, const QString& exec) {
         QFile f(tree.dataHome + "/applications/" + id);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(("[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec + "\n").toUtf8());
     }
-
-    QString root, program;
-    TXdgTree tree;
-    QPair<QByteArray, QByteArray> saved;
 };
 
 } // namespace

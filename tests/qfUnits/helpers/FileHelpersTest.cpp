@@ -1,6 +1,7 @@
 #include "LorvinVersion.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/qfVersionInfo.h"
 
@@ -19,15 +20,8 @@
 #include <unistd.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
+using TestFiles::Bytes::writeFile;
 } // namespace
 
 TEST(PathHelpers, NamesAndIdentity) {

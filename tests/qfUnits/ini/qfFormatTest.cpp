@@ -6,12 +6,18 @@
 
 #include <climits>
 
+namespace {
+
+// A template, its arguments and the text they give (UTF-8).
+struct Case {
+    const char* templ;
+    TFormatArgs args;
+    const char* expected;
+};
+
+} // namespace
+
 TEST(qfFormat, FillsPlaceholdersLikeFormat) {
-    struct Case {
-        const char* templ;
-        TFormatArgs args;
-        const char* expected;
-    };
     const Case cases[] = {
         {"Datei %s nicht gefunden", {QString("a.txt")}, "Datei a.txt nicht gefunden"},
         {"%d von %d", {3, 10}, "3 von 10"},
@@ -43,11 +49,6 @@ TEST(qfFormat, FillsPlaceholdersLikeFormat) {
 
 // Templates come from language files; whatever they hold, the result is defined and never crashes.
 TEST(qfFormat, HostileTemplatesStayVisible) {
-    struct Case {
-        const char* templ;
-        TFormatArgs args;
-        const char* expected;
-    };
     const Case cases[] = {
         {"%s%s%s", {QString("A")}, "A%s%s"},
         {"%s", {}, "%s"},

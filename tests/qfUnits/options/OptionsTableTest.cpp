@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfOptions.h"
@@ -16,10 +17,7 @@ TIniStream storeOf(const QString& text) {
     return s;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
 
 } // namespace
 
@@ -43,10 +41,10 @@ TEST(OptionsTable, ShippedSettingsAreTheTableDefaults) {
 
     const QString shipped = QStringLiteral(LORVIN_APPDIR) + "/Data/settings.ini";
     if (QFileInfo::exists(shipped)) { // the sanitizer build assembles no program folder
-        EXPECT_EQ(fileBytes(shipped), text.toLatin1());
+        EXPECT_EQ(readFile(shipped), text.toLatin1());
     }
     // The repository keeps the generated file for the shipped-file checks; it may never drift.
-    EXPECT_EQ(fileBytes(QStringLiteral(LORVIN_SOURCE_DIR) + "/data/Data/settings.ini"), text.toLatin1());
+    EXPECT_EQ(readFile(QStringLiteral(LORVIN_SOURCE_DIR) + "/data/Data/settings.ini"), text.toLatin1());
 }
 
 TEST(OptionsTable, EveryKeyOnceAndDefaultsReadBack) {

@@ -28,10 +28,7 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& byt
     return path;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestFiles::Bytes::readFile;
 
 QImage load(const QString& path, TPictureLoadResult* out = nullptr) {
     QImage picture;

@@ -1,4 +1,4 @@
-#include "MainWindowUi.h"
+#include "DocumentUi.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ColorPickerService.h"
 #include "tools/uColorField.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-class CodeToolsUi : public MainFormUi {
+class CodeToolsUi : public DocumentUi {
 protected:
     TlvMemo* newEditor(const QString& text) {
         TMDISingleChild* child = MainForm->NewUntitledEditor();
@@ -41,14 +41,6 @@ protected:
         });
         action(name)->trigger();
         EXPECT_TRUE(ran);
-    }
-    static int undoSteps(TlvMemo* memo) {
-        int n = 0;
-        while (memo->isUndoAvailable() && n < 100) {
-            memo->undo();
-            ++n;
-        }
-        return n;
     }
 };
 

@@ -15,13 +15,7 @@
 
 namespace {
 
-// The tool windows of their own have no parent: found among the top-level windows.
-template <typename T> T* topLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<T*>(w))
-            return d;
-    return nullptr;
-}
+using MainWindowUi::topLevel;
 
 class FindFilesUi : public MainFormUi {
 protected:

@@ -1,4 +1,4 @@
-#include "MainWindowUi.h"
+#include "DocumentUi.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ui/uDlgHtmlTidy.h"
 #include "tools/ui/uPropFrame.h"
@@ -16,15 +16,9 @@
 
 namespace {
 
-// The tool windows of their own have no parent: found among the top-level windows.
-template <typename T> T* topLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<T*>(w))
-            return d;
-    return nullptr;
-}
+using MainWindowUi::topLevel;
 
-class HtmlTidyUi : public MainFormUi {
+class HtmlTidyUi : public DocumentUi {
 protected:
     TlvMemo* newEditor(const QString& text) {
         EXPECT_TRUE(MainForm->NewUntitledEditor());
@@ -38,14 +32,6 @@ protected:
         MainForm->Host().Action("extra_HTML_Format")->trigger();
         settle();
         return topLevel<TDlgHtmlTidy>();
-    }
-    static int undoSteps(TlvMemo* memo) {
-        int n = 0;
-        while (memo->isUndoAvailable() && n < 100) {
-            memo->undo();
-            ++n;
-        }
-        return n;
     }
     static QString messy() {
         return QString::fromUtf8(

@@ -523,3 +523,39 @@ TEST_F(ScriptingUi, EventsOfAFormShownWithoutShowModalRunInProcessMessages) {
     EXPECT_TRUE(messages(w).contains("clicked"));
     EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
 }
+
+// Each control's plain properties read back what the script set, and a new control has its size.
+TEST_F(ScriptingUi, ControlPropertiesReadBackWhatTheScriptSet) {
+    TMDIScriptingChild* w = newScript(
+        "var F: TForm; E: TEdit; M: TMemo; C: TCheckBox; R: TRadioButton; L: TListBox; I: TMenuItem;\r\n"
+        "function B(V: Boolean): String; begin if V then Result := '1' else Result := '0'; end;\r\n"
+        "begin\r\n"
+        "  F := TForm.Create(nil); F.Caption := 'Controls';\r\n"
+        "  E := TEdit.Create(F); E.Parent := F; E.Text := 'abc'; E.ReadOnly := True; E.Hint := 'tip';\r\n"
+        "  E.Enabled := False;\r\n"
+        "  M := TMemo.Create(F); M.Parent := F; M.ReadOnly := True; M.Lines.Add('x');\r\n"
+        "  C := TCheckBox.Create(F); C.Parent := F; C.Checked := True; C.Caption := 'check';\r\n"
+        "  R := TRadioButton.Create(F); R.Parent := F; R.Checked := True;\r\n"
+        "  L := TListBox.Create(F); L.Parent := F; L.Items.Add('a'); L.Items.Add('b'); L.ItemIndex := 1;\r\n"
+        "  I := TMenuItem.Create(F); I.Enabled := False;\r\n"
+        "  Writeln(F.Caption + ' ' + E.Text + ' ' + B(E.ReadOnly) + ' ' + E.Hint + ' ' + B(E.Enabled));\r\n"
+        "  Writeln(B(M.ReadOnly) + ' ' + M.Lines[0] + ' ' + B(C.Checked) + ' ' + C.Caption + ' ' +\r\n"
+        "    B(R.Checked));\r\n"
+        "  Writeln(IntToStr(L.ItemIndex) + ' ' + B(I.Enabled) + ' ' +\r\n"
+        "    IntToStr(E.Width) + 'x' + IntToStr(E.Height) + ' ' +\r\n"
+        "    IntToStr(M.Width) + 'x' + IntToStr(M.Height) + ' ' +\r\n"
+        "    IntToStr(L.Width) + 'x' + IntToStr(L.Height));\r\n"
+        "  F.Free;\r\n"
+        "end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    const QStringList m = messages(w);
+    EXPECT_TRUE(done.lastOk) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains("Controls abc 1 tip 0")) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains("1 x 1 check 1")) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains("1 0 121x24 185x89 121x97")) << m.join('|').toStdString();
+    w->getEditor()->setModified(false);
+    w->close();
+    settle();
+}

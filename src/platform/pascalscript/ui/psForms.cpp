@@ -24,8 +24,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 namespace ps {
 
@@ -326,6 +328,14 @@ void checkIndex(int64_t i, int64_t count) {
 
 // ---------------------------------------------------------------------------------------------
 
+// Puts a new control into the owner's window, hidden until the script gives it a parent.
+QWidget* newChild(QWidget* w, QObject* owner) {
+    if (QWidget* host = containerOf(owner))
+        w->setParent(host);
+    w->hide();
+    return w;
+}
+
 struct Unit {
     Compiler& c;
     std::shared_ptr<Session> s;
@@ -388,6 +398,38 @@ struct Unit {
             k, decl, [get](Ctx& x) { x.setResult(get(widgetArg<W>(x))); },
             [set](Ctx& x) { set(widgetArg<W>(x), x.toString(1)); });
     }
+    // A property of widget type W read and written by a getter and a setter of W (or a base of it): a
+    // truth value, a text or a whole number, as the getter gives.
+    template <class W, class Get, class Set>
+    void memberProp(ClassInfo* k, const char* decl, Get get, Set set) {
+        using T = std::decay_t<std::invoke_result_t<Get, W*>>;
+        if constexpr (std::is_same_v<T, bool>)
+            boolProp<W>(
+                k, decl, [get](W* w) { return std::invoke(get, w); },
+                [set](W* w, bool v) { std::invoke(set, w, v); });
+        else if constexpr (std::is_same_v<T, QString>)
+            strProp<W>(
+                k, decl, [get](W* w) { return std::invoke(get, w); },
+                [set](W* w, const QString& v) { std::invoke(set, w, v); });
+        else
+            intProp<W>(
+                k, decl, [get](W* w) { return int64_t(std::invoke(get, w)); },
+                [set](W* w, int64_t v) { std::invoke(set, w, T(v)); });
+    }
+    // Create(AOwner) of a control W: of `size` where that is valid, inside the owner's window, its
+    // signal `sig` firing event `which`.
+    template <class W, class Signal> void controlCtor(ClassInfo* k, QSize size, Signal sig, int which) {
+        std::shared_ptr<Session> sess = s;
+        ctor(k, "constructor Create(AOwner: TComponent)",
+             [sess, size, sig, which](QObject* owner) -> QObject* {
+                 auto* w = new W;
+                 if (size.isValid())
+                     w->resize(size);
+                 newChild(w, owner);
+                 hookEvent(sess, w, sig, which);
+                 return w;
+             });
+    }
     void eventProp(ClassInfo* k, const char* name, int which) {
         const std::string decl = std::string("property ") + name + ": TNotifyEvent";
         const char* p = kEventProps[which];
@@ -416,13 +458,6 @@ struct Unit {
             nullptr, true);
     }
 };
-
-QWidget* newChild(QWidget* w, QObject* owner) {
-    if (QWidget* host = containerOf(owner))
-        w->setParent(host);
-    w->hide();
-    return w;
-}
 
 void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
     Unit u{c, s};
@@ -579,12 +614,8 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
             if (w->isWindow() || w->property("psParented").toBool())
                 w->setVisible(v);
         });
-    u.boolProp<QWidget>(
-        ctl, "property Enabled: Boolean", [](QWidget* w) { return w->isEnabled(); },
-        [](QWidget* w, bool v) { w->setEnabled(v); });
-    u.strProp<QWidget>(
-        ctl, "property Hint: String", [](QWidget* w) { return w->toolTip(); },
-        [](QWidget* w, const QString& v) { w->setToolTip(v); });
+    u.memberProp<QWidget>(ctl, "property Enabled: Boolean", &QWidget::isEnabled, &QWidget::setEnabled);
+    u.memberProp<QWidget>(ctl, "property Hint: String", &QWidget::toolTip, &QWidget::setToolTip);
     u.prop(
         ctl, "property Parent: TWinControl",
         [s](Ctx& x) {
@@ -626,9 +657,7 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
     };
     u.ctor(form, "constructor Create(AOwner: TComponent)", makeForm);
     u.ctor(form, "constructor CreateNew(AOwner: TComponent)", makeForm);
-    u.strProp<QWidget>(
-        form, "property Caption: String", [](QWidget* w) { return w->windowTitle(); },
-        [](QWidget* w, const QString& v) { w->setWindowTitle(v); });
+    u.memberProp<QWidget>(form, "property Caption: String", &QWidget::windowTitle, &QWidget::setWindowTitle);
     u.intProp<TScriptForm>(
         form, "property ClientWidth: Integer", [](TScriptForm* f) { return f->client->width(); },
         [](TScriptForm* f, int64_t v) { f->resize(int(std::clamp<int64_t>(v, 0, 100000)), f->height()); });
@@ -762,19 +791,10 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
 
     // TEdit
     ClassInfo* edit = u.cls("TEdit", win);
-    u.ctor(edit, "constructor Create(AOwner: TComponent)", [s](QObject* owner) -> QObject* {
-        auto* e = new QLineEdit;
-        e->resize(121, 24);
-        newChild(e, owner);
-        hookEvent(s, e, &QLineEdit::textChanged, 1);
-        return e;
-    });
-    u.strProp<QLineEdit>(
-        edit, "property Text: String", [](QLineEdit* e) { return e->text(); },
-        [](QLineEdit* e, const QString& v) { e->setText(v); });
-    u.boolProp<QLineEdit>(
-        edit, "property ReadOnly: Boolean", [](QLineEdit* e) { return e->isReadOnly(); },
-        [](QLineEdit* e, bool v) { e->setReadOnly(v); });
+    u.controlCtor<QLineEdit>(edit, {121, 24}, &QLineEdit::textChanged, 1);
+    u.memberProp<QLineEdit>(edit, "property Text: String", &QLineEdit::text, &QLineEdit::setText);
+    u.memberProp<QLineEdit>(edit, "property ReadOnly: Boolean", &QLineEdit::isReadOnly,
+                            &QLineEdit::setReadOnly);
     u.intProp<QLineEdit>(
         edit, "property MaxLength: Integer",
         [](QLineEdit* e) { return e->maxLength() == 32767 ? 0 : e->maxLength(); },
@@ -788,19 +808,12 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
 
     // TMemo
     ClassInfo* memo = u.cls("TMemo", win);
-    u.ctor(memo, "constructor Create(AOwner: TComponent)", [s](QObject* owner) -> QObject* {
-        auto* m = new QPlainTextEdit;
-        m->resize(185, 89);
-        newChild(m, owner);
-        hookEvent(s, m, &QPlainTextEdit::textChanged, 1);
-        return m;
-    });
+    u.controlCtor<QPlainTextEdit>(memo, {185, 89}, &QPlainTextEdit::textChanged, 1);
     u.strProp<QPlainTextEdit>(
         memo, "property Text: String", [](QPlainTextEdit* m) { return crlf(m->toPlainText()); },
         [](QPlainTextEdit* m, const QString& v) { m->setPlainText(lf(v)); });
-    u.boolProp<QPlainTextEdit>(
-        memo, "property ReadOnly: Boolean", [](QPlainTextEdit* m) { return m->isReadOnly(); },
-        [](QPlainTextEdit* m, bool v) { m->setReadOnly(v); });
+    u.memberProp<QPlainTextEdit>(memo, "property ReadOnly: Boolean", &QPlainTextEdit::isReadOnly,
+                                 &QPlainTextEdit::setReadOnly);
     u.boolProp<QPlainTextEdit>(
         memo, "property WordWrap: Boolean",
         [](QPlainTextEdit* m) { return m->lineWrapMode() != QPlainTextEdit::NoWrap; },
@@ -812,36 +825,19 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
 
     // TCheckBox, TRadioButton
     ClassInfo* check = u.cls("TCheckBox", win);
-    u.ctor(check, "constructor Create(AOwner: TComponent)", [s](QObject* owner) -> QObject* {
-        auto* b = new QCheckBox;
-        newChild(b, owner);
-        hookEvent(s, b, &QCheckBox::clicked, 0);
-        return b;
-    });
+    u.controlCtor<QCheckBox>(check, {}, &QCheckBox::clicked, 0);
     ClassInfo* radio = u.cls("TRadioButton", win);
-    u.ctor(radio, "constructor Create(AOwner: TComponent)", [s](QObject* owner) -> QObject* {
-        auto* b = new QRadioButton;
-        newChild(b, owner);
-        hookEvent(s, b, &QRadioButton::clicked, 0);
-        return b;
-    });
+    u.controlCtor<QRadioButton>(radio, {}, &QRadioButton::clicked, 0);
     for (ClassInfo* k : {check, radio}) {
         caption(k);
-        u.boolProp<QAbstractButton>(
-            k, "property Checked: Boolean", [](QAbstractButton* b) { return b->isChecked(); },
-            [](QAbstractButton* b, bool v) { b->setChecked(v); });
+        u.memberProp<QAbstractButton>(k, "property Checked: Boolean", &QAbstractButton::isChecked,
+                                      &QAbstractButton::setChecked);
         u.eventProp(k, "OnClick", 0);
     }
 
     // TListBox, TComboBox
     ClassInfo* list = u.cls("TListBox", win);
-    u.ctor(list, "constructor Create(AOwner: TComponent)", [s](QObject* owner) -> QObject* {
-        auto* l = new QListWidget;
-        l->resize(121, 97);
-        newChild(l, owner);
-        hookEvent(s, l, &QListWidget::itemClicked, 0);
-        return l;
-    });
+    u.controlCtor<QListWidget>(list, {121, 97}, &QListWidget::itemClicked, 0);
     u.itemsProp(list, "Items", items);
     u.intProp<QListWidget>(
         list, "property ItemIndex: Integer", [](QListWidget* l) { return l->currentRow(); },
@@ -910,9 +906,7 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
             a->setText(v);
             a->setSeparator(v == QLatin1String("-"));
         });
-    u.boolProp<QAction>(
-        menuItem, "property Enabled: Boolean", [](QAction* a) { return a->isEnabled(); },
-        [](QAction* a, bool v) { a->setEnabled(v); });
+    u.memberProp<QAction>(menuItem, "property Enabled: Boolean", &QAction::isEnabled, &QAction::setEnabled);
     u.boolProp<QAction>(
         menuItem, "property Checked: Boolean", [](QAction* a) { return a->isChecked(); },
         [](QAction* a, bool v) {

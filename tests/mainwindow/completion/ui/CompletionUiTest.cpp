@@ -1,7 +1,6 @@
-#include "MainWindowUi.h"
+#include "DocumentUi.h"
 #include "mainwindow/ui/MainFormCompletion.h"
 #include "platform/syn/SynCompletionProposal.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -10,19 +9,8 @@
 
 namespace {
 
-class CompletionUi : public MainFormUi {
+class CompletionUi : public DocumentUi {
 protected:
-    TlvMemo* open(const QString& name, const QByteArray& text, int parser) {
-        const QString p = file(name, text);
-        EXPECT_TRUE(MainForm->OpenAnyFile(p));
-        settle();
-        TlvMemo* memo = MainForm->ActiveSynMemo();
-        if (memo) {
-            MainForm->SetParser(memo, parser);
-            settle();
-        }
-        return memo;
-    }
     static void key(QWidget* w, int k, Qt::KeyboardModifiers m = {}, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, k, m, text);
         QCoreApplication::sendEvent(w, &press);

@@ -10,6 +10,7 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include "TestEnv.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -51,15 +52,6 @@ protected:
     QString savedAppDir, savedAppName;
     std::unique_ptr<TDMLorvin> dm;
 };
-
-template <class F> bool waitFor(F done, int ms = 10000) {
-    QDeadlineTimer t(ms);
-    while (!done() && !t.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 } // namespace
 

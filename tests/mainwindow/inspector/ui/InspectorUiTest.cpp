@@ -1,27 +1,15 @@
-#include "MainWindowUi.h"
+#include "DocumentUi.h"
 #include "mainwindow/ui/MainFormInspector.h"
 #include "mainwindow/ui/PropertyGrid.h"
 #include "platform/syn/ui/SynSearchMemo.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QDockWidget>
 
 namespace {
 
-class InspectorUi : public MainFormUi {
+class InspectorUi : public DocumentUi {
 protected:
-    TlvMemo* open(const QString& name, const QByteArray& text, int parser) {
-        const QString p = file(name, text);
-        EXPECT_TRUE(MainForm->OpenAnyFile(p));
-        settle();
-        TlvMemo* memo = MainForm->ActiveSynMemo();
-        if (memo) {
-            MainForm->SetParser(memo, parser);
-            settle();
-        }
-        return memo;
-    }
     TPropertyGrid* grid() { return InspectorView() ? InspectorView()->Grid() : nullptr; }
     int category(const QString& caption) {
         for (int i = 0; i < grid()->CategoryCount(); ++i)

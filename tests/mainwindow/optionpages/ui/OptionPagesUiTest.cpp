@@ -1,4 +1,5 @@
 #include "MainWindowUi.h"
+#include "OptionsDialogUi.h"
 #include "mainwindow/OptionLists.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/OptionsDialogAssociations.h"
@@ -46,15 +47,7 @@ protected:
         TOptionLists::instance().setSignatures({});
         TOptionLists::instance().setTools({});
     }
-    TDlgOptions* open() {
-        QAction* a = MainForm->Commands().action("view_options");
-        EXPECT_TRUE(a && a->isEnabled());
-        a->trigger();
-        settle();
-        TDlgOptions* d = OptionsDialog();
-        EXPECT_TRUE(d && d->isVisible());
-        return d;
-    }
+    static TDlgOptions* open() { return MainWindowUi::openOptionsDialog(); }
     // The main window ends and starts again on the same user folder.
     void restart() {
         MainWindowUi::closeMainWindow();

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/OptionsDialog.h"
 #include "MainWindowUi.h"
+#include "OptionsDialogUi.h"
 #include "mainwindow/LanguageFiles.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfOptions.h"
@@ -62,15 +63,7 @@ protected:
         CurrentLanguage = "deutsch";
     }
 
-    TDlgOptions* open() {
-        QAction* a = MainForm->Commands().action("view_options");
-        EXPECT_TRUE(a && a->isEnabled());
-        a->trigger();
-        settle();
-        TDlgOptions* d = OptionsDialog();
-        EXPECT_TRUE(d && d->isVisible());
-        return d;
-    }
+    static TDlgOptions* open() { return MainWindowUi::openOptionsDialog(); }
     template <class T> T* child(TDlgOptions* d, const char* name) {
         T* w = d->findChild<T*>(name);
         EXPECT_TRUE(w) << name;

@@ -1,4 +1,5 @@
 #include "MainWindowUi.h"
+#include "WaitFor.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "qfUnits/IniStreams.h"
@@ -11,16 +12,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-// Runs the event loop until `done` holds or the (generous) limit passes.
-template <typename F>
-bool waitFor(F done, int limitMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // The page's text once the view has loaded something with `expected` in it.
 QString pageText(QWebEngineView* view, const QString& expected) {

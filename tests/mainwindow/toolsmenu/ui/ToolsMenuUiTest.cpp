@@ -1,5 +1,6 @@
 #include "ArgumentRecorder.h"
 #include "MainWindowUi.h"
+#include "WaitFor.h"
 #include "mainwindow/OptionLists.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/OptionsDialogLists.h"
@@ -30,15 +31,6 @@ void makeExecutable(const QString& path, const QByteArray& text) {
 
 void recorder(const QString& path, const QString& folder) {
     ASSERT_TRUE(ArgumentRecorder::Write(path, folder));
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return done();
 }
 
 std::optional<QStringList> recorded(const QString& folder) {

@@ -1,39 +1,26 @@
 #include "FtpTestServer.h"
 #include "MainWindowUi.h"
+#include "WaitFor.h"
 #include "mainwindow/ProjectFiles.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfSomeFunctions.h"
-#include "qfUnits/ui/qfProgressBar.h"
 #include "qfUnits/ui/qfEdit.h"
+#include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 #include "tools/ftp/ui/FtpPanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class FtpPanelUi : public MainFormUi {
 protected:
@@ -70,13 +57,13 @@ protected:
         it->setSelected(true);
         emit list->itemClicked(it, 0);
     }
-    // Connects through the dialog, filled as the user would.
-    void connectTo(const TFtpTestServer& server, const QString& user, const QString& password) {
+    // Connects through the dialog, filled as the user would, as the server's full-rights user.
+    void connectTo(const TFtpTestServer& server) {
         TFtpDialog& d = panel->Dialog();
         d.ftp_server->setText("127.0.0.1");
         d.ftp_port->SetText(QString::number(server.port()));
-        d.ftp_user->setText(user);
-        d.ftp_pw->setText(password);
+        d.ftp_user->setText(TFtpTestServer::User);
+        d.ftp_pw->setText(QString::fromUtf8(TFtpTestServer::Password));
         QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
         action("ftp_connect")->trigger();
         ASSERT_TRUE(waitFor(
@@ -108,7 +95,7 @@ TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
 
     EXPECT_TRUE(action("ftp_connect")->isEnabled());
     EXPECT_FALSE(action("ftp_disconnect")->isEnabled());
-    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    connectTo(server);
     EXPECT_EQ(names(), (QStringList{"docs", "index.html"}));
     EXPECT_FALSE(action("ftp_connect")->isEnabled());
     EXPECT_TRUE(action("ftp_disconnect")->isEnabled());
@@ -188,7 +175,7 @@ TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
     file("site/big.bin", QByteArray(3 * 1024 * 1024, 'x'));
     TFtpTestServer server(site, {"--throttle", "262144"});
     ASSERT_TRUE(server.ok());
-    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    connectTo(server);
     list->clearSelection();
     item("big.bin")->setSelected(true);
     const QString local = root + "/big.bin";
@@ -210,7 +197,7 @@ TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
 TEST_F(FtpPanelUi, HostileNamesAreNotListed) {
     TFtpTestServer server(site, {"--hostile"});
     ASSERT_TRUE(server.ok());
-    connectTo(server, TFtpTestServer::User, QString::fromUtf8(TFtpTestServer::Password));
+    connectTo(server);
     EXPECT_EQ(names(), (QStringList{"docs", "index.html"}));
     EXPECT_TRUE(panel->Messenger()->toPlainText().contains("abgelehnt: \"../../evil.txt\""));
 }

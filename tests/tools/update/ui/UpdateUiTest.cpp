@@ -24,10 +24,7 @@ using namespace UpdateTestKit;
 namespace {
 
 TUpdateDlg* updateDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TUpdateDlg*>(w))
-            return d;
-    return nullptr;
+    return MainWindowUi::topLevel<TUpdateDlg>();
 }
 
 class UpdateUi : public MainFormUi {
