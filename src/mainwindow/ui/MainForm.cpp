@@ -325,18 +325,11 @@ void TMainForm::ConnectShellActions() {
         connect(a, &QAction::toggled, this, [this](bool on) { SendBackNewChild = on; });
     if (QAction* a = m_commands.action("mm_Options_RestoreOldChilds"))
         connect(a, &QAction::toggled, this, [this](bool on) { RestoreLastMDIChild = on; });
+    // Word completion is switched from the menu (its command) and by the settings, which set the check
+    // mark; both end in the same place.
+    m_commands.connect("opts_UseCompProposal", this, &TMainForm::opts_UseCompProposalExecute);
     if (QAction* a = m_commands.action("opts_UseCompProposal"))
-        connect(a, &QAction::toggled, this, [this](bool on) {
-            UseCompProposal = on;
-            // The parser box warns in red while completion is off.
-            if (QComboBox* box = m_commands.comboBox("Box_Parser")) {
-                QPalette p = box->palette();
-                p.setColor(QPalette::ButtonText,
-                           on ? palette().color(QPalette::ButtonText) : QColor(Qt::red));
-                p.setColor(QPalette::Text, on ? palette().color(QPalette::Text) : QColor(Qt::red));
-                box->setPalette(on ? QPalette() : p);
-            }
-        });
+        connect(a, &QAction::toggled, this, &TMainForm::SetUseCompProposal);
     if (QAction* a = m_commands.action("agent_speakHints"))
         connect(a, &QAction::toggled, this, [](bool on) { AgentSpeaksHints = on; });
 }
@@ -459,6 +452,22 @@ void TMainForm::ma_ShowSplashExecute() {
 
 void TMainForm::file_closeappExecute() {
     close();
+}
+
+void TMainForm::opts_UseCompProposalExecute() {
+    if (const QAction* a = m_commands.action("opts_UseCompProposal"))
+        SetUseCompProposal(a->isChecked());
+}
+
+void TMainForm::SetUseCompProposal(bool on) {
+    UseCompProposal = on;
+    // The parser box warns in red while completion is off.
+    if (QComboBox* box = m_commands.comboBox("Box_Parser")) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::ButtonText, on ? palette().color(QPalette::ButtonText) : QColor(Qt::red));
+        p.setColor(QPalette::Text, on ? palette().color(QPalette::Text) : QColor(Qt::red));
+        box->setPalette(on ? QPalette() : p);
+    }
 }
 
 void TMainForm::toggle_statbarClick() {

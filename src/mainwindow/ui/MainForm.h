@@ -122,6 +122,9 @@ public:
     void ma_ShowSplashExecute();
     void file_closeappExecute();
     void toggle_statbarClick();
+    // Word completion on or off (the Options menu's switch); the parser box's text is red while off.
+    void opts_UseCompProposalExecute();
+    void SetUseCompProposal(bool on);
     void TestButtonClick();
 
     // ---- Panels ----

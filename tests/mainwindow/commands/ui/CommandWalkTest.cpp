@@ -15,10 +15,17 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
+#include <QWidgetAction>
 #include <QtWidgets/qtestsupport_widgets.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -261,6 +268,83 @@ TEST_F(CommandWalk, EnabledIsTheRuleAfterWindowSelectionAndClipboardChanges) {
     settle();
     EXPECT_TRUE(MainForm->DocumentWindows().isEmpty());
     expectRulesHold("all windows closed");
+}
+
+// Every entry a user sees in the menus, toolbars and context menus does something: none is grey for
+// want of a handler, and a submenu header that is on opens a submenu with entries. The catalogue's
+// only commands without a handler are two that no menu shows: the DHTML editor, switched off in this
+// version, and copying an archive to the clipboard, which would only be refused.
+TEST_F(CommandWalk, EveryEntryAUserSeesWorks) {
+    ASSERT_TRUE(prepareDocument());
+    MainForm->UpdateCommandStates();
+    QStringList unhandled;
+    for (const TActionDef& def : actions())
+        if (!HasCommandHandler(MainForm->Commands().action(def.name)))
+            unhandled << QString::fromLatin1(def.name);
+    EXPECT_EQ(unhandled, (QStringList{"file_HtmlEdit", "export_LVA_clpbrd"}));
+    for (const QString& name : std::as_const(unhandled))
+        EXPECT_FALSE(MainForm->Commands().action(name)->isVisible()) << name.toStdString();
+
+    int seen = 0;
+    std::function<void(QWidget*, const QString&)> walk = [&](QWidget* container, const QString& path) {
+        for (QAction* a : container->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString where = path + " > " + (a->objectName().isEmpty() ? a->text() : a->objectName());
+            ++seen;
+            EXPECT_FALSE(a->toolTip().contains(QStringLiteral("noch nicht verfügbar"))) << where.toStdString();
+            if (QMenu* sub = a->menu()) {
+                if (a->isEnabled()) {
+                    const auto entries = sub->actions();
+                    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](QAction* e) {
+                        return e->isVisible() && !e->isSeparator();
+                    })) << where.toStdString() << " opens an empty submenu";
+                }
+                walk(sub, where);
+                continue;
+            }
+            if (auto* w = qobject_cast<QWidgetAction*>(a)) {
+                // A drop-down button of a toolbar: its face and its menu.
+                if (auto* button = qobject_cast<QToolButton*>(w->defaultWidget()); button && button->menu()) {
+                    if (QAction* face = button->defaultAction()) {
+                        EXPECT_TRUE(HasCommandHandler(face)) << where.toStdString();
+                    }
+                    walk(button->menu(), where);
+                }
+                continue; // combo boxes, number fields and labels work on their own
+            }
+            const QByteArray name = a->objectName().toLatin1();
+            if (findAction(name)) {
+                EXPECT_TRUE(HasCommandHandler(a)) << where.toStdString();
+            } else if (const TItemDef* item = findItem(name); item && item->kind == TItemKind::Item) {
+                EXPECT_TRUE(HasCommandHandler(a)) << where.toStdString();
+            }
+        }
+    };
+    const auto menus = MainForm->Commands().menuBar()->actions();
+    for (QAction* top : menus)
+        if (top->menu())
+            walk(top->menu(), top->menu()->objectName());
+    for (std::span<const TItemDef> table : {toolBars(), popupMenus()})
+        for (const TItemDef& item : table) {
+            if (item.kind == TItemKind::ToolBar)
+                walk(MainForm->Commands().toolBar(item.name), QString::fromLatin1(item.name));
+            else if (item.kind == TItemKind::Popup)
+                walk(MainForm->Commands().menu(item.name), QString::fromLatin1(item.name));
+        }
+    EXPECT_GT(seen, 150);
+
+    // Word completion is switched from its menu entry, as the user does it, and the parser box shows it.
+    QAction* completion = MainForm->Commands().action("opts_UseCompProposal");
+    ASSERT_TRUE(completion->isEnabled());
+    ASSERT_TRUE(MainForm->UseCompProposal);
+    completion->trigger();
+    EXPECT_FALSE(MainForm->UseCompProposal);
+    EXPECT_FALSE(completion->isChecked());
+    EXPECT_EQ(MainForm->Commands().comboBox("Box_Parser")->palette().color(QPalette::Text), QColor(Qt::red));
+    completion->trigger();
+    EXPECT_TRUE(MainForm->UseCompProposal);
+    EXPECT_NE(MainForm->Commands().comboBox("Box_Parser")->palette().color(QPalette::Text), QColor(Qt::red));
 }
 
 // A command whose handler is not there yet is off and says so in its tooltip; the rest do not.
