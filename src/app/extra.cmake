@@ -1,3 +1,3 @@
-# The program reaches Qt WebEngine only through its browser module (mainwindow/ui/WebEngineHost.h):
-# linked as needed, the executable does not load it, Qt Quick or their OpenGL context at start.
-target_link_options(lorvin PRIVATE LINKER:--as-needed)
+# The program reaches Qt WebEngine only through its browser module (mainwindow/ui/WebEngineHost.h), so
+# the start loads neither it, Qt Quick nor their OpenGL context.
+set_target_properties(lorvin PROPERTIES LORVIN_WITHOUT_WEBENGINE ON)
