@@ -6,7 +6,7 @@ if(TARGET lv_mainwindow_core)
 endif()
 
 # The embedded browser is a module of its own in the program folder, loaded when the first browser
-# view is made (mainwindow/ui/WebEngineHost.h); the program's code holds no reference to Qt WebEngine
+# view is made (mainwindow/ui/WebEngineHost.h); the program itself does not link Qt WebEngine
 # (src/app/extra.cmake). Not executable, so the test's copies of the program folder take it along as
 # a shipped file.
 if(NOT LORVIN_SANITIZE)
