@@ -5,6 +5,7 @@
 #include "BenchCommon.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "platform/php/PhpRunner.h"
+#include "qfUnits/AppGlobals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString appDir = QCoreApplication::applicationDirPath() + "/../Lorvin";
+    AppDir = QDir::cleanPath(appDir); // where the preview finds its browser module
 
     // ---- phpPreview
     TPhpRunSettings s;

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     // Other users keep the sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the embedded browser needs it
+    // No Qt::AA_ShareOpenGLContexts here: the embedded browser's OpenGL context is made when its
+    // module is loaded (mainwindow/ui/WebEngineHost.h), not at every start.
     TLorvinApplication app(argc, argv);
     // The splash window closes before the main window shows; the run ends when the main window closes.
     app.setQuitOnLastWindowClosed(false);

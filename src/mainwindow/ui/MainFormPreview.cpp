@@ -6,6 +6,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/PreviewCss.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/WebEngineHost.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
@@ -24,9 +25,7 @@
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QUrl>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -39,7 +38,7 @@ QString previewText() {
 
 // Makes the project's preview tab the current page (its editor stops being the current one) and
 // hands back its browser, ready for a preview.
-QWebEngineView* showPreviewTab(TMDIProjectChild* project) {
+QWidget* showPreviewTab(TMDIProjectChild* project) {
     project->MDIPageControl()->setCurrentWidget(project->Sheet_Prev());
     project->MDIPageControlChange();
     TBrowserPreview::PrepareBrowser(project->PreviewBrowser());
@@ -60,24 +59,7 @@ TBrowserPreview::TBrowserPreview(TMainForm* form) : QObject(form), m_form(form) 
 
 TBrowserPreview::~TBrowserPreview() = default;
 
-QWebEngineProfile* TBrowserPreview::PreviewProfile() {
-    // No storage name: nothing of a previewed page (cookies, cache, storage) reaches the disk.
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        profile = new QWebEngineProfile(qApp);
-        QWebEngineSettings* s = profile->settings();
-        // A previewed page may show its folder's files (images, style sheets), not reach out to
-        // remote addresses with what it read from the disk.
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    }
-    return profile;
-}
-
-void TBrowserPreview::PrepareBrowser(QWebEngineView* browser) {
-    if (browser && browser->page()->profile() != PreviewProfile())
-        browser->setPage(new QWebEnginePage(PreviewProfile(), browser));
-}
+void TBrowserPreview::PrepareBrowser(QWidget* browser) { WebViewUsePreviewProfile(browser); }
 
 TPhpRunSettings TBrowserPreview::RunSettings() const {
     TPhpRunSettings s;
@@ -88,7 +70,7 @@ TPhpRunSettings TBrowserPreview::RunSettings() const {
     return s;
 }
 
-void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView* browser, const QString& baseFolder) {
+void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* browser, const QString& baseFolder) {
     if (!browser)
         return;
     PrepareBrowser(browser);
@@ -96,7 +78,7 @@ void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView
     const QUrl base = QUrl::fromLocalFile(QDir(baseFolder).absolutePath() + QLatin1Char('/'));
     if (html.size() <= kSetContentLimit) {
         // An empty output shows an empty page, never the previous one.
-        browser->setContent(html, QByteArrayLiteral("text/html;charset=") + charset, base);
+        WebViewSetContent(browser, html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset), base);
         return;
     }
     // A large page: a file of its own in the private temporary folder, with the script's folder as
@@ -109,7 +91,7 @@ void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView
     f.write(html);
     if (f.commit()) {
         AddDeletionJob(f.fileName());
-        browser->load(QUrl::fromLocalFile(f.fileName()));
+        WebViewLoad(browser, QUrl::fromLocalFile(f.fileName()));
     }
 }
 
@@ -180,28 +162,28 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     const QString path = memo->InfoSet().FileName();
     const QString kind = kindOf(active);
     if (kind == QLatin1String("project")) {
-        showPreviewTab(static_cast<TMDIProjectChild*>(active))->load(QUrl::fromLocalFile(path));
+        WebViewLoad(showPreviewTab(static_cast<TMDIProjectChild*>(active)), QUrl::fromLocalFile(path));
     } else if (kind == QLatin1String("script")) {
         ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
     } else if (kind == QLatin1String("editor")) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
             PrepareBrowser(b->WebBrowser());
-            b->WebBrowser()->load(QUrl::fromLocalFile(path));
+            WebViewLoad(b->WebBrowser(), QUrl::fromLocalFile(path));
             m_form->MDIClient()->setActiveSubWindow(b);
         } else {
-            newBrowserWindow(path)->WebBrowser()->load(QUrl::fromLocalFile(path));
+            WebViewLoad(newBrowserWindow(path)->WebBrowser(), QUrl::fromLocalFile(path));
         }
     }
 }
 
-void TBrowserPreview::runInto(const QString& path, QWebEngineView* browser, const TPhpVariables& variables) {
+void TBrowserPreview::runInto(const QString& path, QWidget* browser, const TPhpVariables& variables) {
     // A new run replaces the one still going.
     delete m_runner.data();
     m_runner = new TPhpRunner(RunSettings(), this);
     TPhpRunner::TimeoutText = LangText(QStringLiteral("Messages"), QStringLiteral("php_timeout"),
                                        QStringLiteral("Das PHP-Skript wurde nach %1 Sekunden abgebrochen."));
-    QPointer<QWebEngineView> target = browser;
+    QPointer<QWidget> target = browser;
     const QString folder = QFileInfo(path).absolutePath();
     connect(m_runner, &TPhpRunner::Finished, this, [target, folder](const TPhpResult& r) {
         if (!target)
@@ -228,7 +210,7 @@ void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window,
         return;
     }
     TMDIBrowserChild* b = newBrowserWindow(path);
-    b->WebBrowser()->setUrl(QUrl(QStringLiteral("about:blank")));
+    WebViewSetUrl(b->WebBrowser(), QUrl(QStringLiteral("about:blank")));
     runInto(path, b->WebBrowser(), variables);
 }
 
@@ -260,14 +242,14 @@ void TBrowserPreview::PreviewCSSFile(const QString& path, QMdiSubWindow* window)
         const QString page = BuildCssSamplePage(
             path, AppName, AppCompany,
             LangText(QStringLiteral("Messages"), QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden.")));
-        QWebEngineView* browser = nullptr;
+        QWidget* browser = nullptr;
         if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
             browser = showPreviewTab(project);
         } else {
             TMDIBrowserChild* b = BrowserFor(path);
             if (!b) {
                 b = newBrowserWindow(path);
-                b->WebBrowser()->setUrl(QUrl(QStringLiteral("about:blank")));
+                WebViewSetUrl(b->WebBrowser(), QUrl(QStringLiteral("about:blank")));
             } else {
                 m_form->MDIClient()->setActiveSubWindow(b);
             }

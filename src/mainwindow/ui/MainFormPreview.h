@@ -6,8 +6,7 @@
 #include <QString>
 
 class QMdiSubWindow;
-class QWebEngineProfile;
-class QWebEngineView;
+class QWidget;
 class TMainForm;
 class TMDIBrowserChild;
 class TlvMemo;
@@ -42,15 +41,15 @@ public:
     // The settings of the PHP runner (program folder, settings file, time limit).
     TPhpRunSettings RunSettings() const;
 
-    // Shows `html` (bytes as the script wrote them) in a browser; relative links resolve against
-    // `baseFolder`. Large pages go through a file in the private temporary folder.
-    static void LoadHtmlIntoBrowser(const QByteArray& html, QWebEngineView* browser, const QString& baseFolder);
-    // The off-the-record profile of every preview browser.
-    static QWebEngineProfile* PreviewProfile();
-    static void PrepareBrowser(QWebEngineView* browser);
+    // Shows `html` (bytes as the script wrote them) in a browser view (mainwindow/ui/WebEngineHost.h);
+    // relative links resolve against `baseFolder`. Large pages go through a file in the private
+    // temporary folder.
+    static void LoadHtmlIntoBrowser(const QByteArray& html, QWidget* browser, const QString& baseFolder);
+    // Gives a browser view a page of the off-the-record profile every preview browser shares.
+    static void PrepareBrowser(QWidget* browser);
 
 private:
-    void runInto(const QString& path, QWebEngineView* browser, const TPhpVariables& variables);
+    void runInto(const QString& path, QWidget* browser, const TPhpVariables& variables);
     TMDIBrowserChild* newBrowserWindow(const QString& path);
 
     QPointer<TMainForm> m_form;

@@ -4,6 +4,7 @@
 #include "mainwindow/OptionLists.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormPreview.h"
+#include "mainwindow/ui/WebEngineHost.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
@@ -31,7 +32,6 @@
 #include <QProcess>
 #include <QStyle>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include <array>
 #include <memory>
@@ -279,7 +279,7 @@ public:
             TBrowserPreview::PrepareBrowser(m_help->WebBrowser());
         }
         m_help->setWindowTitle(AppName + QStringLiteral(" - ") + text("help_title", QStringLiteral("Hilfe")));
-        m_help->WebBrowser()->load(QUrl::fromLocalFile(HelpFile()));
+        WebViewLoad(m_help->WebBrowser(), QUrl::fromLocalFile(HelpFile()));
         m_form->MDIClient()->setActiveSubWindow(m_help);
         m_help->show();
     }

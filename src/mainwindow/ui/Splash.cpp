@@ -6,6 +6,7 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/WebEngineHost.h"
 #include "platform/commands/ShellServices.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 QPointer<TSplashDlg> SplashDlg;
 QStringList CommandLine;
@@ -380,5 +380,5 @@ void BringWindowToFront(QWidget* w) {
 }
 
 TIEVersionInfo GetBrowserVersion() {
-    return ParseBrowserVersion(QString::fromLatin1(qWebEngineVersion()));
+    return ParseBrowserVersion(InstalledWebEngineVersion());
 }

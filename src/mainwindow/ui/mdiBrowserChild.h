@@ -2,7 +2,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
-class QWebEngineView;
+class QWidget;
 
 // A document window with an embedded web browser (the browser preview shows pages in it).
 class TMDIBrowserChild : public QMdiSubWindow {
@@ -11,12 +11,13 @@ public:
     explicit TMDIBrowserChild(QWidget* parent = nullptr);
     ~TMDIBrowserChild() override;
 
-    QWebEngineView* WebBrowser() const { return m_browser; }
+    // The browser view (mainwindow/ui/WebEngineHost.h).
+    QWidget* WebBrowser() const { return m_browser; }
     // The file the preview shows (set by the browser preview); the status bar names it.
     QString PreviewFile;
 
     void FormActivate();
 
 private:
-    QWebEngineView* m_browser = nullptr;
+    QWidget* m_browser = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormDocuments.h"
+#include "mainwindow/ui/WebEngineHost.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 
@@ -44,7 +44,7 @@ TMDIProjectChild::TMDIProjectChild(QWidget* parent) : TMDIEditorChild(parent) {
     m_sheetPrev->setObjectName(QStringLiteral("Sheet_Prev"));
     auto* layout = new QVBoxLayout(m_sheetPrev);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_browser = new QWebEngineView(m_sheetPrev);
+    m_browser = NewWebView(m_sheetPrev);
     m_browser->setObjectName(QStringLiteral("PreviewBrowser"));
     layout->addWidget(m_browser);
     m_pages->addTab(m_sheetPrev, QStringLiteral("Vorschau"));

@@ -6,7 +6,6 @@
 #include <QString>
 
 class QTabWidget;
-class QWebEngineView;
 class QWidget;
 
 // The project window: a page control whose first tab is the preview page and whose further tabs each
@@ -23,7 +22,7 @@ public:
 
     QTabWidget* MDIPageControl() const { return m_pages; }
     QWidget* Sheet_Prev() const { return m_sheetPrev; }
-    QWebEngineView* PreviewBrowser() const { return m_browser; }
+    QWidget* PreviewBrowser() const { return m_browser; }
     TProjectModel& Project() { return m_project; }
     const TProjectModel& Project() const { return m_project; }
 
@@ -77,7 +76,7 @@ protected:
 private:
     QTabWidget* m_pages = nullptr;
     QWidget* m_sheetPrev = nullptr;
-    QWebEngineView* m_browser = nullptr;
+    QWidget* m_browser = nullptr;
     TProjectModel m_project;
     QString m_baseCaption;
     QList<TlvMemo*> m_editors;

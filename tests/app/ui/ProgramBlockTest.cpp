@@ -337,3 +337,39 @@ TEST_F(ProgramBlock, SecondStartHandsItsFilesToTheRunningInstance) {
     EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/a.html")) << qPrintable(firstErr);
     EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/b.css")) << qPrintable(firstErr);
 }
+
+TEST_F(ProgramBlock, TheStartLeavesTheEmbeddedBrowserUnloaded) {
+    // Shown with a page open, the program holds neither Qt WebEngine nor Qt Quick: its browser module
+    // is loaded with the first browser view, and that module ships in the program folder.
+    ASSERT_TRUE(QFileInfo::exists(QFileInfo(program).path() + "/libLorvinWebEngine.so"));
+    const QString dir = TestEnv::tempDir();
+    ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
+    const QString runtime = TestEnv::tempDir();
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LORVIN_TESTING", "1");
+    env.insert("LORVIN_TEST_ANSWERS", "default");
+    env.insert("LORVIN_AUTOCLOSE", "3000");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(program, {"a.html"});
+    QString err;
+    for (int i = 0; i < 300 && !err.contains("LORVIN-MAINWINDOW"); ++i) {
+        p.waitForReadyRead(100);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains("LORVIN-MAINWINDOW")) << qPrintable(err);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char* lib : {"libQt6WebEngineCore", "libQt6Quick", "libLorvinWebEngine"})
+        EXPECT_FALSE(mapped.contains(lib)) << lib;
+    ASSERT_TRUE(p.waitForFinished(30000));
+    err += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("LORVIN-DOCUMENT " + dir + "/a.html")) << qPrintable(err);
+}

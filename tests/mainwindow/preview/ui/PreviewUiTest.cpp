@@ -39,6 +39,9 @@ QVariant evaluate(QWebEngineView* view, const QString& script) {
     return result;
 }
 
+// The engine's view in a browser window (made by the browser module).
+QWebEngineView* engineView(TMDIBrowserChild* b) { return qobject_cast<QWebEngineView*>(b->WebBrowser()); }
+
 QList<TMDIBrowserChild*> browsers() {
     QList<TMDIBrowserChild*> out;
     for (QMdiSubWindow* w : MainForm->DocumentWindows())
@@ -81,7 +84,7 @@ TEST_F(PreviewUi, PhpPageShowsItsOutputImagesAndFreshOutputOnTheSecondRun) {
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 1);
-    QWebEngineView* view = browsers().first()->WebBrowser();
+    QWebEngineView* view = engineView(browsers().first());
     EXPECT_EQ(pageText(view, "Grüße").trimmed(), "Grüße ohne");
     EXPECT_TRUE(waitFor([&] { return evaluate(view, "document.getElementById('i').naturalWidth").toInt() == 7; }))
         << "the image beside the script loads";
@@ -98,7 +101,7 @@ TEST_F(PreviewUi, PhpPageShowsItsOutputImagesAndFreshOutputOnTheSecondRun) {
     file("vars.php", "<?php echo 'a=', $_GET['a'];");
     preview()->PreviewPHPFile(root + "/vars.php", MainForm->DocumentWindows().first(), {{"a", "x,y"}});
     EXPECT_TRUE(waitFor([&] { return browsers().size() == 2; }));
-    EXPECT_EQ(pageText(browsers().last()->WebBrowser(), "a=").trimmed(), "a=x,y");
+    EXPECT_EQ(pageText(engineView(browsers().last()), "a=").trimmed(), "a=x,y");
 }
 
 TEST_F(PreviewUi, EndlessScriptIsStoppedAndFatalErrorsAreShown) {
@@ -107,7 +110,7 @@ TEST_F(PreviewUi, EndlessScriptIsStoppedAndFatalErrorsAreShown) {
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 1);
-    const QString text = pageText(browsers().first()->WebBrowser(), "abgebrochen");
+    const QString text = pageText(engineView(browsers().first()), "abgebrochen");
     EXPECT_TRUE(text.contains("läuft"));
     EXPECT_TRUE(text.contains("nach 1 Sekunden abgebrochen")) << text.toStdString();
 
@@ -115,7 +118,7 @@ TEST_F(PreviewUi, EndlessScriptIsStoppedAndFatalErrorsAreShown) {
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 2);
-    EXPECT_TRUE(pageText(browsers().last()->WebBrowser(), "undefined function").contains("nicht_da()"));
+    EXPECT_TRUE(pageText(engineView(browsers().last()), "undefined function").contains("nicht_da()"));
 }
 
 TEST_F(PreviewUi, StyleSheetsAndTransformedXml) {
@@ -123,7 +126,7 @@ TEST_F(PreviewUi, StyleSheetsAndTransformedXml) {
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 1);
-    const QString css = pageText(browsers().first()->WebBrowser(), "Created with");
+    const QString css = pageText(engineView(browsers().first()), "Created with");
     EXPECT_TRUE(css.contains("p.intro"));
     EXPECT_TRUE(css.contains("h1"));
 
@@ -137,7 +140,7 @@ TEST_F(PreviewUi, StyleSheetsAndTransformedXml) {
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 2);
-    EXPECT_EQ(pageText(browsers().last()->WebBrowser(), "Liste").trimmed(), "Liste: 2 Einträge");
+    EXPECT_EQ(pageText(engineView(browsers().last()), "Liste").trimmed(), "Liste: 2 Einträge");
 }
 
 TEST_F(PreviewUi, MenuFollowsTheCurrentDocumentsType) {

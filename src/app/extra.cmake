@@ -1,0 +1,3 @@
+# The program reaches Qt WebEngine only through its browser module (mainwindow/ui/WebEngineHost.h), so
+# the start loads neither it, Qt Quick nor their OpenGL context.
+set_target_properties(lorvin PROPERTIES LORVIN_WITHOUT_WEBENGINE ON)
