@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,10 +35,18 @@ private:
     TScanResults m_results;
 };
 
+// How long the text must stay unchanged before a copy interrupted by an edit starts over.
+constexpr int kCopySettleMs = 300;
+
 } // namespace
 
 TSynScannerThread::TSynScannerThread(QObject* parent) : QThread(parent) {
     qRegisterMetaType<TScanResults>("TScanResults");
+    // The timer lives in the thread that created the scanner (the user-interface thread), as does
+    // the editor it copies from.
+    m_copyTimer = new QTimer(this);
+    m_copyTimer->setSingleShot(true);
+    connect(m_copyTimer, &QTimer::timeout, this, &TSynScannerThread::copyPiece);
     start();
 }
 
@@ -60,6 +69,22 @@ void TSynScannerThread::SetEditor(QObject* editor) {
 }
 
 void TSynScannerThread::Rescan() {
+    if (m_reader.length && m_reader.append && m_reader.changeStamp) {
+        if (m_terminated.load())
+            return;
+        // A copy under way starts over on the current text.
+        m_copy = QByteArray();
+        m_copyLength = 0;
+        if (!m_editor) {
+            m_copyTimer->stop();
+            RescanText({});
+            return;
+        }
+        m_copyStamp = m_reader.changeStamp(m_editor.data());
+        m_copyLength = m_reader.length(m_editor.data());
+        copyPiece();
+        return;
+    }
     QByteArray text;
     if (m_editor && m_fetch) {
         try {
@@ -71,7 +96,54 @@ void TSynScannerThread::Rescan() {
     RescanText(text);
 }
 
+bool TSynScannerThread::Copying() const {
+    return m_copyTimer->isActive();
+}
+
+void TSynScannerThread::copyPiece() {
+    if (m_terminated.load()) {
+        m_copyTimer->stop();
+        m_copy = QByteArray();
+        return;
+    }
+    if (!m_editor) {
+        // The document closed while its text was being copied: it has no variables any more.
+        m_copyTimer->stop();
+        m_copy = QByteArray();
+        RescanText({});
+        return;
+    }
+    QObject* editor = m_editor.data();
+    const quint64 stamp = m_reader.changeStamp(editor);
+    if (stamp != m_copyStamp) {
+        // Edited meanwhile: the pieces copied so far no longer fit together with the rest. The copy
+        // starts over once the text has stayed unchanged for a moment, not between two keys.
+        m_copyStamp = stamp;
+        m_copyLength = m_reader.length(editor);
+        m_copy.clear();
+        m_copyTimer->start(kCopySettleMs);
+        return;
+    }
+    if (m_copy.isEmpty())
+        m_copy.reserve(m_copyLength);
+    const qsizetype from = m_copy.size();
+    const qsizetype count = qMin(m_pieceSize, m_copyLength - from);
+    if (count > 0)
+        m_reader.append(editor, from, count, m_copy);
+    if (m_copy.size() < m_copyLength) {
+        m_copyTimer->start(0);
+        return;
+    }
+    m_copyTimer->stop();
+    RescanText(std::exchange(m_copy, QByteArray()));
+}
+
 void TSynScannerThread::RescanText(const QByteArray& utf8) {
+    if (QThread::currentThread() == thread()) {
+        // A text handed over whole replaces a copy still under way (it may be another document's).
+        m_copyTimer->stop();
+        m_copy = QByteArray();
+    }
     if (m_terminated.load())
         return;
     QMutexLocker lock(&m_mutex);
@@ -82,6 +154,10 @@ void TSynScannerThread::RescanText(const QByteArray& utf8) {
 }
 
 void TSynScannerThread::Stop() {
+    if (QThread::currentThread() == thread()) {
+        m_copyTimer->stop();
+        m_copy = QByteArray();
+    }
     {
         QMutexLocker lock(&m_mutex);
         m_terminated.store(true);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -26,7 +27,9 @@ Q_DECLARE_METATYPE(TScanResults)
 //
 // The thread never touches the editor. Rescan() runs in the user-interface thread, copies the text of
 // the bound editor (held by a guarded pointer, so a closed document simply gives nothing) and wakes
-// the thread, which tokenizes the copy. Progress and results travel back as signals; connected to
+// the thread, which tokenizes the copy. With a text reader the copy is taken in pieces, one per turn of
+// the event loop, so a large document never holds up typing; a change of the text while it is being
+// copied starts the copy over, so the pass always sees one consistent text. Progress and results travel back as signals; connected to
 // receivers in the user-interface thread they arrive queued. A request during a pass ends that pass
 // and starts one on the newer text. Stop() (also run by the destructor) ends the thread and joins it.
 //
@@ -54,6 +57,19 @@ public:
     void SetEditor(QObject* editor);
     QObject* Editor() const { return m_editor; }
     void SetTextFetcher(TTextFetcher f) { m_fetch = std::move(f); }
+    // Reading the editor's text in pieces (user-interface thread); takes precedence over the fetcher.
+    struct TTextReader {
+        std::function<qsizetype(QObject* editor)> length;
+        // Differs from its last value whenever the text has changed since.
+        std::function<quint64(QObject* editor)> changeStamp;
+        // Appends `count` bytes of the text from `from` on.
+        std::function<void(QObject* editor, qsizetype from, qsizetype count, QByteArray& into)> append;
+    };
+    void SetTextReader(TTextReader r) { m_reader = std::move(r); }
+    // Bytes copied per turn of the event loop (1 MB by default).
+    void SetPieceSize(qsizetype bytes) { m_pieceSize = qMax<qsizetype>(1, bytes); }
+    // Whether a piecewise copy is under way.
+    bool Copying() const;
 
     // Requests a pass on the editor's current text (nothing once stopping).
     void Rescan();
@@ -81,6 +97,7 @@ protected:
 
 private:
     bool pause(int ms); // false when stopped meanwhile
+    void copyPiece();
     static void sortResults(TScanResults& r);
 
     mutable QMutex m_mutex;
@@ -99,4 +116,11 @@ private:
 
     QPointer<QObject> m_editor; // user-interface thread only
     TTextFetcher m_fetch;
+    TTextReader m_reader;
+    qsizetype m_pieceSize = 1024 * 1024;
+    // The piecewise copy under way (user-interface thread only).
+    QTimer* m_copyTimer = nullptr;
+    QByteArray m_copy;
+    qsizetype m_copyLength = 0;
+    quint64 m_copyStamp = 0;
 };

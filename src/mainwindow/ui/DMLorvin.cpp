@@ -37,6 +37,21 @@ TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
         auto* memo = qobject_cast<TSynMemo*>(editor);
         return memo ? memo->utf8Text() : QByteArray();
     });
+    // The text is copied in pieces between other events, read where it lies in the editor's buffer.
+    TSynScannerThread::TTextReader reader;
+    reader.length = [](QObject* editor) -> qsizetype {
+        auto* memo = qobject_cast<TSynMemo*>(editor);
+        return memo ? memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : 0;
+    };
+    reader.changeStamp = [](QObject* editor) -> quint64 {
+        auto* memo = qobject_cast<TSynMemo*>(editor);
+        return memo ? memo->changeCount() : 0;
+    };
+    reader.append = [](QObject* editor, qsizetype from, qsizetype count, QByteArray& into) {
+        if (auto* memo = qobject_cast<TSynMemo*>(editor))
+            memo->appendUtf8Range(long(from), long(count), into);
+    };
+    m_scanner->SetTextReader(std::move(reader));
     connect(m_scanner.get(), &TSynScannerThread::ProgressChanged, this, &TDMLorvin::ScannerProgress,
             Qt::QueuedConnection);
     connect(m_scanner.get(), &TSynScannerThread::Finished, this, &TDMLorvin::ScannerFinished,

@@ -85,6 +85,7 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
                     return;
                 }
                 if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
+                    ++m_changeCount;
                     // A change reported by Scintilla itself ends any run of typing that undo joins,
                     // except a redone step of typing: typing on where its last change ended joins it.
                     if (m_sendingEdit == 0) {
@@ -394,11 +395,11 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
         // Reported by the memo, so the new text is not copied and converted once more on its way out.
         const QuietEdits quiet(this);
         SendScintilla(SCI_CLEARALL);
-        // Room for the text and a gap of more than one byte behind it: reading the whole text in
-        // one piece (SCI_GETCHARACTERPOINTER) wants a gap larger than one byte and would otherwise
-        // move the whole buffer into a new, larger one.
+        // Room to type in, and a gap of more than one byte behind the text: without it the first
+        // key, or the first read of the whole text in one piece (SCI_GETCHARACTERPOINTER), would
+        // have Scintilla move the whole text and its styles into new, larger buffers.
         if (sizeHint > 0)
-            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint) + 64);
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + qMax<qsizetype>(sizeHint / 32, 4096)));
         fill();
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
@@ -418,6 +419,21 @@ QByteArray TSynMemo::utf8Text() const {
     // piece, NUL bytes included.
     const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     return QByteArray(p, len);
+}
+
+void TSynMemo::appendUtf8Range(long from, long count, QByteArray& into) const {
+    const long len = SendScintilla(SCI_GETLENGTH);
+    from = qBound(0L, from, len);
+    const long end = from + qBound(0L, count, len - from);
+    // A range pointer across the gap would close it; the two sides are read separately.
+    const long gap = SendScintilla(SCI_GETGAPPOSITION);
+    while (from < end) {
+        const long stop = (from < gap && gap < end) ? gap : end;
+        const auto* p = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), stop - from));
+        into.append(p, stop - from);
+        from = stop;
+    }
 }
 
 QString TSynMemo::text() const {

@@ -63,6 +63,12 @@ public:
     QString text(int line) const; // line `line` (0-based, as the base class counts) with its line break
     QString selectedText() const { return selText(); }
     QByteArray utf8Text() const; // the buffer as it is, UTF-8 with CR LF
+    // Appends `count` bytes of the buffer from byte `from` on to `into` (clipped to the text). Unlike
+    // utf8Text() it leaves Scintilla's gap where it is: reading a large document piece by piece
+    // costs no moving of the text behind the caret.
+    void appendUtf8Range(long from, long count, QByteArray& into) const;
+    // Counts the insertions and deletions of text: differs whenever the text may have changed.
+    quint64 changeCount() const { return m_changeCount; }
     // Replaces the whole text as one undo step; line breaks become CR LF. Works on a read-only memo.
     void setText(const QString& text) override;
     // Number of lines as the memo counts them (see above); lines are numbered 1..lineCount().
@@ -183,6 +189,7 @@ private:
     void fitLineNumberMargin(bool show = false);
 
     int m_lineDigits = 0;
+    quint64 m_changeCount = 0;
     int m_updateDepth = 0;
     bool m_forcedModified = false;
     bool m_lastModified = false;

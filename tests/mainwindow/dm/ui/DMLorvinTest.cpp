@@ -152,6 +152,33 @@ TEST_F(DataModule, ScanResultsMergeIntoThePhpListOnlyWhenChanged) {
     EXPECT_EQ(d.LastScanResult(), QStringList({"$third"}));
 }
 
+TEST_F(DataModule, EditsDuringThePiecewiseCopyAreInTheScannedText) {
+    TDMLorvin& d = make();
+    // A text of many pieces, so the copy is still under way when the edits come.
+    QByteArray page;
+    for (int i = 0; i < 60000; ++i)
+        page += "<?php $var" + QByteArray::number(i % 50) + " = 1; ?>\r\n";
+    page += "<?php $gone; ?>\r\n";
+    TlvMemo memo;
+    memo.loadEditorUtf8(page);
+    d.Scanner()->SetPieceSize(64 * 1024);
+    d.ScanEditor(&memo);
+    ASSERT_TRUE(d.Scanner()->Copying());
+    // Typed into the part already copied, into the part still to come, and a variable deleted.
+    memo.insertAt("<?php $early; ?>", 0, 0);
+    memo.insertAt("<?php $late; ?>", memo.lineCount() - 2, 0);
+    const long gone = long(memo.utf8Text().indexOf("$gone"));
+    ASSERT_GT(gone, 0);
+    memo.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(gone), 5l);
+    QStringList expected;
+    for (const TScanResult& r : TSynScannerThread::ScanText(memo.utf8Text(), 2))
+        expected << r.text;
+    ASSERT_TRUE(expected.contains("$early") && expected.contains("$late") && !expected.contains("$gone"));
+    ASSERT_TRUE(waitFor([&] { return d.LastScanResult() == expected; }, 20000))
+        << d.LastScanResult().join(' ').toStdString();
+    EXPECT_FALSE(d.Scanner()->Copying());
+}
+
 TEST_F(DataModule, UntitledNamesShareOnePool) {
     TDMLorvin& d = make();
     QWidget window1, window3;
