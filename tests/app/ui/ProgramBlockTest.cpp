@@ -45,6 +45,21 @@ protected:
         return dst;
     }
 
+    // The environment of a program started by hand: this test's home and a runtime folder of its own,
+    // so that it neither meets nor hands its files to another instance.
+    QProcessEnvironment privateInstanceEnv() {
+        const QString runtime = TestEnv::tempDir();
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LORVIN_TESTING", "1");
+        env.insert("LORVIN_TEST_ANSWERS", "default");
+        return env;
+    }
+
     Result run(const QStringList& args, const QString& cwd = {}, const QString& configHome = {},
                const QString& answers = QStringLiteral("default"),
                const QProcessEnvironment& extra = QProcessEnvironment()) {
@@ -300,16 +315,7 @@ TEST_F(ProgramBlock, SecondStartHandsItsFilesToTheRunningInstance) {
     const QString dir = TestEnv::tempDir();
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/b.css", "b {}", true));
-    const QString runtime = TestEnv::tempDir();
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LORVIN_TESTING", "1");
-    env.insert("LORVIN_TEST_ANSWERS", "default");
+    const QProcessEnvironment env = privateInstanceEnv();
 
     QProcess first;
     QProcessEnvironment firstEnv = env;
@@ -344,15 +350,7 @@ TEST_F(ProgramBlock, TheStartLeavesTheEmbeddedBrowserUnloaded) {
     ASSERT_TRUE(QFileInfo::exists(QFileInfo(program).path() + "/libLorvinWebEngine.so"));
     const QString dir = TestEnv::tempDir();
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
-    const QString runtime = TestEnv::tempDir();
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LORVIN_TESTING", "1");
-    env.insert("LORVIN_TEST_ANSWERS", "default");
+    QProcessEnvironment env = privateInstanceEnv();
     env.insert("LORVIN_AUTOCLOSE", "3000");
     QProcess p;
     p.setProcessEnvironment(env);
