@@ -33,10 +33,6 @@ TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
     m_scanner->SetFilter({QStringLiteral("Variable")});
     m_scanner->SetThrottle(false);
     m_scanner->SetMinLength(2);
-    m_scanner->SetTextFetcher([](QObject* editor) -> QByteArray {
-        auto* memo = qobject_cast<TSynMemo*>(editor);
-        return memo ? memo->utf8Text() : QByteArray();
-    });
     // The text is copied in pieces between other events, read where it lies in the editor's buffer.
     TSynScannerThread::TTextReader reader;
     reader.length = [](QObject* editor) -> qsizetype {

@@ -68,6 +68,22 @@ void ProvideScriptingEnv(TMainForm* form) {
     };
 }
 
+// The project's FTP data and the FTP feature's site data name the connection's fields alike.
+template <class From, class To>
+void CopyConnection(const From& from, To& to) {
+    to.Server = from.Server;
+    to.Port = from.Port;
+    to.Username = from.Username;
+    to.Password = from.Password;
+    to.Anonym = from.Anonym;
+    to.UsesProxy = from.UsesProxy;
+    to.ProxyServer = from.ProxyServer;
+    to.ProxyPort = from.ProxyPort;
+    to.ProxyUsername = from.ProxyUsername;
+    to.ProxyPassword = from.ProxyPassword;
+    to.PassiveMode = from.PassiveMode;
+}
+
 // The project's "FTP Daten setzen" edits its data in the FTP feature's connection dialog.
 void ProvideProjectFtpEditor(LorvinCommands::TCommandHost& host) {
     class TEditor : public IProjectFtpEditor {
@@ -78,30 +94,10 @@ void ProvideProjectFtpEditor(LorvinCommands::TCommandHost& host) {
             if (!editor)
                 return false;
             TFtpSiteData site;
-            site.Server = data.Server;
-            site.Port = data.Port;
-            site.Username = data.Username;
-            site.Password = data.Password;
-            site.Anonym = data.Anonym;
-            site.UsesProxy = data.UsesProxy;
-            site.ProxyServer = data.ProxyServer;
-            site.ProxyPort = data.ProxyPort;
-            site.ProxyUsername = data.ProxyUsername;
-            site.ProxyPassword = data.ProxyPassword;
-            site.PassiveMode = data.PassiveMode;
+            CopyConnection(data, site);
             if (!editor->Edit(parent, site))
                 return false;
-            data.Server = site.Server;
-            data.Port = site.Port;
-            data.Username = site.Username;
-            data.Password = site.Password;
-            data.Anonym = site.Anonym;
-            data.UsesProxy = site.UsesProxy;
-            data.ProxyServer = site.ProxyServer;
-            data.ProxyPort = site.ProxyPort;
-            data.ProxyUsername = site.ProxyUsername;
-            data.ProxyPassword = site.ProxyPassword;
-            data.PassiveMode = site.PassiveMode;
+            CopyConnection(site, data);
             return true;
         }
 
