@@ -40,6 +40,14 @@ struct Pose {
 
 QColor shade(const QColor& c, int f) { return f > 100 ? c.lighter(f) : c.darker(200 - f); }
 
+// A figure stands on the ground line, bobbing and scaled about its feet; gives its middle.
+double standOnGround(QPainter& p, const Pose& s) {
+    p.translate(W / 2.0, H - 6 - s.bob);
+    p.scale(s.scale, s.scale);
+    p.translate(-W / 2.0, -(H - 6));
+    return W / 2.0;
+}
+
 void drawThought(QPainter& p, const Pose& s, QPointF head) {
     p.setPen(QPen(QColor(90, 90, 110), 1.2));
     p.setBrush(QColor(255, 255, 255, 235));
@@ -96,10 +104,7 @@ void drawPaper(QPainter& p, const Pose& s, QPointF topLeft) {
 
 void drawOwl(QPainter& p, const Pose& s) {
     const QColor body(196, 132, 70), belly(242, 214, 168), wing(160, 100, 52);
-    p.translate(W / 2.0, H - 6 - s.bob);
-    p.scale(s.scale, s.scale);
-    p.translate(-W / 2.0, -(H - 6));
-    const double cx = W / 2.0;
+    const double cx = standOnGround(p, s);
     // Feet.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(240, 150, 40));
@@ -168,10 +173,7 @@ void drawOwl(QPainter& p, const Pose& s) {
 
 void drawRobot(QPainter& p, const Pose& s) {
     const QColor metal(120, 170, 200), dark(60, 90, 120), screen(30, 50, 60);
-    p.translate(W / 2.0, H - 6 - s.bob);
-    p.scale(s.scale, s.scale);
-    p.translate(-W / 2.0, -(H - 6));
-    const double cx = W / 2.0;
+    const double cx = standOnGround(p, s);
     // Wheels.
     p.setPen(QPen(QColor(40, 40, 40), 1));
     p.setBrush(QColor(70, 70, 80));
