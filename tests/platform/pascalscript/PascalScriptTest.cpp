@@ -812,9 +812,11 @@ TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
         EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
         const std::string small = chain(n, withVariable, ""), large = chain(2 * n, withVariable, "");
         double tSmall = 1e30, tLarge = 1e30;
-        for (int round = 0; round < 3; ++round) { // interleaved, so a burst of load hits both sides
-            tSmall = std::min(tSmall, minSeconds([&] { compile(small); }, 2));
-            tLarge = std::min(tLarge, minSeconds([&] { compile(large); }, 2));
+        // Interleaved, so a burst of load hits both sides; a compile takes milliseconds, so the best of
+        // fifteen: otherwise one slow page fault on a busy machine decides.
+        for (int round = 0; round < 5; ++round) {
+            tSmall = std::min(tSmall, minSeconds([&] { compile(small); }, 3));
+            tLarge = std::min(tLarge, minSeconds([&] { compile(large); }, 3));
         }
         EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
         // Folding keeps no intermediate results in the program: the bytes of its constants double
