@@ -243,6 +243,9 @@ public:
     struct TBracketMatch {
         long bracket = -1;
         long match = -1;
+        // The colouring has not reached the bracket yet (a jump into a large document); the match
+        // is looked for again once it has.
+        bool waiting = false;
     };
     static TBracketMatch FindBracketMatch(class TSynMemo* memo);
     void UpdateBracketMatch(TSynMemo* memo);

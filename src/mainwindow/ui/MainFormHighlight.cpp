@@ -411,7 +411,14 @@ TMainForm::TBracketMatch TMainForm::FindBracketMatch(TSynMemo* memo) {
         pos = caret - 1;
     if (pos < 0)
         return r;
-    // Brackets in strings and comments are text, not code.
+    // Brackets in strings and comments are text, not code, which the colouring up to the bracket
+    // tells. Where it is still far from the bracket it is not forced through all the text before it
+    // at once, which would stall the editor; the match waits for the idle colouring instead.
+    constexpr long farAhead = 256 * 1024;
+    if (pos - memo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) > farAhead) {
+        r.waiting = true;
+        return r;
+    }
     if (!SynIsSymbolAt(memo, pos))
         return r;
     r.bracket = pos;
@@ -428,6 +435,20 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
         return;
     try {
         const TBracketMatch m = HighlightBrackets ? FindBracketMatch(memo) : TBracketMatch{};
+        if (m.waiting) {
+            auto* retry = memo->findChild<QTimer*>(QStringLiteral("LvBracketRetry"), Qt::FindDirectChildrenOnly);
+            if (!retry) {
+                retry = new QTimer(memo);
+                retry->setObjectName(QStringLiteral("LvBracketRetry"));
+                retry->setSingleShot(true);
+                retry->setInterval(250);
+                QObject::connect(retry, &QTimer::timeout, memo, [memo] {
+                    if (MainForm)
+                        MainForm->UpdateBracketMatch(memo);
+                });
+            }
+            retry->start();
+        }
         if (m.bracket < 0) {
             memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(-1), -1L);
             return;

@@ -11,9 +11,11 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 
 #include <cmath>
 #include <new>
@@ -63,6 +65,56 @@ QAccessibleInterface* plainMemoAccessible(const QString& className, QObject* obj
     return nullptr;
 }
 
+// Scintilla runs its idle work from a zero-interval timer of its own. While keys arrive in any
+// memo, a due run is moved behind the pause instead of being dropped: the timer stays running the
+// whole time, so Scintilla's own idea of whether idle work is pending stays true, and when it stops
+// the timer itself nothing here starts it again. Typing goes first; text ahead of the view is
+// coloured once the keys pause (each paint still colours a slice on the way to the view).
+class IdleHold : public QObject {
+public:
+    static IdleHold& instance() {
+        static IdleHold* hold = [] {
+            auto* h = new IdleHold(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(h);
+            return h;
+        }();
+        return *hold;
+    }
+    void typed() { m_lastTyped.start(); }
+    bool holding() const { return left() > 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Timer)
+            return false;
+        auto* timer = qobject_cast<QTimer*>(watched);
+        if (!timer || !timer->parent() ||
+            qstrcmp(timer->parent()->metaObject()->className(), "QsciScintillaQt") != 0)
+            return false;
+        if (const qint64 wait = left(); wait > 0) {
+            timer->start(static_cast<int>(wait));
+            return true;
+        }
+        if (timer->interval() != 0) {
+            // Back to Scintilla's own pace; this run comes on the next pass of the event loop.
+            timer->start(0);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    qint64 left() const { return m_lastTyped.isValid() ? kIdleHoldMs - m_lastTyped.elapsed() : 0; }
+    // How long after a key Scintilla's idle work waits.
+    static constexpr int kIdleHoldMs = 100;
+    QElapsedTimer m_lastTyped;
+};
+
+// How far before the view the coloured text may end for a paint to still colour its slice while
+// keys arrive: from there one slice reaches the view.
+constexpr long kFarBeforeView = 256 * 1024;
+
 } // namespace
 
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
@@ -71,9 +123,10 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
-    // Text before the visible lines is coloured while the program is idle: a jump into a large
-    // document shows at once instead of waiting for the highlighter to work through all before it.
-    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
+    // Opening colours what is shown; the rest of the text is coloured while the program is idle (and
+    // no key is being typed, see IdleHold). A jump into a large document shows at once instead of
+    // waiting for the highlighter to work through all before it.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_ALL));
     removeReservedKeys();
 
     // Document notifications come synchronously, also without a window on screen.
@@ -764,6 +817,7 @@ bool TSynMemo::event(QEvent* e) {
 }
 
 void TSynMemo::keyPressEvent(QKeyEvent* e) {
+    IdleHold::instance().typed();
     StatusGuard guard(this);
     if (e->matches(QKeySequence::Paste)) {
         paste();
@@ -774,12 +828,37 @@ void TSynMemo::keyPressEvent(QKeyEvent* e) {
     QsciScintilla::keyPressEvent(e);
 }
 
+void TSynMemo::paintEvent(QPaintEvent* e) {
+    // Every paint first colours a slice of text (about 20 ms of the highlighter's work) on the way to
+    // the view. After a jump into a large document, or after an edit far before the view, that slice
+    // lies wholly before the view, changes nothing that is shown, and only makes each key slower.
+    // While keys arrive such a paint shows the view with the colours its text has now, and the text
+    // before it is coloured once the keys pause (Scintilla's idle work, see IdleHold).
+    if (IdleHold::instance().holding() && m_lexer) {
+        const long styled = SendScintilla(SCI_GETENDSTYLED);
+        const long top = SendScintilla(
+            SCI_POSITIONFROMLINE,
+            static_cast<unsigned long>(SendScintilla(
+                SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE)))));
+        if (top - styled > kFarBeforeView) {
+            const long length = SendScintilla(SCI_GETLENGTH);
+            SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(length), 0L);
+            QsciScintilla::paintEvent(e);
+            if (SendScintilla(SCI_GETENDSTYLED) == length)
+                SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(styled), 0L);
+            return;
+        }
+    }
+    QsciScintilla::paintEvent(e);
+}
+
 void TSynMemo::keyReleaseEvent(QKeyEvent* e) {
     StatusGuard guard(this);
     QsciScintilla::keyReleaseEvent(e);
 }
 
 void TSynMemo::inputMethodEvent(QInputMethodEvent* e) {
+    IdleHold::instance().typed();
     StatusGuard guard(this);
     QsciScintilla::inputMethodEvent(e);
 }

@@ -175,6 +175,31 @@ TEST_F(Highlight, BracketMatching) {
     }
 }
 
+// A bracket far beyond the coloured text (a jump into a large document) is not matched at the
+// price of colouring all the text before it at once; it is matched once the colouring is there.
+TEST_F(Highlight, BracketFarBeyondTheColouringWaitsForIt) {
+    using B = QsciScintillaBase;
+    ASSERT_TRUE(MainForm->NewUntitledEditor());
+    QByteArray text;
+    while (text.size() < 2 * 1024 * 1024)
+        text += "<p>Absatz</p>\r\n<?php echo strlen('abc'); ?>\r\n";
+    text += "<?php if ($a) { echo 1; } ?>\r\n";
+    MainForm->SetHighlighter(memo(), 10);
+    memo()->setText(QString::fromUtf8(text));
+    caretAt("($a", 0);
+    const long styled = memo()->SendScintilla(B::SCI_GETENDSTYLED);
+    const TMainForm::TBracketMatch waiting = TMainForm::FindBracketMatch(memo());
+    EXPECT_TRUE(waiting.waiting);
+    EXPECT_EQ(waiting.bracket, -1);
+    EXPECT_EQ(memo()->SendScintilla(B::SCI_GETENDSTYLED), styled);
+
+    SynColourise(memo());
+    const TMainForm::TBracketMatch found = TMainForm::FindBracketMatch(memo());
+    EXPECT_FALSE(found.waiting);
+    ASSERT_GE(found.bracket, 0);
+    EXPECT_EQ(found.match - found.bracket, 3);
+}
+
 TEST_F(Highlight, EditorSettingsWithAndWithoutASettingsFile) {
     ASSERT_TRUE(MainForm->NewUntitledEditor());
     TlvMemo* m = memo();

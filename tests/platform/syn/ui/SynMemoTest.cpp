@@ -1,6 +1,7 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include "TestEnv.h"
+#include "WaitFor.h"
 
 #include "mainwindow/MainFormCommandTable.h"
 #include <Qsci/qscicommandset.h>
@@ -486,5 +487,55 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
                   theirs.lines.join(QStringLiteral(" | ")).toStdString());
         // Scintilla's own notices are on again once the key is handled.
         EXPECT_EQ(memo.SendScintilla(B::SCI_GETMODEVENTMASK), bare.SendScintilla(B::SCI_GETMODEVENTMASK));
+    }
+}
+
+// Keys typed right after a jump into a large, not yet coloured document do not wait for the
+// colouring of all the text before the view; once the keys pause it is caught up, and the colours
+// are those a colouring of the final text from scratch gives.
+TEST(SynMemoColouring, TypingAfterAJumpLeavesTheCatchingUpToThePause) {
+    using B = QsciScintillaBase;
+    QByteArray page;
+    for (int i = 0; page.size() < 8 * 1024 * 1024; ++i)
+        page += "<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) +
+                "</p>\r\n<?php $v" + QByteArray::number(i % 13) + " = 'x'; /* " + QByteArray::number(i) +
+                " */ ?>\r\n<style>p { color: red; }</style>\r\n";
+    page += "<p>Ende</p>\r\n<?php $last = 1; ?>\r\n";
+
+    TSynMemo memo;
+    memo.setHighlighter(new QsciLexerHTML);
+    memo.SendScintilla(B::SCI_SETTEXT, 0ul, page.constData());
+    memo.resize(600, 300);
+    memo.show();
+    QApplication::processEvents();
+
+    memo.SendScintilla(B::SCI_DOCUMENTEND);
+    for (int i = 0; i < 3; ++i)
+        keyClick(&memo, Qt::Key_Left);
+    QApplication::processEvents();
+    for (const QChar c : QStringLiteral("abcdefghijklmnopqrst")) {
+        keyClicks(&memo, QString(c));
+        QApplication::processEvents();
+    }
+    const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+    EXPECT_LT(memo.SendScintilla(B::SCI_GETENDSTYLED), length / 4) << "the keys waited for the colouring";
+
+    ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000))
+        << "the colouring never caught up after the keys";
+
+    QsciScintilla reference;
+    reference.setUtf8(true);
+    reference.setLexer(new QsciLexerHTML(&reference));
+    const QByteArray text = memo.utf8Text();
+    reference.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
+    reference.SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
+    for (const long from : {0L, length / 2, length - 4096}) {
+        SCOPED_TRACE(from);
+        for (long p = from; p < from + 4096 && p < length; ++p)
+            if (memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) !=
+                reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))) {
+                ADD_FAILURE() << "different colour at " << p;
+                break;
+            }
     }
 }
