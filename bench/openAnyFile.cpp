@@ -6,21 +6,15 @@
 // paints once in a window of the same size (its destruction is not timed). Sizes 1, 10 and 50 MB;
 // the sides take turns, median of 5 runs each after one untimed round.
 #include "BenchCommon.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
-#include "mainwindow/ui/DMLorvin.h"
-#include "mainwindow/ui/MainForm.h"
+#include "BenchMainWindow.h"
 #include "platform/syn/SynText.h"
-#include "qfUnits/IniStreams.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -34,13 +28,7 @@
 
 namespace {
 
-void closeAll() {
-    for (QMdiSubWindow* w : MainForm->DocumentWindows())
-        delete w;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    malloc_trim(0);
-}
+using bench::MainWindow;
 
 } // namespace
 
@@ -54,24 +42,12 @@ int main(int argc, char** argv) {
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    AppDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Lorvin");
-    DataDir = dir.path() + "/data";
-    QDir().mkpath(DataDir);
-    SettingsStore = std::make_unique<TIniStream>();
-    LanguageStore = std::make_unique<TIniStream>();
-    SetMessageBoxProvider(
-        [](const QString&, const QString&, unsigned flags) { return DefaultMessageBoxAnswer(flags); });
-    DMLorvin = new TDMLorvin;
-    MainForm = new TMainForm;
-    MainForm->resize(1000, 700);
-    MainForm->show();
-    QCoreApplication::processEvents();
+    MainWindow window;
 
     const int runs = 5;
     bench::PerMbReport perMb;
     for (int mb : {1, 10, 50}) {
-        const QString path = dir.path() + QStringLiteral("/page%1.php").arg(mb);
+        const QString path = window.path() + QStringLiteral("/page%1.php").arg(mb);
         const QByteArray ansi = bench::makeMixedPage(qsizetype(mb) * 1024 * 1024);
         if (!bench::writeBytes(path, ansi))
             return 1;
@@ -90,7 +66,7 @@ int main(int argc, char** argv) {
                 ours.push_back(s);
             if (!ok || !memo || memo->utf8Text().size() != utf8Size)
                 std::fprintf(stderr, "openAnyFile: the document did not open as expected\n");
-            closeAll();
+            MainWindow::closeAll();
         };
         auto runPeer = [&](bool timed) {
             QElapsedTimer t;
@@ -131,7 +107,5 @@ int main(int argc, char** argv) {
         perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
                     "bare QsciScintilla reading and decoding the same file, SCI_SETTEXT, first paint");
     }
-    delete MainForm.data();
-    delete DMLorvin.data();
     return 0;
 }

@@ -9,20 +9,14 @@
 // Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
 // side alternating); each side's figure is the median run, printed as seconds per key.
 #include "BenchCommon.h"
-#include "mainwindow/AppGlobals.h"
-#include "mainwindow/Messages.h"
-#include "mainwindow/ui/DMLorvin.h"
-#include "mainwindow/ui/MainForm.h"
+#include "BenchMainWindow.h"
 #include "platform/syn/SynText.h"
 #include "platform/syn/ui/lvMemo.h"
-#include "qfUnits/IniStreams.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -35,13 +29,7 @@
 
 namespace {
 
-void closeAll() {
-    for (QMdiSubWindow* w : MainForm->DocumentWindows())
-        delete w;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    malloc_trim(0);
-}
+using bench::MainWindow;
 
 // One key as the keyboard sends it: press and release, then whatever the event loop has to do.
 void typeKey(QWidget* w, char c) {
@@ -83,19 +71,7 @@ int main(int argc, char** argv) {
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    AppDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Lorvin");
-    DataDir = dir.path() + "/data";
-    QDir().mkpath(DataDir);
-    SettingsStore = std::make_unique<TIniStream>();
-    LanguageStore = std::make_unique<TIniStream>();
-    SetMessageBoxProvider(
-        [](const QString&, const QString&, unsigned flags) { return DefaultMessageBoxAnswer(flags); });
-    DMLorvin = new TDMLorvin;
-    MainForm = new TMainForm;
-    MainForm->resize(1000, 700);
-    MainForm->show();
-    QCoreApplication::processEvents();
+    MainWindow window;
 
     QByteArray longLine = bench::makeMixedPage(5 * 1024 * 1024);
     longLine.replace("\r\n", " ").replace('\n', ' ');
@@ -106,7 +82,7 @@ int main(int argc, char** argv) {
         // Names on the command line choose cases.
         if (argc > 1 && !QCoreApplication::arguments().contains(QString::fromLatin1(c.name)))
             continue;
-        const QString path = dir.path() + u'/' + QString::fromLatin1(c.fileName);
+        const QString path = window.path() + u'/' + QString::fromLatin1(c.fileName);
         if (!bench::writeBytes(path, c.ansi))
             return 1;
         const QByteArray utf8 = SynText::ansiToEditorUtf8(c.ansi);
@@ -122,7 +98,7 @@ int main(int argc, char** argv) {
             ours.push_back(typeRun(memo, c.keys));
             if (memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != before + 2 * c.keys)
                 std::fprintf(stderr, "%s: not every key reached our document\n", c.name);
-            closeAll();
+            MainWindow::closeAll();
         };
         auto runPeer = [&] {
             auto bare = std::make_unique<QsciScintilla>();
@@ -157,7 +133,5 @@ int main(int argc, char** argv) {
                     c.name, o, p, p > 0 ? o / p : 0.0, c.keys, c.keys, o * 1000, p * 1000);
         std::fflush(stdout);
     }
-    delete MainForm.data();
-    delete DMLorvin.data();
     return 0;
 }
