@@ -514,6 +514,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     const std::atomic<bool>& debugActive = dbg_.active;
     const std::atomic<bool>& stopFlag = dbg_.stop;
     Frame* const floor = ftop_; // the frames of this run lie above
+    Frame* const framesEnd = framesEnd_;
+    const Value* const stackLimit = stackEnd_ - kMargin; // highest frame top
     Value* const globals = globals_.data();
     Value* bp = entryBase;
     Value* sp = bp;
@@ -1702,7 +1704,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (ftop_ == floor)
                 goto finish_ok;
             const Frame f = *--ftop_;
-            ip = code + f.retPc;
+            ip = f.ret;
             bp = f.bp;
             cur = f.routine;
             NEXT();
@@ -1962,7 +1964,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             stopped_ = true;
             goto finish_fail;
         }
-        if (ftop_ == framesEnd_ || sp + r.nSlots + kMargin > stackEnd_)
+        if (ftop_ == framesEnd || sp + r.nSlots > stackLimit)
             THROW("EStackOverflow", "Stack overflow");
         Value* nbp = sp - r.nParams;
         if (r.zeroLocals) {
@@ -1991,7 +1993,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                     dst = iv;
             }
         }
-        *ftop_++ = Frame{cur, PC + 1, bp};
+        *ftop_++ = Frame{ip + 1, bp, cur};
         bp = nbp;
         sp = nbp + r.nSlots;
         if (sp > stackHigh_)

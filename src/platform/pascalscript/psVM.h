@@ -60,9 +60,9 @@ public:
 
 private:
     struct Frame {
-        int routine;
-        int retPc;
+        const Ins* ret;
         Value* bp;
+        int routine;
     };
     // What a call and a return need of a routine, in a compact table.
     struct CallInfo {
