@@ -425,16 +425,16 @@ TEST(PascalScriptDebugger, StepIntoAndStepOverSequences) {
 }
 
 TEST(PascalScriptDebugger, LoopsPauseAtEveryStatementOfTheirBody) {
-    const char* src = "var i, k: Integer;\n"          // 1
-                      "begin\n"                       // 2
-                      "  i := 0;\n"                   // 3
-                      "  while i < 2 do\n"            // 4
-                      "  begin\n"                     // 5
-                      "    i := i + 1;\n"             // 6
-                      "  end;\n"                      // 7
-                      "  for k := 1 to 2 do\n"        // 8
-                      "    i := i + k;\n"             // 9
-                      "  Writeln(IntToStr(i));\n"     // 10
+    const char* src = "var i, k: Integer;\n"      // 1
+                      "begin\n"                   // 2
+                      "  i := 0;\n"               // 3
+                      "  while i < 2 do\n"        // 4
+                      "  begin\n"                 // 5
+                      "    i := i + 1;\n"         // 6
+                      "  end;\n"                  // 7
+                      "  for k := 1 to 2 do\n"    // 8
+                      "    i := i + k;\n"         // 9
+                      "  Writeln(IntToStr(i));\n" // 10
                       "end.\n";
     Host h;
     QList<int> rows;
@@ -729,26 +729,27 @@ TEST(PascalScriptRobustness, MutatedProgramsCompileOrFailCleanly) {
 // grow, and a copy grows apart from its original.
 TEST(PascalScript, LargePackedArraysStartZeroedAndKeepTheirContent) {
     Host h;
-    ASSERT_TRUE(h.run("var f, g: array of Boolean; b: array of Byte; i, n: Integer;\n"
-                      "begin\n"
-                      "  SetLength(f, 3000000);\n"
-                      "  n := 0;\n"
-                      "  for i := 0 to 2999999 do\n"
-                      "    if f[i] then Inc(n);\n"
-                      "  f[0] := True;\n"
-                      "  f[2999999] := True;\n"
-                      "  SetLength(f, 5000000);\n"
-                      "  for i := 0 to 4999999 do\n"
-                      "    if f[i] then Inc(n);\n"
-                      "  g := f;\n"
-                      "  SetLength(g, 4500000);\n"
-                      "  g[1] := True;\n"
-                      "  Writeln(IntToStr(n) + ' ' + IntToStr(Ord(f[1])) + IntToStr(Ord(g[1])) + IntToStr(Ord(g[0])));\n"
-                      "  SetLength(b, 2100000);\n"
-                      "  b[2099999] := 200;\n"
-                      "  SetLength(b, 4200000);\n"
-                      "  Writeln(IntToStr(b[2099999] + b[4199999]));\n"
-                      "end."))
+    ASSERT_TRUE(h.run(
+        "var f, g: array of Boolean; b: array of Byte; i, n: Integer;\n"
+        "begin\n"
+        "  SetLength(f, 3000000);\n"
+        "  n := 0;\n"
+        "  for i := 0 to 2999999 do\n"
+        "    if f[i] then Inc(n);\n"
+        "  f[0] := True;\n"
+        "  f[2999999] := True;\n"
+        "  SetLength(f, 5000000);\n"
+        "  for i := 0 to 4999999 do\n"
+        "    if f[i] then Inc(n);\n"
+        "  g := f;\n"
+        "  SetLength(g, 4500000);\n"
+        "  g[1] := True;\n"
+        "  Writeln(IntToStr(n) + ' ' + IntToStr(Ord(f[1])) + IntToStr(Ord(g[1])) + IntToStr(Ord(g[0])));\n"
+        "  SetLength(b, 2100000);\n"
+        "  b[2099999] := 200;\n"
+        "  SetLength(b, 4200000);\n"
+        "  Writeln(IntToStr(b[2099999] + b[4199999]));\n"
+        "end."))
         << h.messages().toStdString();
     EXPECT_EQ(h.out, QStringList({"2 011", "200"}));
 }
