@@ -179,6 +179,8 @@ int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
     // Peephole: an immediate operand joins the operation, a comparison joins the conditional jump
     // after it. Never across a jump target at this position.
     if (!prog_.code.empty() && lastLabel_ != here()) {
+        if (joinLoads(at, op, a, b))
+            return here() - 1;
         Ins& prev = prog_.code.back();
         if (prev.op == OP_PUSHI) {
             int fused = -1;
@@ -269,9 +271,78 @@ int Compiler::emitAt(const SrcPos& at, Op op, int32_t a, int64_t b) {
             return here() - 1;
         }
     }
-    prog_.code.push_back(Ins{uint16_t(op), a, b});
+    prog_.code.push_back(Ins{uint16_t(op), 0, a, b});
     prog_.pos.push_back(at);
     return int(prog_.code.size() - 1);
+}
+
+// A variable load at `i`: its slot and whether it is global.
+static bool plainLoad(const Ins& i, int* slot, bool* global) {
+    if ((i.op != OP_LOADL && i.op != OP_LOADG) || i.a < 0)
+        return false;
+    *slot = i.a;
+    *global = i.op == OP_LOADG;
+    return true;
+}
+
+// The loads of simple statements join their store: "v := w", "v := w + k", "v := w ± x", "v := x + y"
+// for integer variables, "a[v] := k", and the read "a[v]", where all the variables are locals or all
+// are globals. Never across a jump target.
+bool Compiler::joinLoads(const SrcPos& at, Op op, int32_t a, int64_t b) {
+    const size_t n = prog_.code.size();
+    const Ins& prev = prog_.code.back();
+    const bool twoBack = n >= 2 && lastLabel_ != int(n - 1);
+    int s1 = 0, s2 = 0;
+    bool g1 = false, g2 = false;
+    // the joined instruction takes the place of the first one joined; op + 1 is its global form
+    auto replace = [&](size_t first, int nop, bool global, int32_t na, int64_t nb, int64_t nc) {
+        Ins& i = prog_.code[first];
+        i.op = uint16_t(nop + (global ? 1 : 0));
+        i.c = int16_t(nc);
+        i.a = na;
+        i.b = nb;
+        prog_.code.resize(first + 1);
+        prog_.pos.resize(first + 1);
+        prog_.pos.back() = at;
+        return true;
+    };
+    if (op == OP_STORELI || op == OP_STOREGI) {
+        const bool g = op == OP_STOREGI;
+        if (a < 0 || b < 0 || b > INT16_MAX)
+            return false;
+        if (plainLoad(prev, &s1, &g1) && g1 == g)
+            return replace(n - 1, OP_MOVI_L, g, a, s1, b);
+        if (prev.op == (g ? OP_LOADG_ADDK : OP_LOADL_ADDK) && prev.a >= 0)
+            return replace(n - 1, OP_SETADDK_L, g, a, int64_t(uint32_t(prev.a)) | (prev.b << 32), b);
+        if (prev.op == OP_ADDI)
+            return replace(n - 1, OP_ADDSTI_L, g, a, 0, b);
+        const bool add = prev.op == (g ? OP_ADDI_G : OP_ADDI_L);
+        if ((add || prev.op == (g ? OP_SUBI_G : OP_SUBI_L)) && prev.a >= 0 && twoBack &&
+            plainLoad(prog_.code[n - 2], &s1, &g1) && g1 == g)
+            return replace(n - 2, add ? OP_SETADDV_L : OP_SETSUBV_L, g, a,
+                           int64_t(uint32_t(s1)) | (int64_t(prev.a) << 32), b);
+        return false;
+    }
+    if (op == OP_STOREIDXL || op == OP_STOREIDXG) {
+        // a: array slot | wrap code << 21; b: low bound << 32 | count
+        const bool g = op == OP_STOREIDXG;
+        const int64_t low = b >> 32;
+        if (prev.op != OP_PUSHI || !twoBack || !plainLoad(prog_.code[n - 2], &s2, &g2) || g2 != g ||
+            low < INT16_MIN || low > INT16_MAX)
+            return false;
+        const int64_t k = wrapInt(prev.b, a >> 21);
+        if (k != int64_t(int32_t(k)))
+            return false;
+        return replace(n - 2, OP_STOREIDX_VK_L, g, a & 0x1FFFFF, int64_t(uint32_t(s2)) | (k << 32), low);
+    }
+    if (op == OP_LOADIDXL || op == OP_LOADIDXG) {
+        const bool g = op == OP_LOADIDXG;
+        const int64_t low = b >> 32;
+        if (a < 0 || !plainLoad(prev, &s2, &g2) || g2 != g || low < INT16_MIN || low > INT16_MAX)
+            return false;
+        return replace(n - 1, OP_LOADIDX_V_L, g, a, s2, low);
+    }
+    return false;
 }
 
 void Compiler::patchTo(int ins, int target) {

@@ -139,6 +139,7 @@ private:
     // code
     int emitOp(Op op, int32_t a = 0, int64_t b = 0);
     int emitAt(const SrcPos& at, Op op, int32_t a = 0, int64_t b = 0);
+    bool joinLoads(const SrcPos& at, Op op, int32_t a, int64_t b);
     int here() const { return int(prog_.code.size()); }
     void patchTo(int insIndex, int target);
     void patchHere(int insIndex) { patchTo(insIndex, here()); }

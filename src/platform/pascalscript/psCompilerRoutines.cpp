@@ -388,7 +388,16 @@ void Compiler::parseRoutine(bool isFunction) {
     expect(Tok::KEnd);
     for (int e : ctx.exits)
         patchHere(e);
-    emitOp(OP_RET);
+    const int ret = emitOp(OP_RET);
+    // a jump to the return returns at once
+    r = &prog_.routines[size_t(idx)];
+    for (int pc = r->entry; pc >= 0 && pc < ret; ++pc) {
+        Ins& i = prog_.code[size_t(pc)];
+        if (i.op == OP_JMP && pc + i.a == ret) {
+            i.op = OP_RET;
+            i.a = 0;
+        }
+    }
     expect(Tok::Semi);
     r = &prog_.routines[size_t(idx)];
     r->endPc = here();

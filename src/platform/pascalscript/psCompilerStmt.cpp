@@ -109,7 +109,13 @@ void Compiler::parseWhile() {
     loops_.pop_back();
     for (int c2 : lc.continues)
         patchTo(c2, top);
-    emitJumpBack(OP_LOOP, top);
+    const Op head = Op(prog_.code[size_t(top)].op);
+    if (jf == top && head >= OP_JNEQ_LK && head <= OP_JNGE_LK)
+        emitJumpBack(Op(OP_LOOPW_EQ_LK + (head - OP_JNEQ_LK)), top);
+    else if (jf == top && head >= OP_JNEQ_GK && head <= OP_JNGE_GK)
+        emitJumpBack(Op(OP_LOOPW_EQ_GK + (head - OP_JNEQ_GK)), top);
+    else
+        emitJumpBack(OP_LOOP, top);
     patchHere(jf);
     for (int b : lc.breaks)
         patchHere(b);

@@ -306,6 +306,7 @@ struct SrcPos {
 
 struct Ins {
     uint16_t op;
+    int16_t c; // third operand of the joined instructions
     int32_t a;
     int64_t b;
 };
@@ -499,6 +500,36 @@ enum Op : uint16_t {
     OP_ADDI_G,
     OP_SUBI_L,
     OP_SUBI_G,
+    // Loads joined to the store or the read after them. v: the locals (_L) or the globals (_G), which
+    // hold every variable of the instruction; c = wrap code of the store.
+    OP_MOVI_L, // v[a] := v[b] (integers)
+    OP_MOVI_G,
+    OP_SETADDK_L, // v[a] := v[low half of b] + (b >> 32)
+    OP_SETADDK_G,
+    OP_SETADDV_L, // v[a] := v[low half of b] + v[b >> 32]
+    OP_SETADDV_G,
+    OP_SETSUBV_L, // v[a] := v[low half of b] - v[b >> 32]
+    OP_SETSUBV_G,
+    OP_ADDSTI_L, // [x, y] -> v[a] := x + y
+    OP_ADDSTI_G,
+    OP_STOREIDX_VK_L, // element v[low half of b] of array v[a] := b >> 32; c = low bound
+    OP_STOREIDX_VK_G,
+    OP_LOADIDX_V_L, // push element v[b] of array v[a]; c = low bound
+    OP_LOADIDX_V_G,
+    // the backward jump of a while loop whose condition is one "variable rel constant" jump (a = offset
+    // of that jump): the condition is tested here, going on into the body or leaving the loop
+    OP_LOOPW_EQ_LK,
+    OP_LOOPW_NE_LK,
+    OP_LOOPW_LT_LK,
+    OP_LOOPW_LE_LK,
+    OP_LOOPW_GT_LK,
+    OP_LOOPW_GE_LK,
+    OP_LOOPW_EQ_GK,
+    OP_LOOPW_NE_GK,
+    OP_LOOPW_LT_GK,
+    OP_LOOPW_LE_GK,
+    OP_LOOPW_GT_GK,
+    OP_LOOPW_GE_GK,
     OP_COUNT
 };
 

@@ -10,6 +10,10 @@
 #include <exception>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace ps {
 
 namespace {
@@ -69,6 +73,31 @@ inline bool storeRef(Value& ref, Value&& v, int mode, int64_t wc) {
         *p = std::move(v);
     return true;
 }
+// Room for `n` packed elements. A large array is asked for as huge pages where the system offers
+// them, and its pages are mapped in one call instead of one fault per 4 KB page.
+void reserveBytes(std::vector<uint8_t>& bytes, size_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (n <= bytes.capacity() || n < kHuge)
+        return;
+    bytes.reserve(n);
+#if defined(__linux__)
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes.data());
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (at + n) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (at + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (at + n) & ~(kPage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE); // a hint: may fail
+#endif
+#endif
+}
+
 inline SetObj* setOf(const Value& v) {
     return v.t == VT::Set ? static_cast<SetObj*>(v.h) : nullptr;
 }
@@ -212,7 +241,9 @@ Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
     }
     for (auto& h : p_.hosts)
         hostResultInit_.push_back(h->sig.result ? defaultValue(h->sig.result) : Value());
-    frames_.reserve(1024);
+    frames_.reset(new Frame[kMaxFrames]);
+    ftop_ = frames_.get();
+    framesEnd_ = ftop_ + kMaxFrames;
     calls_.reserve(p_.routines.size());
     for (const Routine& r : p_.routines) {
         CallInfo c;
@@ -225,6 +256,94 @@ Vm::Vm(const Program& prog, DebugState& dbg) : p_(prog), dbg_(dbg) {
                                    [](const Value& v) { return v.t == VT::Int && v.i == 0 && v.aux == 0; });
         calls_.push_back(c);
     }
+    code_ = p_.code.data();
+    // Without stepping or breakpoints at the start of a run, none can come up during it: the
+    // statement marks have nothing to do.
+    if (!dbg_.active.load())
+        dropStatementMarks();
+}
+
+void Vm::dropStatementMarks() {
+    const std::vector<Ins>& src = p_.code;
+    const size_t n = src.size();
+    std::vector<int> newPc(n + 1);
+    int k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        newPc[i] = k;
+        if (src[i].op != OP_STMT)
+            ++k;
+    }
+    newPc[n] = k;
+    // where a relative jump from `i` by `d` lands now (a mark as target: the instruction after it)
+    auto moved = [&](size_t i, int64_t d) {
+        const int64_t t = int64_t(i) + d;
+        return t < 0 || t > int64_t(n) ? d : int64_t(newPc[size_t(t)]) - newPc[i];
+    };
+    unmarked_.reserve(size_t(k));
+    origPc_.reserve(size_t(k));
+    for (size_t i = 0; i < n; ++i) {
+        Ins x = src[i];
+        switch (x.op) {
+        case OP_STMT:
+            continue;
+        case OP_JMP:
+        case OP_JZ:
+        case OP_JNZ:
+        case OP_JZK:
+        case OP_JNZK:
+        case OP_LOOP:
+        case OP_LOOPW_EQ_LK:
+        case OP_LOOPW_NE_LK:
+        case OP_LOOPW_LT_LK:
+        case OP_LOOPW_LE_LK:
+        case OP_LOOPW_GT_LK:
+        case OP_LOOPW_GE_LK:
+        case OP_LOOPW_EQ_GK:
+        case OP_LOOPW_NE_GK:
+        case OP_LOOPW_LT_GK:
+        case OP_LOOPW_LE_GK:
+        case OP_LOOPW_GT_GK:
+        case OP_LOOPW_GE_GK:
+        case OP_TRY:
+        case OP_JNEQ:
+        case OP_JNNE:
+        case OP_JNLT:
+        case OP_JNLE:
+        case OP_JNGT:
+        case OP_JNGE:
+        case OP_JNEQ_K:
+        case OP_JNNE_K:
+        case OP_JNLT_K:
+        case OP_JNLE_K:
+        case OP_JNGT_K:
+        case OP_JNGE_K:
+        case OP_JNEQ_LK:
+        case OP_JNNE_LK:
+        case OP_JNLT_LK:
+        case OP_JNLE_LK:
+        case OP_JNGT_LK:
+        case OP_JNGE_LK:
+        case OP_JNEQ_GK:
+        case OP_JNNE_GK:
+        case OP_JNLT_GK:
+        case OP_JNLE_GK:
+        case OP_JNGT_GK:
+        case OP_JNGE_GK:
+            x.a = int32_t(moved(i, x.a));
+            break;
+        case OP_SETPEND: // b: global bit | relative target << 1
+            x.b = (moved(i, x.b >> 1) * 2) | (x.b & 1);
+            break;
+        default:
+            break;
+        }
+        unmarked_.push_back(x);
+        origPc_.push_back(int(i));
+    }
+    for (CallInfo& c : calls_)
+        if (c.entry >= 0 && size_t(c.entry) <= n)
+            c.entry = newPc[size_t(c.entry)];
+    code_ = unmarked_.data();
 }
 
 Vm::~Vm() {
@@ -266,6 +385,8 @@ void Vm::recordError(const Value& exc, int pc) {
                 pc = d->originPc;
         }
     }
+    if (!origPc_.empty())
+        pc = pc >= 0 && size_t(pc) < origPc_.size() ? origPc_[size_t(pc)] : -1;
     if (pc < 0 || size_t(pc) >= p_.code.size())
         pc = 0;
     const int r = p_.routineOfPc.empty() ? 0 : p_.routineOfPc[size_t(pc)];
@@ -357,7 +478,7 @@ bool Vm::call(int routine, std::vector<Value> args, Value* result) {
     }
     const Routine& r = p_.routines[size_t(routine)];
     Value* base = hostTop_;
-    if (size_t(stackEnd_ - base) < size_t(r.nSlots) + kMargin * 2 || frames_.size() >= kMaxFrames) {
+    if (size_t(stackEnd_ - base) < size_t(r.nSlots) + kMargin * 2 || ftop_ == framesEnd_) {
         err_ = VmError{};
         err_.message = "Stack overflow";
         err_.cls = "EStackOverflow";
@@ -365,14 +486,12 @@ bool Vm::call(int routine, std::vector<Value> args, Value* result) {
     }
     for (size_t i = 0; i < args.size(); ++i)
         base[i] = std::move(args[i]);
-    // the nested run starts with empty frame, handler and exception stacks of its own
-    auto frames = std::move(frames_);
+    // the nested run starts with empty handler and exception stacks of its own, its frames above ours
+    Frame* const frames = ftop_;
     auto tries = std::move(tries_);
     auto excs = std::move(excStack_);
-    frames_.clear();
     tries_.clear();
     excStack_.clear();
-    frames_.reserve(256);
     Value* const savedTop = hostTop_;
     const bool ok = runFrom(routine, base);
     hostTop_ = savedTop;
@@ -380,26 +499,28 @@ bool Vm::call(int routine, std::vector<Value> args, Value* result) {
         *result = std::move(base[0]);
     for (Value* v = base; v < base + r.nSlots + 1; ++v)
         v->release();
-    frames_ = std::move(frames);
+    ftop_ = frames;
     tries_ = std::move(tries);
     excStack_ = std::move(excs);
     return ok;
 }
 
 bool Vm::runFrom(int entryRoutine, Value* entryBase) {
-    const Ins* code = p_.code.data();
+    const Ins* code = code_;
     const Routine* const routines = p_.routines.data();
     const CallInfo* const calls = calls_.data();
     const size_t routineCount = p_.routines.size();
     // the two flags other threads set, kept at hand for the hot paths
     const std::atomic<bool>& debugActive = dbg_.active;
     const std::atomic<bool>& stopFlag = dbg_.stop;
-    frames_.reserve(4096);
+    Frame* const floor = ftop_; // the frames of this run lie above
+    Frame* const framesEnd = framesEnd_;
+    const Value* const stackLimit = stackEnd_ - kMargin; // highest frame top
     Value* const globals = globals_.data();
     Value* bp = entryBase;
     Value* sp = bp;
     int cur = entryRoutine;
-    const Ins* ip = code + routines[size_t(entryRoutine)].entry;
+    const Ins* ip = code + calls[entryRoutine].entry;
     Value exc;
     int excPc = 0;
     int callee = 0; // the routine being entered at enter_routine
@@ -495,6 +616,32 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
     jump[OP_FORI] = &&L_OP_FORI;
     jump[OP_CALL] = &&L_OP_CALL;
     jump[OP_RET] = &&L_OP_RET;
+    jump[OP_LOOPW_EQ_LK] = &&L_OP_LOOPW_EQ_LK;
+    jump[OP_LOOPW_NE_LK] = &&L_OP_LOOPW_NE_LK;
+    jump[OP_LOOPW_LT_LK] = &&L_OP_LOOPW_LT_LK;
+    jump[OP_LOOPW_LE_LK] = &&L_OP_LOOPW_LE_LK;
+    jump[OP_LOOPW_GT_LK] = &&L_OP_LOOPW_GT_LK;
+    jump[OP_LOOPW_GE_LK] = &&L_OP_LOOPW_GE_LK;
+    jump[OP_LOOPW_EQ_GK] = &&L_OP_LOOPW_EQ_GK;
+    jump[OP_LOOPW_NE_GK] = &&L_OP_LOOPW_NE_GK;
+    jump[OP_LOOPW_LT_GK] = &&L_OP_LOOPW_LT_GK;
+    jump[OP_LOOPW_LE_GK] = &&L_OP_LOOPW_LE_GK;
+    jump[OP_LOOPW_GT_GK] = &&L_OP_LOOPW_GT_GK;
+    jump[OP_LOOPW_GE_GK] = &&L_OP_LOOPW_GE_GK;
+    jump[OP_MOVI_L] = &&L_OP_MOVI_L;
+    jump[OP_MOVI_G] = &&L_OP_MOVI_G;
+    jump[OP_SETADDK_L] = &&L_OP_SETADDK_L;
+    jump[OP_SETADDK_G] = &&L_OP_SETADDK_G;
+    jump[OP_SETADDV_L] = &&L_OP_SETADDV_L;
+    jump[OP_SETADDV_G] = &&L_OP_SETADDV_G;
+    jump[OP_SETSUBV_L] = &&L_OP_SETSUBV_L;
+    jump[OP_SETSUBV_G] = &&L_OP_SETSUBV_G;
+    jump[OP_ADDSTI_L] = &&L_OP_ADDSTI_L;
+    jump[OP_ADDSTI_G] = &&L_OP_ADDSTI_G;
+    jump[OP_STOREIDX_VK_L] = &&L_OP_STOREIDX_VK_L;
+    jump[OP_STOREIDX_VK_G] = &&L_OP_STOREIDX_VK_G;
+    jump[OP_LOADIDX_V_L] = &&L_OP_LOADIDX_V_L;
+    jump[OP_LOADIDX_V_G] = &&L_OP_LOADIDX_V_G;
 #else
 #define NEXT() continue
 #endif
@@ -509,7 +656,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             break;
         case OP_STMT: L_OP_STMT:
             if (debugActive.load(std::memory_order_relaxed)) {
-                if (!debugHook(in.a, frames_.size() + 1)) {
+                if (!debugHook(in.a, size_t(ftop_ - floor) + 1)) {
                     stopped_ = true;
                     goto finish_fail;
                 }
@@ -1307,6 +1454,30 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             JUMP_UNLESS_VAR_K(OP_JNGT_GK, globals, >)
             JUMP_UNLESS_VAR_K(OP_JNGE_GK, globals, >=)
 #undef JUMP_UNLESS_VAR_K
+#define LOOP_WHILE_VAR_K(OPC, BASE, CMP)                                                                     \
+    case OPC:                                                                                                \
+    L_##OPC: {                                                                                               \
+        if (stopFlag.load(std::memory_order_relaxed)) {                                                      \
+            stopped_ = true;                                                                                 \
+            goto finish_fail;                                                                                \
+        }                                                                                                    \
+        const Ins* const head = ip + in.a;                                                                   \
+        ip = (BASE[head->b >> 32].i CMP int64_t(int32_t(uint32_t(head->b)))) ? head + 1 : head + head->a;    \
+        NEXT();                                                                                              \
+    }
+            LOOP_WHILE_VAR_K(OP_LOOPW_EQ_LK, bp, ==)
+            LOOP_WHILE_VAR_K(OP_LOOPW_NE_LK, bp, !=)
+            LOOP_WHILE_VAR_K(OP_LOOPW_LT_LK, bp, <)
+            LOOP_WHILE_VAR_K(OP_LOOPW_LE_LK, bp, <=)
+            LOOP_WHILE_VAR_K(OP_LOOPW_GT_LK, bp, >)
+            LOOP_WHILE_VAR_K(OP_LOOPW_GE_LK, bp, >=)
+            LOOP_WHILE_VAR_K(OP_LOOPW_EQ_GK, globals, ==)
+            LOOP_WHILE_VAR_K(OP_LOOPW_NE_GK, globals, !=)
+            LOOP_WHILE_VAR_K(OP_LOOPW_LT_GK, globals, <)
+            LOOP_WHILE_VAR_K(OP_LOOPW_LE_GK, globals, <=)
+            LOOP_WHILE_VAR_K(OP_LOOPW_GT_GK, globals, >)
+            LOOP_WHILE_VAR_K(OP_LOOPW_GE_GK, globals, >=)
+#undef LOOP_WHILE_VAR_K
         case OP_ADDI_L: L_OP_ADDI_L:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(bp[in.a].i));
             ++ip;
@@ -1371,6 +1542,71 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++ip;
             NEXT();
         }
+        // Joined instructions, once with the locals and once with the globals as V
+#define JOINED_OPS(SUF, V)                                                                                   \
+    case OP_MOVI##SUF:                                                                                       \
+    L_OP_MOVI##SUF:                                                                                          \
+        V[in.a].setInt(wrapInt(V[in.b].i, in.c));                                                            \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    case OP_SETADDK##SUF:                                                                                    \
+    L_OP_SETADDK##SUF:                                                                                       \
+        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(in.b >> 32)), in.c));      \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    case OP_SETADDV##SUF:                                                                                    \
+    L_OP_SETADDV##SUF:                                                                                       \
+        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(V[in.b >> 32].i)), in.c)); \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    case OP_SETSUBV##SUF:                                                                                    \
+    L_OP_SETSUBV##SUF:                                                                                       \
+        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) - uint64_t(V[in.b >> 32].i)), in.c)); \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    case OP_ADDSTI##SUF:                                                                                     \
+    L_OP_ADDSTI##SUF:                                                                                        \
+        sp -= 2;                                                                                             \
+        V[in.a].setInt(wrapInt(int64_t(uint64_t(sp[0].i) + uint64_t(sp[1].i)), in.c));                      \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    case OP_STOREIDX_VK##SUF:                                                                                \
+    L_OP_STOREIDX_VK##SUF: {                                                                                 \
+        ArrObj* a = arrOf(V[in.a]);                                                                          \
+        const int64_t idx = V[uint32_t(in.b)].i - in.c;                                                      \
+        if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                     \
+            THROW("ERangeError", "Out of range");                                                            \
+        if (a->packed)                                                                                       \
+            a->bytes[size_t(idx)] = uint8_t(in.b >> 32);                                                     \
+        else                                                                                                 \
+            a->items[size_t(idx)].setInt(in.b >> 32);                                                        \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    }                                                                                                        \
+    case OP_LOADIDX_V##SUF:                                                                                  \
+    L_OP_LOADIDX_V##SUF: {                                                                                   \
+        const ArrObj* a = arrOf(V[in.a]);                                                                    \
+        const int64_t idx = V[in.b].i - in.c;                                                                \
+        if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                     \
+            THROW("ERangeError", "Out of range");                                                            \
+        if (a->packed) {                                                                                     \
+            sp->setInt(a->byteAt(size_t(idx)));                                                              \
+        } else {                                                                                             \
+            const Value& src = a->items[size_t(idx)];                                                        \
+            if (!src.managed() && !sp->managed()) {                                                          \
+                sp->i = src.i;                                                                               \
+                sp->t = src.t;                                                                               \
+            } else {                                                                                         \
+                *sp = src;                                                                                   \
+            }                                                                                                \
+        }                                                                                                    \
+        ++sp;                                                                                                \
+        ++ip;                                                                                                \
+        NEXT();                                                                                              \
+    }
+            JOINED_OPS(_L, bp)
+            JOINED_OPS(_G, globals)
+#undef JOINED_OPS
         case OP_JMP: L_OP_JMP:
             ip += in.a;
             NEXT();
@@ -1414,13 +1650,14 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             Value* tb = (in.b >> 34) & 1 ? globals : bp;
             Value& v = vb[in.a];
             const bool down = (in.b >> 32) & 1;
-            if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i)
+            if (down ? v.i <= tb[uint32_t(in.b)].i : v.i >= tb[uint32_t(in.b)].i) {
                 ip += 2;
-            else {
-                v.i += ((in.b >> 32) & 1) ? -1 : 1;
-                ++ip;
+                NEXT();
             }
-            NEXT();
+            v.i += ((in.b >> 32) & 1) ? -1 : 1;
+            // the loop's backward jump follows: taken here at once
+            ++ip;
+            goto L_OP_LOOP;
         }
         case OP_CALLIND: {
             const int argc = in.a;
@@ -1464,11 +1701,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                         v->release();
             }
             sp = keep;
-            if (frames_.empty())
+            if (ftop_ == floor)
                 goto finish_ok;
-            const Frame f = frames_.back();
-            frames_.pop_back();
-            ip = code + f.retPc;
+            const Frame f = *--ftop_;
+            ip = f.ret;
             bp = f.bp;
             cur = f.routine;
             NEXT();
@@ -1551,7 +1787,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         }
         case OP_TRY:
             tries_.push_back(TryRec{PC + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1),
-                                    frames_.size(), sp, bp, cur, excStack_.size()});
+                                    ftop_, sp, bp, cur, excStack_.size()});
             ++ip;
             break;
         case OP_POPTRY:
@@ -1660,6 +1896,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                     if (!a->packed && n > kMaxValues)
                         THROW("EOutOfMemory", "Out of memory");
                     if (a->packed) {
+                        reserveBytes(a->bytes, size_t(n));
                         a->bytes.resize(size_t(n), 0);
                         sp[-1].release();
                         sp[-2].release();
@@ -1727,7 +1964,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             stopped_ = true;
             goto finish_fail;
         }
-        if (frames_.size() >= kMaxFrames || sp + r.nSlots + kMargin > stackEnd_)
+        if (ftop_ == framesEnd || sp + r.nSlots > stackLimit)
             THROW("EStackOverflow", "Stack overflow");
         Value* nbp = sp - r.nParams;
         if (r.zeroLocals) {
@@ -1756,7 +1993,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                     dst = iv;
             }
         }
-        frames_.push_back(Frame{cur, PC + 1, bp});
+        *ftop_++ = Frame{ip + 1, bp, cur};
         bp = nbp;
         sp = nbp + r.nSlots;
         if (sp > stackHigh_)
@@ -1776,7 +2013,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         }
         const TryRec t = tries_.back();
         tries_.pop_back();
-        frames_.resize(t.frameDepth);
+        ftop_ = t.frameTop;
         for (Value* v = t.sp; v < sp; ++v)
             if (v->managed())
                 v->release();

@@ -60,9 +60,9 @@ public:
 
 private:
     struct Frame {
-        int routine;
-        int retPc;
+        const Ins* ret;
         Value* bp;
+        int routine;
     };
     // What a call and a return need of a routine, in a compact table.
     struct CallInfo {
@@ -78,7 +78,7 @@ private:
         int kind; // 0 except, 1 finally
         int pendSlot;
         bool pendGlobal;
-        size_t frameDepth;
+        Frame* frameTop;
         Value* sp;
         Value* bp;
         int routine;
@@ -95,9 +95,18 @@ private:
     std::unique_ptr<Value, FreeStack> stack_;
     Value* stackEnd_;
     Value* stackHigh_ = nullptr;
+    // The code run: the program's own while a debugger may stop at statements, else a copy without
+    // the statement marks, with origPc_ giving each instruction's place in the program's code.
+    const Ins* code_ = nullptr;
+    std::vector<Ins> unmarked_;
+    std::vector<int> origPc_;
     std::vector<Value> globals_;
     std::vector<CallInfo> calls_;
-    std::vector<Frame> frames_;
+    // Room for every frame a run may reach, mapped by the system only as it is used; ftop_ is the
+    // first free one.
+    std::unique_ptr<Frame[]> frames_;
+    Frame* framesEnd_ = nullptr;
+    Frame* ftop_ = nullptr;
     std::vector<TryRec> tries_;
     std::vector<Value> excStack_;
     std::vector<Value> hostResultInit_;
@@ -106,6 +115,7 @@ private:
     Value* hostTop_ = nullptr; // first free operand slot while a host function runs
 
     bool runFrom(int routine, Value* base);
+    void dropStatementMarks();
 
     bool debugHook(int stmt, size_t depth);
     Value makeExc(const std::string& cls, const std::string& msg, int pc);

@@ -290,6 +290,17 @@ TEST(PascalScript, RuntimeErrorsCarryRoutineAndPosition) {
          "Invalid class typecast", "EInvalidCast", "main", 4, 10},
         {"var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n  sl.Free;\n  sl.Add('x');\nend.",
          nullptr, "EAccessViolation", "main", 5, 6},
+        // element stores and reads at a variable index, global and local
+        {"var a: array of Byte; i: Integer;\nbegin\n  SetLength(a, 3);\n  i := 3;\n  a[i] := 1;\nend.",
+         "Out of range", "ERangeError", "main", 5, 5},
+        {"var a: array[2..4] of Integer; i: Integer;\nbegin\n  i := 1;\n  a[i] := 1;\nend.", "Out of range",
+         "ERangeError", "main", 4, 5},
+        {"procedure P;\nvar a: array of Integer; i: Integer;\nbegin\n  SetLength(a, 2);\n  i := -1;\n"
+         "  Writeln(IntToStr(a[i]));\nend;\nbegin\n  P;\nend.",
+         "Out of range", "ERangeError", "P", 6, 22},
+        {"procedure P;\nvar f: array of Boolean; i: Integer;\nbegin\n  SetLength(f, 4);\n  i := 0;\n"
+         "  while i < 10 do\n  begin\n    f[i] := True;\n    i := i + 1;\n  end;\nend;\nbegin\n  P;\nend.",
+         "Out of range", "ERangeError", "P", 8, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src);
@@ -307,6 +318,19 @@ TEST(PascalScript, RuntimeErrorsCarryRoutineAndPosition) {
         EXPECT_EQ(r.pos.col, c.col);
         EXPECT_EQ(r.procNo == 0, QString(c.routine) == "main");
         EXPECT_GE(r.codePos, 0);
+        // the same report when the run goes through the debugger's statement hook
+        Host d;
+        d.e.onLineInfo = [&d](const ps::SourcePos&) { d.e.stepInto(); };
+        ASSERT_TRUE(d.e.compile(QString::fromLatin1(c.src)));
+        d.e.setSingleStep(true);
+        EXPECT_FALSE(d.e.execute());
+        const ps::RuntimeError& dr = d.e.lastError();
+        EXPECT_EQ(dr.message, r.message);
+        EXPECT_EQ(dr.routine, r.routine);
+        EXPECT_EQ(dr.procNo, r.procNo);
+        EXPECT_EQ(dr.codePos, r.codePos);
+        EXPECT_EQ(dr.pos.row, r.pos.row);
+        EXPECT_EQ(dr.pos.col, r.pos.col);
     }
 }
 
@@ -398,6 +422,41 @@ TEST(PascalScriptDebugger, StepIntoAndStepOverSequences) {
     EXPECT_EQ(stepRun("iiiooo"), QList<int>({14, 15, 10, 5, 6, 11, 16}));
     // run after the first pause goes to the end
     EXPECT_EQ(stepRun("r"), QList<int>({14}));
+}
+
+TEST(PascalScriptDebugger, LoopsPauseAtEveryStatementOfTheirBody) {
+    const char* src = "var i, k: Integer;\n"      // 1
+                      "begin\n"                   // 2
+                      "  i := 0;\n"               // 3
+                      "  while i < 2 do\n"        // 4
+                      "  begin\n"                 // 5
+                      "    i := i + 1;\n"         // 6
+                      "  end;\n"                  // 7
+                      "  for k := 1 to 2 do\n"    // 8
+                      "    i := i + k;\n"         // 9
+                      "  Writeln(IntToStr(i));\n" // 10
+                      "end.\n";
+    Host h;
+    QList<int> rows;
+    h.e.onLineInfo = [&](const ps::SourcePos& p) {
+        rows << p.row;
+        h.e.stepInto();
+    };
+    ASSERT_TRUE(h.e.compile(src));
+    h.e.setSingleStep(true);
+    ASSERT_TRUE(h.e.execute());
+    EXPECT_EQ(rows, QList<int>({3, 4, 6, 6, 8, 9, 9, 10}));
+    EXPECT_EQ(h.out, QStringList({"5"}));
+    // a breakpoint in the body of a loop stops at each turn
+    rows.clear();
+    h.e.onLineInfo = [&](const ps::SourcePos& p) {
+        rows << p.row;
+        h.e.resume();
+    };
+    h.e.setBreakpoint("Unnamed2", 6, true);
+    ASSERT_TRUE(h.e.compile(src));
+    ASSERT_TRUE(h.e.execute());
+    EXPECT_EQ(rows, QList<int>({6, 6}));
 }
 
 TEST(PascalScriptDebugger, BreakpointPausesAndRunResumes) {
@@ -664,6 +723,35 @@ TEST(PascalScriptRobustness, MutatedProgramsCompileOrFailCleanly) {
         }
     }
     EXPECT_GT(compiled, 0);
+}
+
+// Packed arrays of some megabytes (mapped in one piece) start zeroed, keep their content when they
+// grow, and a copy grows apart from its original.
+TEST(PascalScript, LargePackedArraysStartZeroedAndKeepTheirContent) {
+    Host h;
+    ASSERT_TRUE(h.run(
+        "var f, g: array of Boolean; b: array of Byte; i, n: Integer;\n"
+        "begin\n"
+        "  SetLength(f, 3000000);\n"
+        "  n := 0;\n"
+        "  for i := 0 to 2999999 do\n"
+        "    if f[i] then Inc(n);\n"
+        "  f[0] := True;\n"
+        "  f[2999999] := True;\n"
+        "  SetLength(f, 5000000);\n"
+        "  for i := 0 to 4999999 do\n"
+        "    if f[i] then Inc(n);\n"
+        "  g := f;\n"
+        "  SetLength(g, 4500000);\n"
+        "  g[1] := True;\n"
+        "  Writeln(IntToStr(n) + ' ' + IntToStr(Ord(f[1])) + IntToStr(Ord(g[1])) + IntToStr(Ord(g[0])));\n"
+        "  SetLength(b, 2100000);\n"
+        "  b[2099999] := 200;\n"
+        "  SetLength(b, 4200000);\n"
+        "  Writeln(IntToStr(b[2099999] + b[4199999]));\n"
+        "end."))
+        << h.messages().toStdString();
+    EXPECT_EQ(h.out, QStringList({"2 011", "200"}));
 }
 
 // Integer operations follow the declared widths of their operands (the differential programs
