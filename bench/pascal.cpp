@@ -1,4 +1,4 @@
-// Script engine speed against CPython on the same two algorithms: recursive fib(32) and a sieve of
+// Script engine speed against CPython on the same two algorithms: recursive fib(34) and a sieve of
 // primes up to 5,000,000. Both sides report the time of the algorithm alone and its result, which is
 // checked on both sides (median of 5 runs, the sides in turns).
 // Compiling a chain of 20,000 string concatenations is measured against Free Pascal compiling the
@@ -25,7 +25,7 @@ begin
   if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);
 end;
 begin
-  Check(Fib(32));
+  Check(Fib(34));
 end.
 )";
 
@@ -56,7 +56,7 @@ sys.setrecursionlimit(10000)
 def fib(n):
     return n if n < 2 else fib(n - 1) + fib(n - 2)
 t, c = time.perf_counter(), time.process_time()
-r = fib(32)
+r = fib(34)
 print(time.perf_counter() - t, r, time.process_time() - c)
 )";
 
@@ -220,7 +220,7 @@ void measureCompile(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    measure("pascal_fib32", kFib, kPyFib, 2178309, "python3 recursive fib(32)");
+    measure("pascal_fib34", kFib, kPyFib, 5702887, "python3 recursive fib(34)");
     measure("pascal_sieve5m", kSieve, kPySieve, 348513, "python3 sieve of primes up to 5,000,000");
     measureCompile(20000);
     return 0;
