@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
         const qsizetype utf8Size = SynText::ansiToEditorUtf8(ansi).size();
 
         std::vector<double> ours, peer;
+        // The text each side holds after its untimed first round; the two must be the same bytes.
+        QByteArray oursText, peerText;
+        bool failed = false;
         auto runOurs = [&](bool timed) {
             QElapsedTimer t;
             t.start();
@@ -65,7 +68,9 @@ int main(int argc, char** argv) {
             if (timed)
                 ours.push_back(s);
             if (!ok || !memo || memo->utf8Text().size() != utf8Size)
-                std::fprintf(stderr, "openAnyFile: the document did not open as expected\n");
+                failed = true;
+            else if (!timed)
+                oursText = memo->utf8Text();
             MainWindow::closeAll();
         };
         auto runPeer = [&](bool timed) {
@@ -88,8 +93,13 @@ int main(int argc, char** argv) {
             bare->viewport()->repaint();
             if (timed)
                 peer.push_back(t.nsecsElapsed() / 1e9);
-            if (bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) < ansi.size())
-                std::fprintf(stderr, "openAnyFile: the bare editor did not get the text\n");
+            const long length = bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            if (length < ansi.size())
+                failed = true;
+            else if (!timed)
+                peerText = QByteArray(reinterpret_cast<const char*>(
+                                          bare->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                                      length);
             bare.reset();
             malloc_trim(0);
         };
@@ -104,8 +114,15 @@ int main(int argc, char** argv) {
                 runOurs(true);
             }
         }
-        perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
-                    "bare QsciScintilla reading and decoding the same file, SCI_SETTEXT, first paint");
+        const QByteArray name = "openAnyFile-" + QByteArray::number(mb) + "MB";
+        if (failed)
+            bench::reportMismatch(name.constData(), "a side did not hold the whole file after opening it");
+        else if (QByteArray(oursText).replace("\r\n", "\n") != peerText.replace("\r\n", "\n"))
+            bench::reportMismatch(name.constData(), "the two editors hold different texts");
+        else
+            perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
+                        "bare QsciScintilla reading and decoding the same file, SCI_SETTEXT, first paint; "
+                        "both editors' texts compared, line ends aside: ours makes every one CR LF");
     }
     return 0;
 }

@@ -87,17 +87,24 @@ int main(int argc, char** argv) {
             return 1;
         const QByteArray utf8 = SynText::ansiToEditorUtf8(c.ansi);
         std::vector<double> ours, peer;
+        // Both sides get the same keys at the same places: after each run their texts must be the
+        // same bytes (the first run's are kept for that).
+        QByteArray oursText, peerText;
+        bool failed = false;
         auto runOurs = [&] {
             if (!MainForm->OpenAnyFile(path) || !MainForm->ActiveSynMemo()) {
-                std::fprintf(stderr, "%s: the document did not open\n", c.name);
+                failed = true;
                 return;
             }
             TlvMemo* memo = MainForm->ActiveSynMemo();
             QCoreApplication::processEvents();
             const long before = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
             ours.push_back(typeRun(memo, c.keys));
-            if (memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != before + 2 * c.keys)
-                std::fprintf(stderr, "%s: not every key reached our document\n", c.name);
+            const QByteArray text = memo->utf8Text();
+            if (text.size() != before + 2 * c.keys || (!oursText.isEmpty() && text != oursText))
+                failed = true;
+            else
+                oursText = text;
             MainWindow::closeAll();
         };
         auto runPeer = [&] {
@@ -110,8 +117,14 @@ int main(int argc, char** argv) {
             bare->setFocus();
             QCoreApplication::processEvents();
             peer.push_back(typeRun(bare.get(), c.keys));
-            if (bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != utf8.size() + 2 * c.keys)
-                std::fprintf(stderr, "%s: not every key reached the bare editor\n", c.name);
+            const long length = bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            const QByteArray text(
+                reinterpret_cast<const char*>(bare->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                length);
+            if (length != utf8.size() + 2 * c.keys || (!peerText.isEmpty() && text != peerText))
+                failed = true;
+            else
+                peerText = text;
             bare.reset();
             malloc_trim(0);
         };
@@ -126,9 +139,14 @@ int main(int argc, char** argv) {
         }
         if (ours.empty() || peer.empty())
             continue;
+        if (failed || oursText != peerText) {
+            bench::reportMismatch(c.name, failed ? "a side lost a key or did not open the text"
+                                                 : "the two editors hold different texts after the same keys");
+            continue;
+        }
         const double o = bench::median(ours), p = bench::median(peer);
         std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla with the same text and "
-                    "keys; seconds per key, %d keys mid-document and %d at the end) per key: ours %.1f ms, "
+                    "keys, both texts compared after them; seconds per key, %d keys mid-document and %d at the end) per key: ours %.1f ms, "
                     "peer %.1f ms\n",
                     c.name, o, p, p > 0 ? o / p : 0.0, c.keys, c.keys, o * 1000, p * 1000);
         std::fflush(stdout);
