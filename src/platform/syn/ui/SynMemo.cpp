@@ -123,10 +123,10 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1ul);
-    // Opening colours what is shown; the rest of the text is coloured while the program is idle (and
-    // no key is being typed, see IdleHold). A jump into a large document shows at once instead of
-    // waiting for the highlighter to work through all before it.
-    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_ALL));
+    // Opening colours only what is shown. Text before the visible lines is coloured while the program
+    // is idle (and no key is being typed, see IdleHold): a jump into a large document shows at once
+    // instead of waiting for the highlighter to work through all before it.
+    SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     removeReservedKeys();
 
     // Document notifications come synchronously, also without a window on screen.
