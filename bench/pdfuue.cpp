@@ -131,17 +131,23 @@ void benchUue(const QString& dir) {
     const QString binPath = dir + "/data.bin";
     writeFile(binPath, data);
 
+    // One side's 10 MB takes a few hundredths of a second: each timed run does the job kRounds times
+    // on each side, so that no run is shorter than a tenth of a second.
+    constexpr int kRounds = 10;
     const QString ourUue = dir + "/ours.uue", peerUue = dir + "/peer.uue";
     bool oursOk = true, peerOk = true;
     const bench::TimedPair enc = bench::interleaved(
         kRuns,
         [&] {
-            QFile in(binPath), out(ourUue);
-            oursOk &= in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
-                      UUEncodeStream(in, out, "data.bin", 664);
+            for (int i = 0; i < kRounds; ++i) {
+                QFile in(binPath), out(ourUue);
+                oursOk &= in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
+                          UUEncodeStream(in, out, "data.bin", 664);
+            }
         },
         [&] {
-            peerOk &= bench::runTool("uuencode", {binPath, "data.bin"}, {}, peerUue);
+            for (int i = 0; i < kRounds; ++i)
+                peerOk &= bench::runTool("uuencode", {binPath, "data.bin"}, {}, peerUue);
         });
     // The same text but for our CR LF line ends and the mode, which uuencode takes from the file.
     QByteArray oursText = readFile(ourUue), peerText = readFile(peerUue);
@@ -151,25 +157,29 @@ void benchUue(const QString& dir) {
     if (!oursOk || !peerOk || oursText != peerText || oursText.size() < data.size())
         bench::reportMismatch("uue-encode-10MB", "the encoded texts differ");
     else
-        bench::report("uue-encode-10MB", enc.ours, enc.peer, "uuencode from sharutils, outputs compared");
+        bench::report("uue-encode-10MB", enc.ours, enc.peer,
+                      "uuencode from sharutils, outputs compared; 10 rounds per timed run on each side");
 
     const QString ourOut = dir + "/ours.out", peerOut = dir + "/peer.out";
     const bench::TimedPair dec = bench::interleaved(
         kRuns,
         [&] {
-            try {
-                oursOk &= writeFile(ourOut, UUDecode(readFile(ourUue)));
-            } catch (...) {
-                oursOk = false;
-            }
+            for (int i = 0; i < kRounds; ++i)
+                try {
+                    oursOk &= writeFile(ourOut, UUDecode(readFile(ourUue)));
+                } catch (...) {
+                    oursOk = false;
+                }
         },
         [&] {
-            peerOk &= bench::runTool("uudecode", {"-o", peerOut, peerUue}, {}, {});
+            for (int i = 0; i < kRounds; ++i)
+                peerOk &= bench::runTool("uudecode", {"-o", peerOut, peerUue}, {}, {});
         });
     if (!oursOk || !peerOk || readFile(ourOut) != data || readFile(peerOut) != data)
         bench::reportMismatch("uue-decode-10MB", "a decoded file differs from the data");
     else
-        bench::report("uue-decode-10MB", dec.ours, dec.peer, "uudecode from sharutils, both outputs compared");
+        bench::report("uue-decode-10MB", dec.ours, dec.peer,
+                      "uudecode from sharutils, both outputs compared; 10 rounds per timed run on each side");
 }
 
 } // namespace
