@@ -80,9 +80,19 @@ void measure(qsizetype megabytes, const QString& tmp) {
     const bench::TimedPair c = bench::interleaved(
         kRuns, [&] { oursOk &= ourTool(true, plainFile, lzhFile); },
         [&] { peerOk &= runTool({"-6", "-c"}, plainFile, gzFile); });
+    // Unpacking 10 MB takes a few hundredths of a second: each timed run then unpacks five times on
+    // each side, so that no run is shorter than a tenth of a second.
+    const int rounds = megabytes < 100 ? 5 : 1;
     const bench::TimedPair d = bench::interleaved(
-        kRuns, [&] { oursOk &= ourTool(false, lzhFile, lzhBack); },
-        [&] { peerOk &= runTool({"-d", "-c"}, gzFile, gzBack); });
+        kRuns,
+        [&] {
+            for (int i = 0; i < rounds; ++i)
+                oursOk &= ourTool(false, lzhFile, lzhBack);
+        },
+        [&] {
+            for (int i = 0; i < rounds; ++i)
+                peerOk &= runTool({"-d", "-c"}, gzFile, gzBack);
+        });
     // Both round trips give the text back, and our stream is what the in-memory coder makes.
     const QByteArray packed = readFile(lzhFile);
     if (!oursOk || readFile(lzhBack) != text || packed != lzh::compressWithLength(text)) {
@@ -102,8 +112,9 @@ void measure(qsizetype megabytes, const QString& tmp) {
         (long long)megabytes, c.ours, c.peer, c.ours / c.peer, mb / c.ours, mb / c.peer, ourRatio, gzRatio,
         ourRatio / gzRatio);
     std::printf("bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -d -c, file to file, "
-                "output compared; %.1f vs %.1f MB/s of output)\n",
-                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb / d.ours, mb / d.peer);
+                "output compared; %.1f vs %.1f MB/s of output; %d round(s) per timed run on each side)\n",
+                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb * rounds / d.ours, mb * rounds / d.peer,
+                rounds);
     std::fflush(stdout);
 }
 
