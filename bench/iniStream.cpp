@@ -84,8 +84,8 @@ int jobsPerRun(const QString& dir, const QByteArray& fixture, const std::functio
         a.push_back(timeOne(dir, fixture, ours));
         b.push_back(timeOne(dir, fixture, peer));
     }
-    const double fastest = std::min(bench::median(a), bench::median(b));
-    return std::max(1, int(std::ceil(0.12 / std::max(fastest, 1e-6))));
+    const double fastest = std::min(*std::min_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()));
+    return std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
 }
 
 // Medians of 5 timed runs of each side, taken in turns; each run does `jobs` jobs, each on its own

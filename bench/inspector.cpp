@@ -9,8 +9,8 @@
 //                     prefixes; against QScintilla's own autocompletion list shown with the same items
 //                     and the same prefixes.
 //
-// Each timed run repeats the pass as often as keeps the faster side at 0.1 s or more; median of 5 runs
-// per side, taken in turns. Both sides' answers are compared.
+// Each side's timed run repeats its pass as often as keeps it at 0.1 s or more, and the time per pass
+// is reported; median of 5 runs per side, taken in turns. Both sides' answers are compared.
 #include "BenchCommon.h"
 #include "mainwindow/InspectorLogic.h"
 #include "mainwindow/ui/MainFormCompletion.h"
@@ -65,10 +65,13 @@ std::function<void()> repeat(int times, const std::function<void()>& pass) {
     };
 }
 
-// How many passes one timed run holds so that the faster side's run takes at least 0.1 s.
-int passesPerRun(const std::function<void()>& ours, const std::function<void()>& peer) {
-    const double fastest = std::min(bench::medianOf(1, ours), bench::medianOf(1, peer));
-    return std::max(1, int(std::ceil(0.12 / std::max(fastest, 1e-6))));
+// How many passes one timed run of `pass` holds so that it takes at least 0.1 s.
+int passesPerRun(const std::function<void()>& pass) {
+    // The quickest of three passes (the first one warms up), with room to spare.
+    double once = 1e9;
+    for (int i = 0; i < 3; ++i)
+        once = std::min(once, bench::medianOf(1, pass));
+    return std::max(1, int(std::ceil(0.15 / std::max(once, 1e-6))));
 }
 
 } // namespace
@@ -96,15 +99,16 @@ int main(int argc, char** argv) {
         for (int l = 0; l < stops; ++l)
             caret << memo.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                         static_cast<unsigned long>(l));
-        // The peer scans the document text it already holds: the nearest "{" and "}" before the
-        // caret's offset decide whether the caret is inside a rule, and the text between the "}"
-        // before that "{" and the "{" is its selector.
+        // The peer scans the document text it already holds: the nearest "{" and "}" before the end
+        // of the caret's line decide whether the line is inside a rule (from its "{" line to the line
+        // before its "}"), and the text between the "}" before that "{" and the "{" is its selector.
         const QString whole = memo.text();
         QList<qsizetype> offsets;
         qsizetype at = 0;
         for (int l = 0; l < stops; ++l) {
+            at = whole.indexOf(u'\n', at);
             offsets << at;
-            at = whole.indexOf(u'\n', at) + 1;
+            ++at;
         }
         // The selector shown (empty where none) at each stop, per side.
         QStringList oursShown(stops), peerShown(stops);
@@ -126,19 +130,32 @@ int main(int argc, char** argv) {
                 }
             }
         };
-        const int passes = passesPerRun(oursPass, peerPass);
-        const bench::TimedPair t = bench::interleaved(5, repeat(passes, oursPass), repeat(passes, peerPass));
+        // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
+        const int oursPasses = passesPerRun(oursPass), peerPasses = passesPerRun(peerPass);
+        bench::TimedPair t = bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
+        t.ours /= oursPasses;
+        t.peer /= peerPasses;
         const qsizetype inside = stops - oursShown.count(QString());
-        if (oursShown != peerShown || inside == 0)
-            bench::reportMismatch("inspectorCaret", "the rule shown differs at some caret stop");
+        qsizetype differs = 0;
+        while (differs < stops && oursShown.at(differs) == peerShown.at(differs))
+            ++differs;
+        if (differs < stops || inside == 0)
+            bench::reportMismatch("inspectorCaret",
+                                  differs < stops ? QStringLiteral("line %1: \"%2\" shown against \"%3\"")
+                                                        .arg(differs + 1)
+                                                        .arg(oursShown.at(differs), peerShown.at(differs))
+                                                        .toUtf8()
+                                                        .constData()
+                                                  : "no stop inside a rule");
         else
             bench::report("inspectorCaret", t.ours, t.peer,
                           QStringLiteral("QString::lastIndexOf scan for the enclosing rule and its selector; "
-                                         "%1 passes of %2 stops a run, the selector at every stop (%3 inside a "
-                                         "rule) checked on both sides")
-                              .arg(passes)
+                                         "time per pass of %2 stops, %1/%4 passes a timed run; the selector at "
+                                         "every stop (%3 inside a rule) checked on both sides")
+                              .arg(oursPasses)
                               .arg(stops)
                               .arg(inside)
+                              .arg(peerPasses)
                               .toUtf8()
                               .constData());
     }
@@ -187,8 +204,11 @@ int main(int argc, char** argv) {
                 memo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
             }
         };
-        const int passes = passesPerRun(oursPass, peerPass);
-        const bench::TimedPair t = bench::interleaved(5, repeat(passes, oursPass), repeat(passes, peerPass));
+        // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
+        const int oursPasses = passesPerRun(oursPass), peerPasses = passesPerRun(peerPass);
+        bench::TimedPair t = bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
+        t.ours /= oursPasses;
+        t.peer /= peerPasses;
         // Both sides filter by the prefix ignoring case: where ours offers rows, the peer's current
         // item is one of them (it starts with the prefix and is one of our rows), and where ours
         // offers none, the peer has no current item.
@@ -206,11 +226,12 @@ int main(int argc, char** argv) {
             bench::reportMismatch("completionFilter", "a prefix's offered items differ");
         else
             bench::report("completionFilter", t.ours, t.peer,
-                          QStringLiteral("QScintilla autocompletion list, same items and prefixes; %1 passes of "
-                                         "%2 prefixes a run, the items offered for every prefix checked on both "
-                                         "sides")
-                              .arg(passes)
+                          QStringLiteral("QScintilla autocompletion list, same items and prefixes; time per "
+                                         "pass of %2 prefixes, %1/%3 passes a timed run; the items offered for "
+                                         "every prefix checked on both sides")
+                              .arg(oursPasses)
                               .arg(prefixes.size())
+                              .arg(peerPasses)
                               .toUtf8()
                               .constData());
     }

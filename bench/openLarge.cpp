@@ -93,11 +93,13 @@ int main(int argc, char** argv) {
                 peerSame = peerSame && textOf(*bare) == expected;
             return secs;
         };
-        // One untimed round first (the first editor of a process sets up fonts and caches), which also
-        // tells how many loads keep the faster side's timed run at 0.1 s or more; then the two sides
+        // Untimed rounds first (the first editor of a process sets up fonts and caches), which also
+        // tell how many loads keep the faster side's timed run at 0.1 s or more; then the two sides
         // take turns going first, so neither always finds the memory the other just freed.
-        const double fastest = std::min(runOurs(), runPeer());
-        loads = std::max(1, int(std::ceil(0.12 / std::max(fastest, 1e-6))));
+        runOurs();
+        runPeer();
+        const double fastest = std::min(std::min(runOurs(), runPeer()), std::min(runOurs(), runPeer()));
+        loads = std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
         // Small files take milliseconds: more runs keep the median steady.
         const bench::TimedPair t = bench::alternating(mb == 1 ? 25 : 6, runOurs, runPeer);
         if (expected.isEmpty() || !oursSame || !peerSame) {

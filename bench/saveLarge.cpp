@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
             }
             return t.nsecsElapsed() / 1e9;
         };
-        const double fastest = std::min(runOurs(), runPeer());
-        saves = std::max(1, int(std::ceil(0.12 / std::max(fastest, 1e-6))));
+        const double fastest = std::min(std::min(runOurs(), runPeer()), std::min(runOurs(), runPeer()));
+        saves = std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
         const bench::TimedPair t = bench::alternating(mb == 1 ? 15 : 5, runOurs, runPeer);
         // Both sides write the same format: the same bytes, which iconv reads back as the editor's text.
         QFile a(ours), b(peer);
