@@ -87,7 +87,8 @@ struct Styled {
     bool operator==(const Styled& o) const = default;
 };
 Styled styledOf(TSynMemo* memo) {
-    return {memo->utf8Text(), styleBytes(memo), long(memo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED))};
+    return {memo->utf8Text(), styleBytes(memo),
+            long(memo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED))};
 }
 
 // Where two styled results part, for the mismatch line.
@@ -149,8 +150,9 @@ int main(int argc, char** argv) {
         if (a.endStyled != page.size() || !(a == b))
             bench::reportMismatch("highlight-php-page", firstDifference(a, b).constData());
         else
-            bench::report("highlight-php-page", t.ours, t.peer,
-                          "QsciLexerHTML alone, colourise all, 10 MB; style of every position checked on both sides");
+            bench::report(
+                "highlight-php-page", t.ours, t.peer,
+                "QsciLexerHTML alone, colourise all, 10 MB; style of every position checked on both sides");
     }
 
     // Keystrokes inside <style> blocks in the second half of the page, each styled again to the end.
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
             expected.insert(pos, 'x');
         if (a.text != expected || a.endStyled != expected.size() || !(a == b))
             bench::reportMismatch("css-overlay-edit", a.text != expected ? "text after the keystrokes"
-                                                                          : firstDifference(a, b).constData());
+                                                                         : firstDifference(a, b).constData());
         else
             bench::report("css-overlay-edit", t.ours, t.peer,
                           "same 4 keystrokes with QsciLexerHTML alone, each restyled to the end; text and "
@@ -204,18 +206,19 @@ int main(int argc, char** argv) {
     QByteArray peerOut;
     bool peerOk = true;
     auto scanPeer = [&] {
-        peerOk = bench::runTool(
-                     php,
-                     {"-d", "memory_limit=-1", "-d", "pcre.jit=1", "-r",
-                      "$s = file_get_contents($argv[1]); $n = (int)$argv[2]; $m = (int)$argv[3];"
-                      " for ($i = 0; $i < $n; $i++) {"
-                      "  preg_match_all('/\\$[A-Za-z_\\x80-\\xff][A-Za-z0-9_\\x80-\\xff]*/', $s, $v);"
-                      "  $c = array_count_values($v[0]); }"
-                      " ksort($c, SORT_STRING);"
-                      " foreach ($c as $k => $x) if (preg_match_all('/./su', $k) > $m) echo $k, ' ', $x, \"\\n\";",
-                      file, QString::number(kPasses), QString::number(kMinLength)},
-                     {}, {}, &peerOut) &&
-                 peerOk;
+        peerOk =
+            bench::runTool(
+                php,
+                {"-d", "memory_limit=-1", "-d", "pcre.jit=1", "-r",
+                 "$s = file_get_contents($argv[1]); $n = (int)$argv[2]; $m = (int)$argv[3];"
+                 " for ($i = 0; $i < $n; $i++) {"
+                 "  preg_match_all('/\\$[A-Za-z_\\x80-\\xff][A-Za-z0-9_\\x80-\\xff]*/', $s, $v);"
+                 "  $c = array_count_values($v[0]); }"
+                 " ksort($c, SORT_STRING);"
+                 " foreach ($c as $k => $x) if (preg_match_all('/./su', $k) > $m) echo $k, ' ', $x, \"\\n\";",
+                 file, QString::number(kPasses), QString::number(kMinLength)},
+                {}, {}, &peerOut) &&
+            peerOk;
     };
     const bench::TimedPair t = bench::interleaved(5, scanOurs, scanPeer);
     TScanResults sorted = results;
@@ -225,8 +228,8 @@ int main(int argc, char** argv) {
     for (const TScanResult& r : sorted)
         oursOut += r.text.toUtf8() + ' ' + QByteArray::number(r.count) + '\n';
     if (!peerOk || oursOut != peerOut || sorted.isEmpty())
-        bench::reportMismatch("php-variable-scan", peerOk ? "the distinct variables or their counts differ"
-                                                          : "php-cli failed");
+        bench::reportMismatch("php-variable-scan",
+                              peerOk ? "the distinct variables or their counts differ" : "php-cli failed");
     else
         bench::report("php-variable-scan", t.ours, t.peer,
                       QStringLiteral("php -r preg_match_all over the same file, %1 passes a run each side; "

@@ -68,7 +68,8 @@ QString freshCopy(const QString& dir, const QByteArray& fixture) {
 }
 
 // Seconds of one call of `job` on a fresh copy; the copy is made before the clock starts.
-double timeOne(const QString& dir, const QByteArray& fixture, const std::function<void(const QString&)>& job) {
+double timeOne(const QString& dir, const QByteArray& fixture,
+               const std::function<void(const QString&)>& job) {
     const QString path = freshCopy(dir, fixture);
     QElapsedTimer timer;
     timer.start();
@@ -76,7 +77,8 @@ double timeOne(const QString& dir, const QByteArray& fixture, const std::functio
     return timer.nsecsElapsed() / 1e9;
 }
 
-// How many jobs one timed run holds so that the faster side's run takes at least 0.1 s.
+// How many jobs one timed run holds so that the faster side's run takes at least 0.1 s (aimed at
+// 0.25 s: single runs on a busy machine vary).
 int jobsPerRun(const QString& dir, const QByteArray& fixture, const std::function<void(const QString&)>& ours,
                const std::function<void(const QString&)>& peer) {
     std::vector<double> a, b;
@@ -84,8 +86,9 @@ int jobsPerRun(const QString& dir, const QByteArray& fixture, const std::functio
         a.push_back(timeOne(dir, fixture, ours));
         b.push_back(timeOne(dir, fixture, peer));
     }
-    const double fastest = std::min(*std::min_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()));
-    return std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
+    const double fastest =
+        std::min(*std::min_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()));
+    return std::max(1, int(std::ceil(0.25 / std::max(fastest, 1e-6))));
 }
 
 // Medians of 5 timed runs of each side, taken in turns; each run does `jobs` jobs, each on its own
@@ -103,25 +106,25 @@ bench::TimedPair timeRuns(const QString& dir, const QByteArray& fixture, int job
             job(p);
         return timer.nsecsElapsed() / 1e9;
     };
-    return bench::alternating(5, [&] { return side(ours); }, [&] { return side(peer); });
+    return bench::alternating(
+        5, [&] { return side(ours); }, [&] { return side(peer); });
 }
 
 // The file as Python's configparser reads it: one "[section] key=value" line per entry, sorted; an
 // independent reading of both sides' files.
 QByteArray parsedByPython(const QString& path) {
     QByteArray out;
-    const bool ok = bench::runTool(
-        QStringLiteral("python3"),
-        {"-c",
-         "import configparser, sys\n"
-         "c = configparser.RawConfigParser(strict=False, interpolation=None)\n"
-         "c.optionxform = str\n"
-         "c.read(sys.argv[1], encoding='latin-1')\n"
-         "for s in sorted(c.sections()):\n"
-         "    for k in sorted(c[s]):\n"
-         "        print('[%s] %s=%s' % (s, k, c[s][k]))\n",
-         path},
-        {}, {}, &out);
+    const bool ok = bench::runTool(QStringLiteral("python3"),
+                                   {"-c",
+                                    "import configparser, sys\n"
+                                    "c = configparser.RawConfigParser(strict=False, interpolation=None)\n"
+                                    "c.optionxform = str\n"
+                                    "c.read(sys.argv[1], encoding='latin-1')\n"
+                                    "for s in sorted(c.sections()):\n"
+                                    "    for k in sorted(c[s]):\n"
+                                    "        print('[%s] %s=%s' % (s, k, c[s][k]))\n",
+                                    path},
+                                   {}, {}, &out);
     return ok ? out : QByteArray();
 }
 
@@ -167,12 +170,13 @@ int main(int argc, char** argv) {
         bench::reportMismatch("iniStream-load-edit-save",
                               "the saved files differ as configparser reads them, or entries are missing");
     else
-        report("iniStream-load-edit-save", edit, editJobs,
-               QStringLiteral("QSettings IniFormat: same file, same 600 edits, sync; %1 entries of both saved "
-                              "files checked by Python configparser")
-                   .arg(entries)
-                   .toUtf8()
-                   .constData());
+        report(
+            "iniStream-load-edit-save", edit, editJobs,
+            QStringLiteral("QSettings IniFormat: same file, same 600 edits, sync; %1 entries of both saved "
+                           "files checked by Python configparser")
+                .arg(entries)
+                .toUtf8()
+                .constData());
 
     // Each side's values of the last job, in the order read.
     QStringList oursValues, peerValues;
@@ -201,7 +205,8 @@ int main(int argc, char** argv) {
         bench::reportMismatch("iniStream-load-read-all", "the values read differ");
     else
         report("iniStream-load-read-all", read, readJobs,
-               QStringLiteral("QSettings IniFormat: same file, read every key; all %1 values checked on both sides")
+               QStringLiteral(
+                   "QSettings IniFormat: same file, read every key; all %1 values checked on both sides")
                    .arg(oursValues.size())
                    .toUtf8()
                    .constData());

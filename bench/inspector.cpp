@@ -32,9 +32,14 @@ namespace {
 
 QString makeCss(qsizetype target) {
     QRandomGenerator rng(4711);
-    static const char* const props[] = {"color: red", "margin: 0 auto", "padding: 2px 4px", "font-size: 12px",
-                                        "background: url(img/a.png) no-repeat", "border: 1px solid #ccc",
-                                        "display: block", "width: 50%"};
+    static const char* const props[] = {"color: red",
+                                        "margin: 0 auto",
+                                        "padding: 2px 4px",
+                                        "font-size: 12px",
+                                        "background: url(img/a.png) no-repeat",
+                                        "border: 1px solid #ccc",
+                                        "display: block",
+                                        "width: 50%"};
     QString out;
     int n = 0;
     while (out.size() < target) {
@@ -71,7 +76,7 @@ int passesPerRun(const std::function<void()>& pass) {
     double once = 1e9;
     for (int i = 0; i < 3; ++i)
         once = std::min(once, bench::medianOf(1, pass));
-    return std::max(1, int(std::ceil(0.15 / std::max(once, 1e-6))));
+    return std::max(1, int(std::ceil(0.25 / std::max(once, 1e-6))));
 }
 
 } // namespace
@@ -132,7 +137,8 @@ int main(int argc, char** argv) {
         };
         // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
         const int oursPasses = passesPerRun(oursPass), peerPasses = passesPerRun(peerPass);
-        bench::TimedPair t = bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
+        bench::TimedPair t =
+            bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
         t.ours /= oursPasses;
         t.peer /= peerPasses;
         const qsizetype inside = stops - oursShown.count(QString());
@@ -148,16 +154,17 @@ int main(int argc, char** argv) {
                                                         .constData()
                                                   : "no stop inside a rule");
         else
-            bench::report("inspectorCaret", t.ours, t.peer,
-                          QStringLiteral("QString::lastIndexOf scan for the enclosing rule and its selector; "
-                                         "time per pass of %2 stops, %1/%4 passes a timed run; the selector at "
-                                         "every stop (%3 inside a rule) checked on both sides")
-                              .arg(oursPasses)
-                              .arg(stops)
-                              .arg(inside)
-                              .arg(peerPasses)
-                              .toUtf8()
-                              .constData());
+            bench::report(
+                "inspectorCaret", t.ours, t.peer,
+                QStringLiteral("QString::lastIndexOf scan for the enclosing rule and its selector; "
+                               "time per pass of %2 stops, %1/%4 passes a timed run; the selector at "
+                               "every stop (%3 inside a rule) checked on both sides")
+                    .arg(oursPasses)
+                    .arg(stops)
+                    .arg(inside)
+                    .arg(peerPasses)
+                    .toUtf8()
+                    .constData());
     }
 
     // ---- completionFilter ----
@@ -170,7 +177,8 @@ int main(int argc, char** argv) {
             items.prepend(QStringLiteral("\\style{+B}\\color{clGreen}$var%1").arg(i));
             inserts.prepend(QStringLiteral("$var%1").arg(i));
         }
-        const QStringList prefixes{"$", "$v", "$va", "$var1", "$var12", "s", "st", "str", "strl", "a", "ar", "arr"};
+        const QStringList prefixes{"$",  "$v",  "$va",  "$var1", "$var12", "s",
+                                   "st", "str", "strl", "a",     "ar",     "arr"};
         TCompletionModel model;
         model.SetSource(items, inserts);
         // Per prefix: our row count and first row's insert text; the peer's current item.
@@ -197,7 +205,8 @@ int main(int argc, char** argv) {
                 const QString& p = prefixes.at(i);
                 memo.setCaret(i + 1, int(p.size()) + 1);
                 memo.SendScintilla(QsciScintilla::SCI_AUTOCSHOW, long(p.size()), list.constData());
-                const long n = memo.SendScintilla(QsciScintilla::SCI_AUTOCGETCURRENTTEXT, 0ul, current.data());
+                const long n =
+                    memo.SendScintilla(QsciScintilla::SCI_AUTOCGETCURRENTTEXT, 0ul, current.data());
                 peerCurrent[i] = memo.SendScintilla(QsciScintilla::SCI_AUTOCGETCURRENT) >= 0
                                      ? QString::fromUtf8(current.constData(), n)
                                      : QString();
@@ -206,7 +215,8 @@ int main(int argc, char** argv) {
         };
         // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
         const int oursPasses = passesPerRun(oursPass), peerPasses = passesPerRun(peerPass);
-        bench::TimedPair t = bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
+        bench::TimedPair t =
+            bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
         t.ours /= oursPasses;
         t.peer /= peerPasses;
         // Both sides filter by the prefix ignoring case: where ours offers rows, the peer's current
@@ -218,22 +228,23 @@ int main(int argc, char** argv) {
             bool among = false;
             for (int r = 0; r < model.rowCount() && !among; ++r)
                 among = model.InsertText(r) == peerCurrent.at(i);
-            same = same && (oursRows.at(i) > 0 ? among && peerCurrent.at(i).startsWith(prefixes.at(i),
-                                                                                           Qt::CaseInsensitive)
-                                               : peerCurrent.at(i).isEmpty());
+            same = same && (oursRows.at(i) > 0
+                                ? among && peerCurrent.at(i).startsWith(prefixes.at(i), Qt::CaseInsensitive)
+                                : peerCurrent.at(i).isEmpty());
         }
         if (!same)
             bench::reportMismatch("completionFilter", "a prefix's offered items differ");
         else
-            bench::report("completionFilter", t.ours, t.peer,
-                          QStringLiteral("QScintilla autocompletion list, same items and prefixes; time per "
-                                         "pass of %2 prefixes, %1/%3 passes a timed run; the items offered for "
-                                         "every prefix checked on both sides")
-                              .arg(oursPasses)
-                              .arg(prefixes.size())
-                              .arg(peerPasses)
-                              .toUtf8()
-                              .constData());
+            bench::report(
+                "completionFilter", t.ours, t.peer,
+                QStringLiteral("QScintilla autocompletion list, same items and prefixes; time per "
+                               "pass of %2 prefixes, %1/%3 passes a timed run; the items offered for "
+                               "every prefix checked on both sides")
+                    .arg(oursPasses)
+                    .arg(prefixes.size())
+                    .arg(peerPasses)
+                    .toUtf8()
+                    .constData());
     }
     return 0;
 }

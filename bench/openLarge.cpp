@@ -38,7 +38,8 @@ QByteArray expectedText(const QString& path) {
 
 QByteArray textOf(QsciScintillaBase& editor) {
     const long len = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto* p = reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto* p =
+        reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return p ? QByteArray(p, len) : QByteArray();
 }
 
@@ -99,22 +100,24 @@ int main(int argc, char** argv) {
         runOurs();
         runPeer();
         const double fastest = std::min(std::min(runOurs(), runPeer()), std::min(runOurs(), runPeer()));
-        loads = std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
+        loads = std::max(1, int(std::ceil(0.25 / std::max(fastest, 1e-6))));
         // Small files take milliseconds: more runs keep the median steady.
         const bench::TimedPair t = bench::alternating(mb == 1 ? 25 : 6, runOurs, runPeer);
         if (expected.isEmpty() || !oursSame || !peerSame) {
             const QByteArray name = "openLarge-" + QByteArray::number(mb) + "MB";
             bench::reportMismatch(name.constData(), expected.isEmpty() ? "iconv gave no text"
-                                                    : !oursSame        ? "our editor's text differs from iconv's"
-                                                                       : "the bare editor's text differs from iconv's");
+                                                    : !oursSame
+                                                        ? "our editor's text differs from iconv's"
+                                                        : "the bare editor's text differs from iconv's");
             continue;
         }
-        perMb.print("openLarge", mb, t.ours / loads, t.peer / loads,
-                    QStringLiteral("bare QsciScintilla, SCI_SETTEXT of the converted UTF-8 text; time per load, "
-                                   "%1 loads a timed run; both editors' text checked against iconv's conversion")
-                        .arg(loads)
-                        .toUtf8()
-                        .constData());
+        perMb.print(
+            "openLarge", mb, t.ours / loads, t.peer / loads,
+            QStringLiteral("bare QsciScintilla, SCI_SETTEXT of the converted UTF-8 text; time per load, "
+                           "%1 loads a timed run; both editors' text checked against iconv's conversion")
+                .arg(loads)
+                .toUtf8()
+                .constData());
     }
     return 0;
 }

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
             return t.nsecsElapsed() / 1e9;
         };
         const double fastest = std::min(std::min(runOurs(), runPeer()), std::min(runOurs(), runPeer()));
-        saves = std::max(1, int(std::ceil(0.15 / std::max(fastest, 1e-6))));
+        saves = std::max(1, int(std::ceil(0.25 / std::max(fastest, 1e-6))));
         const bench::TimedPair t = bench::alternating(mb == 1 ? 15 : 5, runOurs, runPeer);
         // Both sides write the same format: the same bytes, which iconv reads back as the editor's text.
         QFile a(ours), b(peer);
@@ -69,15 +69,17 @@ int main(int argc, char** argv) {
         if (oursBytes.isEmpty() || oursBytes != peerBytes)
             bench::reportMismatch(name.constData(), "the two sides wrote different bytes");
         else if (!decoded || back != memo.utf8Text())
-            bench::reportMismatch(name.constData(), "iconv does not read the saved file back as the editor's text");
+            bench::reportMismatch(name.constData(),
+                                  "iconv does not read the saved file back as the editor's text");
         else
-            perMb.print("saveLarge", mb, t.ours / saves, t.peer / saves,
-                        QStringLiteral("QString of the text, CR LF normalised, encoded, written; time per save, "
-                                       "%1 saves a timed run; the same bytes on both sides, read back by iconv "
-                                       "as the editor's text")
-                            .arg(saves)
-                            .toUtf8()
-                            .constData());
+            perMb.print(
+                "saveLarge", mb, t.ours / saves, t.peer / saves,
+                QStringLiteral("QString of the text, CR LF normalised, encoded, written; time per save, "
+                               "%1 saves a timed run; the same bytes on both sides, read back by iconv "
+                               "as the editor's text")
+                    .arg(saves)
+                    .toUtf8()
+                    .constData());
     }
     return 0;
 }
