@@ -54,7 +54,8 @@ int main() {
     if (oursHits != peerHits)
         bench::reportMismatch("match_pattern", "MatchPattern and fnmatch disagree on a name");
     else
-        report("match_pattern", match.ours, match.peer, "glibc fnmatch(3), 6 times 200000 names x 4 patterns, answers compared");
+        report("match_pattern", match.ours, match.peer,
+               "glibc fnmatch(3), 6 times 200000 names x 4 patterns, answers compared");
 
     QString text;
     for (int i = 0; i < 400000; ++i)

@@ -1,12 +1,12 @@
-// Picture export of a generated 4000 x 3000 photo-like picture to PNG, JPG, TIF and GIF, against
+// Picture export of a generated 3000 x 2000 photo-like picture to PNG, JPG, TIF and GIF, against
 // ImageMagick's convert doing the same from the same PPM file; and loading the PNG through our
 // loader against Qt's image reader alone. Both export sides read the PPM and write the format.
-// Median of 5 interleaved runs of each. Every written file is read back with Qt's image readers:
-// the lossless ones (PNG, TIF) must give the source's pixels on both sides; the lossy ones (JPG,
-// GIF) a 4000 x 3000 picture near the source on both sides (PSNR over the colour channels: the
-// noisy picture keeps JPEG at quality 80 near 22 dB), the JPEG ones within 1 dB of each other (the
-// same libjpeg at the same quality), the GIF ones with at most 256 colours (the two quantisers
-// differ: convert dithers).
+// Median of 5 interleaved runs of each (the picture's size keeps the program under two minutes).
+// Every written file is read back with Qt's image readers: the lossless ones (PNG, TIF) must give
+// the source's pixels on both sides; the lossy ones (JPG, GIF) a 3000 x 2000 picture near the source
+// on both sides (PSNR over the colour channels: the noisy picture keeps JPEG at quality 80 near
+// 22 dB), the JPEG ones within 1 dB of each other (the same libjpeg at the same quality), the GIF
+// ones with at most 256 colours (the two quantisers differ: convert dithers).
 #include "BenchCommon.h"
 #include "qfUnits/qfGfxExporter.h"
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString ppm = dir.path() + "/photo.ppm";
-    const QImage photo = makePhoto(4000, 3000);
+    const QImage photo = makePhoto(3000, 2000);
     if (!photo.save(ppm, "PPM"))
         return 1;
     struct Job {
@@ -129,10 +129,11 @@ int main(int argc, char** argv) {
         bool same = oursOk && peerOk && oursPsnr >= 0 && peerPsnr >= 0;
         if (j.lossless) {
             same = same && std::isinf(oursPsnr) && std::isinf(peerPsnr);
-            checked = QStringLiteral("read back: the source's 4000 x 3000 pixels on both sides");
+            checked = QStringLiteral("read back: the source's 3000 x 2000 pixels on both sides");
         } else {
-            same = same && oursPsnr >= minPsnr && peerPsnr >= minPsnr && std::abs(oursPsnr - peerPsnr) <= j.maxGap;
-            checked = QStringLiteral("read back: 4000 x 3000, PSNR to the source ours %1 dB, peer %2 dB")
+            same = same && oursPsnr >= minPsnr && peerPsnr >= minPsnr &&
+                   std::abs(oursPsnr - peerPsnr) <= j.maxGap;
+            checked = QStringLiteral("read back: 3000 x 2000, PSNR to the source ours %1 dB, peer %2 dB")
                           .arg(oursPsnr, 0, 'f', 1)
                           .arg(peerPsnr, 0, 'f', 1);
         }
@@ -142,13 +143,14 @@ int main(int argc, char** argv) {
             checked += QStringLiteral(", at most 256 colours on both sides");
         }
         if (!same) {
-            const QString detail =
-                QStringLiteral("written %1/%2, %3").arg(oursOk ? "ok" : "failed", peerOk ? "ok" : "failed", checked);
+            const QString detail = QStringLiteral("written %1/%2, %3")
+                                       .arg(oursOk ? "ok" : "failed", peerOk ? "ok" : "failed", checked);
             bench::reportMismatch(j.name, qPrintable(detail));
             continue;
         }
         const QString what =
-            QStringLiteral("convert photo.ppm %1out.%2; %3").arg(j.options.isEmpty() ? QString() : j.options.join(u' ') + u' ', j.ext, checked);
+            QStringLiteral("convert photo.ppm %1out.%2; %3")
+                .arg(j.options.isEmpty() ? QString() : j.options.join(u' ') + u' ', j.ext, checked);
         bench::report(j.name, t.ours, t.peer, qPrintable(what));
     }
     const QString png = dir.path() + "/ours.png";
@@ -167,6 +169,6 @@ int main(int argc, char** argv) {
         bench::reportMismatch("pictureLoad", "the loaded pictures differ from the source");
     else
         bench::report("pictureLoad", t.ours, t.peer,
-                      "QImageReader(png).read() of the same 4000 x 3000 PNG; both pictures equal the source");
+                      "QImageReader(png).read() of the same 3000 x 2000 PNG; both pictures equal the source");
     return 0;
 }

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write("<?php for ($i = 0; $i < 40000; ++$i) { echo \"<p>Zeile $i: \", str_repeat('Grüße ', 3), \"</p>\\n\"; }");
+        f.write("<?php for ($i = 0; $i < 40000; ++$i) { echo \"<p>Zeile $i: \", str_repeat('Grüße ', 3), "
+                "\"</p>\\n\"; }");
     }
     if (!QFileInfo(s.helper).isExecutable()) {
         std::printf("bench phpPreview: skipped (no runner at %s)\n", qPrintable(s.helper));
@@ -98,12 +99,12 @@ int main(int argc, char** argv) {
         peer();
         const bench::TimedPair t = bench::interleaved(5, ours, peer);
         if (!oursOk || !peerOk || oursOut.isEmpty() || oursOut != peerOut) {
-            const QByteArray detail = "outputs differ: ours " + QByteArray::number(oursOut.size()) + " bytes, php " +
-                                      QByteArray::number(peerOut.size()) + " bytes";
+            const QByteArray detail = "outputs differ: ours " + QByteArray::number(oursOut.size()) +
+                                      " bytes, php " + QByteArray::number(peerOut.size()) + " bytes";
             bench::reportMismatch("phpPreview", detail.constData());
         } else {
-            const QByteArray what = "php8.2 -f, same script; the outputs (" + QByteArray::number(oursOut.size()) +
-                                    " bytes) are equal byte for byte";
+            const QByteArray what = "php8.2 -f, same script; the outputs (" +
+                                    QByteArray::number(oursOut.size()) + " bytes) are equal byte for byte";
             bench::report("phpPreview", t.ours, t.peer, what.constData());
         }
     }
@@ -130,26 +131,29 @@ int main(int argc, char** argv) {
         loaded &= s >= 0;
         return s;
     };
-    const bench::TimedPair t =
-        bench::alternating(5, [&] { return timed(oursView); }, [&] { return timed(peerView); });
+    const bench::TimedPair t = bench::alternating(
+        5, [&] { return timed(oursView); }, [&] { return timed(peerView); });
     // Our view must show the page through the preview's own (off-the-record) profile.
     const bool prepared = oursView.page()->profile()->isOffTheRecord() &&
                           oursView.page()->profile() != peerView.page()->profile();
     const QString oursSummary = pageSummary(oursView), peerSummary = pageSummary(peerView);
-    if (!loaded || !prepared || oursSummary != peerSummary || oursSummary.section(u' ', 0, 0).toLongLong() != rows) {
-        const QString detail = QStringLiteral("%1; rows and characters shown: ours %2, bare view %3, file %4 rows")
-                                   .arg(!loaded     ? "a load failed"
-                                        : !prepared ? "our view lacks the preview profile"
-                                                    : "both loaded",
-                                        oursSummary, peerSummary)
-                                   .arg(rows);
+    if (!loaded || !prepared || oursSummary != peerSummary ||
+        oursSummary.section(u' ', 0, 0).toLongLong() != rows) {
+        const QString detail =
+            QStringLiteral("%1; rows and characters shown: ours %2, bare view %3, file %4 rows")
+                .arg(!loaded     ? "a load failed"
+                     : !prepared ? "our view lacks the preview profile"
+                                 : "both loaded",
+                     oursSummary, peerSummary)
+                .arg(rows);
         bench::reportMismatch("previewLarge", qPrintable(detail));
         return 0;
     }
-    const QString what = QStringLiteral("bare QWebEngineView, same 2 MB file; both documents hold its %1 rows and "
-                                        "%2 characters of text")
-                             .arg(rows)
-                             .arg(oursSummary.section(u' ', 1, 1));
+    const QString what =
+        QStringLiteral("bare QWebEngineView, same 2 MB file; both documents hold its %1 rows and "
+                       "%2 characters of text")
+            .arg(rows)
+            .arg(oursSummary.section(u' ', 1, 1));
     bench::report("previewLarge", t.ours, t.peer, qPrintable(what));
     return 0;
 }

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
         xml += "<p>mixed <b>bold</b> text</p></record>";
     }
     xml += "</catalog>\n";
-    const QString in = dir.path() + "/big.xml", oursOut = dir.path() + "/ours.xml", peerOut = dir.path() + "/peer.xml";
+    const QString in = dir.path() + "/big.xml", oursOut = dir.path() + "/ours.xml",
+                  peerOut = dir.path() + "/peer.xml";
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
         return 1;
