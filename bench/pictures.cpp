@@ -106,22 +106,28 @@ int main(int argc, char** argv) {
         QStringList options;
         bool lossless;
         double maxGap; // lossy formats: how far the two sides' PSNR may lie apart, in dB
-    } jobs[] = {{"pictureExport-png", 5, "png", {"-quality", "75"}, true, 0},
-                {"pictureExport-jpg", 4, "jpg", {"-quality", "80"}, false, 1},
-                {"pictureExport-tif", 7, "tif", {"-compress", "none"}, true, 0},
-                {"pictureExport-gif", 2, "gif", {}, false, 100}};
+        int repeats;   // exports in one timed run (each side over 0.1 s)
+    } jobs[] = {{"pictureExport-png", 5, "png", {"-quality", "75"}, true, 0, 1},
+                {"pictureExport-jpg", 4, "jpg", {"-quality", "80"}, false, 1, 3},
+                {"pictureExport-tif", 7, "tif", {"-compress", "none"}, true, 0, 1},
+                {"pictureExport-gif", 2, "gif", {}, false, 100, 1}};
     const double minPsnr = 20; // the least PSNR to the source of a lossy file
     for (const Job& j : jobs) {
         const QString ourFile = dir.path() + "/ours." + j.ext;
         const QString peerFile = dir.path() + "/peer." + j.ext;
         bool oursOk = true, peerOk = true;
         auto ours = [&] {
-            QImage picture;
-            TPictureLoadResult result;
-            LoadPictureByExtension(ppm, picture, result);
-            oursOk &= result.Loaded && ExportPicture(picture, ourFile, j.type, 7, 80);
+            for (int r = 0; r < j.repeats; ++r) {
+                QImage picture;
+                TPictureLoadResult result;
+                LoadPictureByExtension(ppm, picture, result);
+                oursOk &= result.Loaded && ExportPicture(picture, ourFile, j.type, 7, 80);
+            }
         };
-        auto peer = [&] { peerOk &= bench::runTool(convert, QStringList{ppm} << j.options << peerFile); };
+        auto peer = [&] {
+            for (int r = 0; r < j.repeats; ++r)
+                peerOk &= bench::runTool(convert, QStringList{ppm} << j.options << peerFile);
+        };
         const bench::TimedPair t = bench::interleaved(5, ours, peer);
         const QImage oursImg = readBack(ourFile), peerImg = readBack(peerFile);
         const double oursPsnr = psnr(photo, oursImg), peerPsnr = psnr(photo, peerImg);
@@ -148,9 +154,10 @@ int main(int argc, char** argv) {
             bench::reportMismatch(j.name, qPrintable(detail));
             continue;
         }
+        const QString times = j.repeats > 1 ? QStringLiteral(", %1 times").arg(j.repeats) : QString();
         const QString what =
-            QStringLiteral("convert photo.ppm %1out.%2; %3")
-                .arg(j.options.isEmpty() ? QString() : j.options.join(u' ') + u' ', j.ext, checked);
+            QStringLiteral("convert photo.ppm %1out.%2%4; %3")
+                .arg(j.options.isEmpty() ? QString() : j.options.join(u' ') + u' ', j.ext, checked, times);
         bench::report(j.name, t.ours, t.peer, qPrintable(what));
     }
     const QString png = dir.path() + "/ours.png";
