@@ -162,20 +162,26 @@ int main(int argc, char** argv) {
     }
     const QString png = dir.path() + "/ours.png";
     QImage oursPicture, peerPicture;
+    const int loads = 3; // in one timed run, so that each side takes over 0.1 s
     auto ours = [&] {
-        TPictureLoadResult result;
-        LoadPictureByExtension(png, oursPicture, result);
+        for (int r = 0; r < loads; ++r) {
+            TPictureLoadResult result;
+            LoadPictureByExtension(png, oursPicture, result);
+        }
     };
     auto peer = [&] {
-        QImageReader reader(png);
-        peerPicture = reader.read();
+        for (int r = 0; r < loads; ++r) {
+            QImageReader reader(png);
+            peerPicture = reader.read();
+        }
     };
     const bench::TimedPair t = bench::interleaved(5, ours, peer);
     if (oursPicture.isNull() || oursPicture.size() != photo.size() || !std::isinf(psnr(photo, oursPicture)) ||
         !std::isinf(psnr(photo, peerPicture)))
         bench::reportMismatch("pictureLoad", "the loaded pictures differ from the source");
     else
-        bench::report("pictureLoad", t.ours, t.peer,
-                      "QImageReader(png).read() of the same 3000 x 2000 PNG; both pictures equal the source");
+        bench::report(
+            "pictureLoad", t.ours, t.peer,
+            "QImageReader(png).read() of the same 3000 x 2000 PNG, 3 times; both pictures equal the source");
     return 0;
 }
