@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         int repeats;   // exports in one timed run (each side over 0.1 s)
     } jobs[] = {{"pictureExport-png", 5, "png", {"-quality", "75"}, true, 0, 1},
                 {"pictureExport-jpg", 4, "jpg", {"-quality", "80"}, false, 1, 3},
-                {"pictureExport-tif", 7, "tif", {"-compress", "none"}, true, 0, 1},
+                {"pictureExport-tif", 7, "tif", {"-compress", "none"}, true, 0, 3},
                 {"pictureExport-gif", 2, "gif", {}, false, 100, 1}};
     const double minPsnr = 20; // the least PSNR to the source of a lossy file
     for (const Job& j : jobs) {
