@@ -1,7 +1,8 @@
 // HTML tidy of a generated 1 MB page: the library in process (as the tidy dialog runs it: parse, clean,
 // diagnostics, save) against the `tidy` command on the same file with the same (default) options.
-// Median of 5 interleaved runs of each after one untimed round; the cleaned documents of both sides
-// are compared byte for byte.
+// Median of 5 interleaved runs of each after one untimed round, each timed run tidying the page
+// 3 times (so that each side takes over 0.1 s); the cleaned documents of both sides are compared
+// byte for byte.
 #include "BenchCommon.h"
 #include "platform/tidy/TidyLib.h"
 
@@ -27,11 +28,14 @@ int main(int argc, char** argv) {
 
     QByteArray oursOut, peerOut;
     bool peerOk = true;
+    const int repeats = 3;
     auto ours = [&] {
-        tidy->Reset();
-        oursOut = tidy->Clean(text).Output.toUtf8();
+        for (int r = 0; r < repeats; ++r) {
+            tidy->Reset();
+            oursOut = tidy->Clean(text).Output.toUtf8();
+        }
     };
-    auto peer = [&] {
+    auto tidyOnce = [&] {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HTML_TIDY", "/dev/null");
@@ -42,6 +46,10 @@ int main(int argc, char** argv) {
         peerOk &= p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() <= 1;
         peerOut = p.readAllStandardOutput();
     };
+    auto peer = [&] {
+        for (int r = 0; r < repeats; ++r)
+            tidyOnce();
+    };
     ours();
     peer();
     const bench::TimedPair t = bench::interleaved(5, ours, peer);
@@ -51,7 +59,7 @@ int main(int argc, char** argv) {
         bench::reportMismatch("tidy", detail.constData());
         return 0;
     }
-    const QByteArray what = "tidy -q on the same 1 MB page; the cleaned documents (" +
+    const QByteArray what = "tidy -q on the same 1 MB page, 3 times; the cleaned documents (" +
                             QByteArray::number(oursOut.size()) + " bytes) are equal byte for byte";
     bench::report("tidy", t.ours, t.peer, what.constData());
     return 0;
