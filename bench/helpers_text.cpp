@@ -1,5 +1,6 @@
 // Measures the wildcard matcher against glibc's fnmatch(3) and FastReplace against QString::replace,
-// on generated inputs (fixed seed), the sides in turns and their answers compared.
+// on generated inputs (fixed seed), the sides in turns and their answers compared. Median of 5
+// interleaved runs of each side; every timed run repeats the job so that each side takes over 0.1 s.
 #include "BenchCommon.h"
 #include "qfUnits/qfSomeFunctions.h"
 
@@ -29,26 +30,32 @@ int main() {
     volatile int sink = 0;
     // Both sides answer which names match which pattern; the answers are compared name by name.
     std::vector<char> oursHits(patterns.size() * names.size()), peerHits(oursHits.size());
+    const int matchRepeats = 6;
     const bench::TimedPair match = bench::interleaved(
         5,
         [&] {
-            size_t k = 0;
-            for (const auto& p : patterns)
-                for (const auto& n : names)
-                    oursHits[k++] = MatchPattern(n, p);
+            for (int r = 0; r < matchRepeats; ++r) {
+                size_t k = 0;
+                for (const auto& p : patterns)
+                    for (const auto& n : names)
+                        oursHits[k++] = MatchPattern(n, p);
+            }
         },
         [&] {
-            size_t k = 0;
-            for (const auto& p : patterns) {
-                const QByteArray p8 = p.toLatin1();
-                for (const auto& n : names8)
-                    peerHits[k++] = fnmatch(p8.constData(), n.constData(), 0) == 0;
+            for (int r = 0; r < matchRepeats; ++r) {
+                size_t k = 0;
+                for (const auto& p : patterns) {
+                    const QByteArray p8 = p.toLatin1();
+                    for (const auto& n : names8)
+                        peerHits[k++] = fnmatch(p8.constData(), n.constData(), 0) == 0;
+                }
             }
         });
     if (oursHits != peerHits)
         bench::reportMismatch("match_pattern", "MatchPattern and fnmatch disagree on a name");
     else
-        report("match_pattern", match.ours, match.peer, "glibc fnmatch(3), 200000 names x 4 patterns, answers compared");
+        report("match_pattern", match.ours, match.peer,
+               "glibc fnmatch(3), 6 times 200000 names x 4 patterns, answers compared");
 
     QString text;
     for (int i = 0; i < 400000; ++i)
@@ -60,15 +67,23 @@ int main() {
         const char* what;
     };
     const Job jobs[] = {
-        {"fast_replace", "<br>", false, "QString::replace, 2.2M characters, results compared"},
-        {"fast_replace_nocase", "<BR>", true, "QString::replace case-insensitive, 2.2M characters, results compared"},
+        {"fast_replace", "<br>", false, "QString::replace, 40 times 2.2M characters, results compared"},
+        {"fast_replace_nocase", "<BR>", true,
+         "QString::replace case-insensitive, 40 times 2.2M characters, results compared"},
     };
+    const int replaceRepeats = 40;
     for (const Job& j : jobs) {
         QString ours, peer;
         const bench::TimedPair t = bench::interleaved(
-            5, [&] { ours = FastReplace(text, j.find, "<br />", true, j.ignoreCase); },
+            5,
             [&] {
-                peer = QString(text).replace(j.find, "<br />", j.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                for (int r = 0; r < replaceRepeats; ++r)
+                    ours = FastReplace(text, j.find, "<br />", true, j.ignoreCase);
+            },
+            [&] {
+                for (int r = 0; r < replaceRepeats; ++r)
+                    peer = QString(text).replace(j.find, "<br />",
+                                                 j.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
             });
         if (ours != peer || ours == text)
             bench::reportMismatch(j.name, "FastReplace and QString::replace give different texts");

@@ -1,7 +1,8 @@
 // The PHP variable scan of code completion over a generated 10 MB page beside php's preg_match_all
 // for variables over the same file (process start included), the sides in turns. The page holds its
 // variables in PHP code only, outside strings and comments, so both sides must find the same names
-// the same number of times; the two lists are compared.
+// the same number of times; the two lists are compared. Median of 5 interleaved runs of each side;
+// every timed run does the job 8 times (one scan of the page alone takes us under 0.1 s).
 #include "BenchCommon.h"
 #include "mainwindow/SynScannerThread.h"
 
@@ -63,18 +64,23 @@ int main(int argc, char** argv) {
     TScanResults ours;
     QByteArray peerOut;
     bool peerOk = true;
+    const int repeats = 8;
     const bench::TimedPair t = bench::interleaved(
         5,
         [&] {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly))
-                ours = TSynScannerThread::ScanText(f.readAll(), 2);
+            for (int r = 0; r < repeats; ++r) {
+                QFile f(file);
+                ours = f.open(QIODevice::ReadOnly) ? TSynScannerThread::ScanText(f.readAll(), 2)
+                                                   : TScanResults();
+            }
         },
         [&] {
-            QProcess p;
-            p.start(php, {"-d", "memory_limit=-1", "-r", QString::fromLatin1(kPhp), file});
-            peerOk &= p.waitForFinished(120000) && p.exitCode() == 0;
-            peerOut = p.readAllStandardOutput();
+            for (int r = 0; r < repeats; ++r) {
+                QProcess p;
+                p.start(php, {"-d", "memory_limit=-1", "-r", QString::fromLatin1(kPhp), file});
+                peerOk &= p.waitForFinished(120000) && p.exitCode() == 0;
+                peerOut = p.readAllStandardOutput();
+            }
         });
     QMap<QString, int> oursMap, peerMap;
     for (const TScanResult& r : ours)
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
         bench::reportMismatch("php-variables", "the scan and preg_match_all found different variables");
         return 0;
     }
-    const QByteArray what = "php preg_match_all for variables over the same 10 MB file; " +
+    const QByteArray what = "php preg_match_all for variables over the same 10 MB file, 8 times; " +
                             QByteArray::number(oursMap.size()) + " names and their counts compared";
     bench::report("php-variables", t.ours, t.peer, what.constData());
     return 0;

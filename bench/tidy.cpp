@@ -1,6 +1,8 @@
 // HTML tidy of a generated 1 MB page: the library in process (as the tidy dialog runs it: parse, clean,
 // diagnostics, save) against the `tidy` command on the same file with the same (default) options.
-// Median of 5 runs of each after one untimed round.
+// Median of 5 interleaved runs of each after one untimed round, each timed run tidying the page
+// 3 times (so that each side takes over 0.1 s); the cleaned documents of both sides are compared
+// byte for byte.
 #include "BenchCommon.h"
 #include "platform/tidy/TidyLib.h"
 
@@ -21,30 +23,44 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString text = QStringDecoder("windows-1252").decode(bench::makeHtml(1024 * 1024));
     const QString path = dir.path() + "/page.html";
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+    if (!bench::writeBytes(path, text.toUtf8()))
         return 1;
-    f.close();
 
-    qsizetype outSize = 0;
+    QByteArray oursOut, peerOut;
+    bool peerOk = true;
+    const int repeats = 3;
     auto ours = [&] {
-        tidy->Reset();
-        outSize = tidy->Clean(text).Output.size();
+        for (int r = 0; r < repeats; ++r) {
+            tidy->Reset();
+            oursOut = tidy->Clean(text).Output.toUtf8();
+        }
     };
-    auto peer = [&] {
+    auto tidyOnce = [&] {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HTML_TIDY", "/dev/null");
         p.setProcessEnvironment(env);
-        p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         p.start("tidy", {"-q", path});
-        p.waitForFinished(-1);
+        // Exit code 1 says tidy found warnings, 2 errors; it writes its output either way.
+        peerOk &= p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() <= 1;
+        peerOut = p.readAllStandardOutput();
+    };
+    auto peer = [&] {
+        for (int r = 0; r < repeats; ++r)
+            tidyOnce();
     };
     ours();
     peer();
-    if (outSize == 0)
-        std::fprintf(stderr, "tidy: no output\n");
-    bench::compare("tidy", 5, ours, peer, "tidy -q on the same 1 MB page");
+    const bench::TimedPair t = bench::interleaved(5, ours, peer);
+    if (!peerOk || oursOut.isEmpty() || oursOut != peerOut) {
+        const QByteArray detail = "cleaned documents differ: ours " + QByteArray::number(oursOut.size()) +
+                                  " bytes, tidy " + QByteArray::number(peerOut.size()) + " bytes";
+        bench::reportMismatch("tidy", detail.constData());
+        return 0;
+    }
+    const QByteArray what = "tidy -q on the same 1 MB page, 3 times; the cleaned documents (" +
+                            QByteArray::number(oursOut.size()) + " bytes) are equal byte for byte";
+    bench::report("tidy", t.ours, t.peer, what.constData());
     return 0;
 }
