@@ -295,15 +295,17 @@ TEST_F(Highlight, ExportTokensHoldTheWholeText) {
         ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
         const TSynExportSource s = SynExportSource(memo.get());
         QStringList lines;
+        qsizetype tokens = 0;
         for (const auto& line : s.lines) {
             QString l;
             for (const TSynExportToken& t : line)
                 l += t.text;
             lines << l;
+            tokens += line.size();
         }
         const QStringList want = QString::fromUtf8(text).split(QRegularExpression("\r\n|\n|\r"));
         EXPECT_EQ(lines, want) << text;
-        EXPECT_GT(s.lines.first().size(), 1) << "highlighted in several tokens: " << text;
+        EXPECT_GT(tokens, lines.size()) << "highlighted in several tokens a line: " << text;
     }
 }
 
