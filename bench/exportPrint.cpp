@@ -1,5 +1,5 @@
-// HTML export of a highlighted 3 MB HTML+PHP page beside pygmentize's HTML formatter on the same file,
-// and printing 65,000 lines (about 1,000 pages) into a PDF file beside Ghostscript's text printer
+// HTML export of a highlighted 1 MB HTML+PHP page beside pygmentize's HTML formatter on the same file,
+// and printing 20,000 lines (about 300 pages) into a PDF file beside Ghostscript's text printer
 // (gs -sDEVICE=pdfwrite gslp.ps). Median of 5 runs of each, taken in turns. The two HTML pages differ
 // in markup, so each is checked by its text: with tags left out and entities read, it must be the page
 // that was exported. Each PDF is checked with poppler's pdftotext and pdfinfo: every line printed, in
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     CreateDefaultSchemes(&schemes);
 
     // htmlExport: colourise, walk the runs, write the page (UTF-8, like the peer).
-    const QByteArray text = page(3 * 1024 * 1024);
+    const QByteArray text = page(1024 * 1024);
     const QString in = dir.filePath("page.php");
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
@@ -133,16 +133,16 @@ int main(int argc, char** argv) {
             bench::reportMismatch("htmlExport", "pygmentize's page's text is not the exported page");
         else
             bench::report("htmlExport", t.ours, t.peer,
-                          "pygmentize -f html -l html+php, 3 MB, colourising included; both pages' text "
+                          "pygmentize -f html -l html+php, 1 MB, colourising included; both pages' text "
                           "checked against the page");
     } else {
         std::printf("bench htmlExport: ours=%.3f peer=n/a (python3-pygments not installed)\n",
                     bench::medianOf(5, oursExport));
     }
 
-    // printPdf: about 1,000 pages (65 lines a page on the default page).
+    // printPdf: about 300 pages (65 lines a page on the default page).
     QByteArray lines;
-    for (int i = 0; i < 65000; ++i)
+    for (int i = 0; i < 20000; ++i)
         lines += "Zeile " + QByteArray::number(i) + ": <?php echo $wert * 2; ?> Text mit \xC3\xA4\xC3\xB6\xC3\xBC\r\n";
     const QString txt = dir.filePath("lines.txt");
     if (!bench::writeBytes(txt, lines))
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             bench::reportMismatch("printPdf", "Ghostscript's PDF does not hold the lines");
         else
             bench::report("printPdf", t.ours, t.peer,
-                          QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 65,000 lines; each PDF's text "
+                          QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines; each PDF's text "
                                          "checked by pdftotext, %1 and %2 pages by pdfinfo")
                               .arg(pages)
                               .arg(peerPages)
