@@ -1,5 +1,9 @@
-// HTML export of a highlighted 10 MB HTML+PHP page beside pygmentize's HTML formatter on the same file,
-// and printing 1,000 pages into a PDF file beside enscript | ps2pdf (when both are installed).
+// HTML export of a highlighted 1 MB HTML+PHP page beside pygmentize's HTML formatter on the same file,
+// and printing 20,000 lines (about 300 pages) into a PDF file beside Ghostscript's text printer
+// (gs -sDEVICE=pdfwrite gslp.ps). Median of 5 runs of each, taken in turns. The two HTML pages differ
+// in markup, so each is checked by its text: with tags left out and entities read, it must be the page
+// that was exported. Each PDF is checked with poppler's pdftotext and pdfinfo: every line printed, in
+// order, and ours with the page count the printer reported.
 #include "BenchCommon.h"
 #include "platform/syn/SynAttributes.h"
 #include "platform/syn/SynExport.h"
@@ -11,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,6 +37,56 @@ QByteArray page(qsizetype target) {
     return out + "</body>\r\n</html>\r\n";
 }
 
+// Text with LF line ends and without leading and trailing line ends.
+QString normalised(QString s) {
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    while (s.startsWith(QLatin1Char('\n')))
+        s.remove(0, 1);
+    while (s.endsWith(QLatin1Char('\n')))
+        s.chop(1);
+    return s;
+}
+
+// The text of the <pre> element of an exported HTML page: tags left out, entities read, line ends as
+// LF, without leading and trailing line ends (pygmentize drops those).
+QString preText(const QByteArray& html) {
+    QString s = QString::fromUtf8(html);
+    const qsizetype open = s.indexOf(QLatin1String("<pre"));
+    const qsizetype close = s.lastIndexOf(QLatin1String("</pre>"));
+    if (open < 0 || close < open)
+        return {};
+    s = s.mid(open, close - open);
+    s.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return normalised(s);
+}
+
+// The lines of a PDF file's text (pdftotext) that begin with `prefix`; nothing where it cannot be read.
+QStringList pdfLines(const QString& pdf, const QString& prefix) {
+    QByteArray out;
+    if (!bench::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, {}, {}, &out))
+        return {};
+    QStringList lines;
+    // A page begins with a form feed.
+    for (const QString& l : QString::fromUtf8(out).remove(QLatin1Char('\f')).split(QLatin1Char('\n')))
+        if (l.startsWith(prefix))
+            lines << l;
+    return lines;
+}
+
+// The page count pdfinfo gives for a PDF file; -1 where it cannot be read.
+int pdfPages(const QString& pdf) {
+    QByteArray out;
+    if (!bench::runTool(QStringLiteral("pdfinfo"), {pdf}, {}, {}, &out))
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)")).match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,63 +99,99 @@ int main(int argc, char** argv) {
     CreateDefaultSchemes(&schemes);
 
     // htmlExport: colourise, walk the runs, write the page (UTF-8, like the peer).
-    const QByteArray text = page(10 * 1024 * 1024);
+    const QByteArray text = page(1024 * 1024);
     const QString in = dir.filePath("page.php");
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
         return 1;
     f.close();
-    const double ours = bench::medianOf(3, [&] {
+    QByteArray oursHtml;
+    auto oursExport = [&] {
         auto memo = std::make_unique<TSynMemo>();
         memo->loadEditorUtf8(text);
         ApplySynHighlighter(memo.get(), 10, &schemes);
         TSynExporterHTML e;
         e.ExportAll(SynExportSource(memo.get()));
+        oursHtml = e.Bytes();
         QFile o(dir.filePath("ours.html"));
         if (o.open(QIODevice::WriteOnly))
-            o.write(e.Bytes());
-    });
+            o.write(oursHtml);
+    };
     const QString pyg = QStandardPaths::findExecutable("pygmentize", {"/usr/bin"});
     if (!pyg.isEmpty()) {
-        const double peer = bench::medianOf(3, [&] {
-            bench::runTool(pyg, {"-f", "html", "-l", "html+php", "-O", "encoding=utf-8", "-o",
-                                 dir.filePath("peer.html"), in});
+        const QString peerHtml = dir.filePath("peer.html");
+        const auto t = bench::interleaved(5, oursExport, [&] {
+            QFile::remove(peerHtml);
+            bench::runTool(pyg, {"-f", "html", "-l", "html+php", "-O", "encoding=utf-8", "-o", peerHtml, in});
         });
-        bench::report("htmlExport", ours, peer, "pygmentize -f html -l html+php, 10 MB, colourising included");
+        const QString want = normalised(QString::fromUtf8(text));
+        QFile ph(peerHtml);
+        const QByteArray peerBytes = ph.open(QIODevice::ReadOnly) ? ph.readAll() : QByteArray();
+        if (preText(oursHtml) != want || !oursHtml.contains("<span class="))
+            bench::reportMismatch("htmlExport", "our page's text is not the exported page");
+        else if (preText(peerBytes) != want || !peerBytes.contains("<span class="))
+            bench::reportMismatch("htmlExport", "pygmentize's page's text is not the exported page");
+        else
+            bench::report("htmlExport", t.ours, t.peer,
+                          "pygmentize -f html -l html+php, 1 MB, colourising included; both pages' text "
+                          "checked against the page");
     } else {
-        std::printf("bench htmlExport: ours=%.3f peer=n/a (python3-pygments not installed)\n", ours);
+        std::printf("bench htmlExport: ours=%.3f peer=n/a (python3-pygments not installed)\n",
+                    bench::medianOf(5, oursExport));
     }
 
-    // printPdf: about 1,000 pages (65 lines a page on the default page).
+    // printPdf: about 300 pages (65 lines a page on the default page).
     QByteArray lines;
-    for (int i = 0; i < 65000; ++i)
+    for (int i = 0; i < 20000; ++i)
         lines += "Zeile " + QByteArray::number(i) + ": <?php echo $wert * 2; ?> Text mit \xC3\xA4\xC3\xB6\xC3\xBC\r\n";
     const QString txt = dir.filePath("lines.txt");
-    QFile t(txt);
-    if (!t.open(QIODevice::WriteOnly) || t.write(lines) != lines.size())
+    if (!bench::writeBytes(txt, lines))
         return 1;
-    t.close();
     TSynEditPrint print;
     print.Footer.Add("Seite $PAGENUM$ / $PAGECOUNT$", print.Footer.DefaultFont, taCenter, 1);
     int pages = 0;
-    const double oursPdf = bench::medianOf(3, [&] {
+    const QString oursPdf = dir.filePath("ours.pdf");
+    auto oursPrint = [&] {
         auto memo = std::make_unique<TSynMemo>();
         memo->loadEditorUtf8(lines);
         TSynPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("ours.pdf"));
+        printer.setOutputFileName(oursPdf);
         pages = SynPrintDocument(memo.get(), print, printer);
-    });
-    const QString enscript = QStandardPaths::findExecutable("enscript");
-    const QString ps2pdf = QStandardPaths::findExecutable("ps2pdf");
-    if (!enscript.isEmpty() && !ps2pdf.isEmpty()) {
-        const double peer = bench::medianOf(3, [&] {
-            bench::runTool(enscript, {"-q", "-p", dir.filePath("peer.ps"), txt});
-            bench::runTool(ps2pdf, {dir.filePath("peer.ps"), dir.filePath("peer.pdf")});
+    };
+    const QString gs = QStandardPaths::findExecutable("gs");
+    const bool poppler = !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
+                         !QStandardPaths::findExecutable("pdfinfo").isEmpty();
+    if (!gs.isEmpty() && poppler) {
+        const QString peerPdf = dir.filePath("peer.pdf");
+        const auto t = bench::interleaved(5, oursPrint, [&] {
+            QFile::remove(peerPdf);
+            bench::runTool(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "--permit-file-read=" + txt,
+                                "-sOutputFile=" + peerPdf, "--", "gslp.ps", txt},
+                           {}, QProcess::nullDevice());
         });
-        bench::report("printPdf", oursPdf, peer, "enscript -p | ps2pdf, same lines");
+        // The printed lines as each side reads the bytes: ours as UTF-8, gslp.ps byte for byte (Latin-1).
+        const QStringList source = normalised(QString::fromUtf8(lines)).split(QLatin1Char('\n'));
+        const QStringList sourceLatin1 = normalised(QString::fromLatin1(lines)).split(QLatin1Char('\n'));
+        const int peerPages = pdfPages(peerPdf);
+        if (pdfPages(oursPdf) != pages || pdfLines(oursPdf, "Zeile ") != source)
+            bench::reportMismatch("printPdf", QByteArray("our PDF does not hold the " + QByteArray::number(source.size()) +
+                                                         " lines on the " + QByteArray::number(pages) + " pages reported")
+                                                  .constData());
+        else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != sourceLatin1)
+            bench::reportMismatch("printPdf", "Ghostscript's PDF does not hold the lines");
+        else
+            bench::report("printPdf", t.ours, t.peer,
+                          QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines; each PDF's text "
+                                         "checked by pdftotext, %1 and %2 pages by pdfinfo")
+                              .arg(pages)
+                              .arg(peerPages)
+                              .toUtf8()
+                              .constData());
     } else {
-        std::printf("bench printPdf: ours=%.3f peer=n/a (enscript/ps2pdf not installed; %d pages)\n", oursPdf, pages);
+        const double ours = bench::medianOf(5, oursPrint);
+        std::printf("bench printPdf: ours=%.3f peer=n/a (ghostscript/poppler-utils not installed; %d pages)\n",
+                    ours, pages);
     }
     return 0;
 }

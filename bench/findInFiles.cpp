@@ -1,7 +1,8 @@
 // Find in files: a plain word over a generated tree of about 200 MB (2000 files in 40 folders, the
 // word in every 25th file), ours (the dialog's walk and search, case-sensitive as grep is) against
 // `grep -rlF` and, when installed, `rg -lF`. The tree is read once before timing, so every side works
-// from the page cache; median of 3 runs of each.
+// from the page cache; median of 5 runs of each, taken in turns. Each side's list of files must be the
+// files the generator put the word into.
 #include "BenchCommon.h"
 #include "tools/uFindInFiles.h"
 
@@ -16,12 +17,13 @@
 
 namespace {
 
-int runPeer(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return p.exitCode();
+// The files a peer lists, one full path a line, sorted.
+QStringList runPeer(const QString& program, const QStringList& args) {
+    QByteArray out;
+    bench::runTool(program, args, {}, {}, &out);
+    QStringList files = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
                                         "seite", "inhalt", "function", "return", "value", "class"};
     const int files = 2000;
     const qsizetype fileSize = 100 * 1024;
-    int withNeedle = 0;
+    QStringList expected, expectedNoCase; // the files holding the word as written, and in any case
     for (int i = 0; i < files; ++i) {
         const QString sub = dir.path() + QString("/d%1").arg(i % 40);
         QDir().mkpath(sub);
@@ -47,43 +49,85 @@ int main(int argc, char** argv) {
             }
             text += "\r\n";
         }
+        const QString path = sub + QString("/f%1.txt").arg(i);
+        // Every 25th file has the word as written, and every 25th after 12 it in capitals, which only
+        // the case-folded search finds.
         if (i % 25 == 0) {
             text.insert(text.size() / 2, " needle ");
-            ++withNeedle;
+            expected << path;
+            expectedNoCase << path;
+        } else if (i % 25 == 12) {
+            text.insert(text.size() / 3, " NeEdLe ");
+            expectedNoCase << path;
         }
-        QFile f(sub + QString("/f%1.txt").arg(i));
+        QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
             return 1;
     }
+    expected.sort();
+    expectedNoCase.sort();
 
     TFindOptions o;
     o.Root = dir.path();
     o.Recurse = true;
     o.Text = "needle";
     o.CaseSensitive = true;
-    int found = 0;
+    QStringList found;
     auto ours = [&] {
         TSearchFiles sf;
-        found = 0;
-        sf.OnRow = [&](const TFindRow&) { ++found; };
+        found.clear();
+        sf.OnRow = [&](const TFindRow& row) {
+            if (row.Hits > 0)
+                found << row.Path;
+        };
         std::atomic_bool stop{false};
         sf.Run(o, stop);
+        found.sort();
     };
+    QStringList peerFound;
+    // Both sides' lists against the generated tree; the mismatch line where either differs.
+    auto check = [&](const char* name, const QStringList& want, const char* peerName) {
+        if (found != want) {
+            const QByteArray d = QStringLiteral("ours %1 files, %2 expected").arg(found.size()).arg(want.size()).toUtf8();
+            bench::reportMismatch(name, d.constData());
+            return false;
+        }
+        if (peerFound != want) {
+            const QByteArray d =
+                QStringLiteral("%1 %2 files, %3 expected").arg(peerName).arg(peerFound.size()).arg(want.size()).toUtf8();
+            bench::reportMismatch(name, d.constData());
+            return false;
+        }
+        return true;
+    };
+    const QString root = dir.path();
     ours(); // warm the cache
-    runPeer("grep", {"-rlF", "needle", dir.path()});
-    const double t = bench::medianOf(3, ours);
-    if (found != withNeedle)
-        std::fprintf(stderr, "findInFiles: %d files found, %d expected\n", found, withNeedle);
-    const double g = bench::medianOf(3, [&] { runPeer("grep", {"-rlF", "needle", dir.path()}); });
-    bench::report("findInFiles", t, g, "grep -rlF over a generated 200 MB tree");
+    runPeer("grep", {"-rlF", "needle", root});
+
+    const auto g = bench::interleaved(5, ours, [&] { peerFound = runPeer("grep", {"-rlF", "needle", root}); });
+    if (check("findInFiles", expected, "grep"))
+        bench::report("findInFiles", g.ours, g.peer,
+                      QStringLiteral("grep -rlF over a generated 200 MB tree, the same %1 files on both sides")
+                          .arg(expected.size())
+                          .toUtf8()
+                          .constData());
     if (!QStandardPaths::findExecutable("rg").isEmpty()) {
-        const double r = bench::medianOf(3, [&] { runPeer("rg", {"-lF", "needle", dir.path()}); });
-        bench::report("findInFiles-rg", t, r, "rg -lF over the same tree");
+        const auto r = bench::interleaved(5, ours, [&] { peerFound = runPeer("rg", {"-lF", "needle", root}); });
+        if (check("findInFiles-rg", expected, "rg"))
+            bench::report("findInFiles-rg", r.ours, r.peer,
+                          QStringLiteral("rg -lF over the same tree, the same %1 files on both sides")
+                              .arg(expected.size())
+                              .toUtf8()
+                              .constData());
     }
     // The dialog's default: case folded.
     o.CaseSensitive = false;
-    const double ti = bench::medianOf(3, ours);
-    const double gi = bench::medianOf(3, [&] { runPeer("grep", {"-rliF", "needle", dir.path()}); });
-    bench::report("findInFiles-nocase", ti, gi, "grep -rliF over the same tree");
+    const auto gi = bench::interleaved(5, ours, [&] { peerFound = runPeer("grep", {"-rliF", "needle", root}); });
+    if (check("findInFiles-nocase", expectedNoCase, "grep"))
+        bench::report("findInFiles-nocase", gi.ours, gi.peer,
+                      QStringLiteral("grep -rliF over the same tree, the same %1 files on both sides")
+                          .arg(expectedNoCase.size())
+                          .toUtf8()
+                          .constData());
     return 0;
 }

@@ -1,17 +1,23 @@
 // FTP against the loopback test server (tests/fixtures/ftpd.py): a 100 MB download and the listing of
 // a folder of 10,000 files, each a whole session (log in, transfer, done) of our client against curl on
-// the same URL. Median of 5 runs of each after one untimed round
-// (the loopback server is Python: single runs vary a lot on a busy machine).
+// the same URL. Median of 5 runs of each, taken in turns, after one untimed round (the loopback server is
+// Python: single runs vary a lot on a busy machine). Each side's download must hold the served file's
+// bytes, and each side's listing the folder's names (and, for MLSD, the same entries).
 #include "BenchCommon.h"
 #include "platform/ftp/FtpClient.h"
+#include "platform/ftp/FtpListing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -47,11 +53,28 @@ TFtpSettings settings(int port) {
     return s;
 }
 
-void curl(const QStringList& args) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start("curl", args);
-    p.waitForFinished(-1);
+// curl's output; empty where it failed.
+QByteArray curl(const QStringList& args) {
+    QByteArray out;
+    return bench::runTool("curl", args, {}, {}, &out) ? out : QByteArray();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList names(const QList<TFtpEntry>& entries) {
+    QStringList n;
+    for (const TFtpEntry& e : entries)
+        n << e.name;
+    n.sort();
+    return n;
+}
+
+QList<TFtpEntry> byName(QList<TFtpEntry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const TFtpEntry& a, const TFtpEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 } // namespace
@@ -61,17 +84,13 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString root = dir.path() + "/site";
     QDir().mkpath(root + "/many");
+    QByteArray served(100 * 1024 * 1024, Qt::Uninitialized);
     {
-        QFile big(root + "/big.bin");
-        if (!big.open(QIODevice::WriteOnly))
-            return 1;
         std::mt19937 rng(4711);
-        QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-        for (int mb = 0; mb < 100; ++mb) {
-            for (qsizetype i = 0; i < chunk.size(); ++i)
-                chunk[i] = char(rng() & 0xFF);
-            big.write(chunk);
-        }
+        for (qsizetype i = 0; i < served.size(); ++i)
+            served[i] = char(rng() & 0xFF);
+        if (!bench::writeBytes(root + "/big.bin", served))
+            return 1;
     }
     for (int i = 0; i < 10000; ++i) {
         QFile f(root + QStringLiteral("/many/file-%1.html").arg(i, 5, 10, QLatin1Char('0')));
@@ -89,31 +108,49 @@ int main(int argc, char** argv) {
     const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(port);
     const QString userPw = QString::fromLatin1(kUser) + ':' + QString::fromLatin1(kPassword);
     const QString local = dir.path() + "/big.bin";
+    const QString peerLocal = dir.path() + "/big-curl.bin";
 
+    int errors = 0; // sessions of ours that ended in an error
     auto oursDownload = [&] {
+        QFile::remove(local);
         FtpClient client;
         bool done = false;
         QObject::connect(&client, &FtpClient::FileReceived, &client, [&] { done = true; });
-        QObject::connect(&client, &FtpClient::Error, &client, [&] { done = true; });
+        QObject::connect(&client, &FtpClient::Error, &client, [&] {
+            ++errors;
+            done = true;
+        });
         client.Connect(settings(port));
         client.Download("big.bin", local);
         bench::waitFor([&] { return done; }, 5);
     };
-    auto peerDownload = [&] { curl({"-s", "--user", userPw, "-o", local, url + "big.bin"}); };
+    auto peerDownload = [&] {
+        QFile::remove(peerLocal);
+        curl({"-s", "--user", userPw, "-o", peerLocal, url + "big.bin"});
+    };
     oursDownload();
-    if (QFileInfo(local).size() != 100 * 1024 * 1024)
-        std::fprintf(stderr, "ftpDownload: incomplete download\n");
     peerDownload();
-    bench::compare("ftpDownload", 5, oursDownload, peerDownload, "curl on the same 100 MB file");
+    const auto d = bench::interleaved(5, oursDownload, peerDownload);
+    if (errors > 0 || readAll(local) != served)
+        bench::reportMismatch("ftpDownload", "our download is not the served file");
+    else if (readAll(peerLocal) != served)
+        bench::reportMismatch("ftpDownload", "curl's download is not the served file");
+    else
+        bench::report("ftpDownload", d.ours, d.peer,
+                      "curl on the same 100 MB file, both downloads byte-identical to the served one");
 
-    qsizetype listed = 0;
+    QStringList expected;
+    for (int i = 0; i < 10000; ++i)
+        expected << QStringLiteral("file-%1.html").arg(i, 5, 10, QLatin1Char('0'));
+    QList<TFtpEntry> listed;
     auto oursList = [&] {
+        listed.clear();
         FtpClient client;
         bool done = false;
         QObject::connect(&client, &FtpClient::Listing,
                          [&](const QStringList& path, const QList<TFtpEntry>& e) {
                              if (!path.isEmpty()) {
-                                 listed = e.size();
+                                 listed = e;
                                  done = true;
                              }
                          });
@@ -122,19 +159,49 @@ int main(int argc, char** argv) {
         client.ChangeDir("many");
         bench::waitFor([&] { return done; }, 5);
     };
-    auto peerList = [&] { curl({"-s", "--user", userPw, "--list-only", url + "many/"}); };
+    QByteArray peerNames;
+    auto peerList = [&] { peerNames = curl({"-s", "--user", userPw, "--list-only", url + "many/"}); };
     oursList();
-    if (listed != 10000)
-        std::fprintf(stderr, "ftpList: %lld entries\n", static_cast<long long>(listed));
     peerList();
-    const double l1 = bench::compare("ftpList", 5, oursList, peerList,
-                                     "curl --list-only on the same folder of 10,000 files");
+    // A names-only listing takes curl well under 0.1 s: each timed run is three sessions on each side.
+    const auto l = bench::interleaved(
+        5,
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                oursList();
+        },
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                peerList();
+        });
+    QStringList curlNames = QString::fromUtf8(peerNames).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    curlNames.sort();
+    if (names(listed) != expected)
+        bench::reportMismatch("ftpList", QByteArray("ours listed " + QByteArray::number(listed.size()) +
+                                                    " entries, not the folder's 10000 names")
+                                             .constData());
+    else if (curlNames != expected)
+        bench::reportMismatch("ftpList", QByteArray("curl listed " + QByteArray::number(curlNames.size()) +
+                                                    " names, not the folder's 10000")
+                                             .constData());
+    else
+        bench::report("ftpList", l.ours, l.peer,
+                      "curl --list-only on the same folder of 10,000 files, 3 sessions a run, the same names on both sides");
     // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
-    // MLSD, which costs the server more. The same request from curl shows what is ours.
-    auto peerMlsd = [&] { curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
+    // MLSD, which costs the server more. The same request from curl shows what is ours; its reply, read
+    // by the same parser, must give the entries ours shows.
+    QByteArray mlsd;
+    auto peerMlsd = [&] { mlsd = curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
     peerMlsd();
-    const double l3 = bench::medianOf(5, peerMlsd);
-    bench::report("ftpListMlsd", l1, l3, "curl -X MLSD on the same folder of 10,000 files");
+    const auto m = bench::interleaved(5, oursList, peerMlsd);
+    const QList<TFtpEntry> curlEntries = byName(FtpListing::ParseMlsd(mlsd));
+    if (names(listed) != expected || byName(listed) != curlEntries)
+        bench::reportMismatch("ftpListMlsd", QByteArray("ours " + QByteArray::number(listed.size()) + " entries, curl's MLSD " +
+                                                        QByteArray::number(curlEntries.size()) + ", not the same")
+                                                 .constData());
+    else
+        bench::report("ftpListMlsd", m.ours, m.peer,
+                      "curl -X MLSD on the same folder of 10,000 files, the same entries on both sides");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);

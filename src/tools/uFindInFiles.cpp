@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -62,8 +65,30 @@ bool readFile(const QByteArray& path, QByteArray& data, QString& error) {
     return true;
 }
 
-// Whether `hay` holds `needle` (already in lower case) with ASCII letters compared without case:
-// Horspool's search with a folded shift table, so the file is not copied to be lowered first.
+inline unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// Whether the `m` bytes at `h` are `nd` (lower case) with ASCII letters compared without case.
+inline bool equalFolded(const unsigned char* h, const unsigned char* nd, size_t m) {
+    for (size_t j = 0; j < m; ++j)
+        if (foldAscii(h[j]) != nd[j])
+            return false;
+    return true;
+}
+
+#ifdef __SSE2__
+// The mask of the 16 bytes at `p` that equal `c` (lower case) without case: a letter is compared
+// with bit 0x20 set, which makes exactly its capital equal too; anything else byte for byte.
+inline unsigned foldedMask(const unsigned char* p, unsigned char c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const bool letter = c >= 'a' && c <= 'z';
+    const __m128i x = letter ? _mm_or_si128(v, _mm_set1_epi8(0x20)) : v;
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)))));
+}
+#endif
+
+// Whether `hay` holds `needle` (already in lower case) with ASCII letters compared without case,
+// without copying the file to lower it first: 16 places at a time are tested on the needle's first
+// and last byte, and only where both fit is the rest compared.
 bool containsFolded(const QByteArray& hay, const QByteArray& needle) {
     const auto* h = reinterpret_cast<const unsigned char*>(hay.constData());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.constData());
@@ -72,27 +97,22 @@ bool containsFolded(const QByteArray& hay, const QByteArray& needle) {
         return true;
     if (n < m)
         return false;
-    auto lower = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-    };
-    size_t skip[256];
-    for (size_t& k : skip)
-        k = m;
-    for (size_t i = 0; i + 1 < m; ++i) {
-        skip[nd[i]] = m - 1 - i;
-        if (nd[i] >= 'a' && nd[i] <= 'z')
-            skip[nd[i] - 32] = m - 1 - i;
-    }
     size_t pos = 0;
-    while (pos <= n - m) {
-        size_t j = m - 1;
-        while (lower(h[pos + j]) == nd[j]) {
-            if (j == 0)
+#ifdef __SSE2__
+    // Places pos .. pos + 15, while the last byte of the last one (pos + 15 + m - 1) is in the file.
+    for (; pos + 15 + m <= n; pos += 16) {
+        unsigned bits = foldedMask(h + pos, nd[0]) & foldedMask(h + pos + m - 1, nd[m - 1]);
+        while (bits != 0) {
+            const size_t at = pos + static_cast<size_t>(__builtin_ctz(bits));
+            if (equalFolded(h + at, nd, m))
                 return true;
-            --j;
+            bits &= bits - 1;
         }
-        pos += skip[h[pos + m - 1]];
     }
+#endif
+    for (; pos + m <= n; ++pos)
+        if (equalFolded(h + pos, nd, m))
+            return true;
     return false;
 }
 

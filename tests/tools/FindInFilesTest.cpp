@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstring>
 #include <unistd.h>
 #include <utime.h>
 
@@ -195,6 +197,40 @@ TEST(FindInFiles, SizesBeyond4GiBDatesAndFirstHit) {
 
 // A generated tree against the system's grep and find: same files, same counts; a link loop is not
 // followed.
+// Without case, the word is found at every place of a file (start, end, either side of a 16-byte
+// block) in any mix of capitals; a byte that differs from a non-letter only in bit 0x20 ("{" for "[")
+// is no match.
+TEST(FindInFiles, CaseFoldedWordAtEveryPlace) {
+    struct Case {
+        const char* pattern;
+        const char* written;
+        bool found;
+    };
+    const Case cases[] = {{"needle", "needle", true}, {"needle", "NEEDLE", true}, {"needle", "nEeDlE", true},
+                          {"needle", "needl", false}, {"a[b", "A[B", true},      {"a[b", "a{b", false},
+                          {"x", "X", true},           {"@", "`", false}};
+    TFindOptions o;
+    o.CaseSensitive = false;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString dir = TestEnv::tempDir() + QString("/places%1").arg(n++);
+        QDir().mkpath(dir);
+        o.Root = dir;
+        QMap<QString, qint64> expected;
+        for (int at = 0; at <= 40; ++at)
+            for (int size : {int(std::strlen(c.written)) + at, 48}) {
+                QByteArray text(std::max<qsizetype>(size, at + qsizetype(std::strlen(c.written))), '.');
+                text.replace(at, qsizetype(std::strlen(c.written)), c.written);
+                const QString path = dir + QString("/%1-%2.txt").arg(at).arg(size);
+                TestFiles::Bytes::writeFile(path, text);
+                if (c.found)
+                    expected[path] = 1;
+            }
+        o.Text = c.pattern;
+        EXPECT_EQ(run(o), expected) << c.pattern << " / " << c.written;
+    }
+}
+
 TEST(FindInFiles, SameFilesAndHitsAsGrepOnAGeneratedTree) {
     const QString dir = TestEnv::tempDir() + "/tree";
     QRandomGenerator rng(4711);

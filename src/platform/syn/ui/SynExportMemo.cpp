@@ -51,8 +51,10 @@ TSynExportSource SynExportSource(TSynMemo* memo) {
                     if (buf[qsizetype(e)] == '\r' && e + 1 < long(buf.size()) && buf[qsizetype(e + 1)] == '\n')
                         ++e; // a CR LF split across two runs ends the line once, at its CR
                     s.lines.append(QList<TSynExportToken>());
+                    p = e + 1;
+                } else {
+                    p = e; // the run ends inside the line: the next run goes on from here
                 }
-                p = e + 1;
             }
             return std::max(p, to);
         };

@@ -2,6 +2,7 @@
 #include "platform/syn/SynCssTokenizer.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynCssOverlay.h"
+#include "platform/syn/ui/SynExportMemo.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynMemo.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include <memory>
 #include <random>
@@ -278,6 +280,33 @@ TEST_F(Highlight, StyleRunsCoverTheRangeInOrder) {
         if (r.attr.name == "Property") {
             EXPECT_EQ(memo->utf8Text().mid(r.start, r.length), "color");
         }
+}
+
+// The exporters' tokens hold every character of the document: runs that end inside a line, CR LF,
+// LF and CR line ends, a CR LF split across two runs, and an empty last line.
+TEST_F(Highlight, ExportTokensHoldTheWholeText) {
+    const char* const texts[] = {
+        "<!DOCTYPE html>\r\n<title>Bench</title>\r\n<div class=\"a\" id=\"d\">T &amp; <b>b</b></div>\r\n",
+        "<?php\n  $i = $_GET['k'] ?? 'n';\n  // c\n  echo \"<p>{$i}</p>\";\n?>\n<style>a{color:red}</style>",
+        "<p>\rx</p>\r\n\r\n<script>var v = 1;</script>",
+    };
+    for (const char* text : texts) {
+        memo->setText(QString::fromUtf8(text));
+        ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
+        const TSynExportSource s = SynExportSource(memo.get());
+        QStringList lines;
+        qsizetype tokens = 0;
+        for (const auto& line : s.lines) {
+            QString l;
+            for (const TSynExportToken& t : line)
+                l += t.text;
+            lines << l;
+            tokens += line.size();
+        }
+        const QStringList want = QString::fromUtf8(text).split(QRegularExpression("\r\n|\n|\r"));
+        EXPECT_EQ(lines, want) << text;
+        EXPECT_GT(tokens, lines.size()) << "highlighted in several tokens a line: " << text;
+    }
 }
 
 TEST_F(Highlight, BracketsMatchOnlyAsSymbols) {
