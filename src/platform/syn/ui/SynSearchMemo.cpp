@@ -97,6 +97,8 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         const qsizetype scanFrom = request.backwards ? rangeFrom : from;
         const qsizetype scanTo = request.backwards ? from : rangeTo;
         QString out;
+        // Room for the text between the matches at once, so that it is not copied as it grows.
+        out.reserve(scanTo - scanFrom + replace.size() + 64);
         qsizetype first = -1, last = -1;
         engine.ForEachMatch(text, scanFrom, scanTo,
                             [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
