@@ -261,7 +261,7 @@ TEST(EditCommands, CountLineStatsTable) {
 TEST(EditCommands, CountUtf8LineStatsAgreesWithDecodedCount) {
     // Valid UTF-8 of one to four bytes a character: the same counts as the decoded line.
     const char* const valid[] = {
-        "ab12 cd-ef  9", "", "   ", "Gr\xC3\xB6\xC3\x9F" "e 3,5 m\xC2\xB2", "x", "\t\xC2\xA0a\xE2\x80\x83" "b",
+        "ab12 cd-ef  9", "", "   ", "Gr\xC3\xB6\xC3\x9F" "e 3,5 m\xC2\xB2", "x", "\t\xC2\xA0" "a\xE2\x80\x83" "b",
         "\xD9\xA3\xD9\xA4 \xE0\xA5\xA8", "a\xF0\x9F\x98\x80" "b \xF0\x9D\x90\x80" "c", "\xE2\x82\xAC" "19,99",
     };
     for (const char* line : valid) {
