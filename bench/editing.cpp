@@ -7,7 +7,6 @@
 // words one by one, the word count); median of 5 runs of each side, taken in turns; fixtures
 // generated with a fixed seed.
 #include "BenchCommon.h"
-#include "mainwindow/EditCommands.h"
 #include "mainwindow/SpellChecker.h"
 #include "mainwindow/ui/EditingDialogs.h"
 #include "platform/syn/ui/SynSearchMemo.h"
