@@ -2,23 +2,22 @@
 // - replaceAll: Replace All with a regular expression (100,000 matches in 10 MB) in an editor, the
 //   undo step included, against perl -pe 's/PAT/REP/g';
 // - spellCheck: the unknown words of 1 MB of German text against hunspell -d de_DE -l;
-// - wordCount: the word count of 50 MB against wc -w.
-// Median of 3 runs of each side; fixtures generated with a fixed seed.
+// - wordCount: the word count dialog's count of 50 MB in an editor against wc -w.
+// Each side's result is compared with the other's (the replaced text byte for byte, the unknown
+// words one by one, the word count); median of 5 runs of each side, taken in turns; fixtures
+// generated with a fixed seed.
 #include "BenchCommon.h"
-#include "mainwindow/EditCommands.h"
 #include "mainwindow/SpellChecker.h"
 #include "mainwindow/ui/EditingDialogs.h"
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include <cstdlib>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -26,15 +25,6 @@ namespace {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Runs a peer command with stdin from `input` and stdout thrown away; false when it fails.
-bool runPeer(const QString& program, const QStringList& args, const QString& input) {
-    QProcess p;
-    p.setStandardInputFile(input);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    return p.waitForFinished(600000) && p.exitCode() == 0;
 }
 
 // Lines of text with "foo=<word>" pairs: `matches` of them spread over about `size` bytes.
@@ -74,7 +64,7 @@ QByteArray makeGermanText(qsizetype size) {
             if (slash >= 0)
                 w.truncate(slash);
             if (w.size() > 2 && !w.startsWith('#') && !w.contains('.') && !w.contains('-') &&
-                !w.contains('\t'))
+                !w.contains('\t') && std::none_of(w.cbegin(), w.cend(), [](char c) { return c >= '0' && c <= '9'; }))
                 words << w;
         }
     }
@@ -96,48 +86,107 @@ QByteArray makeGermanText(qsizetype size) {
     return out;
 }
 
+// Plain text for the word count: words of letters (umlauts and sharp s among them) and digits,
+// separated by blanks, tabs and line breaks (CR LF mostly, some LF), with empty lines between
+// paragraphs. On such text a word is the same thing to the editor's rule and to wc -w.
+QByteArray makeWordText(qsizetype size) {
+    std::mt19937 rng(4711);
+    static const char* const words[] = {"Lorem", "ipsum", "Stra\xC3\x9F" "e", "M\xC3\xBC" "ller",
+                                        "Pr\xC3\xA4" "sentation", "1999", "web", "Seite", "Inhalt",
+                                        "x2", "Men\xC3\xBC", "42"};
+    QByteArray out;
+    out.reserve(size + 256);
+    int line = 0;
+    while (out.size() < size) {
+        const int n = 4 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            out += words[rng() % (sizeof words / sizeof *words)];
+            const unsigned sep = rng() % 10;
+            if (i + 1 < n)
+                out += sep == 0 ? "\t" : sep == 1 ? "  " : " ";
+        }
+        ++line;
+        out += (line % 17 == 0) ? "\n" : "\r\n";
+        if (line % 9 == 0)
+            out += "\r\n";
+    }
+    return out;
+}
+
+// The words of hunspell -l's output, one per line, sorted. hunspell reports an unknown word before a
+// full stop with the stop (it tries it as an abbreviation too); the word is the part before it.
+QStringList sortedLines(const QByteArray& utf8) {
+    QStringList l = QString::fromUtf8(utf8).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& w : l) {
+        w = w.trimmed();
+        while (w.endsWith(u'.'))
+            w.chop(1);
+    }
+    l.removeAll(QString());
+    l.sort();
+    return l;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bench::useOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    volatile qint64 sink = 0;
+    constexpr int kRuns = 5;
 
     // ---- Replace All ----
     {
         const QByteArray text = makeReplaceText(10 * 1024 * 1024, 100000);
         const QString path = dir.path() + QStringLiteral("/replace.txt");
+        const QString peerOut = dir.path() + QStringLiteral("/replace.out");
         writeFile(path, text);
         TlvMemo memo;
         memo.loadEditorUtf8(text);
         // Each run replaces in the original text (undone again outside the measured time); the
-        // measured time includes recording the undo step.
-        std::vector<double> times;
-        for (int run = 0; run < 3; ++run) {
-            memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0ul);
-            TSynSearchRequest r;
-            r.replaceAll = true;
-            r.options.regex = true;
-            r.options.matchCase = true;
-            QElapsedTimer t;
-            t.start();
-            sink = SynSearchReplace(&memo, QStringLiteral("foo=(\\w+)"), QStringLiteral("$1=bar"), r);
-            times.push_back(t.nsecsElapsed() / 1e9);
-            memo.undo();
-        }
-        const double ours = bench::median(times);
-        const bool havePerl = !QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty();
-        const double peer = havePerl ? bench::medianOf(3,
-                                                       [&] {
-                                                           runPeer(QStringLiteral("perl"),
-                                                                   {QStringLiteral("-pe"),
-                                                                    QStringLiteral("s/foo=(\\w+)/$1=bar/g")},
-                                                                   path);
-                                                       })
-                                     : 0;
-        bench::report("replaceAll", ours, peer,
-                      "perl -pe 's/foo=(\\w+)/$1=bar/g', 100000 matches in 10 MB; the undo step recorded");
+        // measured time includes recording the undo step. The text after the last run is kept for
+        // the comparison with perl's output.
+        int count = 0;
+        QByteArray oursText;
+        bool peerOk = true;
+        const bench::TimedPair t = bench::alternating(
+            kRuns,
+            [&] {
+                memo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0ul);
+                TSynSearchRequest r;
+                r.replaceAll = true;
+                r.options.regex = true;
+                r.options.matchCase = true;
+                QElapsedTimer timer;
+                timer.start();
+                count = SynSearchReplace(&memo, QStringLiteral("foo=(\\w+)"), QStringLiteral("$1=bar"), r);
+                const double s = timer.nsecsElapsed() / 1e9;
+                oursText = memo.text().toUtf8();
+                memo.undo();
+                return s;
+            },
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                peerOk = bench::runTool(QStringLiteral("perl"),
+                                        {QStringLiteral("-pe"), QStringLiteral("s/foo=(\\w+)/$1=bar/g")},
+                                        path, peerOut) &&
+                         peerOk;
+                return timer.nsecsElapsed() / 1e9;
+            });
+        QFile f(peerOut);
+        const QByteArray peerText = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!peerOk || count != 100000 || oursText != peerText || oursText == text)
+            bench::reportMismatch("replaceAll",
+                                  qPrintable(QStringLiteral("ours %1 replacements, %2 bytes; perl %3 bytes%4")
+                                                 .arg(count)
+                                                 .arg(oursText.size())
+                                                 .arg(peerText.size())
+                                                 .arg(peerOk ? QString() : QStringLiteral(", perl failed"))));
+        else
+            bench::report("replaceAll", t.ours, t.peer,
+                          "perl -pe 's/foo=(\\w+)/$1=bar/g', 100000 matches in 10 MB; the undo step "
+                          "recorded; the replaced text checked byte for byte against perl's output");
     }
 
     // ---- Spell check ----
@@ -150,44 +199,78 @@ int main(int argc, char** argv) {
                                                       QStringLiteral("/usr/share/hunspell/de_DE.dic"))) {
             TlvMemo memo;
             memo.loadEditorUtf8(QByteArray(text).replace("\n", "\r\n"));
-            const double ours = bench::medianOf(3, [&] { sink = UnknownWords(&memo, checker).size(); });
-            const double peer = bench::medianOf(3, [&] {
-                runPeer(QStringLiteral("hunspell"),
-                        {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
-                         QStringLiteral("-i"), QStringLiteral("utf-8")},
-                        path);
-            });
-            bench::report("spellCheck", ours, peer, "hunspell -d de_DE -l, 1 MB of German text");
+            QList<TSpellHit> hits;
+            QByteArray peerOut;
+            bool peerOk = true;
+            const bench::TimedPair t = bench::interleaved(
+                kRuns, [&] { hits = UnknownWords(&memo, checker); },
+                [&] {
+                    peerOk = bench::runTool(QStringLiteral("hunspell"),
+                                            {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
+                                             QStringLiteral("-i"), QStringLiteral("utf-8")},
+                                            path, {}, &peerOut) &&
+                             peerOk;
+                });
+            QStringList ours;
+            for (const TSpellHit& h : hits)
+                ours << h.word;
+            ours.sort();
+            const QStringList peer = sortedLines(peerOut);
+            if (!peerOk || ours != peer || ours.isEmpty()) {
+                qsizetype firstDiff = 0;
+                while (firstDiff < ours.size() && firstDiff < peer.size() && ours[firstDiff] == peer[firstDiff])
+                    ++firstDiff;
+                bench::reportMismatch(
+                    "spellCheck",
+                    qPrintable(QStringLiteral("ours %1 unknown words, hunspell %2; first difference: %3 / %4")
+                                   .arg(ours.size())
+                                   .arg(peer.size())
+                                   .arg(ours.value(firstDiff), peer.value(firstDiff))));
+            } else {
+                const QByteArray what = "hunspell -d de_DE -l, 1 MB of German text; the " +
+                                        QByteArray::number(ours.size()) +
+                                        " unknown words checked one by one on both sides";
+                bench::report("spellCheck", t.ours, t.peer, what.constData());
+            }
         }
     }
 
     // ---- Word count ----
     {
-        const QByteArray ansi = bench::makeHtml(50 * 1024 * 1024);
-        const QString path = dir.path() + QStringLiteral("/words.html");
-        writeFile(path, ansi);
-        const double ours = bench::medianOf(3, [&] {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                return;
-            QStringDecoder cp1252("windows-1252");
-            const QString text = cp1252.decode(f.readAll());
-            EditCommands::TWordStats s;
-            qsizetype start = 0;
-            for (qsizetype i = 0; i <= text.size(); ++i) {
-                if (i == text.size() || text.at(i) == u'\n' || text.at(i) == u'\r') {
-                    EditCommands::CountLineStats(QStringView(text).mid(start, i - start), s);
-                    if (i + 1 < text.size() && text.at(i) == u'\r' && text.at(i + 1) == u'\n')
-                        ++i;
-                    start = i + 1;
-                }
-            }
-            sink = s.words;
-        });
-        const double peer =
-            bench::medianOf(3, [&] { runPeer(QStringLiteral("wc"), {QStringLiteral("-w")}, path); });
-        bench::report("wordCount", ours, peer, "wc -w, 50 MB");
+        const QByteArray utf8 = makeWordText(50 * 1024 * 1024);
+        const QString path = dir.path() + QStringLiteral("/words.txt");
+        writeFile(path, utf8);
+        TlvMemo memo;
+        memo.loadEditorUtf8(utf8);
+        qint64 ours = -1;
+        QByteArray peerOut;
+        bool peerOk = true;
+        // The dialog's own count, as Edit > Word count runs it (the dialog made outside the time).
+        const bench::TimedPair t = bench::alternating(
+            kRuns,
+            [&] {
+                TDlgWordCount dlg(&memo, nullptr);
+                QElapsedTimer timer;
+                timer.start();
+                dlg.CountWords();
+                const double s = timer.nsecsElapsed() / 1e9;
+                ours = dlg.Stats().words;
+                return s;
+            },
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                peerOk = bench::runTool(QStringLiteral("wc"), {QStringLiteral("-w")}, path, {}, &peerOut) && peerOk;
+                return timer.nsecsElapsed() / 1e9;
+            });
+        const qint64 peer = peerOut.trimmed().toLongLong();
+        if (!peerOk || ours != peer || ours <= 0)
+            bench::reportMismatch("wordCount", qPrintable(QStringLiteral("ours %1 words, wc -w %2").arg(ours).arg(peer)));
+        else {
+            const QByteArray what =
+                "wc -w, 50 MB; result " + QByteArray::number(ours) + " words checked on both sides";
+            bench::report("wordCount", t.ours, t.peer, what.constData());
+        }
     }
-    (void)sink;
     return 0;
 }

@@ -547,20 +547,104 @@ QString UndoCountLabel(bool redo, int count) {
            (count == 1 ? QStringLiteral("Aktion") : QStringLiteral("Aktionen"));
 }
 
+namespace {
+
+// What CountLineStats asks of a character below 128, looked up instead of asked of QChar (which
+// goes through the Unicode tables for every letter): bit 0 letter, bit 1 digit, bit 2 white space.
+constexpr unsigned char kLetter = 1, kDigit = 2, kSpace = 4;
+constexpr auto kAsciiClass = [] {
+    std::array<unsigned char, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            t[c] = kLetter;
+        else if (c >= '0' && c <= '9')
+            t[c] = kDigit;
+        else if (c == ' ' || (c >= 0x09 && c <= 0x0D))
+            t[c] = kSpace;
+    }
+    return t;
+}();
+
+unsigned char charClass(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return kAsciiClass[u];
+    return static_cast<unsigned char>((c.isLetter() ? kLetter : 0) | (c.isDigit() ? kDigit : 0) |
+                                      (c.isSpace() ? kSpace : 0));
+}
+
+} // namespace
+
 void CountLineStats(QStringView line, TWordStats& stats) {
     stats.chars += line.size();
     bool previousWordChar = false;
     for (QChar c : line) {
-        const bool letter = c.isLetter();
-        const bool digit = c.isDigit();
-        if (c.isSpace())
+        const unsigned char k = charClass(c);
+        const bool wordChar = (k & (kLetter | kDigit)) != 0;
+        if (k & kSpace)
             ++stats.spaces;
-        if (digit)
+        if (k & kDigit)
             ++stats.digits;
-        if ((letter || digit) && !previousWordChar)
+        if (wordChar && !previousWordChar)
             ++stats.words;
-        previousWordChar = letter || digit;
+        previousWordChar = wordChar;
     }
+}
+
+bool CountUtf8LineStats(QByteArrayView line, TWordStats& stats) {
+    TWordStats s;
+    bool previousWordChar = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
+    const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (p < end) {
+        unsigned char k;
+        if (*p < 0x80) {
+            k = kAsciiClass[*p++];
+            ++s.chars;
+        } else {
+            // One code point of two to four bytes; overlong forms, surrogates and code points
+            // beyond U+10FFFF are no valid UTF-8.
+            char32_t cp;
+            const unsigned char b = *p;
+            if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && continuation(p[1])) {
+                cp = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+                p += 2;
+            } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && continuation(p[1]) && continuation(p[2]) &&
+                       (b != 0xE0 || p[1] >= 0xA0) && (b != 0xED || p[1] < 0xA0)) {
+                cp = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                p += 3;
+            } else if (b >= 0xF0 && b <= 0xF4 && end - p >= 4 && continuation(p[1]) && continuation(p[2]) &&
+                       continuation(p[3]) && (b != 0xF0 || p[1] >= 0x90) && (b != 0xF4 || p[1] < 0x90)) {
+                cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+                     (p[3] & 0x3F);
+                p += 4;
+            } else {
+                return false;
+            }
+            if (cp > 0xFFFF) {
+                // Two UTF-16 units, each of which QChar takes for neither letter, digit nor space.
+                s.chars += 2;
+                k = 0;
+            } else {
+                s.chars += 1;
+                k = charClass(QChar(char16_t(cp)));
+            }
+        }
+        const bool wordChar = (k & (kLetter | kDigit)) != 0;
+        if (k & kSpace)
+            ++s.spaces;
+        if (k & kDigit)
+            ++s.digits;
+        if (wordChar && !previousWordChar)
+            ++s.words;
+        previousWordChar = wordChar;
+    }
+    stats.words += s.words;
+    stats.chars += s.chars;
+    stats.spaces += s.spaces;
+    stats.digits += s.digits;
+    return true;
 }
 
 bool IsHashColourWord(const QString& word) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <optional>
@@ -94,6 +95,9 @@ struct TWordStats {
 // Adds one line's counts (the line without its break). A letter or digit starts a word at the line's
 // start or after a character that is neither; words never run across lines.
 void CountLineStats(QStringView line, TWordStats& stats);
+// The same for a line in UTF-8 as the editor holds it, without decoding it first. False, and
+// `stats` left alone, where the bytes are no valid UTF-8 (the caller counts the decoded text then).
+bool CountUtf8LineStats(QByteArrayView line, TWordStats& stats);
 
 // ---- Colour under the caret ----
 // "#" and exactly six hexadecimal digits.

@@ -249,17 +249,28 @@ void TDlgWordCount::CountWords() {
     CountBar->SetMax(lines + 1);
     CountBar->SetPosition(1);
     QString lastText = CountBar->getText();
+    // The bar moves every thousandth part of the lines (its text shows whole percents), not at
+    // every line of a long text.
+    const int barStep = std::max(1, lines / 1000);
     for (int i = 1; i <= lines && !m_stop; ++i) {
         if (!m_editor)
             break;
-        const QString line = m_editor->lineText(i);
-        EditCommands::CountLineStats(line, m_stats);
+        // The line's bytes where the editor holds them; decoded only where they are no valid UTF-8.
+        const long start = m_editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(i - 1));
+        const long end = m_editor->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(i - 1));
+        const char* bytes = end > start ? reinterpret_cast<const char*>(m_editor->SendScintilla(
+                                              B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start))
+                                        : "";
+        if (!EditCommands::CountUtf8LineStats(QByteArrayView(bytes, std::max(0L, end - start)), m_stats))
+            EditCommands::CountLineStats(m_editor->lineText(i), m_stats);
         ++m_lines;
-        if (line.isEmpty())
+        if (end <= start)
             ++m_paragraphs;
-        CountBar->SetPosition(i);
         if (OnLineCounted)
             OnLineCounted(this);
+        if (i % barStep != 0 && i != lines)
+            continue;
+        CountBar->SetPosition(i);
         if (CountBar->getText() != lastText) {
             lastText = CountBar->getText();
             showCounts();

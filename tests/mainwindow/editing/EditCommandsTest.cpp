@@ -258,6 +258,33 @@ TEST(EditCommands, CountLineStatsTable) {
     }
 }
 
+TEST(EditCommands, CountUtf8LineStatsAgreesWithDecodedCount) {
+    // Valid UTF-8 of one to four bytes a character: the same counts as the decoded line.
+    const char* const valid[] = {
+        "ab12 cd-ef  9", "", "   ", "Gr\xC3\xB6\xC3\x9F" "e 3,5 m\xC2\xB2", "x", "\t\xC2\xA0" "a\xE2\x80\x83" "b",
+        "\xD9\xA3\xD9\xA4 \xE0\xA5\xA8", "a\xF0\x9F\x98\x80" "b \xF0\x9D\x90\x80" "c", "\xE2\x82\xAC" "19,99",
+    };
+    for (const char* line : valid) {
+        TWordStats decoded, direct;
+        decoded.words = direct.words = 5; // counts add to what is there
+        CountLineStats(QString::fromUtf8(line), decoded);
+        ASSERT_TRUE(CountUtf8LineStats(QByteArrayView(line), direct)) << line;
+        EXPECT_EQ(direct.words, decoded.words) << line;
+        EXPECT_EQ(direct.chars, decoded.chars) << line;
+        EXPECT_EQ(direct.spaces, decoded.spaces) << line;
+        EXPECT_EQ(direct.digits, decoded.digits) << line;
+    }
+    // No valid UTF-8 (a lone byte of Windows-1252, a cut sequence, overlong forms, a surrogate,
+    // beyond U+10FFFF): refused, the counts untouched.
+    const char* const invalid[] = {"M\xFCller", "ab\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80", "\x80" "abc"};
+    for (const char* line : invalid) {
+        TWordStats s;
+        EXPECT_FALSE(CountUtf8LineStats(QByteArrayView(line), s)) << line;
+        EXPECT_EQ(s.words + s.chars + s.spaces + s.digits, 0) << line;
+    }
+}
+
 TEST(EditCommands, WordCountAgreesWithWcOnPlainText) {
     // Words of letters and digits separated by blanks, tabs and line breaks: both rules agree.
     QRandomGenerator rng(42);

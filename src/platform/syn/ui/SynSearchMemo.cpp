@@ -2,6 +2,7 @@
 
 #include "platform/syn/ui/SynMemo.h"
 
+#include <QStringDecoder>
 #include <QVariant>
 
 using B = QsciScintillaBase;
@@ -70,7 +71,10 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     const long length = memo->SendScintilla(B::SCI_GETLENGTH);
     const char* buffer = reinterpret_cast<const char*>(memo->SendScintilla(B::SCI_GETCHARACTERPOINTER));
     const QByteArray bytes = QByteArray::fromRawData(buffer, length);
-    const QString text = QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    // Only valid UTF-8 maps each character to its bytes exactly; other bytes come back as U+FFFD.
+    const bool exactBytes = !decoder.hasError();
     const long selStart = memo->SendScintilla(B::SCI_GETSELECTIONSTART);
     const long selEnd = memo->SendScintilla(B::SCI_GETSELECTIONEND);
     qsizetype rangeFrom = 0, rangeTo = text.size();
@@ -96,27 +100,47 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         }
         const qsizetype scanFrom = request.backwards ? rangeFrom : from;
         const qsizetype scanTo = request.backwards ? from : rangeTo;
-        QString out;
-        qsizetype first = -1, last = -1;
+        // The new text of the span from the first match to the end of the last one, in the buffer's
+        // bytes: what lies between the matches is copied as it stands, only the replacements are
+        // encoded.
+        QByteArray out;
+        long first = -1, last = -1;
+        QString outText; // where the buffer is no valid UTF-8: the span as text, encoded at the end
+        qsizetype firstText = -1, lastText = -1;
         engine.ForEachMatch(text, scanFrom, scanTo,
                             [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
-                                if (first < 0)
-                                    first = m.start;
-                                else
-                                    out += QStringView(text).mid(last, m.start - last);
-                                out += engine.Replacement(re, replace);
-                                last = m.start + m.length;
+                                if (!exactBytes) {
+                                    if (firstText < 0)
+                                        firstText = m.start;
+                                    else
+                                        outText += QStringView(text).mid(lastText, m.start - lastText);
+                                    outText += engine.Replacement(re, replace);
+                                    lastText = m.start + m.length;
+                                    ++count;
+                                    return true;
+                                }
+                                const long start = map.byteOf(m.start);
+                                if (first < 0) {
+                                    first = start;
+                                    out.reserve(length - start);
+                                } else {
+                                    out.append(buffer + last, start - last);
+                                }
+                                out += engine.Replacement(re, replace).toUtf8();
+                                last = map.byteOf(m.start + m.length);
                                 ++count;
                                 return true;
                             });
+        if (count > 0 && !exactBytes) {
+            first = map.byteOf(firstText);
+            last = map.byteOf(lastText);
+            out = outText.toUtf8();
+        }
         if (count > 0) {
-            const long start = map.byteOf(first);
-            const long end = map.byteOf(last);
-            const QByteArray newBytes = out.toUtf8();
             memo->SendScintilla(B::SCI_BEGINUNDOACTION);
-            replaceBytes(memo, start, end, newBytes);
+            replaceBytes(memo, first, last, out);
             memo->SendScintilla(B::SCI_ENDUNDOACTION);
-            const long caret = request.backwards ? start : start + static_cast<long>(newBytes.size());
+            const long caret = request.backwards ? first : first + static_cast<long>(out.size());
             memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
         }
     } else {
