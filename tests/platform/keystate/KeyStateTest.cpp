@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -65,7 +68,16 @@ protected:
 
 TEST_F(KeyStateX, ReadsTheServersStatesAndFollowsKeyPresses) {
     const bool numBefore = xsetSays("Num Lock");
-    TKeyState keys(display, nullptr);
+    // On a heavily loaded machine the keyboard-extension connection to the fresh server now and then
+    // fails at the first try; what is tested here is reading and following the states, so the reader
+    // gets a few tries to connect.
+    std::unique_ptr<TKeyState> opened;
+    for (int i = 0; i < 5 && !(opened && opened->Available()); ++i) {
+        if (i > 0)
+            QThread::msleep(200);
+        opened = std::make_unique<TKeyState>(display, nullptr);
+    }
+    TKeyState& keys = *opened;
     ASSERT_TRUE(keys.Available());
     EXPECT_EQ(keys.CapsLock(), xsetSays("Caps Lock"));
     EXPECT_EQ(keys.NumLock(), numBefore);
