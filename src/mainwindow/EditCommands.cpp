@@ -573,22 +573,26 @@ unsigned char charClass(QChar c) {
                                       (c.isSpace() ? kSpace : 0));
 }
 
+// Counts one character of class `k` into `stats`; a word starts where a word character follows
+// anything else.
+inline void tally(unsigned char k, bool& previousWordChar, TWordStats& stats) {
+    const bool wordChar = (k & (kLetter | kDigit)) != 0;
+    if (k & kSpace)
+        ++stats.spaces;
+    if (k & kDigit)
+        ++stats.digits;
+    if (wordChar && !previousWordChar)
+        ++stats.words;
+    previousWordChar = wordChar;
+}
+
 } // namespace
 
 void CountLineStats(QStringView line, TWordStats& stats) {
     stats.chars += line.size();
     bool previousWordChar = false;
-    for (QChar c : line) {
-        const unsigned char k = charClass(c);
-        const bool wordChar = (k & (kLetter | kDigit)) != 0;
-        if (k & kSpace)
-            ++stats.spaces;
-        if (k & kDigit)
-            ++stats.digits;
-        if (wordChar && !previousWordChar)
-            ++stats.words;
-        previousWordChar = wordChar;
-    }
+    for (QChar c : line)
+        tally(charClass(c), previousWordChar, stats);
 }
 
 bool CountUtf8LineStats(QByteArrayView line, TWordStats& stats) {
@@ -631,14 +635,7 @@ bool CountUtf8LineStats(QByteArrayView line, TWordStats& stats) {
                 k = charClass(QChar(char16_t(cp)));
             }
         }
-        const bool wordChar = (k & (kLetter | kDigit)) != 0;
-        if (k & kSpace)
-            ++s.spaces;
-        if (k & kDigit)
-            ++s.digits;
-        if (wordChar && !previousWordChar)
-            ++s.words;
-        previousWordChar = wordChar;
+        tally(k, previousWordChar, s);
     }
     stats.words += s.words;
     stats.chars += s.chars;
