@@ -277,18 +277,28 @@ TEST(JavaTool, KitFromJavaHomeThenTheDefaultFolder) {
     const QString runtimeOnly = root + "/jre";
     makeExecutable(runtimeOnly + "/bin/java", "#!/bin/sh\n");
 
+    // A search path whose javac is a link into a kit, as the system's alternatives make it, and one
+    // whose javac has no java beside it.
+    const QString pathKit = fakeKit(root + "/jvm/openjdk", "JAVA_VERSION=\"21\"\n");
+    QDir().mkpath(root + "/usrbin");
+    ASSERT_TRUE(QFile::link(pathKit + "/bin/javac", root + "/usrbin/javac"));
+    makeExecutable(root + "/lonely/bin/javac", "#!/bin/sh\n");
+    const QString searchPath = root + "/empty:" + root + "/usrbin";
+
     struct Case {
         const char* what;
-        QString javaHome, fallback, home, version;
+        QString javaHome, fallback, path, home, version;
     } cases[] = {
-        {"JAVA_HOME first", home + "/", fallback, home, "17.0.9"},
-        {"JAVA_HOME without a compiler", runtimeOnly, fallback, fallback, "(N/A)"},
-        {"JAVA_HOME unset", "", fallback, fallback, "(N/A)"},
-        {"neither", root + "/nothing", root + "/none", "", ""},
+        {"JAVA_HOME first", home + "/", fallback, searchPath, home, "17.0.9"},
+        {"JAVA_HOME without a compiler", runtimeOnly, fallback, searchPath, fallback, "(N/A)"},
+        {"JAVA_HOME unset", "", fallback, searchPath, fallback, "(N/A)"},
+        {"neither", root + "/nothing", root + "/none", "", "", ""},
+        {"javac on the search path", "", root + "/none", searchPath, pathKit, "21"},
+        {"javac without a kit around it", "", root + "/none", root + "/lonely/bin", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TJavaKit kit = FindJavaKit(c.javaHome, c.fallback);
+        const TJavaKit kit = FindJavaKit(c.javaHome, c.fallback, c.path);
         EXPECT_EQ(kit.home, c.home);
         EXPECT_EQ(kit.version, c.version);
         EXPECT_EQ(kit.valid(), !c.home.isEmpty());
