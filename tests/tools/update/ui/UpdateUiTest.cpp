@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -308,4 +309,50 @@ TEST_F(UpdateUi, ProxyWindowStoresTheSettingsWithTheSealedPassword) {
     EXPECT_EQ(again->findChild<QLineEdit*>("proxy_password")->text(), "geheim");
     EXPECT_FALSE(again->findChild<QCheckBox*>("proxy_secure")->isChecked());
     again->close();
+}
+
+// OK keeps the edits as ">> Proxy übernehmen" does; a port that is no port number is refused with a
+// message and nothing is stored.
+TEST_F(UpdateUi, ProxyWindowOkStoresAndChecksThePort) {
+    struct Case {
+        const char* typed; // typed into the port field, key by key
+        const char* set;   // or put there (pasted)
+        bool stored;
+        const char* server;
+    } cases[] = {
+        {"3128", nullptr, true, "127.0.0.1:3128"},
+        {"abc", nullptr, false, nullptr}, // letters are not taken: an empty port
+        {nullptr, "80a", false, nullptr},
+        {nullptr, "70000", false, nullptr},
+        {nullptr, "0", false, nullptr},
+        {"65535", nullptr, true, "127.0.0.1:65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : c.set);
+        SettingsStore->EraseSection("Proxy");
+        QFile::remove(ProxyMirrorFile());
+        boxes.clear();
+        TProxyDlg* p = TProxyDlg::ShowProxyDialog(nullptr, {});
+        p->findChild<QCheckBox*>("proxy_enabled")->setChecked(true);
+        p->findChild<QLineEdit*>("proxy_ip")->setText("127.0.0.1");
+        QLineEdit* port = p->findChild<QLineEdit*>("proxy_port");
+        port->clear();
+        if (c.typed) {
+            port->setFocus();
+            for (const char* ch = c.typed; *ch; ++ch) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*ch)));
+                QApplication::sendEvent(port, &press);
+            }
+        } else {
+            port->setText(c.set);
+        }
+        p->findChild<QPushButton*>("btn_Close")->click();
+        settle();
+        EXPECT_EQ(p->isVisible(), !c.stored);
+        EXPECT_EQ(boxes.size(), c.stored ? 0 : 1);
+        EXPECT_EQ(SettingsStore->ReadString("Proxy", "ProxyServer", {}), c.stored ? QString(c.server) : QString());
+        if (p->isVisible())
+            p->close();
+        settle();
+    }
 }
