@@ -123,6 +123,39 @@ TEST(UserTools, ArgumentsReachTheProgramExactlyAsMeant) {
     EXPECT_FALSE(QFileInfo::exists(root + "/pwned"));
 }
 
+// A user tool starts in the current document's folder, or in the home folder without a saved document.
+TEST(UserTools, StartInTheDocumentsFolderOrHome) {
+    const QString root = TestEnv::tempDir();
+    const QString stub = root + "/where";
+    QByteArray quoted = root.toUtf8();
+    quoted.replace('\'', "'\\''");
+    makeExecutable(stub, "#!/bin/sh\npwd > '" + quoted + "/cwd.tmp'\nmv '" + quoted + "/cwd.tmp' '" + quoted + "/cwd'\n");
+    const QString doc = root + "/site folder/index.php";
+    writeBytes(doc, "<?php\n");
+    struct Case {
+        const char* what;
+        QString document;
+        QString folder;
+    } cases[] = {
+        {"saved document", doc, QFileInfo(doc).absolutePath()},
+        {"untitled document", "Unbenannt1", QDir::homePath()},
+        {"no document", QString(), QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TUserToolStart start = PrepareUserTool({stub, "%curfile%"}, UserToolCurrentFile(c.document));
+        ASSERT_TRUE(StartUserTool(start));
+        QDeadlineTimer deadline(20000);
+        while (!QFileInfo::exists(root + "/cwd") && !deadline.hasExpired())
+            QThread::msleep(10);
+        QFile f(root + "/cwd");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QFileInfo(QString::fromUtf8(f.readAll()).trimmed()).canonicalFilePath(),
+                  QFileInfo(c.folder).canonicalFilePath());
+        f.remove();
+    }
+}
+
 TEST(UserTools, ScriptsDocumentsAndIncompleteRows) {
     const QString root = TestEnv::tempDir();
     const QString page = root + "/page.html";
