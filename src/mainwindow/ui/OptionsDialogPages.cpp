@@ -354,7 +354,11 @@ QWidget* TDlgOptions::buildShortCuts() {
     m_actionView->setRootIsDecorated(false);
     m_actionView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_actionView->header()->resizeSection(0, 22);
-    m_actionView->header()->resizeSection(1, 110);
+    // Keys and descriptions are shown whole, however narrow the page or large the font: a cut short
+    // key combination says nothing. The list scrolls sideways instead.
+    m_actionView->header()->setStretchLastSection(false);
+    m_actionView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_actionView->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     v->addWidget(m_actionView, 1);
     return page;
 }
