@@ -3,6 +3,7 @@
 #include "qfUnits/Bmp2Tiff.h"
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
+#include "qfUnits/qfPcx.h"
 #include "qfUnits/qfTarga.h"
 
 #include <QBuffer>
@@ -14,6 +15,8 @@
 #include <QSaveFile>
 
 #include <gif_lib.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,11 +40,22 @@ bool readFile(const QString& fileName, QByteArray& bytes, QString* error) {
 }
 
 // Reads through a Qt reader, refusing pictures whose size would need an unreasonable allocation.
+// Qt's own limit (128 MB) would refuse every photo above about 33 megapixels: the reader may use up
+// to what the machine can hold instead, and a picture above that is refused with its figures.
 bool readWith(QImageReader& reader, QImage& picture, QString* error) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
         return setError(error, QStringLiteral("picture size out of range"));
+    if (size.isValid()) {
+        const qint64 needed = qint64(size.width()) * size.height() * 4;
+        const qint64 limit = PictureMemoryLimit();
+        if (needed > limit)
+            return setError(error, PictureTooLargeText(size, needed, limit));
+        const int neededMB = int(needed >> 20) + 1;
+        if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMB)
+            QImageReader::setAllocationLimit(int(std::min<qint64>(limit >> 20, INT_MAX)));
+    }
     QImage image = reader.read();
     if (image.isNull() || image.width() <= 0)
         return setError(error, reader.errorString());
@@ -93,12 +107,56 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
     return length;
 }
 
+bool readPcx(const QString& fileName, QImage& picture, QString* error) {
+    QByteArray bytes;
+    if (!readFile(fileName, bytes, error))
+        return false;
+    QImage image = ReadPcx(bytes, error);
+    if (image.isNull())
+        return false;
+    picture = image;
+    return true;
+}
+
+// Other names the formats go by: ".dib" and ".rle" are Windows bitmaps, ".icb", ".vda", ".vst" and
+// ".win" are Targa pictures.
+bool isTargaName(const QString& suffix) {
+    static const QStringList names = {QStringLiteral("tga"), QStringLiteral("icb"), QStringLiteral("vda"),
+                                      QStringLiteral("vst"), QStringLiteral("win")};
+    return names.contains(suffix);
+}
+
 } // namespace
+
+qint64 PictureMemoryLimit() {
+    // Half of the machine's memory: the picture, its screen copy and the rest of the program must fit.
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return qint64(1) << 30;
+    return std::max<qint64>(qint64(pages) * pageSize / 2, qint64(256) << 20);
+}
+
+QString PictureTooLargeText(QSize size, qint64 needed, qint64 limit) {
+    return QStringLiteral("Das Bild (%1 × %2 Pixel) braucht %3 MB Arbeitsspeicher; verfügbar sind höchstens %4 MB.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(needed >> 20)
+        .arg(limit >> 20);
+}
 
 bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error) {
     try {
-        if (QFileInfo(fileName).suffix().compare(QLatin1String("tga"), Qt::CaseInsensitive) == 0)
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        if (isTargaName(suffix))
             return readTarga(fileName, picture, error);
+        if (suffix == QLatin1String("pcx"))
+            return readPcx(fileName, picture, error);
+        if (suffix == QLatin1String("dib") || suffix == QLatin1String("rle")) {
+            QImageReader bmp(fileName, "bmp");
+            bmp.setDecideFormatFromContent(false);
+            return readWith(bmp, picture, error);
+        }
         QImageReader reader(fileName);
         reader.setDecideFormatFromContent(false);
         return readWith(reader, picture, error);
@@ -152,7 +210,14 @@ void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLo
         } else if (ext.contains(QLatin1String("png"))) {
             loaded = LoadPictureAs(fileName, 5, picture, error);
         }
-        if (!loaded) {
+        if (!loaded && !decided && suffix == QLatin1String("pcx")) {
+            decided = true;
+            loaded = readPcx(fileName, picture, error);
+        } else if (!loaded && !decided && isTargaName(suffix) && suffix != QLatin1String("tga")) {
+            decided = true;
+            loaded = readTarga(fileName, picture, error);
+        }
+        if (!loaded && !decided) {
             // A reader that recognises the content. Targa and WBMP have no signature of their own,
             // and a Targa header also passes the icon reader's check, so for a ".tga" name our
             // Targa reader tries first and the guess only when that fails; a file Qt's guess takes

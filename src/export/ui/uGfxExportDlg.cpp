@@ -6,6 +6,7 @@
 #include "qfUnits/qfGfxExporter.h"
 #include "qfUnits/qfGfxTypes.h"
 #include "qfUnits/uUtilsLV.h"
+#include "qfUnits/ui/qfChoosers.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QComboBox>
@@ -229,15 +230,11 @@ void TGfxExportDlg::ExportAs(int index) {
     const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : m_lastFolder;
     const QString filter = FileFilterToQt(FormatFileTypeFilter(key) + QStringLiteral("|") +
                                           FormatFileTypeFilter(QStringLiteral("ALL")));
-    const auto& chooser = ToolChoosers().SaveFileName;
-    QString name = chooser ? chooser(this, QString(), start, filter)
-                           : QFileDialog::getSaveFileName(this, QString(), start, filter);
+    // The dialog adds the format's extension itself, so it asks before replacing the file written.
+    const QString name = TChoosers::instance().SaveFileNameWithSuffix(this, QString(), start, filter,
+                                                                      defaultExtension(key));
     if (name.isEmpty())
         return;
-    // A name typed without an extension gets the format's own.
-    const QString ext = defaultExtension(key);
-    if (QFileInfo(name).suffix().isEmpty() && !ext.isEmpty())
-        name += u'.' + ext;
     m_lastFolder = QFileInfo(name).absolutePath();
     if (!ExportPicture(m_picture, name, index, png_value->value(), jpg_value->value()))
         ShowMessageBox(text("export_failed", QStringLiteral("Fehler beim Exportieren der Datei.")), AppName,

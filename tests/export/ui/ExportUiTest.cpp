@@ -1,14 +1,48 @@
 // The export and import commands in the real main window: files and clipboard, archives, imports.
 #include "MainWindowUi.h"
+#include "WaitFor.h"
 #include "export/ui/MainFormExport.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTimer>
 
 namespace {
+
+// Keys delivered the way the application delivers them.
+void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void keyClicks(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        keyClick(w, QChar(c).toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+template <class T> T* visibleTopLevel() {
+    T* found = nullptr;
+    waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    }, 10000);
+    return found;
+}
 
 class ExportUi : public MainFormUi {
 protected:
@@ -72,30 +106,48 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     const QString text = memo()->text();
-    choosers->saveAnswers = {root + "/daten.lva"};
+    choosers->saveAnswers = {root + "/daten.txt.lva"};
     trigger("export_LVA");
     ASSERT_TRUE(boxes.isEmpty());
 
-    choosers->openAnswers = {root + "/daten.lva"};
+    choosers->openAnswers = {root + "/daten.txt.lva"};
     trigger("import_LVA");
     ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
     EXPECT_EQ(memo()->text(), text);
-    // The import is an untitled document proposing the archive's name: Save asks, never overwrites.
-    EXPECT_NE(memo()->InfoSet().FileName(), root + "/daten.lva");
-    EXPECT_EQ(memo()->InfoSet().SuggestedName(), "daten.lva");
-    const QByteArray archive = bytesOf(root + "/daten.lva");
+    // The import is an untitled document named after the archive without its suffix: Save asks,
+    // never overwrites.
+    EXPECT_NE(memo()->InfoSet().FileName(), root + "/daten.txt.lva");
+    EXPECT_EQ(memo()->InfoSet().SuggestedName(), "daten.txt");
+    const QByteArray archive = bytesOf(root + "/daten.txt.lva");
     choosers->saveAnswers.clear();
     MainForm->Commands().action("file_save")->trigger();
     settle();
-    EXPECT_EQ(bytesOf(root + "/daten.lva"), archive);
+    EXPECT_EQ(bytesOf(root + "/daten.txt.lva"), archive);
 
-    // Another stream name: the import fails with its message and leaves an empty window.
+    // Another stream name: the import fails with a message naming the archive and what failed, and
+    // leaves an empty window.
     SettingsStore->WriteString("Options", "StreamID", "AndererStream_ID");
-    choosers->openAnswers = {root + "/daten.lva"};
+    choosers->openAnswers = {root + "/daten.txt.lva"};
     boxes.clear();
     trigger("import_LVA");
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.contains("Imortieren")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.startsWith("Fehler beim Importieren der ausgewählten Datei.")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains(root + "/daten.txt.lva")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("AndererStream_ID")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(memo()->text().isEmpty());
+
+    // A damaged copy (one byte changed) is refused with the decoder's reason, never read as other text.
+    SettingsStore->WriteString("Options", "StreamID", "LorvinStream_ID");
+    QByteArray bad = archive;
+    bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x10);
+    choosers->openAnswers = {file("kaputt.lva", bad)};
+    boxes.clear();
+    trigger("import_LVA");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(root + "/kaputt.lva")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("corrupt") || boxes[0].text.contains("damaged") ||
+                boxes[0].text.contains("key"))
+        << qPrintable(boxes[0].text);
     EXPECT_TRUE(memo()->text().isEmpty());
 
     // An archive to the clipboard is refused with its message and reported as a failure.
@@ -107,26 +159,103 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     EXPECT_EQ(boxes[0].text, "Ein Lorvin Archiv kann nicht in die Zwischenablage kopiert werden!");
 }
 
+// The payload of Base64, UUE and archives is the file Save writes (UTF-8 and LF here); GNU base64 and
+// uudecode give it back byte for byte. An import loads like a file: no undo step, named after the
+// imported file, saved back to the very bytes.
 TEST_F(ExportUi, Base64AndUueExportAndImport) {
-    const QString p = file("notiz.txt", "\xE4 \x80 \x99\r\n<b>&\tx\r\n");
+    const QByteArray saved = "<?php\necho \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\";\n\t// \xE4\xB8\xAD\n";
+    const QString p = file("seite.php", saved);
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     const QString text = memo()->text();
-    choosers->saveAnswers = {root + "/n.b64", root + "/n.uue"};
+    choosers->saveAnswers = {root + "/n.php.b64", root + "/n.uue", root + "/n.lva"};
     trigger("export_base64");
     trigger("export_UUE");
-    EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 notiz.txt\r\n")) << bytesOf(root + "/n.uue").constData()
-        << bytesOf(root + "/n.b64").constData();
-    choosers->openAnswers = {root + "/n.b64", root + "/n.uue"};
-    trigger("import_Base64");
-    EXPECT_EQ(memo()->text(), text);
-    EXPECT_EQ(memo()->InfoSet().SuggestedName(), "n.b64");
-    trigger("import_UUE");
-    EXPECT_EQ(memo()->text(), text);
+    trigger("export_LVA");
+    ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 seite.php\n")) << bytesOf(root + "/n.uue").constData();
+    int code = -1;
+    QProcess b64;
+    b64.start("base64", {"-d", root + "/n.php.b64"});
+    ASSERT_TRUE(b64.waitForFinished(60000));
+    EXPECT_EQ(b64.exitCode(), 0);
+    EXPECT_EQ(b64.readAllStandardOutput(), saved);
+    QProcess uu;
+    uu.start("uudecode", {"-o", "/dev/stdout", root + "/n.uue"});
+    ASSERT_TRUE(uu.waitForFinished(60000));
+    code = uu.exitCode();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(uu.readAllStandardOutput(), saved);
+
+    struct Case {
+        const char* command;
+        const char* file;
+        const char* name; // the window's and Save As' name
+    } cases[] = {{"import_Base64", "n.php.b64", "n.php"}, {"import_UUE", "n.uue", "n"}, {"import_LVA", "n.lva", "n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        choosers->openAnswers = {root + "/" + c.file};
+        trigger(c.command);
+        ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
+        EXPECT_EQ(memo()->text(), text);
+        EXPECT_EQ(memo()->InfoSet().SuggestedName(), c.name);
+        EXPECT_EQ(MainForm->findChild<QMdiArea*>()->currentSubWindow()->windowTitle(), c.name);
+        // Undo right away changes nothing: the imported text is no undo step.
+        EXPECT_FALSE(memo()->isUndoAvailable());
+        memo()->setFocus();
+        keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(memo()->text(), text);
+        EXPECT_FALSE(memo()->isModified());
+        // Save As proposes the import's name and writes exactly the bytes the file had.
+        saveCalls.clear();
+        const QString target = root + "/back-" + QString::fromLatin1(c.command) + ".php";
+        choosers->saveAnswers = {target};
+        MainForm->Commands().action("file_saveas")->trigger();
+        settle();
+        ASSERT_EQ(saveCalls.size(), 1);
+        EXPECT_TRUE(saveCalls[0].proposal.endsWith("/" + QString::fromLatin1(c.name))) << qPrintable(saveCalls[0].proposal);
+        EXPECT_EQ(bytesOf(target), saved);
+    }
     EXPECT_TRUE(boxes.isEmpty());
-    // A damaged UUE file: the import error, an empty window.
+    // A damaged UUE file: the import error with the file and the failing line, an empty window.
     choosers->openAnswers = {file("kaputt.uue", "begin 664 x\r\n!!!!\r\n")};
     trigger("import_UUE");
     ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(root + "/kaputt.uue")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("Line 1")) << qPrintable(boxes[0].text);
     EXPECT_TRUE(memo()->text().isEmpty());
+}
+
+// A name typed without a suffix gets the kind's suffix in the dialog itself, so the question to
+// replace a file is asked about the file that is written. Driven through the real save dialog.
+TEST_F(ExportUi, SaveDialogAsksAboutTheFinalName) {
+    const QString existing = file("seite.rtf", "alt");
+    QString typedName;
+    int questions = 0;
+    // The real dialog: the name is typed, Enter pressed; the overwrite question is answered No,
+    // then the dialog is cancelled.
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dlg = visibleTopLevel<QFileDialog>();
+        ASSERT_TRUE(dlg);
+        auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->clear();
+        keyClicks(edit, "seite");
+        QTimer::singleShot(0, [&, dlg] {
+            if (auto* box = visibleTopLevel<QMessageBox>()) {
+                ++questions;
+                typedName = box->text();
+                box->reject(); // No: keep the file
+            }
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+        });
+        keyClick(edit, Qt::Key_Return);
+    });
+    TChoosers real;
+    const QString name = real.SaveFileNameWithSuffix(nullptr, QString(), root, "Richtext Datei (*.rtf)", "rtf");
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(typedName.contains("seite.rtf")) << qPrintable(typedName);
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_EQ(bytesOf(existing), "alt");
 }

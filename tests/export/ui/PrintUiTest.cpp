@@ -31,12 +31,17 @@ protected:
         PrintSeams().PrinterListed = [this] { return printerListed; };
         PrintSeams().PrintDialog = [this](QPrinter& p, QWidget*) {
             ++printDialogs;
+            offeredPdf = p.outputFormat() == QPrinter::PdfFormat;
+            offeredName = p.outputFileName();
+            offeredPaper = p.pageLayout().pageSize().id();
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             return true;
         };
-        PrintSeams().PrinterSetupDialog = [this](QPrinter&, QWidget*) {
+        PrintSeams().PrinterSetupDialog = [this](QPrinter& p, QWidget*) {
             ++setupDialogs;
+            p.setPageSize(QPageSize(setupPaper));
+            p.setPageOrientation(QPageLayout::Landscape);
             return true;
         };
         pdf = root + "/druck.pdf";
@@ -73,6 +78,10 @@ protected:
     TSynEditPrint saved;
     bool printerListed = true;
     int printDialogs = 0, setupDialogs = 0;
+    bool offeredPdf = false;
+    QString offeredName;
+    QPageSize::PageSizeId offeredPaper = QPageSize::Custom;
+    QPageSize::PageSizeId setupPaper = QPageSize::A5;
     QString pdf;
 };
 
@@ -97,22 +106,42 @@ TEST(PrintObject, StartValuesUnitsAndMacros) {
 
 TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
     openThreePages();
-    // No printer: the message, then the print dialog still offers the PDF file.
+    // No printer queue: no message, the print dialog opens with printing into a PDF file next to
+    // the document chosen, on the page setup's paper (A4 in a German locale).
     printerListed = false;
     action("print_DoPrint")->trigger();
     settle();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Bevor Sie Drucker betreffende Aufgaben"));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
     EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(offeredPdf);
+    EXPECT_EQ(offeredName, root + "/lang.pdf");
+    EXPECT_EQ(offeredPaper, SynEditPrint().PageSize.id());
     EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n"))) << qPrintable(run("pdfinfo", {pdf}));
     const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     for (const char* s : {"Seite 1 / 3", "Seite 2 / 3", "Seite 3 / 3", "lang.txt", "Zeile 1\n"})
         EXPECT_TRUE(text.contains(s)) << s;
-    // Printer setup without a printer: the message only.
+    // Printer setup without a printer: the paper can still be chosen, and what is chosen is kept
+    // and printed on.
     boxes.clear();
     action("print_PrinterSetup")->trigger();
-    EXPECT_EQ(boxes.size(), 1);
-    EXPECT_EQ(setupDialogs, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(setupDialogs, 1);
+    EXPECT_EQ(SynEditPrint().PageSize.id(), QPageSize::A5);
+    EXPECT_EQ(SynEditPrint().Orientation, QPageLayout::Landscape);
+    action("print_DoPrint")->trigger();
+    settle();
+    EXPECT_EQ(offeredPaper, QPageSize::A5);
+    EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 4(19|20)")))
+        << qPrintable(run("pdfinfo", {pdf}));
+}
+
+TEST(PrintObject, PaperFollowsTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TSynEditPrint().PageSize.id(), QPageSize::A4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TSynEditPrint().PageSize.id(), QPageSize::Letter);
+    QLocale::setDefault(before);
 }
 
 TEST_F(PrintUi, PreviewNavigatesAndClampsTheZoom) {
@@ -167,7 +196,7 @@ TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
             dlg->Edits[2]->setText("abc");
             dlg->OKBtnClick();
             ASSERT_EQ(boxes.size(), 1);
-            EXPECT_EQ(boxes[0].text, "Ungültige Angabe!\r\n\r\nInvalid number!");
+            EXPECT_EQ(boxes[0].text, "Ungültige Angabe!");
             EXPECT_NE(dlg->result(), QDialog::Accepted);
             EXPECT_EQ(SynEditPrint().Margins.Left, 25);
             // Header line with macros, made bold: one bold left item on line 1.

@@ -19,6 +19,8 @@ public:
     int pageCount = 0;
     QDateTime now;
     int pagesSeen = 0;
+    // Width of the line-number margin in device pixels (0 without line numbers).
+    int numberMarginWidth = 0;
 };
 
 // Prints the editor's whole text with the print object's settings on `printer`. A counting pass
