@@ -118,6 +118,27 @@ bool readPcx(const QString& fileName, QImage& picture, QString* error) {
     return true;
 }
 
+// A Windows bitmap under another name (".dib", ".rle"): usually a whole bitmap file, sometimes the
+// bitmap without its file header. Read from memory, so no reader is picked by the file's name.
+bool readBitmapAlias(const QString& fileName, QImage& picture, QString* error) {
+    QByteArray bytes;
+    if (!readFile(fileName, bytes, error))
+        return false;
+    for (const char* format : {"bmp", "dib"}) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setDecideFormatFromContent(false);
+        if (readWith(reader, picture, error))
+            return true;
+    }
+    return false;
+}
+
+bool isBitmapAlias(const QString& suffix) {
+    return suffix == QLatin1String("dib") || suffix == QLatin1String("rle");
+}
+
 // Other names the formats go by: ".dib" and ".rle" are Windows bitmaps, ".icb", ".vda", ".vst" and
 // ".win" are Targa pictures.
 bool isTargaName(const QString& suffix) {
@@ -152,11 +173,8 @@ bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error
             return readTarga(fileName, picture, error);
         if (suffix == QLatin1String("pcx"))
             return readPcx(fileName, picture, error);
-        if (suffix == QLatin1String("dib") || suffix == QLatin1String("rle")) {
-            QImageReader bmp(fileName, "bmp");
-            bmp.setDecideFormatFromContent(false);
-            return readWith(bmp, picture, error);
-        }
+        if (isBitmapAlias(suffix))
+            return readBitmapAlias(fileName, picture, error);
         QImageReader reader(fileName);
         reader.setDecideFormatFromContent(false);
         return readWith(reader, picture, error);
@@ -213,6 +231,9 @@ void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLo
         if (!loaded && !decided && suffix == QLatin1String("pcx")) {
             decided = true;
             loaded = readPcx(fileName, picture, error);
+        } else if (!loaded && !decided && isBitmapAlias(suffix)) {
+            decided = true;
+            loaded = readBitmapAlias(fileName, picture, error);
         } else if (!loaded && !decided && isTargaName(suffix) && suffix != QLatin1String("tga")) {
             decided = true;
             loaded = readTarga(fileName, picture, error);

@@ -57,7 +57,7 @@ QImage ReadPcx(const QByteArray& data, QString* error) {
     const bool packed = (bits == 2 || bits == 4) && planes == 1;
     if (!paletted8 && !rgb && !planar && !packed)
         return fail(error, "unsupported PCX pixel depth"), QImage();
-    if (bytesPerLine <= 0 || qint64(bytesPerLine) * 8 < qint64(width) * bits || bytesPerLine % 2 != 0)
+    if (bytesPerLine <= 0 || qint64(bytesPerLine) * 8 < qint64(width) * bits)
         return fail(error, "PCX row length does not fit the picture"), QImage();
 
     // The 256-colour palette of an 8-bit picture: 0x0C and 768 bytes at the end of the file.
