@@ -2,6 +2,9 @@
 #include "MainWindowUi.h"
 #include "WaitFor.h"
 #include "export/ui/MainFormExport.h"
+#include "export/ui/MainFormPrint.h"
+#include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -16,6 +19,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -258,4 +266,179 @@ TEST_F(ExportUi, SaveDialogAsksAboutTheFinalName) {
     EXPECT_TRUE(typedName.contains("seite.rtf")) << qPrintable(typedName);
     EXPECT_TRUE(name.isEmpty());
     EXPECT_EQ(bytesOf(existing), "alt");
+}
+
+namespace {
+
+QByteArray runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return p.readAllStandardOutput();
+}
+
+// Lines with their blanks removed: what must survive on paper.
+QSet<QString> inkLines(const QString& text) {
+    QSet<QString> out;
+    for (QString l : text.split(u'\n')) {
+        l.remove(QRegularExpression("\\s"));
+        if (!l.isEmpty())
+            out.insert(l);
+    }
+    return out;
+}
+
+// pdftotext's lines with the continuation lines (they start with the mark) joined to the line they
+// continue; blank lines (page ends) do not count.
+QString joinContinuations(const QString& text) {
+    QStringList out;
+    for (const QString& l : text.split(u'\n')) {
+        if (l.trimmed().isEmpty())
+            continue;
+        if (l.startsWith(QChar(0xBB)) && !out.isEmpty())
+            out.last() += l.mid(1);
+        else
+            out << l;
+    }
+    return out.join(u'\n');
+}
+
+} // namespace
+
+// A real page: 3,000 highlighted PHP lines of 200 characters. Every non-blank character reaches the
+// PDF (lines compared after joining the continuation lines), on A4 with the document's name as title.
+TEST_F(ExportUi, LongHighlightedPhpPageLosesNothingInThePdf) {
+    QByteArray php = "<?php\n";
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray l = "$wert" + QByteArray::number(i) + " = \"" + QByteArray::number(i * 7919) + "\"; // ";
+        while (l.size() < 200)
+            l += "x" + QByteArray::number(l.size() % 10) + "<b>&amp;(";
+        php += l.left(200) + "\n";
+    }
+    php += "?>\n";
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("seite.php", php)));
+    settle();
+    choosers->saveAnswers = {root + "/seite"};
+    trigger("export_pdf");
+    ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
+    const QString pdf = root + "/seite.pdf";
+    const QString info = QString::fromUtf8(runTool("pdfinfo", {pdf}));
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+seite.php\\n"))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12]"))) << qPrintable(info);
+    const QSet<QString> onPaper = inkLines(joinContinuations(
+        QString::fromUtf8(runTool("pdftotext", {"-enc", "UTF-8", "-nopgbrk", pdf, "-"}))));
+    int missing = 0;
+    for (const QString& l : inkLines(QString::fromUtf8(php)))
+        if (!onPaper.contains(l) && missing++ < 3)
+            ADD_FAILURE() << "missing: " << qPrintable(l);
+    EXPECT_EQ(missing, 0);
+}
+
+// Characters the PDF's fonts cannot show are reported before anything is written; No writes nothing.
+TEST_F(ExportUi, UnshowableCharactersAreAskedAboutFirst) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("zeichen.php", "eins\nzwei \xE4\xB8\xAD\xE6\x96\x87\ndrei \xE2\x86\x92\n")));
+    settle();
+    for (const char* command : {"export_pdf", "export_TeX"}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        answers = {IDNO};
+        choosers->saveAnswers = {root + "/z"};
+        trigger(command);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.startsWith("3 Zeichen des Dokuments (das erste in Zeile 2)")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(choosers->Count("save"), 0);
+        choosers->asked.clear();
+    }
+    EXPECT_TRUE(QDir(root).entryList({"z.*"}).isEmpty());
+    // Yes: written, the characters as "?".
+    boxes.clear();
+    answers = {IDYES};
+    choosers->saveAnswers = {root + "/z"};
+    trigger("export_pdf");
+    EXPECT_TRUE(QString::fromUtf8(runTool("pdftotext", {root + "/z.pdf", "-"})).contains("zwei ??"));
+}
+
+// A TeX export of text beyond Latin-1 compiles with pdflatex: long lines broken, the characters it
+// cannot typeset written as "?" after the question.
+TEST_F(ExportUi, TeXExportCompiles) {
+    if (QStandardPaths::findExecutable("pdflatex").isEmpty())
+        GTEST_SKIP() << "pdflatex missing (scripts/install-deps.sh)";
+    QByteArray text = "<?php\n// Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xC5\x93 \xE2\x80\x9EZitat\xE2\x80\x9C \xE4\xB8\xAD \xF0\x9F\x98\x80 \\{}$%#&_^~\n";
+    text += "$lang = '" + QByteArray(300, 'y') + "';\n\techo 1;\n";
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("seite.php", text)));
+    settle();
+    answers = {IDYES};
+    choosers->saveAnswers = {root + "/seite.tex"};
+    trigger("export_TeX");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("2 Zeichen")) << qPrintable(boxes[0].text);
+    QProcess tex;
+    tex.setWorkingDirectory(root);
+    tex.start("pdflatex", {"-interaction=nonstopmode", "-halt-on-error", "seite.tex"});
+    ASSERT_TRUE(tex.waitForFinished(120000));
+    const QString log = QString::fromUtf8(tex.readAllStandardOutput());
+    EXPECT_EQ(tex.exitCode(), 0) << qPrintable(log.right(3000));
+    EXPECT_FALSE(log.contains("Overfull \\hbox")) << qPrintable(log.right(3000));
+    QString pdfText = QString::fromUtf8(runTool("pdftotext", {"-enc", "UTF-8", root + "/seite.pdf", "-"}));
+    pdfText = joinContinuations(pdfText);
+    EXPECT_TRUE(pdfText.contains(QString::fromUtf8("Grüße"))) << qPrintable(pdfText);
+    EXPECT_TRUE(pdfText.contains(QString::fromUtf8("œ „Zitat“"))) << qPrintable(pdfText);
+    EXPECT_TRUE(pdfText.contains(QString(300, 'y'))) << qPrintable(pdfText);
+}
+
+// Under a dark theme the HTML export and the print put the highlighters' colours on white paper, each
+// with a contrast of at least 3:1.
+TEST_F(ExportUi, DarkThemeExportsAndPrintsOnWhitePaper) {
+    MainForm->SetTheme("Relifer");
+    settle();
+    QByteArray php = "<?php\n// Kommentar\n$zahl = 42 + 0x1F;\necho \"Text $zahl\" . 'einfach';\n"
+                     "function f($a) { return strlen($a); }\n?>\n<html><body class=\"x\">Hallo &amp; <b>fett</b></body></html>\n";
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("dunkel.php", php)));
+    settle();
+    ASSERT_LT(SynEditorPaper(memo()).lightnessF(), 0.5) << "the theme is dark on screen";
+    choosers->saveAnswers = {root + "/dunkel.html"};
+    trigger("export_html");
+    const QString html = QString::fromUtf8(bytesOf(root + "/dunkel.html"));
+    const QRegularExpression colour("(?<!background-)color: (#[0-9A-Fa-f]{6})");
+    const QRegularExpression paper("background-color: (#[0-9A-Fa-f]{6})");
+    QSet<QString> backgrounds;
+    for (auto m = paper.globalMatch(html); m.hasNext();)
+        backgrounds.insert(m.next().captured(1).toUpper());
+    ASSERT_FALSE(backgrounds.isEmpty()) << qPrintable(html.left(2000));
+    EXPECT_TRUE(backgrounds.contains("#FFFFFF")) << qPrintable(html.left(2000));
+    int colours = 0;
+    for (auto m = colour.globalMatch(html); m.hasNext();) {
+        const QString c = m.next().captured(1);
+        ++colours;
+        EXPECT_GE(SynContrastRatio(QColor(c), Qt::white), 3.0) << qPrintable(c);
+    }
+    EXPECT_GE(colours, 4);
+
+    // Printed into a PDF: the solid colours of the glyphs, rendered, stand out from the white page.
+    PrintSeams().PrinterListed = [] { return true; };
+    const QString pdf = root + "/dunkel.pdf";
+    PrintSeams().PrintDialog = [pdf](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    trigger("print_DoPrint");
+    PrintSeams() = TPrintSeams{};
+    const QImage page = QImage::fromData(runTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf}));
+    ASSERT_FALSE(page.isNull());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ++counts[page.pixel(x, y) | 0xFF000000u];
+    EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() - 5)), QColor(Qt::white));
+    int solid = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const QColor c = QColor::fromRgb(it.key());
+        // Glyph interiors: colours of many pixels that are not the page, the header's shading or grey.
+        if (it.value() < 400 || c == QColor(Qt::white) || c.hslSaturationF() < 0.2)
+            continue;
+        ++solid;
+        EXPECT_GE(SynContrastRatio(c, Qt::white), 3.0) << qPrintable(c.name()) << " x" << it.value();
+    }
+    EXPECT_GE(solid, 2);
 }
