@@ -8,6 +8,11 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -225,4 +230,124 @@ TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
     action("print_PageSetup")->trigger();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(SynEditPrint().Header.Items.isEmpty());
+}
+
+namespace {
+
+// The left edge (points) of the first word on each page that starts with `prefix`, from pdftotext's
+// word boxes.
+QList<double> leftOfWords(const QString& pdf, const QString& prefix) {
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    QList<double> lefts;
+    const QStringList pages = html.split("<page ");
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        double best = -1;
+        QRegularExpression word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+        for (auto m = word.globalMatch(pages[i]); m.hasNext();) {
+            const auto w = m.next();
+            if (w.captured(2).startsWith(prefix) && (best < 0 || w.captured(1).toDouble() < best))
+                best = w.captured(1).toDouble();
+        }
+        lefts << best;
+    }
+    return lefts;
+}
+
+} // namespace
+
+// Every page-setup control changes the print: mirrored margins swap left and right on even pages,
+// line numbers in the margin leave the text where it is.
+TEST_F(PrintUi, MirrorMarginsAndLineNumbersInTheMarginTakeEffect) {
+    openThreePages();
+    auto print = [&](const QString& name) {
+        pdf = root + "/" + name;
+        action("print_DoPrint")->trigger();
+        settle();
+        return leftOfWords(pdf, "Zeile");
+    };
+    TSynEditPrint& p = SynEditPrint();
+    p.Margins.Left = 40;
+    p.Margins.Right = 10;
+    const QList<double> plain = print("plain.pdf");
+    ASSERT_EQ(plain.size(), 3);
+    EXPECT_NEAR(plain[0], plain[1], 1.0);
+    p.Margins.MirrorMargins = true;
+    const QList<double> mirrored = print("mirrored.pdf");
+    ASSERT_EQ(mirrored.size(), 3);
+    EXPECT_NEAR(mirrored[0], plain[0], 1.0);
+    EXPECT_NEAR(mirrored[0] - mirrored[1], 30 / 25.4 * 72, 3.0); // 30 mm further left on page 2
+    EXPECT_NEAR(mirrored[2], plain[2], 1.0);
+    p.Margins.MirrorMargins = false;
+
+    p.LineNumbers = true;
+    const QList<double> numbered = print("numbered.pdf");
+    p.LineNumbersInMargin = true;
+    const QList<double> inMargin = print("inmargin.pdf");
+    ASSERT_FALSE(numbered.isEmpty());
+    ASSERT_FALSE(inMargin.isEmpty());
+    EXPECT_GT(numbered[0], plain[0] + 10); // numbers inside the text area push the text right
+    EXPECT_NEAR(inMargin[0], plain[0], 1.5);  // in the margin they do not
+}
+
+// The page-setup dialog: macro buttons write into the box clicked, units show their precision and
+// switch back without loss, margins larger than the page are refused, fields are narrow, and the
+// German dialog has German words.
+TEST_F(PrintUi, PageSetupMacrosUnitsAndBounds) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("a.txt", "x")));
+    settle();
+    bool ran = false;
+    PrintSeams().RunModal = [&](QWidget* w) {
+        auto* dlg = qobject_cast<TPageSetupDlg*>(w);
+        ASSERT_TRUE(dlg);
+        ran = true;
+        dlg->show();
+        dlg->activateWindow();
+        QApplication::setActiveWindow(dlg);
+        settle();
+        EXPECT_TRUE(dlg->isActiveWindow());
+        EXPECT_EQ(dlg->CBUnits->itemText(2), "Zoll");
+        EXPECT_EQ(dlg->CBUnits->itemText(3), "Tausendstel Zoll");
+        EXPECT_EQ(dlg->CBHeaderShadow->text(), "Schatten");
+        EXPECT_LT(dlg->Edits[0]->width(), 150);
+
+        // Type into the left box, then click into the empty centre box: the macro goes there.
+        dlg->PageControl->setCurrentIndex(1);
+        settle();
+        dlg->REHeaderLeft->setFocus();
+        dlg->REHeaderLeft->insertPlainText("links");
+        // A click into a box gives it the focus (and moves no cursor in an empty box); the toolbar's
+        // buttons take no focus.
+        dlg->REHeaderCenter->setFocus(Qt::MouseFocusReason);
+        settle();
+        auto* button = qobject_cast<QToolButton*>(dlg->findChild<QToolBar*>()->widgetForAction(dlg->PageNumCmd));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->focusPolicy() & Qt::ClickFocus, 0);
+        button->click();
+        EXPECT_EQ(dlg->REHeaderCenter->toPlainText(), "$PAGENUM$");
+        EXPECT_EQ(dlg->REHeaderLeft->toPlainText(), "links");
+
+        // Units: inches to three places, thousandths whole; back to mm exactly.
+        dlg->PageControl->setCurrentIndex(0);
+        dlg->CBUnits->setCurrentIndex(usInches);
+        EXPECT_EQ(dlg->Edits[0]->text(), "0.984");
+        EXPECT_EQ(dlg->Edits[6]->text(), "0.886");
+        dlg->CBUnits->setCurrentIndex(usThousandthsOfInches);
+        EXPECT_EQ(dlg->Edits[0]->text(), "984");
+        dlg->CBUnits->setCurrentIndex(usMM);
+        EXPECT_EQ(dlg->Edits[0]->text(), "25");
+        EXPECT_EQ(dlg->Edits[6]->text(), "22.5");
+
+        // Left and right together wider than the A4 page: refused, nothing written.
+        dlg->Edits[0]->setText("150");
+        dlg->Edits[1]->setText("70");
+        boxes.clear();
+        dlg->OKBtnClick();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.startsWith("Die Einzüge sind größer als die Seite (210 mm × 297 mm)")) << qPrintable(boxes[0].text);
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(SynEditPrint().Margins.Left, 25);
+        dlg->reject();
+    };
+    action("print_PageSetup")->trigger();
+    EXPECT_TRUE(ran);
 }

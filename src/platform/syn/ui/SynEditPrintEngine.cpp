@@ -94,8 +94,13 @@ void TSynPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int p
     if (p.Margins.MirrorMargins && pagenr % 2 == 0)
         area.translate(int((p.Margins.Right - p.Margins.Left - p.Margins.Gutter) * dpmm), 0);
     // Line numbers in the margin: the text keeps its place and the numbers go left of it.
-    if (p.LineNumbers && p.LineNumbersInMargin && numberMarginWidth > 0)
-        area.setLeft(std::max(0, area.left() - numberMarginWidth));
+    // (into the page's left margin, as far as the paper reaches).
+    if (p.LineNumbers && p.LineNumbersInMargin) {
+        // The column the printing draws the numbers in: "99999" and three blanks, one pixel apart.
+        const int numbers = QFontMetrics(numberFont, painter.device()).horizontalAdvance(QStringLiteral("99999   ")) + 1;
+        const int paperLeft = area.left() - pageLayout().paintRectPixels(resolution()).left();
+        area.setLeft(std::max(paperLeft, area.left() - numbers));
+    }
     if (drawing) {
         drawPart(painter, p, p.Header, QRect(full.left(), full.top(), full.width(), headerH), pagenr, pageCount, now,
                  dpmm);
@@ -159,8 +164,16 @@ public:
         m_memo->setMarginLineNumbers(0, m_lineNumbers);
     }
     QsciScintillaBase* target() const { return m_target; }
-    int numberMarginWidth() const {
-        return int(m_target->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0ul));
+    QFont numberFont() const {
+        const long style = QsciScintillaBase::STYLE_LINENUMBER;
+        QByteArray name(256, '\0');
+        m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name.data());
+        QFont f(QString::fromUtf8(name.constData()));
+        const long size = m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
+        if (size > 0)
+            f.setPointSizeF(size / 100.0);
+        f.setBold(m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style) != 0);
+        return f;
     }
 
 private:
@@ -200,7 +213,7 @@ int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& li
     pass.setOutputFormat(QPrinter::PdfFormat);
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
-    pass.numberMarginWidth = print.LineNumbers ? src.numberMarginWidth() : 0;
+    pass.numberFont = src.numberFont();
     if (!pass.printRange(src.target()))
         return 0;
     return pass.pagesSeen;
@@ -212,7 +225,7 @@ int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& pr
     const int count = SynCountPages(memo, print, printer);
     TPrintSource src(memo, print);
     setUp(printer, print);
-    printer.numberMarginWidth = print.LineNumbers ? src.numberMarginWidth() : 0;
+    printer.numberFont = src.numberFont();
     printer.pageCount = count;
     printer.now = now;
     const bool ok = printer.printRange(src.target());
