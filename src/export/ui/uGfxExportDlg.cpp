@@ -183,12 +183,12 @@ void TGfxExportDlg::ApplyLanguage() {
     gb_Settings->setTitle(QStringLiteral("  ") +
                           text("Settings", QStringLiteral("Weitere Einstellungsmöglichkeiten")).trimmed() +
                           QStringLiteral("  "));
-    lbl_DefDir->setText(text("DefDir", QStringLiteral("Standard Verzeichnis (optional):")));
+    lbl_DefDir->setText(text("DefDir", QStringLiteral("Standardverzeichnis (optional):")));
     lbl_set_no->setText(
         text("set_no", QStringLiteral("Keine weiteren Einstellungsmöglichkeiten für dieses Bildformat.")));
     lbl_set_jpg->setText(text("set_jpg", QStringLiteral("JPG Qualität wählen:")));
     lbl_set_png->setText(text("set_png", QStringLiteral("PNG Komprimierung wählen:")));
-    Btn_Close->setText(text("Btn_Close", QStringLiteral("Schliessen")));
+    Btn_Close->setText(text("Btn_Close", QStringLiteral("Schließen")));
     Btn_Save->setText(text("Btn_Save", QStringLiteral("Speichern")));
     Btn_SaveAll->setText(text("Btn_SaveAll", QStringLiteral("Alle Formate speichern")));
     combo_gfx->clear();
