@@ -1,6 +1,8 @@
 #include "qfUnits/qfGfxExporter.h"
 
 #include "qfUnits/Bmp2Tiff.h"
+#include "qfUnits/Messages.h"
+#include "qfUnits/qfFormat.h"
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
 #include "qfUnits/qfPcx.h"
@@ -159,11 +161,10 @@ qint64 PictureMemoryLimit() {
 }
 
 QString PictureTooLargeText(QSize size, qint64 needed, qint64 limit) {
-    return QStringLiteral("Das Bild (%1 × %2 Pixel) braucht %3 MB Arbeitsspeicher; verfügbar sind höchstens %4 MB.")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(needed >> 20)
-        .arg(limit >> 20);
+    return qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("picture_too_large"),
+                                QStringLiteral("Das Bild (%d × %d Pixel) braucht %d MB Arbeitsspeicher; verfügbar "
+                                               "sind höchstens %d MB.")),
+                    size.width(), size.height(), qint64(needed >> 20), qint64(limit >> 20));
 }
 
 bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error) {
