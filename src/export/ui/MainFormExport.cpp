@@ -59,8 +59,10 @@ QString kindFilter(int kind) {
 
 // The dialog adds the kind's suffix to a name typed without one, before it asks whether to replace
 // an existing file: the question is about the file that is written.
-QString saveName(QWidget* parent, int kind) {
-    return TChoosers::instance().SaveFileNameWithSuffix(parent, QString(), QString(), kindFilter(kind),
+// The name proposed is the document's: for the kinds that carry the document's bytes with its whole
+// name ("seite.php.b64", so an import gives "seite.php" back), for the others in place of its suffix.
+QString saveName(QWidget* parent, int kind, const QString& proposal) {
+    return TChoosers::instance().SaveFileNameWithSuffix(parent, QString(), proposal, kindFilter(kind),
                                                         ExportKindSuffix(kind));
 }
 
@@ -127,7 +129,15 @@ void runFileExport(LorvinCommands::TCommandHost& host, int kind) {
         return;
     if (!mayGoOn(kind, editor))
         return;
-    const QString name = saveName(host.Window(), kind);
+    const TlvInfoSet& info = editor->InfoSet();
+    const QFileInfo document(info.FileName());
+    const bool onDisk = info.UntitledIdx() < 0 && document.isAbsolute();
+    const QString base = documentName(editor);
+    const bool carriesBytes = kind == ekBase64 || kind == ekUUE || kind == ekArchive;
+    QString proposal = (carriesBytes ? base : QFileInfo(base).completeBaseName()) + u'.' + ExportKindSuffix(kind);
+    if (onDisk)
+        proposal = document.absolutePath() + u'/' + proposal;
+    const QString name = saveName(host.Window(), kind, proposal);
     if (name.isEmpty())
         return;
     if (!ExportDocument(kind, editor, kind == ekPDF ? documentName(editor) : AppName, name))

@@ -181,6 +181,11 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
     trigger("export_UUE");
     trigger("export_LVA");
     ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
+    // Proposed: the document's whole name with the kind's suffix, next to the document.
+    ASSERT_EQ(saveCalls.size(), 3);
+    EXPECT_EQ(saveCalls[0].proposal, root + "/seite.php.b64");
+    EXPECT_EQ(saveCalls[1].proposal, root + "/seite.php.uue");
+    EXPECT_EQ(saveCalls[2].proposal, root + "/seite.php.lva");
     EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 seite.php\n")) << bytesOf(root + "/n.uue").constData();
     int code = -1;
     QProcess b64;
@@ -322,6 +327,8 @@ TEST_F(ExportUi, LongHighlightedPhpPageLosesNothingInThePdf) {
     trigger("export_pdf");
     ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes[0].text);
     const QString pdf = root + "/seite.pdf";
+    ASSERT_FALSE(saveCalls.isEmpty());
+    EXPECT_EQ(saveCalls.last().proposal, root + "/seite.pdf");
     const QString info = QString::fromUtf8(runTool("pdfinfo", {pdf}));
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+seite.php\\n"))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12]"))) << qPrintable(info);
