@@ -24,6 +24,8 @@
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/uUtilsLV.h"
 
+#include <Qsci/qscilexerhtml.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -433,6 +435,22 @@ void TEditing::formatSpecial(TSynMemo* m) {
     const QByteArray bytes = static_cast<TlvMemo*>(m)->utf8Text();
     const QString text = QString::fromUtf8(bytes);
     const QList<TSynStyleRun> runs = SynStyleRuns(m, 0, -1);
+    // In a document of the HTML family only the HTML layer's text and comments are converted: a
+    // string of the script, style sheet or PHP code embedded in it is code, and an entity there
+    // breaks it (and an attribute value stays as typed). Other highlighters convert text, comments
+    // and strings.
+    TSynHighlighterBinding* binding = SynHighlighterBindingOf(m);
+    QString htmlLayer;
+    if (qobject_cast<QsciLexerHTML*>(binding->lexer()))
+        if (const TSynStyleSlot slot = binding->slot(0); slot.scheme)
+            htmlLayer = slot.scheme->componentName();
+    const auto convertible = [&](const TSynAttributeRef& a) {
+        if (!htmlLayer.isEmpty())
+            return a.component == htmlLayer &&
+                   (a.name == QLatin1String("Text") || a.name == QLatin1String("Comment"));
+        return a.name == QLatin1String("Comment") || a.name == QLatin1String("Text") ||
+               a.name == QLatin1String("String");
+    };
     struct Edit {
         long start, end;
         QByteArray entity;
@@ -448,12 +466,8 @@ void TEditing::formatSpecial(TSynMemo* m) {
         if (!entity.isEmpty()) {
             while (run < runs.size() && runs.at(run).start + runs.at(run).length <= pos)
                 ++run;
-            if (run < runs.size() && runs.at(run).start <= pos) {
-                const QString& name = runs.at(run).attr.name;
-                if (name == QLatin1String("Comment") || name == QLatin1String("Text") ||
-                    name == QLatin1String("String"))
-                    edits.append({pos, pos + len, entity.toLatin1()});
-            }
+            if (run < runs.size() && runs.at(run).start <= pos && convertible(runs.at(run).attr))
+                edits.append({pos, pos + len, entity.toLatin1()});
         }
         if (c.isHighSurrogate())
             ++i;

@@ -160,6 +160,35 @@ TEST_F(Editing, SpecialCharactersOnlyInTextCommentsAndStrings) {
     EXPECT_EQ(m->text(), QString::fromUtf8("<p title=\"ä\">Größe ¬ &</p><!-- ü -->"));
 }
 
+// Script, style sheet and PHP code inside an HTML document stay as they are: only the HTML layer's
+// text and comments get entities, and the PHP engine still accepts the file.
+TEST_F(Editing, SpecialCharactersLeaveEmbeddedCodeAlone) {
+    const QString before = QString::fromUtf8(
+        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+        "<body title=\"ö\">Größe \"x\" <!-- ü -->\r\n"
+        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+        "<p>Ende ä</p></body></html>\r\n");
+    const QString after = QString::fromUtf8(
+        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+        "<body title=\"ö\">Gr&ouml;&szlig;e &quot;x&quot; <!-- &uuml; -->\r\n"
+        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+        "<p>Ende &auml;</p></body></html>\r\n");
+    TlvMemo* m = newDocument(before, 10);
+    ASSERT_TRUE(m);
+    run("extra_HTML_FormatSpecial");
+    EXPECT_EQ(m->text(), after);
+    const QString php = QStandardPaths::findExecutable("php");
+    if (php.isEmpty())
+        GTEST_SKIP() << "no php here";
+    const QString path = file("page.php", m->text().toUtf8());
+    QProcess p;
+    p.start(php, {"-l", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
+
 TEST_F(Editing, CommentAndUncommentByHighlighter) {
     TlvMemo* m = newDocument("x", 4);
     run("edit_CommentLine");
