@@ -362,12 +362,39 @@ void TSynFindReplaceDlg::DoSearch(SDlgOptions options, TSynMemo* editor, const Q
         search = SynSearch::ExpandEscapeSequences(search);
         replace = SynSearch::ExpandEscapeSequences(replace);
     }
+    // Only in the selected text: the range of the first search stays the range of the following ones
+    // (the found match becomes the selection, so the selection cannot be it).
+    bool inRange = false;
+    long lengthBefore = 0;
+    if (r.selectedOnly) {
+        const QString key = searchText + QChar(0) + replaceText + QChar(0) +
+                            QString::number(options & ~(soReplace | soReplaceAll | soReplaceForm));
+        const long selStart = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long selEnd = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        TSelRange& k = m_selRange;
+        const bool goesOn = k.memo == editor && k.key == key && k.changeCount == editor->changeCount() &&
+                            selStart >= k.start && selEnd <= k.end;
+        if (!goesOn) {
+            k = TSelRange{};
+            if (selEnd > selStart)
+                k = TSelRange{editor, selStart, selEnd, editor->changeCount(), key};
+        } else {
+            r.rangeStart = k.start;
+            r.rangeEnd = k.end;
+        }
+        inRange = k.memo == editor;
+        lengthBefore = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    }
     QString error;
     {
         std::unique_ptr<TBusyCursorGuard> busy;
         if (r.replaceAll)
             busy = std::make_unique<TBusyCursorGuard>();
         Counter = SynSearchReplace(editor, search, replace, r, &error);
+    }
+    if (inRange) {
+        m_selRange.end += editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) - lengthBefore;
+        m_selRange.changeCount = editor->changeCount();
     }
     if (Counter < 0) {
         Counter = 0;

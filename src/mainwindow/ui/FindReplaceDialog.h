@@ -126,5 +126,13 @@ private:
     QPointer<TDlgForm> m_form;
     QStringList m_ownSearch, m_ownReplace;
     bool m_searchTextChanged = false;
+    // "Only in the selected text": the range chosen at the first search, kept (and grown or shrunk
+    // by the replacements) while the texts, the options and the editor's text stay as they were.
+    struct TSelRange {
+        QPointer<TSynMemo> memo;
+        long start = 0, end = 0;
+        quint64 changeCount = 0;
+        QString key; // search text, replace text and options it belongs to
+    } m_selRange;
     bool m_firstShown = false;
 };

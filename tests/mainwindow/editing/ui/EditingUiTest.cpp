@@ -310,6 +310,117 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
     }
 }
 
+// perl -pe over the text, with the pattern and replacement handed over in the environment (never as
+// code); "$1".."$9" in the replacement as our replace box reads them. `line` > 0 limits it to that line.
+static QByteArray perlPe(const QByteArray& text, const QString& find, const QString& replace, int line,
+                         bool* ok) {
+    *ok = false;
+    if (QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty())
+        return {};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAT"), find);
+    env.insert(QStringLiteral("REP"), replace);
+    env.insert(QStringLiteral("LINE"), QString::number(line));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("perl"),
+            {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
+             QStringLiteral("BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r); $l=$ENV{LINE}} "
+                            "if (!$l || $. == $l) { s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; "
+                            "$x/ge }")});
+    p.write(text);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return {};
+    *ok = p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+// Replace through the dialog's own boxes and buttons against perl -pe 's/PAT/REP/g' on the same text:
+// anchors and other empty matches, a line break of either style as one "\n", the escape sequences,
+// and "only in the selected text" pressed three times, which stays in the line chosen first.
+TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
+    const QByteArray lf = "foo bar\nfoo1 23 x\n\nbarfoo foo\nend";
+    struct Row {
+        const char* find;
+        const char* replace;
+        bool regex, escapes;
+        int selectedLine; // 0: Replace All on the whole text; n: line n with its break selected, Ersetzen three times
+        const char* perlFind;    // the pattern as perl gets it (null: the same)
+        const char* perlReplace; // (null: the same)
+    } rows[] = {
+        {"^", "> ", true, false, 0, nullptr, nullptr},
+        {"$", ";", true, false, 0, nullptr, nullptr},
+        {"\\bfoo\\b", "bar", true, false, 0, nullptr, nullptr},
+        {"\\d*", "#", true, false, 0, nullptr, nullptr},
+        {"\\r?\\n", ",", true, false, 0, nullptr, nullptr},
+        {"(?=o)", "_", true, false, 0, nullptr, nullptr},
+        {"(\\w+) (\\d+)", "$2-$1", true, false, 0, nullptr, nullptr},
+        {"\\n", "\\t|", true, true, 0, "\n", "\t|"},
+        {"o\\n", "0\\r\\n", false, true, 0, "o\n", "0\n"},
+        {"foo", "X", false, false, 4, nullptr, nullptr},
+        {"$", "!", true, false, 2, nullptr, nullptr},
+    };
+    for (bool crlf : {false, true}) {
+        QByteArray bytes = lf;
+        if (crlf)
+            bytes.replace("\n", "\r\n");
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.find) + (crlf ? " CR LF" : " LF") + " line " + std::to_string(r.selectedLine));
+            bool ok = false;
+            const QString perlFind = QString::fromUtf8(r.perlFind ? r.perlFind : r.find);
+            const QString perlRep = QString::fromUtf8(r.perlReplace ? r.perlReplace : r.replace);
+            const QByteArray expected = perlPe(lf, r.regex ? perlFind : QRegularExpression::escape(perlFind),
+                                               perlRep, r.selectedLine, &ok);
+            if (!ok)
+                GTEST_SKIP() << "perl not available";
+            ASSERT_TRUE(MainForm->OpenAnyFile(file(crlf ? "crlf.txt" : "lf.txt", bytes)));
+            settle();
+            TlvMemo* m = memo();
+            ASSERT_TRUE(m);
+            m->setText(QString::fromUtf8(lf));
+            m->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+            run("ed_Replace");
+            TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
+            TDlgForm* f = dlg->DialogForm();
+            ASSERT_TRUE(f);
+            f->cbRegExpr->setChecked(r.regex);
+            f->cbEscSeq->setChecked(r.escapes);
+            f->cbFromCursor->setChecked(false);
+            f->cbOnlySelText->setChecked(r.selectedLine > 0);
+            f->cbSearchText->setEditText(QString::fromUtf8(r.find));
+            f->cbReplaceText->setEditText(QString::fromUtf8(r.replace));
+            boxes.clear();
+            if (r.selectedLine > 0) {
+                m->SendScintilla(B::SCI_SETSEL,
+                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine - 1)),
+                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine)));
+                for (int press = 0; press < 3; ++press)
+                    f->BtnReplaceOne->click();
+            } else {
+                f->BtnReplaceAll->click();
+                EXPECT_TRUE(boxes.isEmpty() || !boxes[0].text.contains("nicht gefunden"));
+            }
+            settle();
+            EXPECT_EQ(QString(m->text()).replace("\r\n", "\n"), QString::fromUtf8(expected));
+            f->hide();
+        }
+    }
+}
+
+// A pattern the engine gives up on (its match limit on a long line) is an error, not "not found".
+TEST_F(Editing, RegexThatTheEngineGivesUpOnIsReported) {
+    TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
+    TlvMemo* m = newDocument(QString(5000, u'a') + "b\r\nab");
+    boxes.clear();
+    dlg->DoSearch(soDown | soRegExpr | soReplaceAll, m, "(a+)+$", "x");
+    EXPECT_EQ(dlg->Counter, 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0].text.contains("nicht gefunden")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("(a+)+$"));
+    EXPECT_TRUE(m->text().startsWith("aaaa"));
+}
+
 TEST_F(Editing, NulEscapeInsertsANul) {
     TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
     TlvMemo* m = newDocument("aXbXc");
