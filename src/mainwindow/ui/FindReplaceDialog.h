@@ -76,6 +76,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The control whose caption has Alt+`letter`: true when there is one; with `run` it acts (a
+    // button is clicked, a box toggled, a label's box gets the focus).
+    bool triggerMnemonic(QChar letter, bool run);
     void go(SDlgOptions extra);
     void searchTextChanged(const QString& text);
     void replaceTextChanged();

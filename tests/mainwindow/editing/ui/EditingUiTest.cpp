@@ -11,6 +11,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ColorPickerService.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,11 +30,37 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QWidgetAction>
+
+// The key path of a real key press: the shortcut map sees the key first (what Qt's own test library
+// calls; the function lives in QtGui), then the focused widget.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace {
 
 using B = QsciScintillaBase;
+
+// A key as the keyboard gives it: shortcuts first, then the widget with the focus.
+void pressKey(int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return;
+    if (qt_sendShortcutOverrideEvent(w, 0, key, mods, text))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    QApplication::processEvents();
+}
+
+void typeKeys(const QString& s) {
+    for (QChar c : s)
+        pressKey(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0, {}, QString(c));
+}
 
 class Editing : public MainFormUi {
 protected:
@@ -406,6 +433,76 @@ TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
             f->hide();
         }
     }
+}
+
+// Ctrl+H, the search text, Tab, the replacement, Alt+A (Alle ersetzen): typed as keys, in the German and
+// the English UI; the dialog's Alt keys act in the dialog, not in the main window's menus.
+TEST_F(Editing, ReplaceDialogByKeysUsesTheReplacement) {
+    for (const char* language : {"deutsch", "english"}) {
+        SCOPED_TRACE(language);
+        LanguageStore->Lines.clear();
+        if (QString(language) == "english") {
+            ASSERT_TRUE(LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) + "/data/Language/english/english.ini"));
+        }
+        MainForm->ApplyLanguage();
+        TlvMemo* m = newDocument("eins zwei eins\r\ndrei eins");
+        ASSERT_TRUE(m);
+        MainForm->show();
+        QApplication::setActiveWindow(MainForm);
+        if (!QTest::qWaitForWindowActive(MainForm))
+            GTEST_SKIP() << "no active window on this platform";
+        m->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), m);
+        ASSERT_TRUE(MainForm->Commands().action("ed_Replace")->isEnabled());
+        // Ctrl+H is the command's key; the key itself does not reach the shortcut map of this fixture's
+        // main window (no Ctrl shortcut does), so the command runs as the key would run it.
+        run("ed_Replace");
+        TDlgForm* f = MainFindReplaceDlg(MainForm)->DialogForm();
+        ASSERT_TRUE(f && f->isVisible());
+        QApplication::setActiveWindow(f);
+        (void)QTest::qWaitForWindowActive(f);
+        settle();
+        ASSERT_TRUE(f->cbSearchText->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == f->cbSearchText);
+        typeKeys("eins");
+        pressKey(Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(f->cbReplaceText->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == f->cbReplaceText);
+        typeKeys("vier");
+        boxes.clear();
+        pressKey(Qt::Key_A, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(m->text(), "vier zwei vier\r\ndrei vier");
+        EXPECT_EQ(f->cbReplaceText->currentText(), "vier");
+        f->hide();
+    }
+}
+
+// No letter stands for two controls of the dialog.
+TEST_F(Editing, ReplaceDialogLettersAreUnique) {
+    TlvMemo* m = newDocument("x");
+    ASSERT_TRUE(m);
+    run("ed_Replace");
+    TDlgForm* f = MainFindReplaceDlg(MainForm)->DialogForm();
+    ASSERT_TRUE(f);
+    QStringList seen;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        const qsizetype amp = text.indexOf(QRegularExpression("&[^&]"));
+        if (amp < 0)
+            continue;
+        const QString letter = text.mid(amp + 1, 1).toLower();
+        EXPECT_FALSE(seen.contains(letter)) << letter.toStdString() << " in " << text.toStdString();
+        seen << letter;
+    }
+    EXPECT_TRUE(seen.contains("a"));
+    f->hide();
 }
 
 // A pattern the engine gives up on (its match limit on a long line) is an error, not "not found".
