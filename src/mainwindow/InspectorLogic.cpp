@@ -343,19 +343,66 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
 
 // ---- XSL ------------------------------------------------------------------------------------------------
 
+namespace {
+// The end (the ">") of the tag that starts with the "<" at `start`, -1 when there is none: a ">"
+// inside a quoted value ("count(item) > 2") does not end the tag.
+qsizetype xslTagEnd(const QString& line, qsizetype start) {
+    QChar quote;
+    for (qsizetype i = start + 1; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The tag of the line that holds the caret: its "<" at `start`, its ">" at `end`. `inclusive`: the
+// caret may stand on the "<" itself (a write-back); otherwise a character of the tag is left of it.
+bool xslTagSpan(const QString& line, int column, bool inclusive, qsizetype& start, qsizetype& end) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) != u'<')
+            continue;
+        if (inclusive ? i > column : i >= column)
+            return false;
+        const qsizetype e = xslTagEnd(line, i);
+        if (e < 0)
+            return false;
+        if (column <= e) {
+            start = i;
+            end = e;
+            return true;
+        }
+        i = e;
+    }
+    return false;
+}
+} // namespace
+
 QString XslTagAt(const QString& line, int column) {
     if (line.trimmed().isEmpty())
         return {};
-    for (int i = std::min(column, int(line.size())) - 1; i >= 0; --i) {
-        const QChar c = line.at(i);
-        if (c == u'>')
-            return {};
-        if (c == u'<') {
-            const qsizetype end = line.indexOf(u'>', i);
-            return end < 0 ? QString() : line.mid(i, end - i + 1);
-        }
-    }
-    return {};
+    qsizetype start = 0, end = 0;
+    if (!xslTagSpan(line, std::min(column, int(line.size())), false, start, end))
+        return {};
+    return line.mid(start, end - start + 1);
+}
+
+QString XslUnescape(const QString& value) {
+    if (!value.contains(u'&'))
+        return value;
+    QString v = value;
+    v.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    v.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    v.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    v.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    v.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return v;
 }
 
 bool XslIsContext(const QString& tag) {
@@ -427,16 +474,8 @@ QList<QPair<QString, QString>> XslAttributes(const QString& tag) {
 TXslEdit XslWriteBack(const QString& line, int column, const QString& name, const QString& value) {
     TXslEdit r;
     const int col = std::clamp(column, 0, int(line.size()));
-    qsizetype start = -1;
-    for (int i = std::min(col, int(line.size()) - 1); i >= 0; --i)
-        if (line.at(i) == u'<') {
-            start = i;
-            break;
-        }
-    if (start < 0 || name.trimmed().isEmpty())
-        return r;
-    const qsizetype end = line.indexOf(u'>', start);
-    if (end < 0)
+    qsizetype start = -1, end = -1;
+    if (!xslTagSpan(line, col, true, start, end) || name.trimmed().isEmpty())
         return r;
     const QString tag = line.mid(start, end - start + 1);
     const bool selfClosing = tag.endsWith(QLatin1String("/>"));
@@ -447,7 +486,10 @@ TXslEdit XslWriteBack(const QString& line, int column, const QString& name, cons
     if (element.isEmpty() || element.startsWith(u'/'))
         return r;
     QList<QPair<QString, QString>> attrs = XslAttributes(tag);
+    // The value as the user typed it, written as XML wants it inside double quotes.
     QString v = value;
+    v.replace(u'&', QStringLiteral("&amp;"));
+    v.replace(u'<', QStringLiteral("&lt;"));
     v.replace(u'"', QStringLiteral("&quot;"));
     bool found = false;
     for (qsizetype k = 0; k < attrs.size(); ++k) {

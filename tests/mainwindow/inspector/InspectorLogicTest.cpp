@@ -209,6 +209,9 @@ TEST(InspectorXsl, TagAndAttributes) {
     EXPECT_EQ(XslTagAt(line, 27), "</xsl:if>");
     EXPECT_EQ(XslTagAt("   ", 2), "");
     EXPECT_EQ(XslTagAt("<xsl:if test=\"a", 5), "") << "no end";
+    EXPECT_EQ(XslTagAt("<xsl:if test=\"count(item) > 2\">", 25), "<xsl:if test=\"count(item) > 2\">");
+    EXPECT_EQ(XslAttributes("<xsl:if test=\"count(item) > 2\">").value(0).second, "count(item) > 2");
+    EXPECT_EQ(XslUnescape("a &lt; b &amp;amp; &quot;"), "a < b &amp; \"");
     EXPECT_TRUE(XslIsContext("<xsl:if>"));
     EXPECT_TRUE(XslIsContext("<?xml version=\"1.0\"?>"));
     EXPECT_FALSE(XslIsContext("<p class=\"x\">"));
@@ -235,6 +238,9 @@ TEST(InspectorXsl, WriteBackTable) {
          "<xsl:value-of select=\"x\" disable-output-escaping=\"no\"/>"},
         {"<xsl:if test='@a = \"b\"'>", 3, "test", "@a = \"c\"", "<xsl:if test=\"@a = &quot;c&quot;\">"},
         {"<xsl:if test='@a = \"b\"'>", 3, "x", "1", "<xsl:if test=\"@a = &quot;b&quot;\" x=\"1\">"},
+        // A ">" inside a value does not end the tag; "<" and "&" typed into a value are written as
+        // references, the rest of the line stays.
+        {"<xsl:if test=\"count(item) > 2\">x", 22, "test", "a < b && c > d", "<xsl:if test=\"a &lt; b &amp;&amp; c > d\">x"},
     };
     for (const auto& c : cases) {
         const TXslEdit e = XslWriteBack(c.line, c.column, c.name, c.value);
