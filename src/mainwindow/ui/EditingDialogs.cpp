@@ -46,6 +46,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using LorvinCommands::TCommandHost;
 using B = QsciScintillaBase;
 
@@ -133,7 +135,10 @@ bool TGotoDlg::GotoLine(TSynMemo* editor, QWidget* parent) {
         auto* dlg = parent->findChild<TGotoDlg*>(QStringLiteral("GotoDlg"), Qt::FindDirectChildrenOnly);
         if (!dlg)
             dlg = new TGotoDlg(parent);
-        dlg->LineNumber->setMaximum(std::max(1, editor->lineCount()));
+        // The field takes any number as it is typed ("70" in a document of 61 lines must not stop at
+        // "7" because 70 is out of range); a number above the line count goes to the last line.
+        dlg->LineNumber->setMaximum(std::numeric_limits<int>::max());
+        dlg->CharNumber->setValue(1);
         dlg->LineNumber->selectAll();
         dlg->LineNumber->setFocus();
         const int result = ExecHook ? ExecHook(dlg) : dlg->exec();

@@ -601,6 +601,53 @@ TEST_F(Editing, MarkedFoundLineGoesAtTheNextStatusChange) {
     EXPECT_GT(calls, after); // ... and is back
 }
 
+// The go-to dialog typed as keys: "70" in a document of 61 lines is 70 (the last line then), and the
+// column starts at 1 at every show.
+TEST_F(Editing, GotoLineTypedAsKeys) {
+    QString text;
+    for (int i = 1; i <= 61; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    text.chop(2);
+    TlvMemo* m = newDocument(text);
+    ASSERT_EQ(m->lineCount(), 61);
+    struct Row {
+        const char* line;
+        const char* column; // null: left as shown
+        int expLine, expColumn;
+    } rows[] = {{"70", "4", 61, 4}, {"12", nullptr, 12, 1}, {"7", "3", 7, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        int shownColumn = -1;
+        TGotoDlg::ExecHook = [&](TGotoDlg* d) {
+            shownColumn = d->CharNumber->value();
+            d->setResult(0);
+            d->show(); // as exec() shows it: Enter reaches the visible default button
+            const auto typeInto = [](QSpinBox* box, const char* keys) {
+                box->setFocus();
+                box->selectAll();
+                for (const char* k = keys; *k; ++k) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QApplication::sendEvent(box, &press);
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QApplication::sendEvent(box, &release);
+                }
+            };
+            typeInto(d->LineNumber, r.line);
+            if (r.column)
+                typeInto(d->CharNumber, r.column);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d->LineNumber, &enter);
+            return d->result();
+        };
+        m->setCaret(1, 1);
+        run("edit_ExecGoto");
+        TGotoDlg::ExecHook = nullptr;
+        EXPECT_EQ(shownColumn, 1);
+        EXPECT_EQ(m->caretLine(), r.expLine);
+        EXPECT_EQ(m->caretColumn(), r.expColumn);
+    }
+}
+
 TEST_F(Editing, GotoLineClampsAndWordCountStops) {
     TlvMemo* m = newDocument("ab\r\ncd\r\nef");
     TGotoDlg::ExecHook = [](TGotoDlg* d) {
