@@ -283,6 +283,34 @@ qsizetype findDeclaration(const QString& line, const QString& name) {
 
 } // namespace
 
+namespace {
+// The first ";" at or after `from` outside quoted text: `content: ";"` ends at its second ";".
+qsizetype cssSemicolon(const QString& line, qsizetype from) {
+    QChar quote;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'\\')
+                ++i;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString leadingBlanks(const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && (line.at(n) == u' ' || line.at(n) == u'\t'))
+        ++n;
+    return line.left(n);
+}
+} // namespace
+
 TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, const QString& value) {
     TLineEdit edit;
     const QString n = name.trimmed().toLower();
@@ -315,7 +343,7 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
         QString out = line.left(at);
         if (!blank)
             out += line.mid(at, n.size()) + QStringLiteral(": ") + v + u';';
-        const qsizetype semi = line.indexOf(u';', colon);
+        const qsizetype semi = cssSemicolon(line, colon);
         if (semi >= 0) {
             out += line.mid(blank ? semi : semi + 1);
         } else {
@@ -335,9 +363,19 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
     }
     if (blank || e <= s)
         return edit;
+    // The new declaration is indented as the rule's others are (or one step in from the rule).
+    QString indent;
+    bool found = false;
+    for (int i = s + 1; i < e && !found; ++i)
+        if (!text.line(i).trimmed().isEmpty()) {
+            indent = leadingBlanks(text.line(i));
+            found = true;
+        }
+    if (!found)
+        indent = leadingBlanks(text.line(s)) + QStringLiteral("  ");
     edit.kind = TLineEdit::Insert;
     edit.line = e;
-    edit.text = n + QStringLiteral(": ") + v + u';';
+    edit.text = indent + n + QStringLiteral(": ") + v + u';';
     return edit;
 }
 
@@ -571,7 +609,12 @@ TLineEdit IniWriteBack(const TLines& text, int headerLine, const QString& key, c
         const qsizetype eq = l.indexOf(u'=');
         edit.kind = TLineEdit::Replace;
         edit.line = e.line;
-        edit.text = (eq < 0 ? l : l.left(eq)) + u'=' + value;
+        // The blanks after "=" stay as the file had them.
+        qsizetype blank = eq < 0 ? 0 : eq + 1;
+        while (eq >= 0 && blank < l.size() && (l.at(blank) == u' ' || l.at(blank) == u'\t'))
+            ++blank;
+        const QString gap = eq < 0 ? QString() : l.mid(eq + 1, blank - eq - 1);
+        edit.text = (eq < 0 ? l : l.left(eq)) + u'=' + (value.startsWith(gap) ? value : gap + value);
         return edit;
     }
     edit.kind = TLineEdit::Insert;

@@ -415,11 +415,14 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
             LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ChooseDir"),
                      QStringLiteral("Ordner wählen:")),
             tmp_FileDir->text());
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            m_withShipped = false;
             SetFolder(dir);
+        }
     });
     ChosenPath.clear();
     FillFilterBox();
+    m_withShipped = true;
     SetFolder(TemplatesFolder());
 }
 
@@ -448,8 +451,22 @@ void TDlgTemplates::refresh() {
     if (masks.trimmed().isEmpty())
         masks = QStringLiteral("*.*");
     const QDir dir(tmp_FileDir->text());
-    const QFileInfoList files =
+    QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    // The program's own templates stay on offer beside the user's; a user's file of the same name
+    // comes first.
+    const QDir shipped(AppDir + QStringLiteral("/Data/Templates"));
+    if (m_withShipped && shipped.exists() && QFileInfo(shipped.path()).canonicalFilePath() != QFileInfo(dir.path()).canonicalFilePath()) {
+        QStringList own;
+        for (const QFileInfo& f : files)
+            own << f.fileName();
+        for (const QFileInfo& f : shipped.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!own.contains(f.fileName()))
+                files << f;
+        std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.fileName().compare(b.fileName(), Qt::CaseInsensitive) < 0;
+        });
+    }
     for (const QFileInfo& f : files) {
         if (!MatchFileMaskList(f.fileName(), masks))
             continue;
@@ -549,24 +566,30 @@ int TDlgSpellCheckProp::AskWord(const QString& word, const QStringList& suggesti
     return result == QDialog::Rejected ? 7 : result;
 }
 
-QList<TSpellWord> SpellWords(QStringView text) {
+QList<TSpellWord> SpellWords(QStringView text, const QString& extraWordChars) {
     QList<TSpellWord> words;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const auto inWord = [&](QChar c) { return TSpellChecker::IsWordChar(c) || extraWordChars.contains(c); };
+    // Apostrophes and accents around a word are quotes, not part of it; the dictionary's own word
+    // characters (the dot of "evtl.") are.
+    const auto quoteMark = [&](QChar c) { return !c.isLetterOrNumber() && !extraWordChars.contains(c); };
     while (i < n) {
-        while (i < n && !TSpellChecker::IsWordChar(text[i]))
+        while (i < n && !inWord(text[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && TSpellChecker::IsWordChar(text[i]))
+        while (i < n && inWord(text[i]))
             ++i;
         if (i > start) {
-            // Apostrophes and accents around a word are quotes, not part of it.
             qsizetype a = start, b = i;
-            while (a < b && !text[a].isLetterOrNumber())
+            while (a < b && quoteMark(text[a]))
                 ++a;
-            while (b > a && !text[b - 1].isLetterOrNumber())
+            while (b > a && quoteMark(text[b - 1]))
                 --b;
-            if (b > a)
+            bool letters = false;
+            for (qsizetype k = a; k < b && !letters; ++k)
+                letters = text[k].isLetterOrNumber();
+            if (b > a && letters)
                 words.append({a, b - a});
         }
     }
@@ -594,7 +617,7 @@ QList<TSpellHit> UnknownWords(TSynMemo* editor, TSpellChecker& checker, long fro
     long bytePos = from;
     qsizetype u16 = 0;
     qsizetype run = 0;
-    for (const TSpellWord& w : SpellWords(text)) {
+    for (const TSpellWord& w : SpellWords(text, checker.ExtraWordChars())) {
         // Advance the byte position to the word.
         bytePos += static_cast<long>(SynUtf8Length(QStringView(text).mid(u16, w.start - u16)));
         u16 = w.start;
@@ -801,6 +824,10 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
             return;
         if (action == TSpellChecker::saAbort)
             return;
+        // A word read with the full stop behind it keeps the stop when the correction has none.
+        if (action == TSpellChecker::saCorrect && h.word.endsWith(u'.') && !corrected.isEmpty() &&
+            !corrected.endsWith(u'.'))
+            corrected += u'.';
         if (action == TSpellChecker::saCorrect && !corrected.isEmpty() && corrected != h.word &&
             !memo->isReadOnly()) {
             memo->replaceSelectedText(corrected);

@@ -200,7 +200,8 @@ void TEditing::connectAll() {
     // Inserts.
     on("ins_File", [this](TlvMemo* m) { insertFile(m); });
     on("ins_time", [](TlvMemo* m) {
-        replaceSelection(m, QLocale().toString(QTime::currentTime(), QLocale::LongFormat), false);
+        replaceSelection(m, EditCommands::TimeText(QTime::currentTime(), EditCommands::UiLocale(CurrentLanguage)),
+                         false);
     });
     on("ins_date", [](TlvMemo* m) {
         replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false);
@@ -399,7 +400,7 @@ void TEditing::sortLines(TSynMemo* m) {
         selectLines(m, lineOf(m, selStart(m)), lineOf(m, selEnd(m)));
     else
         m->selectAll();
-    const QString sorted = EditCommands::SortLines(m->selText());
+    const QString sorted = EditCommands::SortLines(m->selText(), EditCommands::UiLocale(CurrentLanguage));
     replaceSelection(m, selection ? EditCommands::TrimRight(sorted) : sorted, false);
 }
 

@@ -33,6 +33,8 @@
 #include <QtWidgets/qtestsupport_widgets.h>
 #include <QWidgetAction>
 
+#include <functional>
+
 // The key path of a real key press: the shortcut map sees the key first (what Qt's own test library
 // calls; the function lives in QtGui), then the focused widget.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -125,7 +127,7 @@ TEST_F(Editing, EveryTextCommandIsOneUndoStep) {
         {"fmt_Reverse", 0, line1 + 8,
          [&](const QString& s) { return EditCommands::ReverseText(s.left(line1 + 8)) + s.mid(line1 + 8); },
          true},
-        {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s); }, false},
+        {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s, EditCommands::UiLocale(CurrentLanguage)); }, false},
         {"edit_CommentLine", -1, 3, [](const QString& s) { return "// " + s; }, false},
         {"extra_HTML_FormatChars", -1, 0, [](const QString& s) { return EditCommands::HexReferences(s); },
          false},
@@ -711,6 +713,54 @@ TEST_F(Editing, TemplateOpensAsTemplateNWithItsHighlighter) {
     EXPECT_EQ(MainForm->Host().Editors().size(), before + 1);
 }
 
+// A document that starts with a text (a template, the clipboard in a new window, an import) has
+// nothing to undo: one Ctrl+Z does not empty it. The chooser offers the shipped templates beside the
+// user's own.
+TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
+    QDir().mkpath(TemplatesDir = root + "/templates");
+    file("templates/mine.html", "<p>mine</p>\r\n");
+    QStringList listed;
+    TDlgTemplates::ExecHook = [&](TDlgTemplates* d) {
+        for (int i = 0; i < d->FilelistView->count(); ++i)
+            listed << d->FilelistView->item(i)->text();
+        const QList<QListWidgetItem*> mine = d->FilelistView->findItems("mine.html", Qt::MatchExactly);
+        if (mine.isEmpty())
+            return int(QDialog::Rejected);
+        d->ChosenPath = mine.first()->data(Qt::UserRole).toString();
+        return int(QDialog::Accepted);
+    };
+    struct Row {
+        const char* how;
+        std::function<void()> make;
+        QString text;
+    } rows[] = {
+        {"template", [] { run("file_OpenTemplate"); }, "<p>mine</p>\r\n"},
+        {"clipboard",
+         [] {
+             QGuiApplication::clipboard()->setText("aus der\nZwischenablage");
+             run("ed_PasteClpBrd");
+         },
+         "aus der\r\nZwischenablage"},
+        {"import", [] { MainForm->Host().NewDocument("importiert", "x.txt", -1); }, "importiert"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        TlvMemo* before = memo();
+        r.make();
+        settle();
+        TlvMemo* m = memo();
+        ASSERT_TRUE(m && m != before);
+        EXPECT_EQ(m->text(), r.text);
+        EXPECT_FALSE(m->isUndoAvailable());
+        run("ed_Undo");
+        EXPECT_EQ(m->text(), r.text);
+        EXPECT_FALSE(m->isModified());
+    }
+    TDlgTemplates::ExecHook = nullptr;
+    EXPECT_TRUE(listed.contains("mine.html"));
+    EXPECT_TRUE(listed.contains("HTML5 Seite.html")) << listed.join(", ").toStdString();
+}
+
 TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
     TlvMemo* m = newDocument("color: #FFCC00; x: #FFCC0; y: #GGCC00;");
     QMenu* pop = MainForm->Commands().menu("Syn_Pop");
@@ -756,7 +806,9 @@ TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
 TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     const QString text =
         QString::fromUtf8("Dies ist ein Tesst mit einigen Fehlren. Die Strase ist lang,\r\n"
-                          "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n");
+                          "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n"
+                          "Das geht evtl. morgen, vgl. oben bzw. unten, z.B. hier und usw. dort.\r\n"
+                          "Abkürzungen wie Nr. und ca. sind Wörter, Fehlrr. und Tippfehlr nicht.\r\n");
     TSpellChecker checker;
     if (!checker.OpenDictionary("/usr/share/hunspell/de_DE.aff", "/usr/share/hunspell/de_DE.dic"))
         GTEST_SKIP() << "no German dictionary";
@@ -767,12 +819,9 @@ TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     p.write(text.toUtf8());
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
-    QStringList oracle = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    // hunspell reports a word at a sentence's end with its full stop (the German dictionary counts
-    // the dot as a word character for abbreviations); the word is the same.
-    for (QString& w : oracle)
-        if (w.endsWith('.'))
-            w.chop(1);
+    // hunspell's words as it reports them: the German dictionary counts the dot as a word character,
+    // so abbreviations are words with their dots and a word at a sentence's end keeps its stop.
+    const QStringList oracle = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     TlvMemo* m = newDocument(text);
     QStringList ours;
     for (const TSpellHit& h : UnknownWords(m, checker))
