@@ -36,6 +36,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
@@ -264,6 +266,25 @@ void TEditing::connectAll() {
     h.Connect("ed_Replace", [this] { search(2); });
 
     dialogs.Connect(h);
+
+    // A document window's own close key Ctrl+W (its system menu's) would make the Window menu's
+    // Ctrl+W ambiguous, and then neither closes anything: the menu's stays, Ctrl+F4 stays the
+    // window's.
+    if (auto* area = h.Window()->findChild<QMdiArea*>()) {
+        const auto dropCloseKey = [](QMdiSubWindow* w) {
+            if (!w || !w->systemMenu())
+                return;
+            const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+            for (QAction* a : w->systemMenu()->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(ctrlW) > 0)
+                    a->setShortcuts(keys);
+            }
+        };
+        for (QMdiSubWindow* w : area->subWindowList())
+            dropCloseKey(w);
+        QObject::connect(area, &QMdiArea::subWindowActivated, this, dropCloseKey);
+    }
 
     // Every editor that gets the keyboard keeps the reasons of its undo steps from then on.
     QObject::connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -759,6 +760,28 @@ TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
     TDlgTemplates::ExecHook = nullptr;
     EXPECT_TRUE(listed.contains("mine.html"));
     EXPECT_TRUE(listed.contains("HTML5 Seite.html")) << listed.join(", ").toStdString();
+}
+
+// Commands that act on an editor are off without one; Ctrl+W belongs to the Window menu alone.
+TEST_F(Editing, EditorCommandsNeedAnEditorAndCtrlWIsUnambiguous) {
+    newDocument("a");
+    newDocument("b");
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    int owners = 0;
+    for (QAction* a : MainForm->findChildren<QAction*>())
+        if (a->shortcuts().contains(ctrlW))
+            ++owners;
+    EXPECT_EQ(owners, 1);
+    EXPECT_TRUE(MainForm->Commands().action("mdi_close")->shortcuts().contains(ctrlW));
+    for (QMdiSubWindow* w : MainForm->findChildren<QMdiSubWindow*>())
+        w->close();
+    settle();
+    MainForm->UpdateCommandStates();
+    settle();
+    ASSERT_EQ(MainForm->ActiveSynMemo(), nullptr);
+    for (const char* name : {"edit_ExecGoto", "edit_SpellCheck", "extra_Format_Unicode_Ansi",
+                             "extra_Format_Ansi_Unicode", "extra_XML_format"})
+        EXPECT_FALSE(MainForm->Commands().action(name)->isEnabled()) << name;
 }
 
 TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
