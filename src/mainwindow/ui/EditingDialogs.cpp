@@ -47,6 +47,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using LorvinCommands::TCommandHost;
 using B = QsciScintillaBase;
 
@@ -134,7 +136,10 @@ bool TGotoDlg::GotoLine(TSynMemo* editor, QWidget* parent) {
         auto* dlg = parent->findChild<TGotoDlg*>(QStringLiteral("GotoDlg"), Qt::FindDirectChildrenOnly);
         if (!dlg)
             dlg = new TGotoDlg(parent);
-        dlg->LineNumber->setMaximum(std::max(1, editor->lineCount()));
+        // The field takes any number as it is typed ("70" in a document of 61 lines must not stop at
+        // "7" because 70 is out of range); a number above the line count goes to the last line.
+        dlg->LineNumber->setMaximum(std::numeric_limits<int>::max());
+        dlg->CharNumber->setValue(1);
         dlg->LineNumber->selectAll();
         dlg->LineNumber->setFocus();
         const int result = ExecHook ? ExecHook(dlg) : dlg->exec();
@@ -411,11 +416,14 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
             LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ChooseDir"),
                      QStringLiteral("Ordner wählen:")),
             tmp_FileDir->text());
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            m_withShipped = false;
             SetFolder(dir);
+        }
     });
     ChosenPath.clear();
     FillFilterBox();
+    m_withShipped = true;
     SetFolder(TemplatesFolder());
 }
 
@@ -444,8 +452,22 @@ void TDlgTemplates::refresh() {
     if (masks.trimmed().isEmpty())
         masks = QStringLiteral("*.*");
     const QDir dir(tmp_FileDir->text());
-    const QFileInfoList files =
+    QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    // The program's own templates stay on offer beside the user's; a user's file of the same name
+    // comes first.
+    const QDir shipped(AppDir + QStringLiteral("/Data/Templates"));
+    if (m_withShipped && shipped.exists() && QFileInfo(shipped.path()).canonicalFilePath() != QFileInfo(dir.path()).canonicalFilePath()) {
+        QStringList own;
+        for (const QFileInfo& f : files)
+            own << f.fileName();
+        for (const QFileInfo& f : shipped.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!own.contains(f.fileName()))
+                files << f;
+        std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.fileName().compare(b.fileName(), Qt::CaseInsensitive) < 0;
+        });
+    }
     for (const QFileInfo& f : files) {
         if (!MatchFileMaskList(f.fileName(), masks))
             continue;
@@ -543,24 +565,30 @@ int TDlgSpellCheckProp::AskWord(const QString& word, const QStringList& suggesti
     return result == QDialog::Rejected ? 7 : result;
 }
 
-QList<TSpellWord> SpellWords(QStringView text) {
+QList<TSpellWord> SpellWords(QStringView text, const QString& extraWordChars) {
     QList<TSpellWord> words;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const auto inWord = [&](QChar c) { return TSpellChecker::IsWordChar(c) || extraWordChars.contains(c); };
+    // Apostrophes and accents around a word are quotes, not part of it; the dictionary's own word
+    // characters (the dot of "evtl.") are.
+    const auto quoteMark = [&](QChar c) { return !c.isLetterOrNumber() && !extraWordChars.contains(c); };
     while (i < n) {
-        while (i < n && !TSpellChecker::IsWordChar(text[i]))
+        while (i < n && !inWord(text[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && TSpellChecker::IsWordChar(text[i]))
+        while (i < n && inWord(text[i]))
             ++i;
         if (i > start) {
-            // Apostrophes and accents around a word are quotes, not part of it.
             qsizetype a = start, b = i;
-            while (a < b && !text[a].isLetterOrNumber())
+            while (a < b && quoteMark(text[a]))
                 ++a;
-            while (b > a && !text[b - 1].isLetterOrNumber())
+            while (b > a && quoteMark(text[b - 1]))
                 --b;
-            if (b > a)
+            bool letters = false;
+            for (qsizetype k = a; k < b && !letters; ++k)
+                letters = text[k].isLetterOrNumber();
+            if (b > a && letters)
                 words.append({a, b - a});
         }
     }
@@ -588,7 +616,7 @@ QList<TSpellHit> UnknownWords(TSynMemo* editor, TSpellChecker& checker, long fro
     long bytePos = from;
     qsizetype u16 = 0;
     qsizetype run = 0;
-    for (const TSpellWord& w : SpellWords(text)) {
+    for (const TSpellWord& w : SpellWords(text, checker.ExtraWordChars())) {
         // Advance the byte position to the word.
         bytePos += static_cast<long>(SynUtf8Length(QStringView(text).mid(u16, w.start - u16)));
         u16 = w.start;
@@ -785,6 +813,10 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
             return;
         if (action == TSpellChecker::saAbort)
             return;
+        // A word read with the full stop behind it keeps the stop when the correction has none.
+        if (action == TSpellChecker::saCorrect && h.word.endsWith(u'.') && !corrected.isEmpty() &&
+            !corrected.endsWith(u'.'))
+            corrected += u'.';
         if (action == TSpellChecker::saCorrect && !corrected.isEmpty() && corrected != h.word &&
             !memo->isReadOnly()) {
             memo->replaceSelectedText(corrected);

@@ -25,6 +25,8 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
 
+#include <Qsci/qscilexerhtml.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -35,6 +37,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
@@ -199,7 +203,8 @@ void TEditing::connectAll() {
     // Inserts.
     on("ins_File", [this](TlvMemo* m) { insertFile(m); });
     on("ins_time", [](TlvMemo* m) {
-        replaceSelection(m, QLocale().toString(QTime::currentTime(), QLocale::LongFormat), false);
+        replaceSelection(m, EditCommands::TimeText(QTime::currentTime(), EditCommands::UiLocale(CurrentLanguage)),
+                         false);
     });
     on("ins_date", [](TlvMemo* m) {
         replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false);
@@ -262,6 +267,25 @@ void TEditing::connectAll() {
     h.Connect("ed_Replace", [this] { search(2); });
 
     dialogs.Connect(h);
+
+    // A document window's own close key Ctrl+W (its system menu's) would make the Window menu's
+    // Ctrl+W ambiguous, and then neither closes anything: the menu's stays, Ctrl+F4 stays the
+    // window's.
+    if (auto* area = h.Window()->findChild<QMdiArea*>()) {
+        const auto dropCloseKey = [](QMdiSubWindow* w) {
+            if (!w || !w->systemMenu())
+                return;
+            const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+            for (QAction* a : w->systemMenu()->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(ctrlW) > 0)
+                    a->setShortcuts(keys);
+            }
+        };
+        for (QMdiSubWindow* w : area->subWindowList())
+            dropCloseKey(w);
+        QObject::connect(area, &QMdiArea::subWindowActivated, this, dropCloseKey);
+    }
 
     // Every editor that gets the keyboard keeps the reasons of its undo steps from then on.
     QObject::connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
@@ -398,7 +422,7 @@ void TEditing::sortLines(TSynMemo* m) {
         selectLines(m, lineOf(m, selStart(m)), lineOf(m, selEnd(m)));
     else
         m->selectAll();
-    const QString sorted = EditCommands::SortLines(m->selText());
+    const QString sorted = EditCommands::SortLines(m->selText(), EditCommands::UiLocale(CurrentLanguage));
     replaceSelection(m, selection ? EditCommands::TrimRight(sorted) : sorted, false);
 }
 
@@ -434,6 +458,22 @@ void TEditing::formatSpecial(TSynMemo* m) {
     const QByteArray bytes = static_cast<TlvMemo*>(m)->utf8Text();
     const QString text = QString::fromUtf8(bytes);
     const QList<TSynStyleRun> runs = SynStyleRuns(m, 0, -1);
+    // In a document of the HTML family only the HTML layer's text and comments are converted: a
+    // string of the script, style sheet or PHP code embedded in it is code, and an entity there
+    // breaks it (and an attribute value stays as typed). Other highlighters convert text, comments
+    // and strings.
+    TSynHighlighterBinding* binding = SynHighlighterBindingOf(m);
+    QString htmlLayer;
+    if (qobject_cast<QsciLexerHTML*>(binding->lexer()))
+        if (const TSynStyleSlot slot = binding->slot(0); slot.scheme)
+            htmlLayer = slot.scheme->componentName();
+    const auto convertible = [&](const TSynAttributeRef& a) {
+        if (!htmlLayer.isEmpty())
+            return a.component == htmlLayer &&
+                   (a.name == QLatin1String("Text") || a.name == QLatin1String("Comment"));
+        return a.name == QLatin1String("Comment") || a.name == QLatin1String("Text") ||
+               a.name == QLatin1String("String");
+    };
     struct Edit {
         long start, end;
         QByteArray entity;
@@ -449,12 +489,8 @@ void TEditing::formatSpecial(TSynMemo* m) {
         if (!entity.isEmpty()) {
             while (run < runs.size() && runs.at(run).start + runs.at(run).length <= pos)
                 ++run;
-            if (run < runs.size() && runs.at(run).start <= pos) {
-                const QString& name = runs.at(run).attr.name;
-                if (name == QLatin1String("Comment") || name == QLatin1String("Text") ||
-                    name == QLatin1String("String"))
-                    edits.append({pos, pos + len, entity.toLatin1()});
-            }
+            if (run < runs.size() && runs.at(run).start <= pos && convertible(runs.at(run).attr))
+                edits.append({pos, pos + len, entity.toLatin1()});
         }
         if (c.isHighSurrogate())
             ++i;

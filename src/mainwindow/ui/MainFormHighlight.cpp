@@ -29,6 +29,8 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QSpinBox>
+
+#include <limits>
 #include <QTimer>
 
 namespace {
@@ -434,8 +436,10 @@ void TMainForm::lsEditorPopup() {
     TlvMemo* memo = ActiveSynMemo();
     // The colour, font, line-height and go-to items follow their rules (MainFormCommands::itemRules).
     UpdateCommandStates();
+    // Any number may be typed; going there stops at the last line (a maximum of the line count
+    // would drop the second digit of "70" in a document of 61 lines).
     if (QSpinBox* line = Commands().spinBox("TBXLineNumEdit"))
-        line->setMaximum(memo ? qMax(1, memo->lineCount()) : 1);
+        line->setMaximum(memo ? std::numeric_limits<int>::max() : 1);
 }
 
 void TMainForm::ConnectHighlightActions() {

@@ -124,7 +124,8 @@ TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggeste
     if (!child)
         return nullptr;
     TlvMemo* memo = child->lvMemo();
-    memo->setText(text);
+    // The new document starts with its text and an empty undo history.
+    memo->loadText(text);
     memo->setModified(false);
     memo->InfoSet().SetModified(false);
     memo->InfoSet().SetSuggestedName(suggestedName);

@@ -271,8 +271,11 @@ void TMainForm::ed_PasteClpBrdExecute() {
     if (!data)
         return;
     if (data->hasText()) {
-        if (TMDISingleChild* child = NewUntitledEditor())
-            child->lvMemo()->paste();
+        // The clipboard's text is the new document's content, not an undoable paste into it.
+        if (TMDISingleChild* child = NewUntitledEditor()) {
+            child->lvMemo()->loadText(data->text());
+            CheckForChanges(child->lvMemo());
+        }
         return;
     }
     if (data->hasImage()) {

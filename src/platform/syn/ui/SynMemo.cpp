@@ -431,6 +431,10 @@ void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
     });
 }
 
+void TSynMemo::loadText(const QString& text) {
+    loadEditorUtf8(editorBytes(text));
+}
+
 QByteArray TSynMemo::saveAnsi(bool* lossless) const {
     return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
 }
