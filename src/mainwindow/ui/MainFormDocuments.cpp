@@ -727,6 +727,7 @@ void TMainForm::mdi_closeExecute() {
         if (QPointer<QMdiSubWindow> w = ActiveDocumentWindow())
             w->close();
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"mdi_closeExecute( )\"."), nullptr, false);
     }
 }
 
