@@ -19,7 +19,7 @@ PKGS=(
   unrtf
   python3-pyftpdlib
   netpbm libtiff-tools icoutils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   tinyproxy-bin
   shellcheck
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended

@@ -43,6 +43,8 @@ void reportStartFailure(const QString& reason, const QString& boxReason) {
                      logFileForUser()),
             AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
     } catch (...) {
+        // The log or the box failed as well: the terminal is the one place left to say why.
+        qCritical("Lorvin was not started: %s", qPrintable(reason));
     }
 }
 

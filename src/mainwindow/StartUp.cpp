@@ -1,6 +1,7 @@
 #include "mainwindow/StartUp.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -226,6 +227,7 @@ void WriteForceDebugUpdateFiles(TIniStream& scratch) {
         scratch.WriteString(AppName, "Update", QUrl::fromLocalFile(self).toString());
         scratch.SaveToFile(AppDir + "/updatelocal.inf");
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"WriteForceDebugUpdateFiles( )\"."), nullptr, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/EditingDialogs.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/OpenDocuments.h"
 #include "mainwindow/SpellChecker.h"
@@ -438,6 +439,7 @@ void TDlgTemplates::FillFilterBox() {
         FileFilterBox->setCurrentIndex(previous >= 0 && previous < FileFilterBox->count() ? previous : 0);
         FileFilterBox->setToolTip(FileFilterBox->currentText());
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TDlgTemplates.FillFilterBox( )\"."), this, false);
     }
 }
 

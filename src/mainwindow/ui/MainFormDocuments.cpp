@@ -729,6 +729,7 @@ void TMainForm::mdi_closeExecute() {
         if (QPointer<QMdiSubWindow> w = ActiveDocumentWindow())
             w->close();
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"mdi_closeExecute( )\"."), nullptr, false);
     }
 }
 

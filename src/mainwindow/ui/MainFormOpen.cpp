@@ -128,6 +128,7 @@ void TMainForm::FillFilterBox() {
         box->setCurrentIndex(previous >= 0 && previous < box->count() ? previous : 0);
         box->setToolTip(box->currentText());
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"FillFilterBox( )\"."), nullptr, false);
     }
 }
 

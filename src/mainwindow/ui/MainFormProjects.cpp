@@ -461,5 +461,6 @@ void TMainForm::TSP_CloseTabClick() {
             window->close();
         docs().idle.start();
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TSP_CloseTabClick( )\"."), nullptr, false);
     }
 }

@@ -113,6 +113,10 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
             try {
                 LoadFileFormats(fileFormats);
             } catch (...) {
+                // The rest of the settings still loads; the built-in file formats stay.
+                ReportCurrentException(QStringLiteral("Error in \"LoadFileFormats( )\".\r\nFile: ") +
+                                           fileFormats,
+                                       nullptr, false);
             }
         }
 

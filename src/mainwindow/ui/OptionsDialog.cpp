@@ -406,6 +406,7 @@ void TDlgOptions::ClrBtnClick(int tag) {
         if (chosen.isValid())
             panel->SetColor(QColorToColor(chosen));
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TDlgOptions.ClrBtnClick( )\"."), this, false);
     }
 }
 

@@ -350,6 +350,8 @@ void TSplashDlg::OnOtherInstance(const QString& instanceData) {
                 MainForm->OpenAnyFile(instanceData);
                 return;
             } catch (...) {
+                // Logged; the path still waits in the queue below.
+                ReportCurrentException(QStringLiteral("Error in \"OnOtherInstance( )\"."), nullptr, false);
             }
         }
         AddSortedUnique(PendingPaths, instanceData);

@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
@@ -74,6 +75,7 @@ void TMDISingleChild::FormActivate() {
         if (m_memo->OnStatusChange)
             m_memo->OnStatusChange(m_memo, TSynMemo::scSelection);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDISingleChild.FormActivate( )\"."), this, false);
     }
 }
 
@@ -111,6 +113,7 @@ void TMDISingleChild::FormClose() {
         if (MainForm && MainForm->ActiveSynMemo() == m_memo)
             MainForm->SetActiveSynMemo(nullptr, false);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDISingleChild.FormClose( )\"."), this, false);
     }
 }
 

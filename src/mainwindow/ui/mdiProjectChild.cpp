@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
@@ -193,6 +194,7 @@ void TMDIProjectChild::FormActivate() {
         if (TlvMemo* memo = MainForm->ActiveSynMemo(); memo && memo->OnStatusChange)
             memo->OnStatusChange(memo, TSynMemo::scSelection);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormActivate( )\"."), this, false);
     }
 }
 
@@ -258,6 +260,8 @@ bool TMDIProjectChild::FormCloseQuery() {
             }
         }
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormCloseQuery( )\"."), this,
+                               false);
     }
     return canClose;
 }
@@ -274,6 +278,7 @@ void TMDIProjectChild::FormClose() {
                 MainForm->SetActiveSynMemo(nullptr, false);
         }
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormClose( )\"."), this, false);
     }
 }
 

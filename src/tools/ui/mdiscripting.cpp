@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -43,6 +44,7 @@ struct TUiCall {
     std::mutex m;
     std::condition_variable cv;
     const std::function<void()>* fn = nullptr;
+    std::exception_ptr failure; // thrown again on the calling thread
     bool started = false, done = false, cancelled = false;
 };
 
@@ -58,11 +60,14 @@ void marshal(QObject* context, ps::Engine& engine, const std::function<void()>& 
                     return;
                 call->started = true;
             }
+            std::exception_ptr failure;
             try {
                 (*call->fn)();
             } catch (...) {
+                failure = std::current_exception();
             }
             std::lock_guard lk(call->m);
+            call->failure = failure;
             call->done = true;
             call->cv.notify_all();
         },
@@ -75,6 +80,8 @@ void marshal(QObject* context, ps::Engine& engine, const std::function<void()>& 
         }
         call->cv.wait_for(lk, std::chrono::milliseconds(10));
     }
+    if (call->failure)
+        std::rethrow_exception(call->failure);
 }
 
 } // namespace

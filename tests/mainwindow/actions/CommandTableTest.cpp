@@ -1,11 +1,15 @@
-#include "CommandLanguageFile.h"
 #include "TestEnv.h"
 #include "mainwindow/MainFormCommandTable.h"
+#include "mainwindow/gen/CommandLanguageFile.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -336,20 +340,35 @@ TEST(CommandLanguageFiles, RewritingKeepsOtherSectionsAndReplacesOurs) {
     EXPECT_TRUE(out.indexOf(QStringLiteral("[Misc]")) < out.indexOf(QStringLiteral("[ActionsCaptions]")));
 }
 
-// Writes the command sections into the shipped language files (run by hand after changing the tables:
-// test_mainwindow_actions --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Write*').
-TEST(CommandLanguageFiles, DISABLED_WriteShippedSections) {
-    for (TLanguage language : {TLanguage::German, TLanguage::English}) {
-        const QString file = CommandLanguageFile::path(TestEnv::sourceDir(), language);
-        QString existing;
-        if (QFile::exists(file)) {
-            ASSERT_TRUE(qfCodec::readTextFile(file, existing));
-        }
-        const QString text = CommandLanguageFile::withCommandSections(existing, language);
-        ASSERT_TRUE(qfCodec::canEncode(text));
-        QString error;
-        ASSERT_TRUE(qfCodec::writeTextFile(file, text, true, &error)) << qPrintable(error);
-    }
+// The generator of the shipped files (target "language_files") rewrites the command sections of a
+// stale file, keeps its other sections, and leaves a file that is up to date untouched.
+TEST(CommandLanguageFiles, GeneratorRewritesOnlyTheCommandSections) {
+    const QString root = TestEnv::tempDir();
+    const QString english = CommandLanguageFile::path(root, TLanguage::English);
+    const QString german = CommandLanguageFile::path(root, TLanguage::German);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(english).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(german).path()));
+    const QString stale = QStringLiteral("[Messages]\r\nfile_not_found=x\r\n[ActionsHint]\r\nstale=1\r\n");
+    ASSERT_TRUE(qfCodec::writeTextFile(english, stale, true));
+    ASSERT_TRUE(qfCodec::writeTextFile(
+        german, CommandLanguageFile::withCommandSections({}, TLanguage::German), true));
+    const QDateTime germanWritten = QFileInfo(german).lastModified();
+
+    auto run = [&root] {
+        QProcess gen;
+        gen.start(QStringLiteral(LORVIN_LANGUAGE_GEN), {root});
+        EXPECT_TRUE(gen.waitForFinished(60000));
+        EXPECT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(gen.readAllStandardOutput());
+    };
+    const QString first = run();
+    EXPECT_TRUE(first.contains(english)) << qPrintable(first);
+    EXPECT_FALSE(first.contains(german)) << qPrintable(first);
+    QString text;
+    ASSERT_TRUE(qfCodec::readTextFile(english, text));
+    EXPECT_EQ(text, CommandLanguageFile::withCommandSections(stale, TLanguage::English));
+    EXPECT_EQ(QFileInfo(german).lastModified(), germanWritten);
+    EXPECT_EQ(run(), QString()) << "a second run finds nothing to write";
 }
 
 // Alt + a letter opens a top-level menu; it must stay unambiguous and leave the Alt shortcuts of the

@@ -1,6 +1,6 @@
 #include "mainwindow/ui/MainFormActions.h"
-#include "../../actions/CommandLanguageFile.h"
 #include "TestEnv.h"
+#include "mainwindow/gen/CommandLanguageFile.h"
 
 #include <QActionGroup>
 #include <QApplication>
