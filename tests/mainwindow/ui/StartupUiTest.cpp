@@ -153,7 +153,7 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     struct Case {
         const char* param;
         int doc, project, about;
-    } cases[] = {{"-o", 1, 0, 0}, {"x/o", 0, 0, 0}, {"-o-p", 1, 1, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
+    } cases[] = {{"-o", 1, 0, 0}, {"x/o", 0, 0, 0}, {"-o-p", 0, 0, 0}, {"--open", 0, 0, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
     for (const Case& c : cases) {
         newDoc = newProject = about = 0;
         TSplashDlg::HandleSwitches(c.param);

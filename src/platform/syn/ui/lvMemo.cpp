@@ -1,7 +1,10 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include "platform/syn/SynText.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFormat.h"
 
 #include <QFile>
 
@@ -30,6 +33,7 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
     try {
         // The whole file first: whether it is UTF-8 is known only at its end. A read error leaves the
         // memo and the info set as they were.
+        qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
             if (error)
@@ -45,7 +49,10 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
         m_infoSet->SetEncoding(form.Encoding());
         m_infoSet->SetLineBreaks(form.LineBreaks());
         m_infoSet->SetHasNulBytes(form.HasNulBytes());
+        m_infoSet->SetAsciiOnly(form.AsciiOnly());
         m_infoSet->SetRewriteConfirmed(false);
+        qfCodec::TakeHash(stamp, bytes);
+        m_infoSet->SetDiskStamp(stamp);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory can hold: report it instead of ending the program.
         if (error)
@@ -66,6 +73,10 @@ bool TlvMemo::saveToFile(const QString& path, QString* error) const {
     return qfCodec::writeFileBytes(path, documentBytes(), error);
 }
 
+bool TlvMemo::saveToFile(const QString& path, qfCodec::TWriteReport& report) const {
+    return qfCodec::writeFileBytes(path, documentBytes(), report);
+}
+
 bool TlvMemo::canSaveLossless() const {
     if (m_infoSet->Encoding() != qfCodec::TTextEncoding::Windows1252)
         return true;
@@ -74,6 +85,36 @@ bool TlvMemo::canSaveLossless() const {
         return true;
     const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     return SynText::editorUtf8FitsWindows1252(p, len);
+}
+
+bool ConfirmLosslessEncoding(TlvMemo* memo, const QString& name) {
+    if (!memo || memo->canSaveLossless())
+        return true;
+    const QString q = LangMessage(
+        QStringLiteral("DocumentSaving"), QStringLiteral("confirm_lossy_save_new"),
+        QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz Windows-1252 nicht "
+                       "gespeichert werden können.%n%nJa: als UTF-8 speichern%nNein: als Windows-1252 "
+                       "speichern, die Zeichen werden durch \"?\" ersetzt%nAbbrechen: nicht speichern"));
+    switch (ShowMessageBox(qfFormat(q, name), AppName, mb::YESNOCANCEL | mb::ICONWARNING)) {
+    case IDYES:
+        memo->InfoSet().SetEncoding(qfCodec::TTextEncoding::Utf8);
+        return true;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MemoTextIsAscii(const TSynMemo* editor) {
+    if (!editor)
+        return true;
+    const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (len <= 0)
+        return true;
+    const auto* s = static_cast<const unsigned char*>(
+        editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return std::none_of(s, s + len, [](unsigned char c) { return c >= 0x80; });
 }
 
 bool MemoTextNotBlank(const TSynMemo* editor) {

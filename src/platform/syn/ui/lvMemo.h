@@ -32,12 +32,23 @@ public:
     // become '?': ask canSaveLossless() first. The modified state and the info set are left to the
     // caller.
     bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // The same with the whole report of the write (the stamp of the file as written, a refusal for want
+    // of a backup copy).
+    bool saveToFile(const QString& path, qfCodec::TWriteReport& report) const;
     // Whether the document's encoding holds every character of the text.
     bool canSaveLossless() const;
 
 private:
     std::unique_ptr<TlvInfoSet> m_infoSet;
 };
+
+// Before a document is written in its encoding (a save, an upload): where the encoding cannot hold
+// every character of the text, the user is asked, and UTF-8 is offered for any document: Yes turns the
+// document into UTF-8, No writes "?" in place of those characters, Cancel (false) writes nothing.
+// `name` is the file name the question shows. True at once when nothing would be lost.
+bool ConfirmLosslessEncoding(TlvMemo* memo, const QString& name);
+// Whether the editor's text is ASCII only (no byte above 127 in its buffer).
+bool MemoTextIsAscii(const TSynMemo* editor);
 
 // Whether the editor's text holds anything but white space. Reads the buffer in place up to the first
 // such character, so a large document costs nothing when it starts with text.

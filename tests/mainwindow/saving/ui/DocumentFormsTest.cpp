@@ -11,9 +11,11 @@
 #include "qfUnits/uUtilsLV.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QProcess>
+#include <QKeyEvent>
 
 #include <sys/stat.h>
 
@@ -34,6 +36,19 @@ QByteArray crlf(const QByteArray& in) {
         }
     }
     return out;
+}
+
+// Typing into a widget as the keyboard does.
+void keyClick(QWidget* w, int key, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void keyClicks(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        keyClick(w, c.toUpper().unicode(), QString(c));
 }
 
 ino_t inodeOf(const QString& path) {
@@ -164,7 +179,11 @@ TEST_F(DocumentForms, EncodingsAreKeptAsRead) {
          "Gr\xFC\xDF"
          "e \x80\r\n",
          QString::fromUtf8("Grüße €\r\n"), "\xE4", false},
-        {"ascii.txt", "plain\n", "plain\r\n", "\xE4", false},
+        // Pure ASCII is valid UTF-8: an added character is written as UTF-8.
+        {"ascii.txt", "plain\n", "plain\r\n", "\xC3\xA4", true},
+        // ... unless the text declares a code page.
+        {"ascii1252.html", "<meta charset=\"windows-1252\">\n", "<meta charset=\"windows-1252\">\r\n", "\xE4",
+         false},
         {"invalid.txt", "\xC3\x28 abc \xE4\n", QString::fromUtf8("Ã( abc ä\r\n"), "\xE4", false},
         {"everybyte.bin", everyByte, qfCodec::decode(everyByte), "\xE4", false},
     };
@@ -192,35 +211,57 @@ TEST_F(DocumentForms, EncodingsAreKeptAsRead) {
     }
 }
 
-TEST_F(DocumentForms, ANewDocumentMayBecomeUtf8) {
+// New documents are UTF-8 with LF, unless their text declares another character set when they are
+// first saved. Typed through the keyboard; the answers to the questions in the rows.
+TEST_F(DocumentForms, NewDocumentsAreUtf8WithLfOrWhatTheyDeclare) {
     struct Case {
-        int answer;
-        QByteArray bytes; // what the file holds afterwards, or nothing when not saved
-    } cases[] = {{IDYES, "Tokio \xE6\x97\xA5\xE6\x9C\xAC"}, {IDNO, "Tokio ??"}, {IDCANCEL, ""}};
-    int n = 0;
+        const char* name;
+        QStringList lines;
+        QList<int> answers; // one per question
+        QByteArray bytes;   // what the file holds afterwards, or nothing when not saved
+    } cases[] = {
+        {"plain.txt", {"Tokio 日本", "zwei"}, {}, "Tokio \xE6\x97\xA5\xE6\x9C\xAC\nzwei"},
+        {"utf8.html", {"<meta charset=\"utf-8\">", "Grüße"}, {}, "<meta charset=\"utf-8\">\nGr\xC3\xBC\xC3\x9F" "e"},
+        {"ansi.html", {"<meta charset=\"windows-1252\">", "Grüße"}, {}, "<meta charset=\"windows-1252\">\nGr\xFC\xDF" "e"},
+        {"content-type.html",
+         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">", "Grüße"},
+         {},
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\nGr\xFC\xDF" "e"},
+        {"latin.xml", {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", "<a>ä</a>"}, {},
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a>\xE4</a>"},
+        {"stil.css", {"@charset \"windows-1252\";", "/* ä */"}, {}, "@charset \"windows-1252\";\n/* \xE4 */"},
+        // A declared code page that cannot hold the text: UTF-8 offered.
+        {"lossy.html", {"<meta charset=\"windows-1252\">", "日本"}, {IDYES},
+         "<meta charset=\"windows-1252\">\n\xE6\x97\xA5\xE6\x9C\xAC"},
+        // A set the program does not write: UTF-8 or nothing.
+        {"sjis.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDYES}, "<meta charset=\"shift_jis\">\n\xC3\xA4"},
+        {"sjis-no.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDNO}, ""},
+    };
     for (const Case& c : cases) {
-        const QString p = root + QStringLiteral("/neu%1.txt").arg(++n);
+        const QString p = root + u'/' + c.name;
         ASSERT_TRUE(MainForm->NewUntitledEditor());
-        memo()->setText(QString::fromUtf8("Tokio 日本"));
+        for (int i = 0; i < c.lines.size(); ++i) {
+            if (i > 0)
+                keyClick(memo(), Qt::Key_Return, QStringLiteral("\r"));
+            keyClicks(memo(), c.lines[i]);
+        }
         choosers->saveAnswers = {p};
         boxes.clear();
-        answers = {c.answer};
+        answers = c.answers;
         trigger("file_save");
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_EQ(boxes[0].flags & mb::ButtonMask, mb::YESNOCANCEL);
-        EXPECT_TRUE(boxes[0].text.contains("UTF-8")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(boxes.size(), c.answers.size()) << c.name;
         if (c.bytes.isEmpty()) {
-            EXPECT_FALSE(QFileInfo::exists(p));
-            EXPECT_TRUE(memo()->isModified());
-            EXPECT_TRUE(MainForm->IsUntitled(memo()));
+            EXPECT_FALSE(QFileInfo::exists(p)) << c.name;
+            EXPECT_TRUE(memo()->isModified()) << c.name;
+            EXPECT_TRUE(MainForm->IsUntitled(memo())) << c.name;
         } else {
-            EXPECT_EQ(bytesOf(p), c.bytes);
+            EXPECT_EQ(bytesOf(p), c.bytes) << c.name;
         }
         closeAll();
     }
     // The UTF-8 file opens as UTF-8 again.
-    ASSERT_TRUE(MainForm->OpenAnyFile(root + "/neu1.txt"));
-    EXPECT_EQ(memo()->text(), QString::fromUtf8("Tokio 日本"));
+    ASSERT_TRUE(MainForm->OpenAnyFile(root + "/plain.txt"));
+    EXPECT_EQ(memo()->text(), QString::fromUtf8("Tokio 日本\r\nzwei"));
     EXPECT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Utf8);
 }
 
@@ -241,7 +282,7 @@ TEST_F(DocumentForms, SaveAsAddsASuffixOnlyForAOneTypeFilter) {
     choosers->saveAnswers = {root + "/Makefile"};
     trigger("file_saveas");
     EXPECT_EQ(memo()->InfoSet().FileName(), root + "/Makefile");
-    EXPECT_EQ(bytesOf(root + "/Makefile"), "all:\r\n\techo\r\n");
+    EXPECT_EQ(bytesOf(root + "/Makefile"), "all:\n\techo\n");
 }
 
 TEST_F(DocumentForms, AFileInAFolderThatTakesNoNewFileIsSavedInPlace) {

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -70,13 +71,13 @@ TEST_F(Saving, AFailedWriteKeepsTheOldFileTheTextAndTheModifiedFlag) {
     memo()->setText("neuer Inhalt");
     // The write goes through a save file that fails before it is committed, as a full disk would.
     const auto previous = TMainForm::DocumentWriter;
-    TMainForm::DocumentWriter = [](TlvMemo*, const QString& path, QString* error) {
+    TMainForm::DocumentWriter = [](TlvMemo*, const QString& path, qfCodec::TWriteReport& report) {
         QSaveFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write("halb");
         f.cancelWriting();
         EXPECT_FALSE(f.commit());
-        *error = QStringLiteral("Kein Platz auf dem Gerät");
+        report.error = QStringLiteral("Kein Platz auf dem Gerät");
         return false;
     };
     save();
@@ -124,21 +125,41 @@ TEST_F(Saving, UntitledIsDecidedByItsNumberNotByAFileOfThatName) {
     EXPECT_EQ(memo()->InfoSet().UntitledIdx(), 1);
 }
 
+// A file read as Windows-1252 that is given characters the code page lacks: UTF-8 is offered (Yes),
+// "?" in their place (No), or nothing written (Cancel).
 TEST_F(Saving, CharactersTheCodePageLacksAreAskedAboutBeforeSaving) {
-    const QString p = file("jp.txt", "alt");
+    struct Case {
+        int answer;
+        QByteArray after;
+    } cases[] = {{IDCANCEL, "Gr\xFC\xDF"
+                            "e"},
+                 {IDNO, "Tokio ??"},
+                 {IDYES, "Tokio \xE6\x97\xA5\xE6\x9C\xAC"}};
+    for (const Case& c : cases) {
+        const QString p = file("jp.txt", "Gr\xFC\xDF"
+                                         "e");
+        ASSERT_TRUE(MainForm->OpenAnyFile(p));
+        ASSERT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Windows1252);
+        memo()->setText(QStringLiteral("Tokio 日本"));
+        boxes.clear();
+        answers = {c.answer};
+        save();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains("Ja: als UTF-8 speichern")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(bytesOf(p), c.after) << c.answer;
+        EXPECT_EQ(memo()->isModified(), c.answer == IDCANCEL);
+        memo()->setModified(false);
+        MainForm->ActiveDocumentWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A pure ASCII file is UTF-8 already: the new characters need no question.
+    const QString p = file("ascii.txt", "alt");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setText(QStringLiteral("Tokio 日本"));
-    answers = {IDNO};
+    boxes.clear();
     save();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.contains("Windows-1252"));
-    EXPECT_EQ(bytesOf(p), "alt");
-    EXPECT_TRUE(memo()->isModified());
-
-    answers = {IDYES};
-    save();
-    EXPECT_EQ(bytesOf(p), "Tokio ??");
-    EXPECT_FALSE(memo()->isModified());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(bytesOf(p), "Tokio \xE6\x97\xA5\xE6\x9C\xAC");
 }
 
 TEST_F(Saving, CloseQueryAnswers) {
@@ -162,7 +183,7 @@ TEST_F(Saving, CloseQueryAnswers) {
         QPointer<QMdiSubWindow> w = MainForm->ActiveDocumentWindow();
         memo()->setText("neu");
         TMainForm::DocumentWriter =
-            c.writerFails ? [](TlvMemo*, const QString&, QString*) { return false; } : previous;
+            c.writerFails ? [](TlvMemo*, const QString&, qfCodec::TWriteReport&) { return false; } : previous;
         boxes.clear();
         answers = c.answers;
         w->close();
