@@ -78,7 +78,7 @@ bool appendBytesFor(const QString& path, const QString& text, QByteArray& bytes)
 // has changed it since.
 struct TFileStamp {
     bool valid = false;
-    qint64 size = -1;
+    qint64 size = -1; // with `valid`: the file did not exist
     qint64 mtimeNs = 0;
     quint64 device = 0;
     quint64 inode = 0;

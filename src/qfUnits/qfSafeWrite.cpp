@@ -437,6 +437,8 @@ bool changedSince(const QString& path, const TFileStamp& stamp) {
     if (!stamp.valid)
         return false;
     struct stat st {};
+    if (stamp.size < 0) // known to be missing: a change is that it exists now
+        return ::stat(enc(path).constData(), &st) == 0;
     if (::stat(enc(path).constData(), &st) != 0)
         return true;
     const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

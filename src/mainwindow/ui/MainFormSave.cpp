@@ -208,6 +208,7 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
         memo->InfoSet().FileWritten();
         memo->InfoSet().SetDiskStamp(report.stamp);
         memo->InfoSet().SetAsciiOnly(MemoTextIsAscii(memo));
+        memo->InfoSet().SetMissing(false);
         if (DMLorvin) {
             DMLorvin->NameMemo(memo, path, true);
             DMLorvin->ReleaseUntitledNumber(memo);

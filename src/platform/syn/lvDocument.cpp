@@ -85,6 +85,7 @@ void TlvInfoSet::Assign(const TlvInfoSet& source) {
     m_rewriteConfirmed = source.m_rewriteConfirmed;
     m_asciiOnly = source.m_asciiOnly;
     m_diskStamp = source.m_diskStamp;
+    m_missing = source.m_missing;
 }
 
 bool TlvInfoSet::SaveToIni(const QString& section, TIniStream& store) const {

@@ -63,6 +63,9 @@ public:
     // The file as it was read or last written (to tell whether another program changed it since).
     const qfCodec::TFileStamp& DiskStamp() const { return m_diskStamp; }
     void SetDiskStamp(const qfCodec::TFileStamp& s) { m_diskStamp = s; }
+    // A page of a project whose file was not found when it was opened.
+    bool Missing() const { return m_missing; }
+    void SetMissing(bool m) { m_missing = m; }
     bool HasNulBytes() const { return m_hasNul; }
     void SetHasNulBytes(bool n) { m_hasNul = n; }
     // Takes the form found in a file's bytes (encoding, line breaks, NUL bytes); the question about
@@ -102,5 +105,6 @@ private:
     bool m_hasNul = false;
     bool m_rewriteConfirmed = false;
     bool m_asciiOnly = false;
+    bool m_missing = false;
     qfCodec::TFileStamp m_diskStamp;
 };
