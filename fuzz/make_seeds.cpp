@@ -178,6 +178,18 @@ void phpSeeds() {
     seed("php", "<?php $a = <<<A\n{$f(<<<B\n$in\nB)}\nA;\n$out;");
 }
 
+void cssSeeds() {
+    seed("css", "<html><head><style type=\"text/css\">\nbody { color: #fff; margin: 0 1px; }\n/* c */ @media x { a:hover { x-y: 1em !important } }\n"
+                "</style><!-- <style> --><?php echo '<style>'; ?><STYLE>p{}</STYLE></head></html>");
+    seed("css", "<style>a{b:c}<style>d{e:f}");
+}
+
+void inspectorSeeds() {
+    seed("inspector", "body\n{\n  color: red;\n  margin: 0;\n}\n");
+    seed("inspector", "<xsl:template match=\"/\">\n<xsl:value-of select=\"a\"/>\n</xsl:template>\n");
+    seed("inspector", "[Allgemein]\nKey=alt\n; comment\nx = y\n[Zwei]\n");
+}
+
 void ftplistSeeds() {
     seed("ftplist", "total 3\r\ndrwxr-xr-x 2 u g 4096 Jan  1 12:00 site\r\n-rw-r--r-- 1 u g 12 Dec 31  2023 a.html\r\n"
                     "lrwxrwxrwx 1 u g 4 Jan 1 12:00 l -> ../etc\r\n01-01-24  12:00PM  <DIR>  dos\r\n"
@@ -226,6 +238,8 @@ int main(int argc, char** argv) {
     pdfSeeds();
     textSeeds();
     phpSeeds();
+    cssSeeds();
+    inspectorSeeds();
     ftplistSeeds();
     formatSeeds();
     pictureSeeds();

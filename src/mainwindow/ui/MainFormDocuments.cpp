@@ -403,7 +403,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
         QByteArray loaded;
-        if (!memo->loadFromFile(path, &error, &loaded)) {
+        // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
+        // read in pieces straight into the editor.
+        constexpr qint64 kKeepLoaded = 32 << 20;
+        if (!memo->loadFromFile(path, &error, QFileInfo(path).size() <= kKeepLoaded ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -434,7 +437,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         UpdateRecentFileMenus();
         // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
         // the scanner as it is.
-        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
+        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
             DMLorvin->ScanEditorText(memo, loaded);
     }
     memo->setModified(false);

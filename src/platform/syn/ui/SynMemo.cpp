@@ -430,6 +430,15 @@ void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
     });
 }
 
+void TSynMemo::loadEditorPieces(qsizetype totalSize, const std::function<bool(QByteArray& piece)>& next) {
+    replaceBuffer(totalSize, [&] {
+        QByteArray piece;
+        while (next(piece))
+            if (!piece.isEmpty())
+                SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.constData());
+    });
+}
+
 QByteArray TSynMemo::saveAnsi(bool* lossless) const {
     return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QFile;
+
 // The editor control of every text document window (single editor, project pages, script and console
 // windows): the editor base with the document's info set.
 class TlvMemo : public TSynMemo {
@@ -22,7 +24,8 @@ public:
     // its text: not undoable, not modified, caret at the start. False (text and info set unchanged)
     // when the file cannot be read.
     // `editorText`, where given, receives the text as handed to the editor (UTF-8, CR LF), shared
-    // rather than copied out of the editor again.
+    // rather than copied out of the editor again. Without it a large file is read in pieces, so that
+    // opening it needs little more memory than the editor's own copy.
     bool loadFromFile(const QString& path, QString* error = nullptr, QByteArray* editorText = nullptr);
     // The bytes the document's file gets: the text in the document's encoding and line breaks, made
     // in one pass over the editor's buffer. For Windows-1252, characters the code page lacks become
@@ -39,6 +42,7 @@ public:
     bool canSaveLossless() const;
 
 private:
+    bool loadLargeFile(QFile& f, QString* error);
     std::unique_ptr<TlvInfoSet> m_infoSet;
 };
 

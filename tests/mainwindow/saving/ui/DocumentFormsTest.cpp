@@ -4,6 +4,7 @@
 #include "MainWindowUi.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/ProjectFiles.h"
+#include "mainwindow/ui/MainFormDocuments.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QKeyEvent>
 
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -486,4 +489,78 @@ TEST_F(DocumentForms, SaveAllLeavesASavedUnchangedProjectAlone) {
     trigger("file_saveall");
     EXPECT_EQ(saveCalls.size(), 1);
     window->Project().SetModified(false);
+}
+
+namespace {
+
+qint64 statusKb(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A file larger than a quarter of the free memory is asked about first; opening a large file needs
+// no more than 2.5 times its size (measured as the growth of the process's peak memory).
+TEST_F(DocumentForms, LargeFilesAreAskedAboutAndOpenWithinTwoAndAHalfTimesTheirSize) {
+    const auto previous = AvailableMemoryBytes;
+    const QString small = file("klein.txt", QByteArray(1000, 'a'));
+    struct Case {
+        qint64 available;
+        QList<int> answers;
+        bool opens;
+    } cases[] = {{qint64(1) << 30, {}, true}, {3000, {IDNO}, false}, {3000, {IDYES}, true}};
+    for (const Case& c : cases) {
+        AvailableMemoryBytes = [&] { return c.available; };
+        boxes.clear();
+        answers = c.answers;
+        EXPECT_EQ(MainForm->NewEditorChild(small) != nullptr, c.opens) << c.available;
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes[0].text.contains("klein.txt"));
+        }
+        closeAll();
+    }
+    AvailableMemoryBytes = previous;
+
+    // 80 MB of text with LF breaks and a Windows-1252 umlaut a line, written in pieces.
+    const QString large = root + "/gross.txt";
+    qint64 lines = 0;
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block;
+        while (block.size() < (1 << 20))
+            block += "Gr\xFC" "sse aus einer grossen Datei, Zeile um Zeile geschrieben.\n";
+        for (int i = 0; i < 80; ++i)
+            ASSERT_EQ(f.write(block), block.size());
+        lines = 80 * block.count('\n');
+    }
+    const qint64 size = QFileInfo(large).size();
+    {
+        QFile clear("/proc/self/clear_refs"); // resets the peak to the present size
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    const qint64 before = statusKb("VmRSS:");
+    ASSERT_TRUE(MainForm->NewEditorChild(large));
+    const qint64 peak = statusKb("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LE((peak - before) * 1024, size * 5 / 2) << "peak grew by " << (peak - before) / 1024 << " MB for "
+                                                     << size / (1 << 20) << " MB";
+    std::printf("opening %lld MB grew the peak memory by %lld MB\n", size >> 20, (peak - before) >> 10);
+    EXPECT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Windows1252);
+    EXPECT_EQ(memo()->InfoSet().LineBreaks(), qfCodec::TLineBreaks::Lf);
+    EXPECT_TRUE(memo()->text(0).startsWith(QString::fromUtf8("Grüsse aus einer grossen Datei")));
+    EXPECT_EQ(memo()->lineCount(), lines);
+    // Saved unchanged, it is the same file.
+    const QByteArray head = bytesOf(large).left(4096);
+    trigger("file_save");
+    EXPECT_EQ(QFileInfo(large).size(), size);
+    EXPECT_EQ(bytesOf(large).left(4096), head);
 }
