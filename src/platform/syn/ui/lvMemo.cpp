@@ -155,7 +155,11 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
                 *error = f.errorString();
             return false;
         }
-        return loadFromBytes(bytes, error, editorText);
+        if (!loadFromBytes(bytes, error, editorText))
+            return false;
+        qfCodec::TakeHash(stamp, bytes);
+        m_infoSet->SetDiskStamp(stamp);
+        return true;
     } catch (const std::bad_alloc&) {
         // A file larger than the memory can hold: report it instead of ending the program.
         if (error)
@@ -177,8 +181,7 @@ bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray*
         m_infoSet->SetHasNulBytes(form.HasNulBytes());
         m_infoSet->SetAsciiOnly(form.AsciiOnly());
         m_infoSet->SetRewriteConfirmed(false);
-        qfCodec::TakeHash(stamp, bytes);
-        m_infoSet->SetDiskStamp(stamp);
+        m_infoSet->SetDiskStamp({}); // bytes from no file (loadFromFile sets the file's own)
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
