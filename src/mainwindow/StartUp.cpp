@@ -98,9 +98,15 @@ QString StartParamsText() {
 }
 
 bool MatchSwitch(const QString& name, const QString& param) {
-    const QString n = name.toLower();
-    const QString p = param.toLower();
-    return p.contains('-' + n) || p.contains('/' + n);
+    // A whole word only: "-v", "--v" or "/v", never "--verbose" or "-help-me.html".
+    QStringView p(param);
+    if (p.startsWith(u"--"))
+        p = p.mid(2);
+    else if (p.startsWith(u'-') || p.startsWith(u'/'))
+        p = p.mid(1);
+    else
+        return false;
+    return p.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 namespace {

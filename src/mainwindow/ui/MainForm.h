@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QColor>
@@ -182,6 +183,9 @@ public:
     // keeps its name, text and modified flag).
     bool SaveMemo(TlvMemo* memo);
     bool SaveMemoAs(TlvMemo* memo);
+    // Backup copies left by a save that did not finish (the program ended during a write in place):
+    // each is offered back (Yes: put it back into its file; No: delete it; Cancel: ask again next time).
+    void OfferLeftoverBackups();
     // Writes the memo to `path` (asking first when Windows-1252 cannot hold its text), then names it,
     // frees its untitled number, clears its modified flag and sets its window's icon. Errors are
     // logged and shown with `context` ("[Save:] Cannot save to ").
@@ -196,7 +200,7 @@ public:
     // The document windows in stacking order, the one at the back first.
     QList<QMdiSubWindow*> DocumentWindowsBackToFront() const;
     // Writes a memo's text to a file; replaceable so tests can make a write fail.
-    static std::function<bool(TlvMemo* memo, const QString& path, QString* error)> DocumentWriter;
+    static std::function<bool(TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report)> DocumentWriter;
 
     // Keeps the " *" of the memo's caption (window or project tab) in step with its modified flag.
     void CheckForChanges(TlvMemo* memo);

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -32,6 +33,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalBlocker>
+
+#include <limits>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -326,8 +329,33 @@ int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFound
     return answer;
 }
 
+std::function<qint64()> AvailableMemoryBytes = [] {
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("MemAvailable:"))
+                return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return std::numeric_limits<qint64>::max();
+};
+
+bool ConfirmLargeFile(const QString& path) {
+    const qint64 size = QFileInfo(path).size();
+    const qint64 available = AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
+    if (size <= available / 4)
+        return true;
+    const QString q = qfFormat(
+        LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_large_file"),
+                    QStringLiteral("Die Datei \"%s\" ist %s MB groß; frei sind nur noch %s MB Arbeitsspeicher.%n"
+                                   "Beim Öffnen kann das System sehr langsam werden oder das Programm beendet "
+                                   "werden.%n%nTrotzdem öffnen?")),
+        QFileInfo(path).fileName(), QString::number(size >> 20), QString::number(available >> 20));
+    return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
+}
+
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
+    if (!path.isEmpty() && QFileInfo(path).isFile() && !ConfirmLargeFile(path))
+        return nullptr;
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
@@ -375,7 +403,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
         QByteArray loaded;
-        if (!memo->loadFromFile(path, &error, &loaded)) {
+        // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
+        // read in pieces straight into the editor.
+        constexpr qint64 kKeepLoaded = 32 << 20;
+        if (!memo->loadFromFile(path, &error, QFileInfo(path).size() <= kKeepLoaded ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -406,7 +437,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         UpdateRecentFileMenus();
         // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
         // the scanner as it is.
-        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
+        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
             DMLorvin->ScanEditorText(memo, loaded);
     }
     memo->setModified(false);

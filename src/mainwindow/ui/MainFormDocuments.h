@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What the document code of the main window keeps besides the window itself. Shared by
 // MainFormDocuments.cpp and MainFormOpen.cpp; nothing outside the main window includes it.
 #include "mainwindow/OpenDocuments.h"
@@ -49,6 +50,12 @@ QString DocumentKindOf(const QMdiSubWindow* window);
 
 // The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);
+
+// The memory the system can still give the program, in bytes (MemAvailable); tests replace it.
+extern std::function<qint64()> AvailableMemoryBytes;
+// A file larger than a quarter of the available memory is opened only when the user says so. True:
+// open it.
+bool ConfirmLargeFile(const QString& path);
 
 // The confirm_open question for a file that is already open in `found`: Yes opens it again, No brings
 // its window forward (in a project window the page that shows it), Cancel stops. Returns the answer.

@@ -168,12 +168,13 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
         if (Options().Get(Opt::Options_AutoParserHighlighter))
             AutoHighlighterParser(memo, path);
     } else if (path.size() >= 2) {
-        const QString rule(AppName.size() + 1, QChar(175));
-        const QString note =
-            QStringLiteral("\r\n") + AppName + QStringLiteral(":\r\n") + rule + QStringLiteral("\r\n") +
-            DocumentMessage(QStringLiteral("file_not_found"),
-                            QStringLiteral("Konnte Datei \"%s\" nicht finden."), path, false);
-        memo->setText(note);
+        // The page of a file that is not there stays empty and is marked missing; its text is never
+        // written to the path unasked (Save offers Save As, and a file that appears there meanwhile is
+        // asked about as a change on disk).
+        qfCodec::TFileStamp missing;
+        missing.valid = true;
+        memo->InfoSet().SetDiskStamp(missing);
+        memo->InfoSet().SetMissing(true);
     }
     memo->setModified(false);
 
@@ -234,7 +235,7 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     {
         TProjectLoadScope loading(project);
         for (const TProjectEntry& entry : entries) {
-            TlvMemo* memo = AddProjectPage(window, entry.Path, 0);
+            TlvMemo* memo = AddProjectPage(window, ResolveProjectPagePath(entry.Path, path), 0);
             if (memo) {
                 // Missing or unreadable values leave the automatic choice.
                 if (const std::optional<int> hl = project.PageHighlighter(entry.Key))

@@ -390,7 +390,14 @@ void TTaskPanelExplorer::ma_FolderFavAddToExecute() {
     if (!SettingsFile.isEmpty()) {
         try {
             TIniStream disk;
-            disk.LoadFromFile(SettingsFile);
+            QString why;
+            if (!LoadIniForRewrite(disk, SettingsFile, &why)) {
+                // Written back, the file would hold only the favourites.
+                LogError(QStringLiteral("[Favourites:] The settings file cannot be read whole (") + why +
+                             QStringLiteral("); it is left as it is.\r\nFile: ") + SettingsFile,
+                         true, false);
+                return;
+            }
             WriteFolderFavItems(disk, favs);
             disk.SaveToFile(SettingsFile);
         } catch (const std::exception& e) {

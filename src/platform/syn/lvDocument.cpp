@@ -2,6 +2,7 @@
 
 #include "qfUnits/IniStreams.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,6 +53,7 @@ void TlvInfoSet::TakeFormatOf(const QByteArray& bytes) {
     m_encoding = qfCodec::detectEncoding(bytes);
     m_lineBreaks = qfCodec::detectLineBreaks(bytes);
     m_hasNul = std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr;
+    m_asciiOnly = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     m_rewriteConfirmed = false;
 }
 
@@ -81,6 +83,9 @@ void TlvInfoSet::Assign(const TlvInfoSet& source) {
     m_lineBreaks = source.m_lineBreaks;
     m_hasNul = source.m_hasNul;
     m_rewriteConfirmed = source.m_rewriteConfirmed;
+    m_asciiOnly = source.m_asciiOnly;
+    m_diskStamp = source.m_diskStamp;
+    m_missing = source.m_missing;
 }
 
 bool TlvInfoSet::SaveToIni(const QString& section, TIniStream& store) const {

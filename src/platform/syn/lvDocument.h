@@ -51,17 +51,28 @@ public:
     void SetSuggestedName(const QString& name) { m_suggestedName = name; }
 
     // ---- The file's form ----
-    // A new document: Windows-1252, written with CR LF, no NUL bytes.
+    // A new document: UTF-8 without byte-order mark, written with LF, no NUL bytes.
     qfCodec::TTextEncoding Encoding() const { return m_encoding; }
     void SetEncoding(qfCodec::TTextEncoding e) { m_encoding = e; }
     qfCodec::TLineBreaks LineBreaks() const { return m_lineBreaks; }
     void SetLineBreaks(qfCodec::TLineBreaks b) { m_lineBreaks = b; }
+    // A file of ASCII bytes only: its encoding is not settled by its bytes (it is valid in both), so
+    // the encoding its text declares may still decide it.
+    bool AsciiOnly() const { return m_asciiOnly; }
+    void SetAsciiOnly(bool a) { m_asciiOnly = a; }
+    // The file as it was read or last written (to tell whether another program changed it since).
+    const qfCodec::TFileStamp& DiskStamp() const { return m_diskStamp; }
+    void SetDiskStamp(const qfCodec::TFileStamp& s) { m_diskStamp = s; }
+    // A page of a project whose file was not found when it was opened.
+    bool Missing() const { return m_missing; }
+    void SetMissing(bool m) { m_missing = m; }
     bool HasNulBytes() const { return m_hasNul; }
     void SetHasNulBytes(bool n) { m_hasNul = n; }
     // Takes the form found in a file's bytes (encoding, line breaks, NUL bytes); the question about
     // rewriting such a file is asked anew.
     void TakeFormatOf(const QByteArray& bytes);
-    // Whether the next save writes the lines with LF (all-LF files) rather than CR LF.
+    // Whether the next save writes the lines with LF (all-LF files, new ones, files without a line
+    // break) rather than CR LF.
     bool WritesLf() const { return qfCodec::writesLf(m_lineBreaks); }
     // A file that held NUL bytes or mixed (or lone CR) line breaks: the first save may change bytes the
     // user did not edit, so it is asked about once.
@@ -89,8 +100,11 @@ private:
     int m_untitledIdx = -1;
     bool m_modified = false;
     bool m_usesFtp = false;
-    qfCodec::TTextEncoding m_encoding = qfCodec::TTextEncoding::Windows1252;
+    qfCodec::TTextEncoding m_encoding = qfCodec::TTextEncoding::Utf8;
     qfCodec::TLineBreaks m_lineBreaks = qfCodec::TLineBreaks::None;
     bool m_hasNul = false;
     bool m_rewriteConfirmed = false;
+    bool m_asciiOnly = false;
+    bool m_missing = false;
+    qfCodec::TFileStamp m_diskStamp;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -408,4 +409,61 @@ TEST(CommandTable, EnableRuleTagsAreDistinct) {
     EXPECT_STREQ(enableRuleTag(TEnableRule::ProjectWindow), "needs-project");
     EXPECT_STREQ(enableRuleTag(TEnableRule::Selection), "needs-selection");
     EXPECT_STREQ(enableRuleTag(TEnableRule::Never), "never");
+}
+
+// Every menu path the README names ("Extras → Optionen") is one the menu bar has: the German
+// captions without their accelerator marks and trailing dots, level by level.
+TEST(CommandTable, TheReadmesMenuPathsExist) {
+    const auto clean = [](QString c) {
+        c.remove(u'&');
+        c = c.trimmed();
+        while (c.endsWith(u'.'))
+            c.chop(1);
+        return c.trimmed();
+    };
+    // The captions of the built containers, so references show under their own names.
+    QHash<QString, QString> containerCaptions;
+    for (const TItemDef& item : menuBar())
+        if (item.isContainer())
+            containerCaptions.insert(lower(item.name), clean(item.captionText()));
+    QSet<QString> paths;
+    QStringList stack;
+    for (const TItemDef& item : menuBar()) {
+        QString caption;
+        if (item.kind == K::Action) {
+            if (const TActionDef* a = findAction(item.name))
+                caption = clean(a->captionText());
+        } else if (item.kind == K::Ref) {
+            if (const TActionDef* a = findAction(item.name))
+                caption = clean(a->captionText());
+            else
+                caption = containerCaptions.value(lower(item.name));
+        } else if (item.kind == K::End) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+            continue;
+        } else {
+            caption = clean(item.captionText());
+        }
+        if (!caption.isEmpty())
+            paths.insert((stack + QStringList{caption}).join(QStringLiteral(" → ")));
+        if (item.isContainer())
+            stack << caption;
+    }
+    QFile readme(TestEnv::sourceDir() + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression path(QStringLiteral("(?:[A-ZÄÖÜ][\\wäöüß/-]*(?: [\\wäöüß/-]+)*)(?: → [\\wäöüß/ -]+[\\wäöüß])+"));
+    int named = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QString p = it.next().captured(0);
+        ++named;
+        QStringList near; // the paths that end in the same caption, to say what it should be
+        for (const QString& q : paths)
+            if (q.section(QStringLiteral(" → "), -1) == p.section(QStringLiteral(" → "), -1))
+                near << q;
+        EXPECT_TRUE(paths.contains(p)) << "README names the menu path \"" << p.toStdString()
+                                       << "\", which the menu bar lacks; it has " << near.join(", ").toStdString();
+    }
+    EXPECT_GE(named, 4);
 }

@@ -1,6 +1,7 @@
 #include "tools/update/ui/uProxyDlg.h"
 
 #include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
 #include "tools/update/uUpdateSupport.h"
@@ -116,9 +117,15 @@ bool TProxyDlg::proxy_updateClick() {
     bool sealed = true;
     try {
         TIniStream mirror;
-        mirror.LoadFromFile(ProxyMirrorFile());
-        WriteProxySettings(mirror, p, ProxyMirrorSection());
-        mirror.SaveToFile(ProxyMirrorFile());
+        QString why;
+        if (LoadIniForRewrite(mirror, ProxyMirrorFile(), &why)) {
+            WriteProxySettings(mirror, p, ProxyMirrorSection());
+            mirror.SaveToFile(ProxyMirrorFile());
+        } else {
+            LogError(QStringLiteral("[Proxy:] The proxy mirror cannot be read whole (") + why +
+                         QStringLiteral("); it is left as it is.\r\nFile: ") + ProxyMirrorFile(),
+                     true, false);
+        }
     } catch (const EIniError&) {
         // The mirror is a convenience; settings.ini below is what counts.
     }

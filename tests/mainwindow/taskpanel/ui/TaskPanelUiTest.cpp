@@ -3,11 +3,13 @@
 #include "MainWindowUi.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/qfMatchPattern.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QUrl>
@@ -201,3 +203,21 @@ TEST_F(TaskPanelUi, DroppedFilesOpenAndFoldersFollowTheOptions) {
 }
 
 } // namespace
+
+// A settings file that cannot be read whole keeps everything: the favourite is kept in memory only.
+TEST_F(TaskPanelUi, AFavouriteIsNotWrittenIntoASettingsFileThatCannotBeRead) {
+    {
+        QFile f(SettingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Mine]\r\nkeep=1\r\n");
+    }
+    explorer->FolderFavPopPopup(site);
+    const QString settings = SettingsFile;
+    const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return p == settings; });
+    MainForm->Commands().action("ma_FolderFavAddTo")->trigger();
+    qfCodec::SetReadFailureProbe(previous);
+    EXPECT_EQ(MainForm->Commands().groupItems("lsFolderFavs").size(), 1);
+    QFile f(SettingsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[Mine]\r\nkeep=1\r\n");
+}

@@ -3,6 +3,7 @@
 #include "../UpdateTestKit.h"
 #include "MainWindowUi.h"
 
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/update/UpdateService.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -448,6 +450,55 @@ TEST_F(UpdateUi, NoReminderBeforeAServerIsSetOrTheFirstIntervalPassed) {
             r->close();
         settle();
         today = start;
+// The update reminder and the proxy window write into settings.ini and the proxy mirror by reading
+// them, changing their keys and writing them back: a file that cannot be read whole stays as it is.
+TEST_F(UpdateUi, SharedFilesThatCannotBeReadWholeAreNotWrittenOver) {
+    const QDate today(2026, 12, 16);
+    const TUpdateClock old = SetUpdateClock([today] { return today; });
+    struct Case {
+        const char* name;
+        QString file;
+        bool unreadable;
+        qint64 sparseSize;
+        std::function<void()> write;
+    };
+    const auto reminder = [&] {
+        SettingsStore->WriteBool("Options", "AutoUpdate", true);
+        SettingsStore->WriteInteger("Options", "AutoUpdateDays", 7);
+        SettingsStore->WriteInt64("Options", "LastAutoUpdateRequest", DayNumber(today) - 10);
+        if (TAutoUpdateDlg* r = TAutoUpdateDlg::CheckAutoUpdate(MainForm, [] {}))
+            r->close();
+    };
+    const auto proxy = [&] {
+        TProxyDlg* p = TProxyDlg::ShowProxyDialog(MainForm, {});
+        p->findChild<QLineEdit*>("proxy_ip")->setText("127.0.0.1");
+        p->proxy_updateClick();
+        p->close();
+    };
+    const Case cases[] = {
+        {"reminder, unreadable settings", SettingsFile, true, 0, reminder},
+        {"reminder, settings over 64 MiB", SettingsFile, false, 65 << 20, reminder},
+        {"proxy mirror, unreadable", ProxyMirrorFile(), true, 0, proxy},
+        {"proxy mirror over 64 MiB", ProxyMirrorFile(), false, 65 << 20, proxy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Mine]\r\nkeep=1\r\n");
+            if (c.sparseSize) {
+                ASSERT_TRUE(f.resize(c.sparseSize));
+            }
+        }
+        const QString file = c.file;
+        const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == file; });
+        c.write();
+        qfCodec::SetReadFailureProbe(previous);
+        QFile f(c.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(32).startsWith("[Mine]\r\nkeep=1\r\n"));
+        EXPECT_EQ(f.size(), c.sparseSize ? c.sparseSize : 16);
     }
     SetUpdateClock(old);
 }
