@@ -235,7 +235,7 @@ Checked checkWithSystemTools(const QString& path, const QString& dir, QString* w
 } // namespace
 
 // Over a sample of the system's documents and style sheets; LORVIN_XML_SWEEP=1 takes every XML, XSL
-// and SVG file below /usr/share and /etc instead.
+// and SVG file of the system (below /usr, /etc, /opt, /var/lib, /root and /srv) instead.
 TEST(XmlTidy, SystemToolsSeeNoChangeOverRealFiles) {
     int rc1 = 0, rc2 = 0;
     runTool("xmllint", {"--version"}, &rc1);
@@ -245,7 +245,9 @@ TEST(XmlTidy, SystemToolsSeeNoChangeOverRealFiles) {
     QStringList files;
     const bool sweep = qEnvironmentVariableIntValue("LORVIN_XML_SWEEP") == 1;
     const QStringList filters{"*.xml", "*.xsl", "*.xslt", "*.svg", "*.XML", "*.XSL", "*.SVG"};
-    for (const QString& root : {QStringLiteral("/usr/share"), QStringLiteral("/etc")}) {
+    const QStringList roots = sweep ? QStringList{"/usr", "/etc", "/opt", "/var/lib", "/root", "/srv"}
+                                    : QStringList{"/usr/share", "/etc"};
+    for (const QString& root : roots) {
         QDirIterator it(root, filters, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
