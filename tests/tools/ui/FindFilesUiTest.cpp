@@ -151,3 +151,46 @@ TEST_F(FindFilesUi, HistoriesKeepTenNewestFirstInTheirFile) {
     EXPECT_EQ(d->ed_SearchText->count(), 0);
     EXPECT_EQ(d->ed_Dir->count(), 1);
 }
+
+// The dialog opens at its designed size; a bad regular expression is one message and no search; a
+// new search empties the list at once; files that cannot be read are rows and are counted.
+TEST_F(FindFilesUi, DesignedSizeOneRegexMessageClearedListAndUnreadableFiles) {
+    const QString dir = tree(60);
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->size(), QSize(760, 480));
+
+    d->ed_Dir->setCurrentText(dir);
+    d->cb_RecurseDirs->setChecked(true);
+    d->ed_SearchText->setCurrentText("needle");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 20);
+
+    d->cb_Opt_RegExpr->setChecked(true);
+    d->ed_SearchText->setCurrentText("need(le");
+    d->BtnStart->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Regular Expression Error: ")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(d->Searching());
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 20) << "nothing was searched";
+
+    d->cb_Opt_RegExpr->setChecked(false);
+    d->cb_Opt_InstantShow->setChecked(false);
+    d->ed_SearchText->setCurrentText("one");
+    d->BtnStart->click();
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 0);
+    EXPECT_TRUE(d->ListView->updatesEnabled()) << "the emptied list is shown while the walk runs";
+    ASSERT_TRUE(waitDone(d));
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 60);
+
+    d->ed_Dir->setCurrentText("/proc/self");
+    d->cb_RecurseDirs->setChecked(false);
+    d->ed_Filter->setCurrentText("mem;environ");
+    d->ed_SearchText->setCurrentText("=");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 2);
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("1 Dateien konnten nicht durchsucht werden."))
+        << d->InfoMemo->toPlainText().toStdString();
+}
