@@ -157,3 +157,39 @@ TEST_F(PreviewUi, MenuFollowsTheCurrentDocumentsType) {
     settle();
     EXPECT_FALSE(menu->menuAction()->isEnabled());
 }
+
+// Each window has its own run: a second preview does not end the first; a run replaced in its own
+// window says so there; a running script shows that it runs. A page using sessions and headers
+// previews without a warning and with the body a web server's PHP gives.
+TEST_F(PreviewUi, EachWindowItsOwnRunAsAWebRequest) {
+    const QString slow = file("slow.php", "<?php sleep(2); echo 'langsam fertig';");
+    ASSERT_TRUE(MainForm->OpenAnyFile(slow));
+    settle();
+    QMdiSubWindow* slowEditor = MainForm->ActiveDocumentWindow();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    TMDIBrowserChild* first = browsers().first();
+    EXPECT_TRUE(pageText(engineView(first), "läuft").contains("slow.php"));
+    EXPECT_TRUE(preview()->IsRunning(first->WebBrowser()));
+
+    // The same file again while it runs: its window is reused and says the earlier run was cancelled.
+    MainForm->MDIClient()->setActiveSubWindow(slowEditor);
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    EXPECT_TRUE(pageText(engineView(first), "abgebrochen").contains("läuft"));
+
+    // Another page in another window meanwhile: both runs go on.
+    const QString web = file("web.php", "<?php session_start(); header('X-A: b');\n"
+                                        "echo $_SERVER['REQUEST_METHOD'], ' ', $_SERVER['PHP_SELF'], ' ',"
+                                        " basename($_SERVER['SCRIPT_FILENAME']);");
+    ASSERT_TRUE(MainForm->OpenAnyFile(web));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 2);
+    const QString text = pageText(engineView(browsers().last()), "GET");
+    EXPECT_EQ(text.trimmed(), "GET /web.php web.php");
+    EXPECT_FALSE(text.contains("Warning"));
+    EXPECT_EQ(pageText(engineView(first), "fertig").trimmed(), "langsam fertig");
+    EXPECT_FALSE(preview()->IsRunning(first->WebBrowser()));
+}
