@@ -92,6 +92,7 @@ void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* brows
     f.write(html);
     if (f.commit()) {
         AddDeletionJob(f.fileName());
+        WebViewSetPreviewFolder(QUrl::fromLocalFile(f.fileName()), QDir(baseFolder).absolutePath());
         WebViewLoad(browser, QUrl::fromLocalFile(f.fileName()));
     }
 }
