@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <memory>
 #include <vector>
 
 #include <cerrno>
@@ -162,11 +163,12 @@ constexpr qsizetype MaxHitText = 4096;
 
 // Whether the text part of a file (up to its first NUL unless `wholeFile`) is valid UTF-8.
 bool textIsUtf8(int fd, bool wholeFile, bool& failed) {
-    std::vector<unsigned char> buf(BlockSize + 4);
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[BlockSize + 4]);
+    unsigned char* const data = storage.get();
     size_t keep = 0; // an incomplete sequence carried over
     off_t off = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, buf.data() + keep, BlockSize, off);
+        const ssize_t n = ::pread(fd, data + keep, BlockSize, off);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -176,8 +178,8 @@ bool textIsUtf8(int fd, bool wholeFile, bool& failed) {
         size_t len = keep + static_cast<size_t>(n);
         bool end = n == 0;
         if (!wholeFile) {
-            if (const void* z = std::memchr(buf.data() + keep, 0, static_cast<size_t>(n))) {
-                len = static_cast<size_t>(static_cast<const unsigned char*>(z) - buf.data());
+            if (const void* z = std::memchr(data + keep, 0, static_cast<size_t>(n))) {
+                len = static_cast<size_t>(static_cast<const unsigned char*>(z) - data);
                 end = true;
             }
         }
@@ -185,16 +187,16 @@ bool textIsUtf8(int fd, bool wholeFile, bool& failed) {
         size_t cut = len;
         if (!end) {
             size_t back = 0;
-            while (back < 3 && back < len && (buf[len - 1 - back] & 0xC0) == 0x80)
+            while (back < 3 && back < len && (data[len - 1 - back] & 0xC0) == 0x80)
                 ++back;
-            if (back < len && buf[len - 1 - back] >= 0xC0)
+            if (back < len && data[len - 1 - back] >= 0xC0)
                 cut = len - 1 - back;
         }
-        if (!qfCodec::isValidUtf8(reinterpret_cast<const char*>(buf.data()), static_cast<qsizetype>(cut)))
+        if (!qfCodec::isValidUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(cut)))
             return false;
         if (end)
             return true;
-        std::memmove(buf.data(), buf.data() + cut, len - cut);
+        std::memmove(data, data + cut, len - cut);
         keep = len - cut;
         off += n;
     }
@@ -424,14 +426,15 @@ namespace {
 // Only the line's piece is read, so a file of one huge line costs no more memory than others.
 QString describeHit(int fd, std::int64_t line, off_t lineStart, off_t matchAt, bool utf8, bool nulAs7,
                     bool& failed) {
-    std::vector<unsigned char> buf(BlockSize);
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[BlockSize]);
+    unsigned char* const buf = storage.get();
     QStringDecoder dec = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("windows-1252");
     std::int64_t column = 1;
     QString text;
     off_t off = lineStart;
     bool first = lineStart == 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, buf.data(), BlockSize, off);
+        const ssize_t n = ::pread(fd, buf, BlockSize, off);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -460,12 +463,12 @@ QString describeHit(int fd, std::int64_t line, off_t lineStart, off_t matchAt, b
             const size_t upto = static_cast<size_t>(std::min<off_t>(pieceEnd, matchAt) - off);
             QStringDecoder d = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("windows-1252");
             if (upto > skip) {
-                const QString prefix = d.decode(QByteArrayView(buf.data() + skip, static_cast<qsizetype>(upto - skip)));
+                const QString prefix = d.decode(QByteArrayView(buf + skip, static_cast<qsizetype>(upto - skip)));
                 column += prefix.size();
             }
         }
         if (text.size() < MaxHitText)
-            text += dec.decode(QByteArrayView(buf.data() + skip, static_cast<qsizetype>(len - skip)));
+            text += dec.decode(QByteArrayView(buf + skip, static_cast<qsizetype>(len - skip)));
         if (end || (pieceEnd >= matchAt && text.size() >= MaxHitText))
             break;
         off += n;
@@ -482,8 +485,12 @@ QString describeHit(int fd, std::int64_t line, off_t lineStart, off_t matchAt, b
 // not an ASCII word character: exactly what the line search finds in the decoded text.
 bool TSearchFiles::searchBytes(int fd, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row) {
     const size_t m = static_cast<size_t>(m_needle.size());
-    std::vector<unsigned char> buf(BlockSize + m + 1);
-    unsigned char* const b = buf.data();
+    // One buffer for every file of a run, not filled first: most files are far smaller than it.
+    if (m_bufSize < BlockSize + m + 1) {
+        m_bufSize = BlockSize + m + 1;
+        m_buf.reset(new unsigned char[m_bufSize]);
+    }
+    unsigned char* const b = m_buf.get();
     size_t keep = 0;      // bytes carried over at the front of the buffer
     size_t scanFrom = 0;  // first place not yet decided (keep - 1 or 0: one byte before it for words)
     off_t bufOff = 0;     // file offset of b[0]
@@ -599,7 +606,7 @@ bool TSearchFiles::searchLines(int fd, const TFindOptions& o, const std::atomic_
     search.SetRegExpr(o.RegExpr);
     search.BeginLines(true);
 
-    std::vector<unsigned char> buf(BlockSize);
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[BlockSize]);
     QByteArray pending; // the line so far when it runs over a block
     int line = 0;
     bool skipLf = false, first = true;
@@ -618,7 +625,7 @@ bool TSearchFiles::searchLines(int fd, const TFindOptions& o, const std::atomic_
     for (;;) {
         if (stop.load(std::memory_order_relaxed))
             break;
-        const ssize_t n = readFull(fd, buf.data(), BlockSize);
+        const ssize_t n = readFull(fd, storage.get(), BlockSize);
         if (n < 0) {
             row.Message = QStringLiteral("EXCEPTION: ") + errnoText(errno);
             row.Unsearched = true;
@@ -626,7 +633,7 @@ bool TSearchFiles::searchLines(int fd, const TFindOptions& o, const std::atomic_
         }
         if (n == 0)
             break;
-        unsigned char* const b = buf.data();
+        unsigned char* const b = storage.get();
         size_t len = static_cast<size_t>(n);
         bool textEnd = false;
         if (void* z = std::memchr(b, 0, len)) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // What a find-in-files run looks for.
 struct TFindOptions {
@@ -80,6 +81,8 @@ private:
     std::int64_t m_files = 0, m_folders = 0, m_hits = 0, m_unsearched = 0;
     QString m_error;
     QByteArray m_preparedFor; // the options the needle below was made for
+    std::unique_ptr<unsigned char[]> m_buf; // the block buffer of the byte search
+    size_t m_bufSize = 0;
     QStringList m_masks;
     QByteArray m_needle; // fast pre-check on the bytes (ASCII pattern, plain search)
     bool m_needleLower = false;

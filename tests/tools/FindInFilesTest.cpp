@@ -284,6 +284,7 @@ TEST(FindInFiles, UnreadableFilesAndNamesThatAreNotUtf8) {
     EXPECT_EQ(rows[0].NativePath, name);
     EXPECT_EQ(rows[0].Hits, 1);
     EXPECT_TRUE(rows[0].Message.isEmpty()) << rows[0].Message.toStdString();
+    ::unlink(name.constData()); // the temporary folder's clean-up cannot see such a name
 }
 
 // Memory stays small however large the file: 1 GiB read through (NUL bytes searched as the byte 7)
