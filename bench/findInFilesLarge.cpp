@@ -135,8 +135,10 @@ int main(int argc, char** argv) {
                       .arg(expected.size())
                       .toUtf8()
                       .constData());
-    std::printf("bench findInFiles-2GB-memory: ours=%.1f MB more than at idle (%.1f MB) peer=%.1f MB "
-                "(grep's largest resident set)\n",
-                (peakKb - idleKb) / 1024.0, idleKb / 1024.0, children.ru_maxrss / 1024.0);
+    const QByteArray what = QStringLiteral("megabytes, not seconds: our resident set's growth over its idle %1 MB "
+                                           "during the search, against grep's largest resident set")
+                                .arg(idleKb / 1024.0, 0, 'f', 1)
+                                .toUtf8();
+    bench::report("findInFiles-2GB-memory", (peakKb - idleKb) / 1024.0, children.ru_maxrss / 1024.0, what.constData());
     return 0;
 }

@@ -275,3 +275,25 @@ TEST_F(HtmlTidyUi, ConfigErrorsListedAndLargePagesInTheBackground) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(memo->text(), before) << "a stopped run changes nothing";
 }
+
+// A double click on a message of a tab-indented line puts the caret on the character tidy means.
+TEST_F(HtmlTidyUi, DoubleClickLandsOnTheColumnInTabIndentedLines) {
+    TlvMemo* memo = newEditor("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\t<p>x<foo>y</foo></p>\n"
+                              "</body></html>\n");
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    if (!d->LibraryLoaded())
+        GTEST_SKIP() << "libtidy not installed";
+    d->ConfigBox->setCurrentIndex(1);
+    d->BtnAnalyse->click();
+    QTreeWidgetItem* foo = nullptr;
+    for (int i = 0; i < d->ListView->topLevelItemCount() && !foo; ++i)
+        if (d->ListView->topLevelItem(i)->text(2).contains("<foo> is not recognized"))
+            foo = d->ListView->topLevelItem(i);
+    ASSERT_TRUE(foo);
+    EXPECT_EQ(foo->text(0), "3:21") << "tidy's own column";
+    d->ListView->setCurrentItem(foo);
+    emit d->ListView->itemDoubleClicked(foo, 0);
+    EXPECT_EQ(memo->caretLine(), 3);
+    EXPECT_EQ(memo->caretColumn(), 7) << "the \"<\" of <foo>";
+}
