@@ -374,7 +374,11 @@ public:
     // null (cancelled, or the file is shown by another kind of window).
     class TMDISingleChild* NewEditorChild(const QString& path);
     TMDISingleChild* NewUntitledEditor();
-    bool NewPictureChild(const QString& path);
+    // `error`, where given, receives the picture reader's reason when the picture cannot be read.
+    bool NewPictureChild(const QString& path, QString* error = nullptr);
+    // A picture that cannot be read: the reason is shown and the user asked whether to open the file
+    // as text instead (true for yes).
+    bool AskOpenPictureAsText(const QString& path, const QString& reason);
     class TMDIPictureChild* NewEmptyPictureChild();
     class TMDIBrowserChild* NewBrowserChild(const QString& name);
     // Every document window, in creation order, and the active one (null for none).

@@ -692,7 +692,9 @@ void TDlgOptions::selectFont(QComboBox* box, const QString& name) {
         if (box->itemData(i, Qt::UserRole).toBool())
             box->removeItem(i);
     int i = box->findText(name, Qt::MatchFixedString);
-    if (i < 0 && box == m_fontBox) {
+    // Only an empty name falls back to a monospaced family: a stored name that is merely not installed
+    // here must survive an accept unchanged (a similar family being present is no reason to rewrite it).
+    if (i < 0 && name.isEmpty() && box == m_fontBox) {
         for (const char* fallback : {"Courier New", "Courier"})
             if ((i = box->findText(tr8(fallback), Qt::MatchFixedString)) >= 0)
                 break;
