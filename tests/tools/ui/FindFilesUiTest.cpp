@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using MainWindowUi::topLevel;
@@ -254,4 +257,35 @@ TEST_F(FindFilesUi, EightGigabyteFileWithTwoGigabytesOfAddressSpace) {
         }
     }
     QFile::remove(dir + "/big.txt");
+}
+
+// A file whose name is not UTF-8 is found and opens at its hit.
+TEST_F(FindFilesUi, NameThatIsNotUtf8IsFoundAndOpens) {
+    const QString dir = root + "/latin1";
+    QDir().mkpath(dir);
+    const QByteArray name = QFile::encodeName(dir) + "/caf\xE9.txt";
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "eins\nzwei needle\n", 17), 17);
+        ::close(fd);
+    }
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    d->ed_Dir->setCurrentText(dir);
+    d->ed_SearchText->setCurrentText("needle");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = d->ListView->topLevelItem(0);
+    EXPECT_EQ(item->text(1), "1");
+    d->ListView->setCurrentItem(item);
+    emit d->ListView->itemDoubleClicked(item, 0);
+    settle();
+    TlvMemo* memo = MainForm->ActiveSynMemo();
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->text().replace("\r\n", "\n").toStdString(), "eins\nzwei needle\n");
+    EXPECT_TRUE(memo->InfoSet().FileName().endsWith("caf_.txt")) << memo->InfoSet().FileName().toStdString();
+    EXPECT_EQ(memo->caretLine(), 2);
+    ::unlink(name.constData());
 }
