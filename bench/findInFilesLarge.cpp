@@ -129,16 +129,20 @@ int main(int argc, char** argv) {
         bench::reportMismatch("findInFiles-2GB", d.constData());
         return 0;
     }
-    bench::report("findInFiles-2GB", t.ours, t.peer,
-                  QStringLiteral("grep -rlF over a generated 2 GB tree with three files of 500 MB, the same %1 "
-                                 "files on both sides")
-                      .arg(expected.size())
-                      .toUtf8()
-                      .constData());
-    const QByteArray what = QStringLiteral("megabytes, not seconds: our resident set's growth over its idle %1 MB "
-                                           "during the search, against grep's largest resident set")
-                                .arg(idleKb / 1024.0, 0, 'f', 1)
-                                .toUtf8();
-    bench::report("findInFiles-2GB-memory", (peakKb - idleKb) / 1024.0, children.ru_maxrss / 1024.0, what.constData());
+    bench::report(
+        "findInFiles-2GB", t.ours, t.peer,
+        QStringLiteral("grep -rlF over a generated 2 GB tree with three files of 500 MB, the same %1 "
+                       "files on both sides")
+            .arg(expected.size())
+            .toUtf8()
+            .constData());
+    const QByteArray what =
+        QStringLiteral("megabytes, not seconds: our resident set's growth over its idle %1 MB "
+                       "during the search, against grep's largest resident set (as getrusage counts it for a "
+                       "child, with the pages it shares with the forking parent before exec)")
+            .arg(idleKb / 1024.0, 0, 'f', 1)
+            .toUtf8();
+    bench::report("findInFiles-2GB-memory", (peakKb - idleKb) / 1024.0, children.ru_maxrss / 1024.0,
+                  what.constData());
     return 0;
 }

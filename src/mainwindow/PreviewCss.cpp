@@ -1,8 +1,8 @@
 #include "mainwindow/PreviewCss.h"
 
 #include "qfUnits/qfCodec.h"
-#include "tools/uCssFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "tools/uCssFormat.h"
 
 #include <QDate>
 #include <QFile>
@@ -101,8 +101,9 @@ TCompound parseCompound(const QString& text) {
     qsizetype i = 0;
     auto ident = [&] {
         const qsizetype from = i;
-        while (i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == u'-' || text.at(i) == u'_' ||
-                                   text.at(i).unicode() >= 0x80 || (text.at(i) == u'\\' && ++i)))
+        while (i < text.size() &&
+               (text.at(i).isLetterOrNumber() || text.at(i) == u'-' || text.at(i) == u'_' ||
+                text.at(i).unicode() >= 0x80 || (text.at(i) == u'\\' && ++i)))
             ++i;
         return text.mid(from, i - from);
     };
@@ -146,7 +147,8 @@ TCompound parseCompound(const QString& text) {
 QString tagOf(const TCompound& c) {
     // Only a plain element name that may stand in a page's body becomes a tag; anything else a div.
     static const QRegularExpression tagName(QStringLiteral("^[a-z][a-z0-9]*$"));
-    static const QStringList notInBody{"html", "head", "title", "meta", "link", "style", "script", "base", "body"};
+    static const QStringList notInBody{"html",  "head",   "title", "meta", "link",
+                                       "style", "script", "base",  "body"};
     if (c.element.isEmpty() || !tagName.match(c.element).hasMatch() || notInBody.contains(c.element))
         return QStringLiteral("div");
     return c.element;
@@ -192,15 +194,17 @@ QString SampleForSelector(const QString& selector) {
         if (tag == u"table" || tag == u"tr" || tag == u"td")
             return MakeSampleTable(name, selector, tag == u"table" ? 0 : tag == u"tr" ? 1 : 2, attribute);
         if (tag == u"a")
-            return QStringLiteral("<a href=\"https://www.example.org/\" target=\"_blank\"%1>Hyperlink (\"%2\")</a><br>")
+            return QStringLiteral(
+                       "<a href=\"https://www.example.org/\" target=\"_blank\"%1>Hyperlink (\"%2\")</a><br>")
                 .arg(attributesOf(last), text);
         return QStringLiteral("<%1%2>%3</%1><br>").arg(tag, attributesOf(last), text);
     }
     // Nested elements (siblings for "+" and "~"), so the rule applies to the sample.
     auto open = [](const TCompound& c) {
         const QString tag = tagOf(c);
-        return QStringLiteral("<%1%2%3>").arg(tag, attributesOf(c),
-                                              tag == u"a" ? QStringLiteral(" href=\"https://www.example.org/\"") : QString());
+        return QStringLiteral("<%1%2%3>")
+            .arg(tag, attributesOf(c),
+                 tag == u"a" ? QStringLiteral(" href=\"https://www.example.org/\"") : QString());
     };
     auto close = [](const TCompound& c) { return QStringLiteral("</%1>").arg(tagOf(c)); };
     qsizetype i = parts.size() - 1;

@@ -130,7 +130,8 @@ TTextCounts CountFileText(const QString& fileName) {
         qsizetype cut = block.size();
         if (!f.atEnd()) {
             qsizetype back = 0;
-            while (back < 3 && back < cut && (static_cast<unsigned char>(block.at(cut - 1 - back)) & 0xC0) == 0x80)
+            while (back < 3 && back < cut &&
+                   (static_cast<unsigned char>(block.at(cut - 1 - back)) & 0xC0) == 0x80)
                 ++back;
             if (back < cut && static_cast<unsigned char>(block.at(cut - 1 - back)) >= 0xC0)
                 cut -= back + 1;

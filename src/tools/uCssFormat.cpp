@@ -368,7 +368,8 @@ void parseRules(const QString& t, qsizetype p, qsizetype end, QList<TCssRuleSet>
         const qsizetype close = std::min(blockEnd(t, at), end);
         const QString head = prelude.trimmed();
         if (head.startsWith(u'@')) {
-            const QString name = head.mid(1).section(QRegularExpression(QStringLiteral("[^A-Za-z-]")), 0, 0).toLower();
+            const QString name =
+                head.mid(1).section(QRegularExpression(QStringLiteral("[^A-Za-z-]")), 0, 0).toLower();
             if (name == u"media" || name == u"supports" || name == u"layer" || name == u"container" ||
                 name == u"document" || name == u"-moz-document")
                 parseRules(t, at + 1, close - 1, out);

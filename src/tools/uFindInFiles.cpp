@@ -92,7 +92,8 @@ inline bool isWordByte(unsigned char c) {
 
 // Line breaks in [b, e): CR LF, a lone CR and a lone LF count one each; `next` is the byte behind
 // `e` (-1 when the text ends there). `lineStart` moves behind the last break.
-std::int64_t countBreaks(const unsigned char* b, const unsigned char* e, int next, const unsigned char*& lineStart) {
+std::int64_t countBreaks(const unsigned char* b, const unsigned char* e, int next,
+                         const unsigned char*& lineStart) {
     std::int64_t count = 0;
     const unsigned char* p = b;
 #ifdef __SSE2__
@@ -463,7 +464,8 @@ QString describeHit(int fd, std::int64_t line, off_t lineStart, off_t matchAt, b
             const size_t upto = static_cast<size_t>(std::min<off_t>(pieceEnd, matchAt) - off);
             QStringDecoder d = utf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder("windows-1252");
             if (upto > skip) {
-                const QString prefix = d.decode(QByteArrayView(buf + skip, static_cast<qsizetype>(upto - skip)));
+                const QString prefix =
+                    d.decode(QByteArrayView(buf + skip, static_cast<qsizetype>(upto - skip)));
                 column += prefix.size();
             }
         }
@@ -491,9 +493,9 @@ bool TSearchFiles::searchBytes(int fd, const TFindOptions& o, const std::atomic_
         m_buf.reset(new unsigned char[m_bufSize]);
     }
     unsigned char* const b = m_buf.get();
-    size_t keep = 0;      // bytes carried over at the front of the buffer
-    size_t scanFrom = 0;  // first place not yet decided (keep - 1 or 0: one byte before it for words)
-    off_t bufOff = 0;     // file offset of b[0]
+    size_t keep = 0;       // bytes carried over at the front of the buffer
+    size_t scanFrom = 0;   // first place not yet decided (keep - 1 or 0: one byte before it for words)
+    off_t bufOff = 0;      // file offset of b[0]
     off_t nextAllowed = 0; // where the next occurrence may start
     std::int64_t hits = 0;
     // Line of the first hit: breaks counted up to `counted`; `lineStartOff` behind the last one.
@@ -524,7 +526,8 @@ bool TSearchFiles::searchBytes(int fd, const TFindOptions& o, const std::atomic_
         // Places p with p + m <= len are candidates; the byte behind a match must be there too,
         // unless the text ends.
         const size_t limit = textEnd ? (len >= m ? len - m + 1 : 0) : (len > m ? len - m : 0);
-        const unsigned char* p = b + std::max<size_t>(scanFrom, nextAllowed > bufOff ? size_t(nextAllowed - bufOff) : 0);
+        const unsigned char* p =
+            b + std::max<size_t>(scanFrom, nextAllowed > bufOff ? size_t(nextAllowed - bufOff) : 0);
         const unsigned char* const lim = b + limit;
         while (p < lim) {
             p = findNeedle(p, lim + m - 1, m_needle, m_needleLower);

@@ -26,7 +26,7 @@ struct TFindOptions {
 
 // One row of the result: a file with hits (or a message).
 struct TFindRow {
-    QString Path;       // full path (for showing)
+    QString Path;          // full path (for showing)
     QByteArray NativePath; // the same path as the file system has it (names need not be UTF-8)
     std::int64_t Hits = 0;
     QString FirstHit; // "line,column:text", "0,0:" without a match
@@ -80,7 +80,7 @@ private:
 
     std::int64_t m_files = 0, m_folders = 0, m_hits = 0, m_unsearched = 0;
     QString m_error;
-    QByteArray m_preparedFor; // the options the needle below was made for
+    QByteArray m_preparedFor;               // the options the needle below was made for
     std::unique_ptr<unsigned char[]> m_buf; // the block buffer of the byte search
     size_t m_bufSize = 0;
     QStringList m_masks;

@@ -153,7 +153,8 @@ public:
                 el.startEnd = q;
                 el.endBegin = q;
                 el.isInline = htmlLike && isInlineName(nm);
-                el.asWritten = preserve || el.isInline || (htmlLike && isPreformattedName(nm)) || mixed.contains(nm.toString()) ||
+                el.asWritten = preserve || el.isInline || (htmlLike && isPreformattedName(nm)) ||
+                               mixed.contains(nm.toString()) ||
                                (open.size() > 1 && nodes[open.back()].asWritten);
                 if (!empty) {
                     if (open.size() > MaxDepth)
@@ -199,11 +200,11 @@ private:
     // a blank in a browser.
     static bool isInlineName(QStringView name) {
         static const QSet<QString> names{
-            "a",     "abbr", "acronym", "b",      "bdi",  "bdo",    "big",      "br",   "cite",     "code",
-            "data",  "del",  "dfn",     "em",     "font", "i",      "img",      "ins",  "kbd",      "label",
-            "mark",  "q",    "rp",      "rt",     "ruby", "s",      "samp",     "small", "span",    "strike",
-            "strong", "sub", "sup",     "time",   "tt",   "u",      "var",      "wbr",  "tspan",    "textPath",
-            "tref",  "altGlyph"};
+            "a",     "abbr",  "acronym", "b",        "bdi",  "bdo",     "big",  "br",  "cite",
+            "code",  "data",  "del",     "dfn",      "em",   "font",    "i",    "img", "ins",
+            "kbd",   "label", "mark",    "q",        "rp",   "rt",      "ruby", "s",   "samp",
+            "small", "span",  "strike",  "strong",   "sub",  "sup",     "time", "tt",  "u",
+            "var",   "wbr",   "tspan",   "textPath", "tref", "altGlyph"};
         const qsizetype colon = name.lastIndexOf(u':');
         const QStringView local = colon >= 0 ? name.mid(colon + 1) : name;
         return names.contains(local.toString()) || names.contains(local.toString().toLower());

@@ -195,8 +195,14 @@ TEST(FindInFiles, BlockWiseReadingFindsWhatTheWholeTextHolds) {
         const char* text;
         bool cs, words, regex;
     } const patterns[] = {
-        {"needle", true, false, false},   {"needle", false, false, false}, {"needle", false, true, false},
-        {"nee+dle", false, false, true},  {"n\xC3\xA4" "del", false, false, false}, {"aa", true, false, false},
+        {"needle", true, false, false},
+        {"needle", false, false, false},
+        {"needle", false, true, false},
+        {"nee+dle", false, false, true},
+        {"n\xC3\xA4"
+         "del",
+         false, false, false},
+        {"aa", true, false, false},
     };
     struct File {
         const char* name;
@@ -216,7 +222,10 @@ TEST(FindInFiles, BlockWiseReadingFindsWhatTheWholeTextHolds) {
         while (data.size() < 3 * block + 100)
             data += filler;
         // The words at places around each block end and further in.
-        const QByteArray nadel = f.latin1 ? QByteArray("N\xC4" "del") : QByteArray("N\xC3\x84" "del");
+        const QByteArray nadel = f.latin1 ? QByteArray("N\xC4"
+                                                       "del")
+                                          : QByteArray("N\xC3\x84"
+                                                       "del");
         for (qsizetype end : {block, 2 * block, 3 * block})
             for (qsizetype d : {-7, -6, -5, -3, -1, 0, 1, 2}) {
                 const QByteArray w = rng.bounded(3) == 0 ? nadel : rng.bounded(2) ? "needle" : "nEedlE";

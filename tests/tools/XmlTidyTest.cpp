@@ -127,12 +127,14 @@ TEST(XmlTidy, KeepsEveryCharacterOfData) {
         // character and entity references alone between elements are data
         {"<a><b/>&#8212;<c/></a>", "<a><b/>&#8212;<c/></a>"},
         {"<a>\n  <b/>&amp;<c/>\n</a>", "<a>\n  <b/>&amp;<c/>\n</a>"},
-        {"<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>", "<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>"},
+        {"<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>",
+         "<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>"},
         {"<r>\n  <a>&#10;</a>\n</r>", "<r>\n  <a>&#10;</a>\n</r>"},
         // xml:space="preserve" keeps its content as written, descendants included
         {"<r><pre xml:space=\"preserve\">\n  <b/>\n    <c/></pre></r>",
          "<r>\n  <pre xml:space=\"preserve\">\n  <b/>\n    <c/></pre>\n</r>"},
-        {"<r><d xml:space='preserve'><e>  <f/> </e></d></r>", "<r>\n  <d xml:space='preserve'><e>  <f/> </e></d>\n</r>"},
+        {"<r><d xml:space='preserve'><e>  <f/> </e></d></r>",
+         "<r>\n  <d xml:space='preserve'><e>  <f/> </e></d>\n</r>"},
         // text-level siblings that touch stay together, and their content is not laid out
         {"<div><p><b>a</b><i>b</i></p></div>", "<div>\n  <p><b>a</b><i>b</i></p>\n</div>"},
         {"<p><span><b>a</b></span><a href='#'><img src='x'/></a></p>",
@@ -278,7 +280,7 @@ TEST(XmlTidy, SystemToolsSeeNoChangeOverRealFiles) {
             break;
         }
     }
-    std::printf("XML sweep: %d files the same, %d skipped (not well-formed for xmllint), %d different\n", same,
-                skipped, static_cast<int>(different.size()));
+    std::printf("XML sweep: %d files the same, %d skipped (not well-formed for xmllint), %d different\n",
+                same, skipped, static_cast<int>(different.size()));
     EXPECT_TRUE(different.isEmpty()) << different.join("\n").toStdString();
 }

@@ -228,11 +228,13 @@ void TBrowserPreview::runInto(const QString& path, QWidget* browser, const TPhpV
                                         {TFormatArg(QFileInfo(path).fileName())})
                                    .toHtmlEscaped());
     if (cancelled)
-        running.prepend(QStringLiteral("<p style=\"color:#b00000\">%1</p>")
-                            .arg(LangText(QStringLiteral("Messages"), QStringLiteral("php_cancelled"),
-                                          QStringLiteral("Der vorige Lauf in diesem Fenster wurde abgebrochen."))
-                                     .toHtmlEscaped()));
-    LoadHtmlIntoBrowser(QStringLiteral("<html><body>%1</body></html>").arg(running).toUtf8(), browser, folder);
+        running.prepend(
+            QStringLiteral("<p style=\"color:#b00000\">%1</p>")
+                .arg(LangText(QStringLiteral("Messages"), QStringLiteral("php_cancelled"),
+                              QStringLiteral("Der vorige Lauf in diesem Fenster wurde abgebrochen."))
+                         .toHtmlEscaped()));
+    LoadHtmlIntoBrowser(QStringLiteral("<html><body>%1</body></html>").arg(running).toUtf8(), browser,
+                        folder);
     runner->Start(path, variables);
 }
 

@@ -297,17 +297,21 @@ QString DefaultDesktopEntry(const QString& mimeType) {
     };
     for (const QString& list : lists) {
         const QStringList lines = readLines(list);
-        for (const QString& section : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+        for (const QString& section :
+             {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
             const QString id = firstInstalled(keyFileValue(lines, section, mimeType));
             if (!id.isEmpty())
                 return id;
         }
     }
-    for (const QString& file : {QStringLiteral("/applications/defaults.list"), QStringLiteral("/applications/mimeinfo.cache")}) {
+    for (const QString& file :
+         {QStringLiteral("/applications/defaults.list"), QStringLiteral("/applications/mimeinfo.cache")}) {
         for (const QString& dir : dataDirs()) {
             const QStringList lines = readLines(dir + file);
-            const QString id = firstInstalled(keyFileValue(lines, file.endsWith(QLatin1String(".cache")) ? QStringLiteral("MIME Cache")
-                                                                                                          : QStringLiteral("Default Applications"),
+            const QString id = firstInstalled(keyFileValue(lines,
+                                                           file.endsWith(QLatin1String(".cache"))
+                                                               ? QStringLiteral("MIME Cache")
+                                                               : QStringLiteral("Default Applications"),
                                                            mimeType));
             if (!id.isEmpty())
                 return id;

@@ -165,8 +165,9 @@ bool TLibTidy::LoadConfig(const QString& path, QList<TTidyMessage>* messages) {
         const auto* buf = static_cast<TidyBuffer*>(m_errorBuffer);
         if (buf->bp && buf->size > 0) {
             static const QRegularExpression prefix(QStringLiteral("^[A-Za-z ]+: "));
-            for (QString line : QString::fromUtf8(reinterpret_cast<const char*>(buf->bp), static_cast<qsizetype>(buf->size))
-                                    .split(u'\n', Qt::SkipEmptyParts)) {
+            for (QString line :
+                 QString::fromUtf8(reinterpret_cast<const char*>(buf->bp), static_cast<qsizetype>(buf->size))
+                     .split(u'\n', Qt::SkipEmptyParts)) {
                 line = line.trimmed();
                 if (line.isEmpty())
                     continue;
@@ -215,7 +216,8 @@ QString heldIn1252(const QString& text) {
     QString held;
     held.reserve(text.size() + 64);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         const QStringView one = QStringView(text).mid(i, pair ? 2 : 1);
         if (text.at(i).unicode() < 0x80 || (!pair && qfCodec::canEncode(one.toString())))
             held += one;

@@ -255,8 +255,8 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
     set("ed_FileType", !comment.isEmpty() ? comment : ext.isEmpty() ? mime : GetShellTypeName(ext));
 
     // An executable is its own program; other files open with the desktop's default for their type.
-    const QString program = info.isFile() && info.isExecutable() ? info.absoluteFilePath()
-                                                                 : GetAssociatedProgramForMime(mime);
+    const QString program =
+        info.isFile() && info.isExecutable() ? info.absoluteFilePath() : GetAssociatedProgramForMime(mime);
     set("ed_FileAssoc", program.isEmpty() ? m_notAvail : program);
     static const QFileIconProvider icons;
     m_appIcon->setPixmap(program.isEmpty() ? QPixmap() : icons.icon(QFileInfo(program)).pixmap(16, 16));

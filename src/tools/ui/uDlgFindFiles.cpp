@@ -38,8 +38,8 @@
 #include <QVBoxLayout>
 
 #include <deque>
-#include <unistd.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "tools/ui/ToolEditing.h"
 #include "tools/ui/uPropFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -461,14 +461,18 @@ void TDlgHtmlTidy::run(bool clean) {
     std::shared_ptr<TLibTidy> tidy = m_tidy;
     QPointer<TDlgHtmlTidy> self(this);
     std::thread([self, tidy, text, encoding, clean, job] {
-        auto result = std::make_shared<TTidyRun>(clean ? tidy->Clean(text, encoding) : tidy->Analyse(text, encoding));
-        QMetaObject::invokeMethod(qApp, [self, result, clean, job] {
-            if (!self || self->m_job != job)
-                return; // stopped, or the window is gone
-            self->m_job = 0;
-            self->setBusy(false);
-            self->finishRun(*result, clean);
-        }, Qt::QueuedConnection);
+        auto result =
+            std::make_shared<TTidyRun>(clean ? tidy->Clean(text, encoding) : tidy->Analyse(text, encoding));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, result, clean, job] {
+                if (!self || self->m_job != job)
+                    return; // stopped, or the window is gone
+                self->m_job = 0;
+                self->setBusy(false);
+                self->finishRun(*result, clean);
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 

@@ -96,7 +96,7 @@ private:
     int tabSize() const;
 
     QPointer<TlvMemo> m_editor;
-    std::shared_ptr<TLibTidy> m_tidy; // shared with a background run
+    std::shared_ptr<TLibTidy> m_tidy;     // shared with a background run
     QList<TTidyMessage> m_configMessages; // what the library said about the loaded configuration
     quint64 m_job = 0;                    // the background run going on (0: none)
     quint64 m_jobs = 0;

@@ -46,7 +46,8 @@ TEST(PreviewCss, SampleLinesFollowTheRulesInOrder) {
                                      "<table><tr><td class=\"cell\">td.cell</td></tr></table><br>",
                                      "<h1>h1</h1><br>",
                                      "<div><p>DIV P</p></div><br>",
-                                     "<a href=\"https://www.example.org/\" target=\"_blank\" class=\"nav\">Hyperlink (\"a.nav\")</a><br>",
+                                     "<a href=\"https://www.example.org/\" target=\"_blank\" "
+                                     "class=\"nav\">Hyperlink (\"a.nav\")</a><br>",
                                      "<table><tr ID=\"row\"><td>tr#row</td></tr></table><br>",
                                  }));
     EXPECT_TRUE(page.contains("<style type=\"text/css\"><!--\r\np.intro { color: red; }"));
@@ -63,15 +64,19 @@ TEST(PreviewCss, OneSamplePerSelectorOfTheParsedRules) {
                                "@font-face { font-family: f; src: url(f.woff) }\n"
                                "a:hover, a { color: blue }\nh1 { font-size: 2em }\n#Main .Box { }\n");
     const QString page = BuildCssSamplePage(path, "Lorvin", "Quenford", "missing %s");
-    EXPECT_EQ(sampleLines(page).join("\n").toStdString(), QStringList({
-                                     "<div class=\"related\"><h3>.related h3</h3></div><br>",
-                                     "<h1>h1</h1><br>",
-                                     "<h2>h2</h2><br>",
-                                     "<div class=\"note\"><p>.note &gt; p</p></div><br>",
-                                     "<ul><li></li><li>ul li + li</li></ul><br>",
-                                     "<a href=\"https://www.example.org/\" target=\"_blank\">Hyperlink (\"a\")</a><br>",
-                                     "<div id=\"Main\"><div class=\"Box\">#Main .Box</div></div><br>",
-                                 }).join("\n").toStdString());
+    EXPECT_EQ(
+        sampleLines(page).join("\n").toStdString(),
+        QStringList({
+                        "<div class=\"related\"><h3>.related h3</h3></div><br>",
+                        "<h1>h1</h1><br>",
+                        "<h2>h2</h2><br>",
+                        "<div class=\"note\"><p>.note &gt; p</p></div><br>",
+                        "<ul><li></li><li>ul li + li</li></ul><br>",
+                        "<a href=\"https://www.example.org/\" target=\"_blank\">Hyperlink (\"a\")</a><br>",
+                        "<div id=\"Main\"><div class=\"Box\">#Main .Box</div></div><br>",
+                    })
+            .join("\n")
+            .toStdString());
 }
 
 TEST(PreviewCss, HostileSelectorsStayText) {

@@ -82,12 +82,20 @@ QByteArray phpCgiBody(const QString& path, const QString& query) {
     const QString folder = QFileInfo(path).absolutePath();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString uri = "/" + name + (query.isEmpty() ? QString() : "?" + query);
-    for (const auto& [k, v] : std::initializer_list<std::pair<const char*, QString>>{
-             {"REDIRECT_STATUS", "200"},   {"GATEWAY_INTERFACE", "CGI/1.1"}, {"REQUEST_METHOD", "GET"},
-             {"SCRIPT_FILENAME", path},    {"SCRIPT_NAME", "/" + name},     {"QUERY_STRING", query},
-             {"DOCUMENT_ROOT", folder},    {"REQUEST_URI", uri},            {"SERVER_NAME", "localhost"},
-             {"HTTP_HOST", "localhost"},   {"SERVER_PORT", "80"},           {"SERVER_PROTOCOL", "HTTP/1.1"},
-             {"REMOTE_ADDR", "127.0.0.1"}})
+    for (const auto& [k, v] :
+         std::initializer_list<std::pair<const char*, QString>>{{"REDIRECT_STATUS", "200"},
+                                                                {"GATEWAY_INTERFACE", "CGI/1.1"},
+                                                                {"REQUEST_METHOD", "GET"},
+                                                                {"SCRIPT_FILENAME", path},
+                                                                {"SCRIPT_NAME", "/" + name},
+                                                                {"QUERY_STRING", query},
+                                                                {"DOCUMENT_ROOT", folder},
+                                                                {"REQUEST_URI", uri},
+                                                                {"SERVER_NAME", "localhost"},
+                                                                {"HTTP_HOST", "localhost"},
+                                                                {"SERVER_PORT", "80"},
+                                                                {"SERVER_PROTOCOL", "HTTP/1.1"},
+                                                                {"REMOTE_ADDR", "127.0.0.1"}})
         env.insert(k, v);
     QProcess p;
     p.setProcessEnvironment(env);
@@ -113,9 +121,10 @@ TEST_F(PhpRunner, RunsAsAWebRequestTheWayPhpCgiDoes) {
         {"session.php", "<?php session_start(); header('X-A: b');\n"
                         "echo $_SERVER['REQUEST_METHOD'], '|', $_SERVER['PHP_SELF'], '|',"
                         " basename($_SERVER['SCRIPT_FILENAME']);"},
-        {"server.php", "<?php foreach (['REQUEST_METHOD', 'SCRIPT_NAME', 'PHP_SELF', 'QUERY_STRING',"
-                       " 'DOCUMENT_ROOT', 'REQUEST_URI', 'SCRIPT_FILENAME', 'SERVER_NAME', 'HTTP_HOST'] as $k)"
-                       " echo $k, '=', $_SERVER[$k] ?? 'unset', \"\\n\"; echo $_GET['a'] ?? '-';"},
+        {"server.php",
+         "<?php foreach (['REQUEST_METHOD', 'SCRIPT_NAME', 'PHP_SELF', 'QUERY_STRING',"
+         " 'DOCUMENT_ROOT', 'REQUEST_URI', 'SCRIPT_FILENAME', 'SERVER_NAME', 'HTTP_HOST'] as $k)"
+         " echo $k, '=', $_SERVER[$k] ?? 'unset', \"\\n\"; echo $_GET['a'] ?? '-';"},
         {"cookie.php", "<?php setcookie('c', 'v'); header('Location: /x'); http_response_code(200);"
                        " echo 'body';"},
     };

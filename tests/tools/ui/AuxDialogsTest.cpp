@@ -5,12 +5,12 @@
 #include "tools/ui/uDlgFileProperties.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcessEnvironment>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace {
@@ -112,7 +112,8 @@ TEST_F(MainFormUi, AboutCommandShowsTheBoxModallyOnceAtATime) {
 }
 
 namespace {
-QString tool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+QString tool(const QString& program, const QStringList& args,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -142,7 +143,8 @@ TEST_F(MainFormUi, FilePropertiesAgreeWithTheSystemsTools) {
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"page.html", "<p>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80</p>\r\n<p>zwei</p>\r\n"},
+        {"page.html", "<p>Gr\xC3\xBC\xC3\x9F"
+                      "e \xF0\x9F\x98\x80</p>\r\n<p>zwei</p>\r\n"},
         {"bom.html", "\xEF\xBB\xBFline\nlast line without break"},
         {"cp1252.html", "caf\xE9\r\nna\xEFve\r\n"},
         {"noext", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n"},
@@ -156,16 +158,19 @@ TEST_F(MainFormUi, FilePropertiesAgreeWithTheSystemsTools) {
         ASSERT_TRUE(d);
         QProcessEnvironment cEnv = env;
         // Windows-1252 files: one character a byte, as wc counts in a single-byte locale.
-        const bool single = QString::fromLatin1(c.name) == "cp1252.html" || QString::fromLatin1(c.name) == "noext";
+        const bool single =
+            QString::fromLatin1(c.name) == "cp1252.html" || QString::fromLatin1(c.name) == "noext";
         cEnv.insert("LC_ALL", single ? "C" : "C.UTF-8");
         EXPECT_EQ(d->FieldText("det_lines"), tool("wc", {"-l", path}, cEnv).section(' ', 0, 0)) << c.name;
         EXPECT_EQ(d->FieldText("det_chars"), tool("wc", {"-m", path}, cEnv).section(' ', 0, 0)) << c.name;
         if (QString::fromLatin1(c.name).endsWith(".html") && !oracle.isEmpty()) {
-            EXPECT_EQ(d->FieldText("ed_FileAssoc"), "/bin/cat") << c.name << " xdg-mime says " << oracle.toStdString();
+            EXPECT_EQ(d->FieldText("ed_FileAssoc"), "/bin/cat")
+                << c.name << " xdg-mime says " << oracle.toStdString();
         }
         if (QLatin1String(c.name) == QLatin1String("noext")) {
             EXPECT_EQ(tool("file", {"--brief", "--mime-type", path}), "application/pdf");
-            EXPECT_TRUE(d->FieldText("ed_FileType").contains("PDF")) << d->FieldText("ed_FileType").toStdString();
+            EXPECT_TRUE(d->FieldText("ed_FileType").contains("PDF"))
+                << d->FieldText("ed_FileType").toStdString();
         }
         for (const char* f : {"ed_Created", "ed_LastModify", "ed_LastAccess"}) {
             auto* e = d->findChild<QLineEdit*>(f);

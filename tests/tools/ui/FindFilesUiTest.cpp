@@ -210,10 +210,13 @@ TEST_F(FindFilesUi, EightGigabyteFileWithTwoGigabytesOfAddressSpace) {
         env.insert("LORVIN_ADDRESS_LIMITED", "1");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("/bin/sh", {"-c", "ulimit -v 2097152 && exec \"$0\" --gtest_filter=" +
-                                          QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                                          "." + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                  QCoreApplication::applicationFilePath()});
+        child.start("/bin/sh",
+                    {"-c",
+                     "ulimit -v 2097152 && exec \"$0\" --gtest_filter=" +
+                         QString::fromLatin1(
+                             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                     QCoreApplication::applicationFilePath()});
         ASSERT_TRUE(child.waitForFinished(280000));
         const QByteArray out = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
@@ -247,7 +250,8 @@ TEST_F(FindFilesUi, EightGigabyteFileWithTwoGigabytesOfAddressSpace) {
             names << d->ListView->topLevelItem(i)->text(0);
         names.sort();
         EXPECT_EQ(names, QStringList({"small0.txt", "small1.txt", "small2.txt", "small3.txt"})) << wholeFile;
-        EXPECT_TRUE(d->InfoMemo->toPlainText().startsWith("7 Dateien")) << d->InfoMemo->toPlainText().toStdString();
+        EXPECT_TRUE(d->InfoMemo->toPlainText().startsWith("7 Dateien"))
+            << d->InfoMemo->toPlainText().toStdString();
     }
     QFile status("/proc/self/status");
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));

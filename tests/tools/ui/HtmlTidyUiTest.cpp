@@ -6,15 +6,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QElapsedTimer>
-#include <QProgressBar>
 
 #include "WaitFor.h"
 #include "qfUnits/qfCodec.h"
@@ -191,7 +191,8 @@ TEST_F(HtmlTidyUi, TidyKeepsTheDocumentsEncoding) {
         const char* expected;    // in the output
         const char* notExpected; // never in the output
     } cases[] = {
-        {qfCodec::TTextEncoding::Windows1252, "<p>a &rarr; b \xE2\x82\xAC \xC3\xA4</p>", "&#8594;", "\xE2\x86\x92"},
+        {qfCodec::TTextEncoding::Windows1252, "<p>a &rarr; b \xE2\x82\xAC \xC3\xA4</p>", "&#8594;",
+         "\xE2\x86\x92"},
         {qfCodec::TTextEncoding::Windows1252, "<p>\xE2\x98\x83 snow</p>", "&#9731;", "\xE2\x98\x83"},
         {qfCodec::TTextEncoding::Utf8, "<p>a &rarr; b</p>", "\xE2\x86\x92", "&#8594;"},
     };
@@ -220,8 +221,8 @@ TEST(HtmlTidyColumns, TabsCountToTheNextTabStop) {
         const char* line;
         int column, tabSize, character;
     } cases[] = {
-        {"<p>x", 4, 8, 4},       {"\t<b>", 9, 8, 2},       {"\t\t<b>", 17, 8, 3}, {"ab\t<i>", 9, 8, 4},
-        {"\t<b>", 5, 4, 2},      {"  \t x", 10, 8, 5},     {"abc", 9, 8, 4},
+        {"<p>x", 4, 8, 4},  {"\t<b>", 9, 8, 2},   {"\t\t<b>", 17, 8, 3}, {"ab\t<i>", 9, 8, 4},
+        {"\t<b>", 5, 4, 2}, {"  \t x", 10, 8, 5}, {"abc", 9, 8, 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TidyColumnToCharacter(QString::fromUtf8(c.line), c.column, c.tabSize), c.character)
@@ -278,8 +279,9 @@ TEST_F(HtmlTidyUi, ConfigErrorsListedAndLargePagesInTheBackground) {
 
 // A double click on a message of a tab-indented line puts the caret on the character tidy means.
 TEST_F(HtmlTidyUi, DoubleClickLandsOnTheColumnInTabIndentedLines) {
-    TlvMemo* memo = newEditor("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\t<p>x<foo>y</foo></p>\n"
-                              "</body></html>\n");
+    TlvMemo* memo =
+        newEditor("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\t<p>x<foo>y</foo></p>\n"
+                  "</body></html>\n");
     TDlgHtmlTidy* d = open();
     ASSERT_TRUE(d);
     if (!d->LibraryLoaded())

@@ -9,11 +9,11 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -63,7 +63,8 @@ public:
                 info.block(true);
             return;
         }
-        const bool pageOnLoopback = (pageScheme == u"http" || pageScheme == u"https") && isLoopbackHost(page.host());
+        const bool pageOnLoopback =
+            (pageScheme == u"http" || pageScheme == u"https") && isLoopbackHost(page.host());
         if (!pageOnLoopback || !isLoopbackHost(url.host()))
             info.block(true);
     }
