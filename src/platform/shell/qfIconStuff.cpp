@@ -311,13 +311,57 @@ QString DefaultDesktopEntry(const QString& mimeType) {
     }
     for (const QString& dir : dataDirs())
         lists << dir + QStringLiteral("/applications/mimeapps.list");
-    for (const QString& list : lists) {
-        const QString value = keyFileValue(readLines(list), QStringLiteral("Default Applications"), mimeType);
+    // As the desktop's own query does: each list's defaults, then its added associations; then the
+    // system defaults (defaults.list) and at last the desktop database (mimeinfo.cache).
+    auto firstInstalled = [](const QString& value) {
         for (const QString& id : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!desktopEntryPath(id.trimmed()).isEmpty())
                 return id.trimmed();
+        return QString();
+    };
+    for (const QString& list : lists) {
+        const QStringList lines = readLines(list);
+        for (const QString& section :
+             {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+            const QString id = firstInstalled(keyFileValue(lines, section, mimeType));
+            if (!id.isEmpty())
+                return id;
+        }
+    }
+    for (const QString& file :
+         {QStringLiteral("/applications/defaults.list"), QStringLiteral("/applications/mimeinfo.cache")}) {
+        for (const QString& dir : dataDirs()) {
+            const QStringList lines = readLines(dir + file);
+            const QString id = firstInstalled(keyFileValue(lines,
+                                                           file.endsWith(QLatin1String(".cache"))
+                                                               ? QStringLiteral("MIME Cache")
+                                                               : QStringLiteral("Default Applications"),
+                                                           mimeType));
+            if (!id.isEmpty())
+                return id;
+        }
     }
     return QString();
+}
+
+QString MimeTypeForFile(const QString& path) {
+    const QString byName = MimeTypeForExtension(QFileInfo(path).suffix());
+    if (!QFileInfo(path).suffix().isEmpty() && !byName.isEmpty())
+        return byName;
+    // No extension, or one nobody knows: the shared MIME database's content rules.
+    static const QMimeDatabase db;
+    const QMimeType t = db.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    return t.isValid() ? t.name() : QString();
+}
+
+QString GetAssociatedProgramForMime(const QString& mimeType) {
+    const QString command = DesktopEntryCommand(DefaultDesktopEntry(mimeType));
+    return command.isEmpty() ? QString() : CommandToExePath(command);
+}
+
+QString GetMimeTypeComment(const QString& mimeType) {
+    static const QMimeDatabase db;
+    return mimeType.isEmpty() ? QString() : db.mimeTypeForName(mimeType).comment();
 }
 
 QString DesktopEntryCommand(const QString& desktopId) {
