@@ -39,6 +39,16 @@ QString T(const char* key, const char* german) {
 // A call the script makes into the user interface, handed to the UI thread. The script's thread
 // waits for it, but gives up on a call that has not started yet once the script is told to stop, so
 // Reset and closing never wait for a dialog that nobody will show.
+} // namespace
+
+struct TMDIScriptingChild::TPendingLines {
+    std::mutex m;
+    QStringList lines;
+    bool flushPosted = false;
+};
+
+namespace {
+
 struct TUiCall {
     std::mutex m;
     std::condition_variable cv;
@@ -94,7 +104,7 @@ QString TMDIScriptingChild::ExampleProgram() {
 
 TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     : QMdiSubWindow(parent), m_engine(std::make_unique<ps::Engine>()),
-      m_alive(std::make_shared<std::atomic<bool>>(true)) {
+      m_alive(std::make_shared<std::atomic<bool>>(true)), m_pendingLines(std::make_shared<TPendingLines>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("TMDIScriptingChild"));
@@ -145,6 +155,8 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     m_msgOut = new QListWidget(m_splitter);
     m_msgOut->setObjectName(QStringLiteral("MsgOut"));
     m_msgOut->setMinimumHeight(50);
+    // one line per item: the list need not measure every item when lines are added
+    m_msgOut->setUniformItemSizes(true);
     m_splitter->addWidget(m_memo);
     m_splitter->addWidget(m_msgOut);
     m_splitter->setStretchFactor(0, 4);
@@ -181,9 +193,18 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     e.onCompile = [this](ps::Engine& en) {
         TScriptApiHost host;
         QPointer<TMDIScriptingChild> self(this);
-        host.Writeln = [self](const QString& s) {
-            if (self)
-                self->AddMessage(s);
+        // Writeln does not wait for the user interface: its lines are collected and moved into the
+        // list in batches, so a script writing many lines is not slowed down by the list.
+        host.Writeln = [pending = m_pendingLines, target = this](const QString& s) {
+            bool post = false;
+            {
+                std::lock_guard lk(pending->m);
+                pending->lines << s;
+                post = !pending->flushPosted;
+                pending->flushPosted = true;
+            }
+            if (post)
+                QMetaObject::invokeMethod(target, [target] { target->FlushScriptLines(); }, Qt::QueuedConnection);
         };
         host.MsgBox = [self](const QString& text, const QString& caption, unsigned flags) {
             Q_UNUSED(self);
@@ -263,7 +284,21 @@ bool TMDIScriptingChild::IsRunning() const {
 }
 
 void TMDIScriptingChild::AddMessage(const QString& text) {
+    FlushScriptLines(); // what the script wrote before comes first
     m_msgOut->addItem(text);
+    m_msgOut->scrollToBottom();
+}
+
+void TMDIScriptingChild::FlushScriptLines() {
+    QStringList lines;
+    {
+        std::lock_guard lk(m_pendingLines->m);
+        lines.swap(m_pendingLines->lines);
+        m_pendingLines->flushPosted = false;
+    }
+    if (lines.isEmpty())
+        return;
+    m_msgOut->addItems(lines);
     m_msgOut->scrollToBottom();
 }
 

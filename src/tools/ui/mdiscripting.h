@@ -66,6 +66,8 @@ protected:
 
 private:
     void AddMessage(const QString& text);
+    // Moves the lines the script wrote meanwhile into the message list, in one step.
+    void FlushScriptLines();
     void ShowLine(int row);
     void OnFinished(bool ok);
     bool NeedFile(const QString& name, QString& content) const;
@@ -79,6 +81,9 @@ private:
     QAction *m_run = nullptr, *m_reset = nullptr, *m_stepOver = nullptr, *m_stepInto = nullptr;
     std::unique_ptr<ps::Engine> m_engine;
     std::shared_ptr<std::atomic<bool>> m_alive;
+    // Lines written by the script's thread, waiting for the UI thread.
+    struct TPendingLines;
+    std::shared_ptr<TPendingLines> m_pendingLines;
     QString m_path;
     int m_currentLine = 0;
     bool m_running = false;     // between Execute and the end's report

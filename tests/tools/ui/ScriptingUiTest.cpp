@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <csignal>
 
@@ -478,6 +479,98 @@ TEST_F(ScriptingUi, ResetWhileAFormIsShownModallyEndsTheScriptAndTheForm) {
     EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
 }
 
+namespace {
+
+// Whether a real click on the main window (through the window system, where a modal window blocks
+// it) reaches one of its widgets.
+bool mainWindowTakesAClick() {
+    struct Presses : QObject {
+        int n = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->window() == MainForm.data())
+                ++n;
+            return false;
+        }
+    } presses;
+    qApp->installEventFilter(&presses);
+    QMdiArea* area = MainForm->findChild<QMdiArea*>();
+    const QPoint at = area->mapTo(MainForm.data(), QPoint(area->width() - 5, area->height() - 5));
+    QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&presses);
+    return presses.n > 0;
+}
+
+} // namespace
+
+// However a form shown with ShowModal goes away, the main window takes input again.
+TEST_F(ScriptingUi, MainWindowTakesInputAfterAModalFormCloses) {
+    const char* script = "var F: TForm; B, Q: TButton;\r\n"
+                         "procedure QuitClick(Sender: TObject); begin F.ModalResult := mrAbort; end;\r\n"
+                         "begin F := TForm.Create(nil); F.Caption := 'Deaf';\r\n"
+                         "B := TButton.Create(F); B.Parent := F; B.Name := 'Ok'; B.ModalResult := mrOk;\r\n"
+                         "Q := TButton.Create(F); Q.Parent := F; Q.Name := 'Quit'; Q.Top := 40;\r\n"
+                         "Q.OnClick := @QuitClick;\r\n"
+                         "Writeln('result ' + IntToStr(F.ShowModal));\r\n"
+                         "while True do Sleep(10); end.\r\n";
+    struct Case {
+        const char* how;
+        const char* result; // what ShowModal answers; null where the script ends instead
+    };
+    const Case cases[] = {{"button", "result 1"}, {"modalresult", "result 3"}, {"escape", "result 2"},
+                          {"close", "result 2"},  {"reset", nullptr},          {"window", nullptr}};
+    // the start's own dialogs (the update question of a fresh user folder) go first
+    ASSERT_TRUE(waitUntil([] {
+        if (QWidget* m = QApplication::activeModalWidget())
+            m->close();
+        return QApplication::activeModalWidget() == nullptr;
+    }));
+    ASSERT_TRUE(mainWindowTakesAClick());
+    for (const Case& c : cases) {
+        const QString how = c.how;
+        TMDIScriptingChild* w = newScript(script);
+        QPointer<TMDIScriptingChild> windowAlive(w);
+        TEnds done(w);
+        w->RunAction()->trigger();
+        QWidget* form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Deaf")) != nullptr; })) << c.how;
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == form; })) << c.how;
+        EXPECT_FALSE(mainWindowTakesAClick()) << c.how;
+        if (how == "button")
+            form->findChild<QPushButton*>("Ok")->click();
+        else if (how == "modalresult")
+            form->findChild<QPushButton*>("Quit")->click();
+        else if (how == "escape")
+            QTest::keyClick(form, Qt::Key_Escape);
+        else if (how == "close")
+            form->close();
+        else if (how == "reset")
+            w->ifps_ResetExecute();
+        else {
+            w->getEditor()->setModified(false);
+            w->close();
+        }
+        if (c.result)
+            ASSERT_TRUE(waitUntil([&] { return messages(w).contains(c.result); }))
+                << c.how << ": " << messages(w).join('|').toStdString();
+        else
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1 || windowAlive.isNull(); })) << c.how;
+        settle();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+            << c.how;
+        EXPECT_TRUE(mainWindowTakesAClick()) << c.how;
+        if (windowAlive) {
+            w->ifps_ResetExecute();
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << c.how;
+            w->getEditor()->setModified(false);
+            w->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return windowAlive.isNull(); })) << c.how;
+        EXPECT_TRUE(mainWindowTakesAClick()) << c.how;
+    }
+}
+
 TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
     TMDIScriptingChild* w = newScript("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\r\n"
                                       "begin Writeln(IntToStr(strlen('hello'))); end.\r\n");
@@ -503,6 +596,80 @@ TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
     form->findChild<QPushButton*>("Boom")->click();
     ASSERT_TRUE(waitUntil([&] { return done2.count() == 1; }));
     EXPECT_TRUE(messages(w2).contains("caught handler failed")) << messages(w2).join('|').toStdString();
+}
+
+// A wrong declaration of a library routine ends the run with an error in the list; the program and
+// the window live on, and the next run works.
+TEST_F(ScriptingUi, FaultInALibraryRoutineIsARuntimeErrorAndTheNextRunWorks) {
+    TMDIScriptingChild* w = newScript("function puts(p: Integer): Integer; external 'puts@libc.so.6';\r\n"
+                                      "begin Writeln('vorher'); puts(1); Writeln('nachher'); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_FALSE(done.lastOk);
+    QStringList m = messages(w);
+    EXPECT_TRUE(m.contains("vorher"));
+    EXPECT_FALSE(m.contains("nachher"));
+    EXPECT_TRUE(m.last().startsWith("Runtime Error: Zugriffsverletzung in puts@libc.so.6")) << m.last().toStdString();
+    EXPECT_TRUE(m.last().contains(" at [2: ")) << m.last().toStdString();
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    EXPECT_FALSE(done.lastOk);
+    w->getEditor()->setText("begin Writeln('zweiter Lauf'); end.\r\n");
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 3; }));
+    EXPECT_TRUE(done.lastOk);
+    EXPECT_EQ(messages(w).at(messages(w).size() - 2), "zweiter Lauf");
+    w->getEditor()->setModified(false);
+}
+
+// The script's text, what it writes, reads and shows are UTF-8 all the way.
+TEST_F(ScriptingUi, ScriptStringsKeepEveryCharacter) {
+    MainWindowUi::state()->choosers->textAnswers = {QString::fromUtf8("Grüße ☃ 日本")};
+    TMDIScriptingChild* w = newScript(QString::fromUtf8(
+        "var S: String;\r\nbegin\r\n  Writeln('Grüße ☃ 日本 ' + IntToStr(Length('ä')));\r\n"
+        "  S := Readln('Frage', 'Text?');\r\n  Writeln(S + ' ' + IntToStr(Length(S)));\r\n"
+        "  MsgBox(S, MB_OK);\r\nend.\r\n"));
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    const QStringList m = messages(w);
+    EXPECT_TRUE(done.lastOk) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains(QString::fromUtf8("Grüße ☃ 日本 2"))) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains(QString::fromUtf8("Grüße ☃ 日本 18"))) << m.join('|').toStdString();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().text, QString::fromUtf8("Grüße ☃ 日本"));
+    w->getEditor()->setModified(false);
+}
+
+// Lines written by a script come in their order, before the end's message, and each costs the same
+// however many came before (a list that re-measured itself per line took quadratic time).
+TEST_F(ScriptingUi, WritelnLinesKeepTheirOrderAndCostLinearTime) {
+    auto runLines = [&](int n) {
+        TMDIScriptingChild* w = newScript(QStringLiteral("var I: Integer;\r\nbegin for I := 1 to %1 do "
+                                                         "Writeln(IntToStr(I)); end.\r\n")
+                                              .arg(n));
+        TEnds done(w);
+        QElapsedTimer t;
+        t.start();
+        w->RunAction()->trigger();
+        EXPECT_TRUE(waitUntil([&] { return done.count() == 1; }, 300000));
+        const qint64 ms = t.elapsed();
+        const QStringList m = messages(w);
+        EXPECT_EQ(m.size(), n + 4);
+        EXPECT_EQ(m.at(3), "1");
+        EXPECT_EQ(m.at(n + 2), QString::number(n));
+        EXPECT_EQ(m.last(), "Succesfully executed.");
+        w->getEditor()->setModified(false);
+        w->close();
+        settle();
+        return ms;
+    };
+    runLines(2000); // warm-up
+    const qint64 small = std::max<qint64>(runLines(5000), 20);
+    const qint64 large = runLines(20000);
+    // linear: about 4 times; quadratic: 16 times
+    EXPECT_LT(large, 10 * small) << small << " ms for 5000 lines, " << large << " ms for 20000";
 }
 
 TEST_F(ScriptingUi, EventsOfAFormShownWithoutShowModalRunInProcessMessages) {
