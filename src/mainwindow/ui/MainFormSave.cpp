@@ -134,6 +134,10 @@ bool confirmEncoding(TlvMemo* memo, const QString& path, bool isNew) {
 
 } // namespace
 
+bool TMainForm::ConfirmEncoding(TlvMemo* memo, const QString& path) {
+    return confirmEncoding(memo, path, IsUntitled(memo));
+}
+
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
     if (!memo)
         return false;

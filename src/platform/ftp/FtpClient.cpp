@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,23 @@ QString maskedCommand(const QString& line) {
     return line;
 }
 
+// The process's file creation mask, read without changing it.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 struct FtpClient::TWorker {
@@ -100,6 +118,7 @@ struct FtpClient::TWorker {
     Clock::time_point lastProgress;
     bool authPending = false;
     QByteArray inLine, outLine;
+    QString lastRefusal; // the server's last 4xx/5xx reply during this request
 
     bool stale() const { return generation != c.m_generation.load(); }
 
@@ -147,6 +166,9 @@ struct FtpClient::TWorker {
                     w->authPending = true;
                 w->log(maskedCommand(l));
             } else {
+                if (l.size() >= 4 && (l.at(0) == u'4' || l.at(0) == u'5') && l.at(1).isDigit() &&
+                    l.at(2).isDigit() && l.at(3) == u' ')
+                    w->lastRefusal = l;
                 if (w->authPending && l.size() >= 3 && l.at(3) != u'-') {
                     w->authPending = false;
                     if (l.startsWith(QLatin1String("234")))
@@ -236,15 +258,23 @@ struct FtpClient::TWorker {
             extra();
         inLine.clear();
         outLine.clear();
+        lastRefusal.clear();
         authPending = false;
         const CURLcode code = curl_easy_perform(h);
         lastActivity = Clock::now();
         return code;
     }
 
+    // Why a request failed: the server's refusal when it sent one; curl's detail only where the
+    // connection itself failed (the buffer also keeps notes of steps curl got past, such as a
+    // failed address lookup of active mode); else curl's text for the code.
     QString reason(CURLcode code) const {
+        if (!lastRefusal.isEmpty())
+            return lastRefusal;
         const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+        if (unreachable(code) && !detail.isEmpty())
+            return detail;
+        return QString::fromUtf8(curl_easy_strerror(code));
     }
 
     // A failure after the login: a connection that can no longer be made ends the session.
@@ -463,6 +493,12 @@ struct FtpClient::TWorker {
             return;
         }
         part.close();
+        // The temporary file is private (0600): the download gets the mode a new file gets, and a
+        // file it replaces keeps its own.
+        struct stat before {};
+        const bool existed = ::stat(QFile::encodeName(localPath).constData(), &before) == 0;
+        ::chmod(QFile::encodeName(part.fileName()).constData(),
+                existed ? (before.st_mode & 07777) : (0666 & ~currentUmask()));
         if (!place(part, localPath)) {
             const QString msg = qfFormat(
                 text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);

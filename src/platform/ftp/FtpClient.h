@@ -22,7 +22,7 @@ struct TFtpSettings {
     int port = 21;
     QString user;
     QString password;
-    bool passive = false;
+    bool passive = true; // EPSV, then PASV; false: active (PORT)
     // Host-user proxy: the connection goes to the proxy, which is told the real server in the user
     // name ("user@host" or "user@host:port").
     TProxy proxyType = TProxy::None;

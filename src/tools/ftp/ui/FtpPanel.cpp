@@ -317,6 +317,9 @@ void TFtpPanel::ftp_SaveToFTPExecute() {
     const QString name = QFileInfo(memo->InfoSet().FileName()).fileName();
     if (name.isEmpty())
         return;
+    // The same question as Save: characters the document's encoding lacks are never dropped silently.
+    if (!m_host.ConfirmEncoding(memo, name))
+        return;
     const QString copy = folder + u'/' + name + QStringLiteral(".tmp");
     QSaveFile out(copy);
     const QByteArray bytes = memo->documentBytes();

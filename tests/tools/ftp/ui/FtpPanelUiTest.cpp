@@ -171,6 +171,43 @@ TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
     EXPECT_TRUE(waitFor([&] { return !action("ftp_SaveToFTP")->isEnabled(); }));
 }
 
+// Upload asks the question Save asks when the document's encoding lacks a character: No uploads
+// nothing, Yes uploads what Save would write.
+TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
+    TFtpTestServer server(site);
+    ASSERT_TRUE(server.ok());
+    connectTo(server);
+    QDir().mkpath(root + "/local");
+    const QString local = file("local/snow.txt", QByteArray("Gr\xfc\xdf" "e\r\n")); // Windows-1252
+    ASSERT_TRUE(host().OpenFile(local));
+    TlvMemo* memo = editorOf(local);
+    ASSERT_TRUE(memo);
+    memo->setText(QString::fromUtf8("Grüße ☃\r\n"));
+    host().UpdateCommands();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return action("ftp_SaveToFTP")->isEnabled(); }));
+    const struct {
+        int answer;
+        bool uploaded;
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        answers = {c.answer};
+        action("ftp_SaveToFTP")->trigger();
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        settle();
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        ASSERT_EQ(boxes.size(), 1) << c.answer;
+        EXPECT_TRUE(boxes[0].text.contains("Windows-1252")) << qPrintable(boxes[0].text);
+        bool ok = false;
+        const QByteArray onServer = server.curl("snow.txt", &ok);
+        EXPECT_EQ(ok, c.uploaded) << c.answer;
+        if (c.uploaded) {
+            EXPECT_EQ(onServer, QByteArray("Gr\xfc\xdf" "e ?\r\n"));
+        }
+    }
+}
+
 TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
     file("site/big.bin", QByteArray(3 * 1024 * 1024, 'x'));
     TFtpTestServer server(site, {"--throttle", "262144"});
