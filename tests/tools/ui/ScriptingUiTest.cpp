@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +303,45 @@ TEST_F(ConsoleUi, CommandsRunAndOutputFollowsTheConnectingLine) {
         << output(w).toStdString();
     EXPECT_FALSE(w->getEditor()->isModified());
     EXPECT_TRUE(w->windowTitle().startsWith("Konsolenanwendung"));
+}
+
+// The interpreter starts without complaints about its terminal, the first line follows the language,
+// and after a flood of output the program goes idle.
+TEST_F(ConsoleUi, StartsQuietlyAndIdlesAfterLongOutput) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    w->SubmitInput("echo started");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("started\n"); })) << output(w).toStdString();
+    for (const char* noise : {"cannot set terminal process group", "no job control", "job control turned off"})
+        EXPECT_FALSE(output(w).contains(noise)) << output(w).toStdString();
+
+    w->SubmitInput("seq 1 300000; echo done-$((6*7))");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("done-42\n"); }, 120000));
+    EXPECT_TRUE(output(w).contains("\n299999\n300000\n"));
+    settle();
+    auto cpuSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    // an idle event loop for a while: the processor time it takes is a small part of it
+    QEventLoop idle;
+    QElapsedTimer t;
+    const double cpu0 = cpuSeconds();
+    t.start();
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = double(t.elapsed()) / 1000.0;
+    EXPECT_LT(cpu, 0.25 * wall) << cpu << " s of processor time in " << wall << " s idle";
+}
+
+// The first line is the language file's.
+TEST_F(ConsoleUi, ConnectingLineFollowsTheLanguage) {
+    LanguageStore->WriteString("TMDIConsoleChild", "Connecting", "Connecting...");
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(output(w).startsWith("Connecting...\n")) << output(w).toStdString();
 }
 
 TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
