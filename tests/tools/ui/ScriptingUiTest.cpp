@@ -229,6 +229,18 @@ TEST_F(ScriptingUi, IncludesComeFromTheScriptsFolderOrTheProgramFolder) {
     AppDir = savedAppDir;
 }
 
+// The open command's chooser gets a filter it understands, listing script files first.
+TEST_F(ScriptingUi, OpenScriptOffersScriptFiles) {
+    MainForm->Host().Action("file_openScript")->trigger();
+    settle();
+    auto* fake = MainWindowUi::state()->choosers;
+    ASSERT_EQ(fake->Count("open"), 1);
+    const QString filter = fake->asked.last().filter;
+    EXPECT_TRUE(filter.startsWith("Pascal Script (*.pas *.ifps)")) << filter.toStdString();
+    EXPECT_FALSE(filter.contains('|')) << filter.toStdString();
+    EXPECT_EQ(fake->asked.last().caption, QString::fromUtf8("Scriptdatei öffnen ..."));
+}
+
 TEST_F(ScriptingUi, ScriptFilesOpenInScriptWindowsAndNoBringsTheOpenOneForward) {
     const QString script = file("a.ifps", "begin Writeln('a'); end.\r\n");
     ASSERT_TRUE(MainForm->OpenAnyFile(script));
