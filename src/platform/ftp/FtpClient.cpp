@@ -376,6 +376,27 @@ struct FtpClient::TWorker {
     }
 
     void connect(const TFtpSettings& settings) {
+        c.m_connecting = true;
+        connectAttempts(settings);
+        c.m_connecting = false;
+    }
+
+    void connectFailed(const QString& msg) {
+        log(msg);
+        emit c.Error(msg);
+        emit c.ConnectFailed(msg);
+    }
+
+    bool cancelled() {
+        if (!c.m_abort)
+            return false;
+        connectFailed(text("connectCancelled", "Der Verbindungsaufbau wurde abgebrochen."));
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+        return true;
+    }
+
+    void connectAttempts(const TFtpSettings& settings) {
         if (c.m_connected)
             dropConnection();
         s = settings;
@@ -400,10 +421,12 @@ struct FtpClient::TWorker {
             }
             if (stale() || c.m_stop)
                 return;
+            if (cancelled())
+                return;
             if (code == CURLE_LOGIN_DENIED) {
-                const QString msg = qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where());
-                log(msg);
-                emit c.Error(msg);
+                connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
+                curl_easy_cleanup(h);
+                h = curl_easy_init();
                 return;
             }
             if (!unreachable(code) || attempt >= t.retries) {
@@ -414,8 +437,7 @@ struct FtpClient::TWorker {
                                    "Der Server %s ist nicht erreichbar (%s). Aufgegeben nach %d Versuchen."),
                               where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
-                log(msg);
-                emit c.Error(msg);
+                connectFailed(msg);
                 curl_easy_cleanup(h);
                 h = curl_easy_init();
                 return;
@@ -424,8 +446,11 @@ struct FtpClient::TWorker {
                          reason(code), attempt + 1, t.retries, (t.retryIntervalMs + 999) / 1000));
             std::unique_lock l(c.m_mutex);
             c.m_wake.wait_for(l, std::chrono::milliseconds(t.retryIntervalMs),
-                              [this] { return c.m_stop || stale(); });
+                              [this] { return c.m_stop || stale() || c.m_abort; });
             if (c.m_stop || stale())
+                return;
+            l.unlock();
+            if (cancelled())
                 return;
         }
     }
@@ -795,7 +820,7 @@ void FtpClient::Delete(const QString& remoteName) {
 }
 
 void FtpClient::Abort() {
-    if (m_transferring)
+    if (m_transferring || m_connecting)
         m_abort = true;
     {
         std::lock_guard l(m_mutex);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -92,6 +93,13 @@ TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
     });
     connect(c, &FtpClient::NeedOverwrite, this, &TFtpPanel::onNeedOverwrite);
     connect(c, &FtpClient::Quit, this, &TFtpPanel::onQuit);
+    // A log-in that ended without a connection leaves nothing that looks connected, and says why.
+    connect(c, &FtpClient::ConnectFailed, this, [this](const QString& message) {
+        MFtpTreeView->clear();
+        MFtpListView->clear();
+        UpdateActions();
+        ShowMessageBox(message, AppName, mb::OK | mb::ICONWARNING);
+    });
     UpdateActions();
 }
 
@@ -142,10 +150,21 @@ void TFtpPanel::build(QWidget* page) {
                 }
             }
         }
-        if (auto* layout = qobject_cast<QVBoxLayout*>(splitter->parentWidget()->layout()))
+        if (auto* layout = qobject_cast<QVBoxLayout*>(splitter->parentWidget()->layout())) {
             layout->addWidget(QuenfordFTPBar);
-        else
+            // The page's own bar: connecting and aborting are reachable without the pop-up menu.
+            auto* bar = new QToolBar(splitter->parentWidget());
+            bar->setObjectName(QStringLiteral("TBFtpPage"));
+            bar->setIconSize(QSize(16, 16));
+            bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            for (QAction* a : {m_host.Action("ftp_connect"), m_host.Action("ftp_disconnect"),
+                               m_host.Action("ftp_refresh"), m_host.Action("ftp_abortFileTransfer")})
+                if (a)
+                    bar->addAction(a);
+            layout->insertWidget(0, bar);
+        } else {
             QuenfordFTPBar->setParent(splitter->parentWidget());
+        }
     } else {
         // No page to live on (a window without the task panel): the views still exist for the client.
         for (QWidget* w : {static_cast<QWidget*>(MFtpTreeView), static_cast<QWidget*>(MFtpListView),
@@ -226,7 +245,8 @@ void TFtpPanel::UpdateActions() {
     set("ftp_downloadFolder", folders && !m_downloading, false);
     set("ftp_delFile", openFile && !m_downloading, std::nullopt);
     set("ftp_clearLogs", !MFtpMessenger->document()->isEmpty(), std::nullopt);
-    set("ftp_abortFileTransfer", m_client->IsBusy() && (m_client->IsTransferring() || m_downloading),
+    set("ftp_abortFileTransfer",
+        m_client->IsBusy() && (m_client->IsTransferring() || m_downloading || m_client->IsConnecting()),
         std::nullopt);
 }
 

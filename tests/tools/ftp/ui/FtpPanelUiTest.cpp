@@ -17,7 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -205,6 +208,63 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
         if (c.uploaded) {
             EXPECT_EQ(onServer, QByteArray("Gr\xfc\xdf" "e ?\r\n"));
         }
+    }
+}
+
+// A log-in that fails leaves the panel disconnected and says why in a message box; retries can be
+// cancelled; the page's own bar reaches Connect and Abort.
+TEST_F(FtpPanelUi, FailedLoginsAreReportedAndRetriesCanBeCancelled) {
+    TFtpTestServer server(site);
+    ASSERT_TRUE(server.ok());
+    auto* bar = MainForm->findChild<QToolBar*>("TBFtpPage");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->actions().contains(action("ftp_connect")));
+    EXPECT_TRUE(bar->actions().contains(action("ftp_abortFileTransfer")));
+
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    TFtpTimings slow;
+    slow.retries = 3;
+    slow.retryIntervalMs = 120000; // only a cancel ends the wait in time
+    panel->Client().SetTimings(slow);
+    struct Case {
+        const char* what;
+        int port;
+        const char* password;
+        const char* message;
+    };
+    const Case cases[] = {{"wrong password", server.port(), "falsch", "abgelehnt"},
+                          {"cancelled retries", closedPort, "x", "abgebrochen"}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        TFtpDialog& d = panel->Dialog();
+        d.ftp_server->setText("127.0.0.1");
+        d.ftp_port->SetText(QString::number(c.port));
+        d.ftp_user->setText(TFtpTestServer::User);
+        d.ftp_pw->setText(c.password);
+        QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
+        // Connect from the page's bar, as the user clicks it
+        QWidget* connectButton = bar->widgetForAction(action("ftp_connect"));
+        ASSERT_TRUE(connectButton && connectButton->isEnabled()) << c.what;
+        QTest::mouseClick(connectButton, Qt::LeftButton);
+        if (c.port == closedPort) {
+            ASSERT_TRUE(waitFor([&] { return panel->Messenger()->toPlainText().contains("Neuer Versuch"); }));
+            host().UpdateCommands();
+            settle();
+            ASSERT_TRUE(waitFor([&] { return action("ftp_abortFileTransfer")->isEnabled(); })) << c.what;
+            QTest::mouseClick(bar->widgetForAction(action("ftp_abortFileTransfer")), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && !panel->Client().IsBusy(); })) << c.what;
+        EXPECT_TRUE(boxes.last().text.contains(c.message)) << qPrintable(boxes.last().text);
+        EXPECT_FALSE(panel->Client().IsConnected()) << c.what;
+        EXPECT_EQ(panel->TreeView()->topLevelItemCount(), 0) << c.what;
+        EXPECT_EQ(list->topLevelItemCount(), 0) << c.what;
+        settle();
+        EXPECT_TRUE(action("ftp_connect")->isEnabled()) << c.what;
     }
 }
 
