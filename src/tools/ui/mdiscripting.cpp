@@ -138,10 +138,7 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     if (auto* b = m_controls->findChild<QToolButton*>(QStringLiteral("ifps_StepIntoButton")))
         b->hide();
     bar->addStretch(1);
-    QPalette grey = m_controls->palette();
-    grey.setColor(QPalette::ButtonText, Qt::darkGray);
-    grey.setColor(QPalette::WindowText, Qt::darkGray);
-    m_controls->setPalette(grey);
+    // The buttons keep the theme's colours: a grey of their own made them look disabled.
 
     m_splitter = new QSplitter(Qt::Vertical, content);
     m_memo = new TlvMemo(m_splitter);
@@ -371,6 +368,14 @@ void TMDIScriptingChild::OnFinished(bool ok) {
         close();
 }
 
+QColor TMDIScriptingChild::CurrentLineColour(const QColor& paper) {
+    const QColor accent(0x30, 0x8c, 0xc6);
+    const double a = 0.35;
+    return QColor::fromRgbF(float(paper.redF() * (1 - a) + accent.redF() * a),
+                            float(paper.greenF() * (1 - a) + accent.greenF() * a),
+                            float(paper.blueF() * (1 - a) + accent.blueF() * a));
+}
+
 void TMDIScriptingChild::ShowLine(int row) {
     m_memo->markerDeleteAll(kLineMarker);
     m_currentLine = row;
@@ -382,6 +387,13 @@ void TMDIScriptingChild::ShowLine(int row) {
     if (line < top + 2 || line > top + visible - 2)
         m_memo->setFirstVisibleLine(std::max(0, line - visible / 2));
     m_memo->setCursorPosition(line, 0);
+    // The mark tints the line's own background, so the highlighter's text colours, chosen for that
+    // background, stay readable in light and dark schemes alike.
+    const long pos = long(m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+    const int style = int(m_memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    const long bgr = long(m_memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
+    m_lineColour = CurrentLineColour(QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)));
+    m_memo->setMarkerBackgroundColor(m_lineColour, kLineMarker);
     m_memo->markerAdd(line, kLineMarker);
     emit Paused(row);
 }

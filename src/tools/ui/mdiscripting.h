@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,9 @@ public:
     // The row the debugger shows (0 for none).
     int CurrentLine() const { return m_currentLine; }
     QAction* RunAction() const { return m_run; }
+    // The debugger's mark of the current line: the line's background tinted blue.
+    static QColor CurrentLineColour(const QColor& paper);
+    QColor CurrentLineBackground() const { return m_lineColour; }
 
 signals:
     // A run ended: its result.
@@ -86,6 +90,7 @@ private:
     std::shared_ptr<TPendingLines> m_pendingLines;
     QString m_path;
     int m_currentLine = 0;
+    QColor m_lineColour;
     bool m_running = false;     // between Execute and the end's report
     bool m_closeWhenDone = false;
 };

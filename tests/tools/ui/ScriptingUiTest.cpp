@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -170,6 +171,40 @@ TEST_F(ScriptingUi, StepOverMovesTheMarkerAndRunOrResetEndThePause) {
     EXPECT_TRUE(m.contains("Manually Aborted ..."));
     EXPECT_EQ(m.count("a"), 1); // from the first run only
     EXPECT_FALSE(m.last().startsWith("Runtime Error"));
+}
+
+// The debugger's current line stays readable in light and dark schemes: its text keeps a contrast
+// of at least 4.5:1 against the mark.
+TEST_F(ScriptingUi, CurrentLineStaysReadableInLightAndDarkSchemes) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const struct {
+        QColor paper, text;
+    } schemes[] = {{Qt::white, Qt::black}, {QColor(0x1e, 0x1e, 0x1e), QColor(0xdc, 0xdc, 0xdc)},
+                   {QColor(0xff, 0xff, 0xe0), QColor(0x00, 0x00, 0x80)}, {Qt::black, QColor(0xc0, 0xc0, 0xc0)}};
+    for (const auto& s : schemes) {
+        TMDIScriptingChild* w = newScript(kLoop);
+        TEnds done(w);
+        auto bgr = [](const QColor& c) { return long(c.red() | (c.green() << 8) | (c.blue() << 16)); };
+        for (unsigned long style = 0; style < 128; ++style) {
+            w->getEditor()->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, bgr(s.paper));
+            w->getEditor()->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, style, bgr(s.text));
+        }
+        w->ifps_StepOverExecute();
+        ASSERT_TRUE(waitPaused(w, 3));
+        EXPECT_GE(contrast(w->CurrentLineBackground(), s.text), 4.5) << s.paper.name().toStdString();
+        w->ifps_ResetExecute();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+        w->getEditor()->setModified(false);
+        w->close();
+        settle();
+    }
 }
 
 TEST_F(ScriptingUi, ResetStopsAnEndlessLoopAndDelay) {

@@ -9,6 +9,7 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfChoosers.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 
@@ -117,8 +118,12 @@ void TFtpPanel::build(QWidget* page) {
     MFtpListView->setObjectName(QStringLiteral("MFtpListView"));
     MFtpListView->setRootIsDecorated(false);
     MFtpListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    MFtpListView->setHeaderLabels(
-        {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
+    const auto headers = [this] {
+        MFtpListView->setHeaderLabels(
+            {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
+    };
+    headers();
+    RegisterLanguageClient(MFtpListView, headers); // they follow a language switch
     MFtpListView->header()->setSectionsClickable(false); // the list stays sorted by name
     MFtpListView->setMinimumHeight(40);
 

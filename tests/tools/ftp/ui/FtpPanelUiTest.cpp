@@ -9,6 +9,7 @@
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 #include "tools/ftp/ui/FtpPanel.h"
+#include "mainwindow/Themes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,9 @@
 #include <QSplitter>
 #include <QTcpServer>
 #include <QTimer>
+#include <QLabel>
+#include <QToolButton>
+#include <cmath>
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <QTreeWidget>
@@ -266,6 +270,50 @@ TEST_F(FtpPanelUi, FailedLoginsAreReportedAndRetriesCanBeCancelled) {
         settle();
         EXPECT_TRUE(action("ftp_connect")->isEnabled()) << c.what;
     }
+}
+
+// In every theme the dialog's header band and the script bar's buttons are readable and look
+// enabled; the list's headers follow a language switch.
+TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    TFtpDialog& d = panel->Dialog();
+    auto* head = d.findChild<QWidget*>("Panel_Head");
+    auto* title = d.findChild<QLabel*>("lbl_Head");
+    ASSERT_TRUE(head && title);
+    action("file_newScript")->trigger();
+    settle();
+    auto* run = MainForm->findChild<QToolButton*>("ifps_RunButton");
+    ASSERT_TRUE(run);
+    const QString before = MainForm->CurrentTheme();
+    d.show(); // styled as shown
+    for (const QString& theme : ThemeNames()) {
+        ASSERT_TRUE(MainForm->SetTheme(theme));
+        settle();
+        const QColor band = head->palette().color(head->backgroundRole());
+        const QColor text = title->palette().color(title->foregroundRole());
+        EXPECT_GE(contrast(band, text), 4.5) << theme.toStdString();
+        EXPECT_EQ(run->palette().color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText))
+            << theme.toStdString();
+    }
+    d.hide();
+    MainForm->SetTheme(before);
+
+    const QString oldDir = LangDir, oldPath = LangPath;
+    LangDir = TestEnv::sourceDir() + "/data/Language";
+    LangPath = LangDir + "/";
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("english"));
+    EXPECT_EQ(list->headerItem()->text(1), "Size");
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("deutsch"));
+    EXPECT_EQ(list->headerItem()->text(1), QString::fromUtf8("Größe"));
+    LangDir = oldDir;
+    LangPath = oldPath;
 }
 
 TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
