@@ -47,10 +47,18 @@ bool unreachable(CURLcode code) {
     }
 }
 
-QByteArray encodedPath(const QStringList& path) {
+// The bytes of a name as the server sent it in a listing (a name that is not UTF-8 keeps its own
+// bytes); names never listed are sent as UTF-8.
+using TWireNames = QHash<QString, QByteArray>;
+QByteArray wire(const TWireNames& names, const QString& name) {
+    const auto it = names.constFind(name);
+    return it != names.constEnd() ? *it : name.toUtf8();
+}
+
+QByteArray encodedPath(const TWireNames& names, const QStringList& path) {
     QByteArray out;
     for (const QString& step : path)
-        out += QUrl::toPercentEncoding(step) + '/';
+        out += wire(names, step).toPercentEncoding() + '/';
     return out;
 }
 
@@ -106,6 +114,7 @@ struct FtpClient::TWorker {
         QList<TFtpEntry> entries;
     };
     QHash<QString, TCached> cache;
+    TWireNames wireNames;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // What the callbacks of one perform work on.
@@ -133,8 +142,10 @@ struct FtpClient::TWorker {
             h8 = '[' + host.toLatin1() + ']';
         return "ftp://" + h8 + ':' + QByteArray::number(port) + '/';
     }
-    QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(p); }
-    QByteArray fileUrl(const QString& name) const { return dirUrl(path) + QUrl::toPercentEncoding(name); }
+    QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(wireNames, p); }
+    QByteArray fileUrl(const QString& name) const {
+        return dirUrl(path) + wire(wireNames, name).toPercentEncoding();
+    }
     QString userName() const {
         if (s.proxyType != TFtpSettings::TProxy::HostUser)
             return s.user;
@@ -345,6 +356,9 @@ struct FtpClient::TWorker {
             return false;
         QStringList refused;
         out = usedMlsd ? FtpListing::ParseMlsd(data, &refused) : FtpListing::ParseList(data, &refused);
+        for (const TFtpEntry& e : out)
+            if (e.raw != e.name.toUtf8())
+                wireNames.insert(e.name, e.raw);
         for (const QString& name : refused)
             log(qfFormat(text("refused", "Unzulässiger Name in der Liste abgelehnt: \"%s\""),
                          FtpListing::Printable(name)));
@@ -629,7 +643,7 @@ struct FtpClient::TWorker {
     void remove(const QString& name) {
         if (!requireConnection() || !safe(name))
             return;
-        const CURLcode code = command("DELE " + name.toUtf8());
+        const CURLcode code = command("DELE " + wire(wireNames, name));
         cache.remove(path.join(u'/'));
         if (code != CURLE_OK) {
             failed(code);

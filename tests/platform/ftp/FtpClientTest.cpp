@@ -73,6 +73,33 @@ TEST(FtpListingParser, UnixAndDosLines) {
     }
 }
 
+// Names keep every byte: leading blanks stay, a line that is not UTF-8 is read as Windows-1252 and
+// its bytes kept for the commands; direction overrides are shown, not applied.
+TEST(FtpListingParser, NamesKeepTheirBytes) {
+    const struct {
+        QByteArray reply;
+        bool mlsd;
+        QString name;
+        QByteArray raw;
+    } cases[] = {
+        {"-rw-r--r-- 1 o g 5 Dec 16 18:49  lead.txt\r\n", false, " lead.txt", " lead.txt"},
+        {"-rw-r--r-- 1 o g 5 Jan  3  2021   two.txt\r\n", false, "  two.txt", "  two.txt"},
+        {"-rw-r--r-- 1 o g 5 Dec 16 18:49 Gr\xfc\xdf" "e.txt\r\n", false, QString::fromUtf8("Grüße.txt"),
+         "Gr\xfc\xdf" "e.txt"},
+        {"type=file;size=5; Gr\xc3\xbc\xc3\x9f" "e.txt\r\n", true, QString::fromUtf8("Grüße.txt"),
+         "Gr\xc3\xbc\xc3\x9f" "e.txt"},
+        {"type=file;size=5; caf\xe9.txt\r\n", true, QString::fromUtf8("café.txt"), "caf\xe9.txt"},
+    };
+    for (const auto& c : cases) {
+        const QList<TFtpEntry> e = c.mlsd ? FtpListing::ParseMlsd(c.reply) : FtpListing::ParseList(c.reply);
+        ASSERT_EQ(e.size(), 1) << c.reply.constData();
+        EXPECT_EQ(e[0].name, c.name) << c.reply.constData();
+        EXPECT_EQ(e[0].raw, c.raw) << c.reply.constData();
+    }
+    EXPECT_EQ(FtpListing::Visible(QString::fromUtf8("bidi\u202Etxt.exe")), "bidi<U+202E>txt.exe");
+    EXPECT_EQ(FtpListing::Visible(QString::fromUtf8("Grüße.txt")), QString::fromUtf8("Grüße.txt"));
+}
+
 TEST(FtpListingParser, MlsdFacts) {
     const TLineCase cases[] = {
         {"type=file;size=1234;modify=20261216184900;perm=r; index.html", "index.html", false, false, 1234,

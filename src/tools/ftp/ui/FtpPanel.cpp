@@ -33,6 +33,12 @@ namespace {
 const QString kMessages = QStringLiteral("Messages");
 constexpr int kPathRole = Qt::UserRole;      // tree: the folder's path
 constexpr int kIsDirRole = Qt::UserRole + 1; // list: a folder (or "..")
+constexpr int kNameRole = Qt::UserRole + 2;  // list and tree: the name itself (the text shows it visibly)
+
+QString nameOf(const QTreeWidgetItem* item) {
+    const QVariant v = item->data(0, kNameRole);
+    return v.isValid() ? v.toString() : item->text(0);
+}
 
 QString panelText(const char* key, const char* german) {
     return LangText(QStringLiteral("FtpPanel"), QString::fromLatin1(key), QString::fromUtf8(german));
@@ -219,7 +225,7 @@ QStringList TFtpPanel::SelectedFiles() const {
     QStringList out;
     for (QTreeWidgetItem* item : MFtpListView->selectedItems())
         if (!item->data(0, kIsDirRole).toBool())
-            out << item->text(0);
+            out << nameOf(item);
     return out;
 }
 
@@ -227,7 +233,7 @@ QStringList TFtpPanel::SelectedFolders() const {
     QStringList out;
     for (QTreeWidgetItem* item : MFtpListView->selectedItems())
         if (item->data(0, kIsDirRole).toBool())
-            out << item->text(0);
+            out << nameOf(item);
     return out;
 }
 
@@ -412,10 +418,11 @@ void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entri
     QStringList folders;
     for (const TFtpEntry& e : entries) {
         auto* item = new QTreeWidgetItem(
-            {e.name, e.isDir ? QString() : sizeText(e.size),
+            {FtpListing::Visible(e.name), e.isDir ? QString() : sizeText(e.size),
              e.modified.isValid() ? QLocale().toString(e.modified.toLocalTime(), QLocale::ShortFormat)
                                   : QString()});
         item->setData(0, kIsDirRole, e.isDir);
+        item->setData(0, kNameRole, e.name);
         item->setIcon(0, e.isDir ? dirIcon : fileIcon);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         items << item;
@@ -436,21 +443,23 @@ void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entri
         walked << step;
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < node->childCount() && !next; ++i)
-            if (node->child(i)->text(0) == step)
+            if (nameOf(node->child(i)) == step)
                 next = node->child(i);
         if (!next) {
-            next = new QTreeWidgetItem(node, {step});
+            next = new QTreeWidgetItem(node, {FtpListing::Visible(step)});
+            next->setData(0, kNameRole, step);
             next->setData(0, kPathRole, walked);
         }
         node = next;
     }
     QSet<QString> known;
     for (int i = 0; i < node->childCount(); ++i)
-        known.insert(node->child(i)->text(0));
+        known.insert(nameOf(node->child(i)));
     for (const QString& f : folders) {
         if (known.contains(f))
             continue;
-        auto* child = new QTreeWidgetItem(node, {f});
+        auto* child = new QTreeWidgetItem(node, {FtpListing::Visible(f)});
+        child->setData(0, kNameRole, f);
         child->setData(0, kPathRole, path + QStringList{f});
         child->setIcon(0, dirIcon);
     }
