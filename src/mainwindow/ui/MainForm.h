@@ -190,6 +190,9 @@ public:
     // frees its untitled number, clears its modified flag and sets its window's icon. Errors are
     // logged and shown with `context` ("[Save:] Cannot save to ").
     bool WriteMemo(TlvMemo* memo, const QString& path, const QString& context);
+    // The question WriteMemo asks before writing `memo` as `path` when its encoding cannot hold
+    // its text (also asked before an upload); false: do not write.
+    bool ConfirmEncoding(TlvMemo* memo, const QString& path);
     // Whether a memo is untitled: it holds an untitled number (or a name that is no path).
     static bool IsUntitled(const TlvMemo* memo);
     // The Save As filter (Qt form) and, in `selected`, the entry for a highlighter index (index + 1).

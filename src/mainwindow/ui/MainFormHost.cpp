@@ -63,6 +63,10 @@ QWidget* TMainFormHost::Window() const {
     return m_form;
 }
 
+bool TMainFormHost::ConfirmEncoding(TlvMemo* memo, const QString& name) {
+    return m_form && memo && m_form->ConfirmEncoding(memo, name);
+}
+
 TlvMemo* TMainFormHost::CurrentEditor() const {
     return m_form ? m_form->ActiveSynMemo() : nullptr;
 }

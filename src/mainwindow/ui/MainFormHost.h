@@ -35,6 +35,7 @@ public:
     TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) override;
     void AddDocumentWindow(QMdiSubWindow* window) override;
     void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) override;
+    bool ConfirmEncoding(TlvMemo* memo, const QString& name) override;
     // The main window's idle update reports the current editor here; the watchers hear of a change.
     void NoteCurrentDocument(TlvMemo* memo);
 

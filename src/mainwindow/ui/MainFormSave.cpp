@@ -171,6 +171,10 @@ TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
 
 } // namespace
 
+bool TMainForm::ConfirmEncoding(TlvMemo* memo, const QString& path) {
+    return confirmEncoding(memo, path, IsUntitled(memo));
+}
+
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
     if (!memo)
         return false;

@@ -167,8 +167,9 @@ void ConnectScriptingActions(TCommandHost& host) {
     host.Connect("file_newScript", [&host] { NewScriptChild(host, QString()); });
     host.Connect("file_NewConsole", [&host] { NewConsoleChild(host); });
     host.Connect("file_openScript", [&host] {
-        const QString filter = GetFileTypeFilter(QStringLiteral("IFPS"), true) +
-                               GetFileTypeFilter(QStringLiteral("ALL"), false);
+        // the file chooser takes Qt's form ("Pascal Script (*.pas *.ifps);;...")
+        const QString filter = FileFilterToQt(GetFileTypeFilter(QStringLiteral("IFPS"), true) +
+                                              GetFileTypeFilter(QStringLiteral("ALL"), false));
         const QString path = ToolChoosers().OpenFileName(
             host.Window(), LangText(QStringLiteral("TMDIScriptingChild"), QStringLiteral("OpenCaption"),
                                     QStringLiteral("Scriptdatei öffnen ...")),

@@ -73,6 +73,9 @@ public:
     // Runs `handler` whenever the current editor changes, or its file name does (Save As), with the
     // editor now current (null for none).
     virtual void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) = 0;
+    // The question Save asks when the document's encoding cannot hold its text (`name` is the file
+    // name shown); false: do not write it anywhere. May switch the document to UTF-8, as Save does.
+    virtual bool ConfirmEncoding(TlvMemo* memo, const QString& name) = 0;
 
     // ---- Services ----
     virtual TServices& Services() = 0;
