@@ -113,6 +113,10 @@ LorvinCommands::TCommandHost& TMainForm::Host() {
     return *m_host;
 }
 
+TDocumentList& TMainForm::Documents() {
+    return m_host->Documents();
+}
+
 LorvinCommands::TServices& TMainForm::Services() {
     return m_host->Services();
 }

@@ -117,6 +117,10 @@ public:
     void RequestActionUpdate();
     // Adds a document window made elsewhere to the document area and makes it the active one.
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
+    // The open documents (the host's list), in window order.
+    class TDocumentList& Documents();
+    // Puts the documents of a window on the document list (again, after it added a page).
+    void ReportDocuments(QMdiSubWindow* window);
 
     // Shell actions.
     void ma_ShowSplashExecute();
@@ -420,6 +424,8 @@ private:
     };
     void documentWindowActivated(QMdiSubWindow* window);
     void addDocumentWindow(QMdiSubWindow* window);
+    // The document list's current document follows the current editor, else the active window.
+    void noteCurrentDocument();
     mutable std::unique_ptr<TDocumentState, TDocumentStateDeleter> m_docs;
 
 public:

@@ -256,6 +256,7 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
         g.moveTo(qBound(0, g.x(), area.width() - g.width()), qBound(0, g.y(), area.height() - g.height()));
         window->setGeometry(g);
     }
+    ReportDocuments(window);
     m_mdi->setActiveSubWindow(window);
     connect(window, &QObject::destroyed, &docs().guard, [this] {
         if (docs().dying)
@@ -276,6 +277,28 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
         }
     }
     docs().idle.start();
+}
+
+void TMainForm::ReportDocuments(QMdiSubWindow* window) {
+    if (!m_host || docs().dying)
+        return;
+    TDocumentList& list = m_host->Documents();
+    for (TDocument* doc : DocumentsOfWindow(window))
+        list.Add(doc);
+    noteCurrentDocument();
+}
+
+void TMainForm::noteCurrentDocument() {
+    auto& d = docs();
+    if (!m_host || d.dying)
+        return;
+    TDocument* current = nullptr;
+    if (TlvMemo* memo = d.current)
+        current = &memo->InfoSet();
+    else if (QMdiSubWindow* active = ActiveDocumentWindow(); active && m_host->Documents().DocumentsOf(active).size())
+        current = m_host->Documents().DocumentsOf(active).constLast();
+    TDocumentList& list = m_host->Documents();
+    list.SetCurrent(list.Contains(current) ? current : nullptr);
 }
 
 void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
@@ -299,6 +322,7 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         SetActiveSynMemo(qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()), false);
     else
         SetActiveSynMemo(nullptr, false);
+    noteCurrentDocument();
 }
 
 int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFoundFile& found) {
@@ -558,6 +582,7 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
         }
 
         UpdateCommandStates();
+        noteCurrentDocument();
         d.idle.start();
     } catch (const std::exception& e) {
         ReportException(e, QStringLiteral("Error in \"SetActiveSynMemo( )\"."), nullptr, true);
@@ -621,6 +646,7 @@ void TMainForm::ActionListUpdate() {
         d.editorWithChildren = d.hasEditor && d.hasChildren;
 
         UpdateCommandStates();
+        noteCurrentDocument();
         m_host->NoteCurrentDocument(memo);
 
         int icon = -1;

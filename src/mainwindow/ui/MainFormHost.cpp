@@ -59,6 +59,18 @@ void TMainFormHost::UpdateCommands() {
         m_form->RequestActionUpdate();
 }
 
+TDocumentList& TMainFormHost::Documents() {
+    // The area changes its stacking order by itself (activation, a window sent back), so the list
+    // takes it over whenever it is asked.
+    if (m_form && m_form->MDIClient()) {
+        QList<QObject*> windows;
+        for (QMdiSubWindow* w : m_form->MDIClient()->subWindowList(QMdiArea::StackingOrder))
+            windows.append(w);
+        m_documents.ArrangeByWindows(windows);
+    }
+    return m_documents;
+}
+
 QWidget* TMainFormHost::Window() const {
     return m_form;
 }

@@ -123,6 +123,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     if (!project.AddPage(key, path))
         return nullptr; // a path with a line break cannot be stored
     TlvMemo* memo = window->CreatePage(n);
+    if (DocumentWindows().contains(window))
+        ReportDocuments(window);
     if (QMenu* popup = Commands().menu("Syn_Pop")) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, popup,

@@ -11,6 +11,7 @@ class QAction;
 class QMdiSubWindow;
 class QMenu;
 class QWidget;
+class TDocumentList;
 class TlvMemo;
 
 namespace LorvinCommands {
@@ -54,6 +55,10 @@ public:
     virtual void UpdateCommands() = 0;
 
     // ---- Documents ----
+    // The open documents in window order (back to front), the current one and their changes
+    // (platform/syn/DocumentList.h). Features that act on open documents read and watch this list;
+    // they never walk the document windows.
+    virtual TDocumentList& Documents() = 0;
     // The main window, parent of the features' dialogs.
     virtual QWidget* Window() const = 0;
     // The editor the commands act on, or null.
