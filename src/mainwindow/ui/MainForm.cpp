@@ -113,7 +113,7 @@ LorvinCommands::TCommandHost& TMainForm::Host() {
     return *m_host;
 }
 
-TDocumentList& TMainForm::Documents() {
+TDocumentList& TMainForm::Documents() const {
     return m_host->Documents();
 }
 

@@ -118,7 +118,7 @@ public:
     // Adds a document window made elsewhere to the document area and makes it the active one.
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
     // The open documents (the host's list), in window order.
-    class TDocumentList& Documents();
+    class TDocumentList& Documents() const;
     // Puts the documents of a window on the document list (again, after it added a page).
     void ReportDocuments(QMdiSubWindow* window);
 

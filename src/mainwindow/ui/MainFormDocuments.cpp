@@ -60,10 +60,6 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
     return form ? form->Commands().action(name) : nullptr;
 }
 
-QString DocumentKindOf(const QMdiSubWindow* window) {
-    return DocumentKindName(DocumentKindOfWindow(window));
-}
-
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
     const QString templ = expand ? LangMessage(QStringLiteral("Messages"), key, builtIn)
                                  : LangText(QStringLiteral("Messages"), key, builtIn);
@@ -554,19 +550,19 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
     if (memo == d.current.data() && !force)
         return;
     try {
-        const QString kind = DocumentKindOf(ActiveDocumentWindow());
+        const TDocumentKind kind = DocumentKindOfWindow(ActiveDocumentWindow());
         d.hasEditor = memo != nullptr;
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
-        const bool projectActive = kind == QLatin1String("project");
+        const bool projectActive = kind == TDocumentKind::Project;
 
         if (memo) {
             d.current = memo;
             InspectorActive = false;
             ClearInspectorRoot();
             InspectorActive = true;
-            if (kind == QLatin1String("editor") || kind == QLatin1String("script") ||
-                kind == QLatin1String("console") || projectActive) {
+            if (kind == TDocumentKind::Editor || kind == TDocumentKind::Script ||
+                kind == TDocumentKind::Console || projectActive) {
                 // SetHighlighter keeps the memo's lexer when the index is unchanged: a new one
                 // would restyle the whole document at every window switch.
                 SetParser(memo, memo->InfoSet().Parser());
@@ -599,15 +595,15 @@ void TMainForm::UpdateWindowActions() {
 TEnableContext TMainForm::CurrentEnableContext() const {
     auto& d = docs();
     TlvMemo* memo = d.current;
-    const QString kind = DocumentKindOf(ActiveDocumentWindow());
+    const TDocumentKind kind = DocumentKindOfWindow(ActiveDocumentWindow());
     const bool children = !DocumentWindows().isEmpty();
     TEnableContext c;
     c.hasEditor = memo != nullptr;
     c.editorReadOnly = memo && memo->isReadOnly();
     c.editorInWindow = c.hasEditor && children;
-    c.scriptWindow = kind == QLatin1String("script");
-    c.projectWindow = children && kind == QLatin1String("project");
-    c.pictureWindow = kind == QLatin1String("picture");
+    c.scriptWindow = kind == TDocumentKind::Script;
+    c.projectWindow = children && kind == TDocumentKind::Project;
+    c.pictureWindow = kind == TDocumentKind::Picture;
     c.children = children;
     c.clipboardContent = d.clipboardUsable;
     if (m_host) {
@@ -640,7 +636,7 @@ void TMainForm::ActionListUpdate() {
     try {
         TlvMemo* memo = d.current;
         QMdiSubWindow* active = ActiveDocumentWindow();
-        const QString kind = DocumentKindOf(active);
+        const TDocumentKind kind = DocumentKindOfWindow(active);
         d.hasEditor = memo != nullptr;
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
@@ -660,7 +656,7 @@ void TMainForm::ActionListUpdate() {
                              : LangText(QStringLiteral("Misc"), QStringLiteral("OverwriteMode"),
                                         QStringLiteral("Überschreiben")));
             name = memo->InfoSet().FileName();
-            icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
+            icon = kind == TDocumentKind::Console ? 11 : memo->isModified() ? 29 : 88;
             check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);
             check(this, "view_linenums", memo->marginLineNumbers(0) && memo->marginWidth(0) > 0);
             check(this, "view_SpecialChars", memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
@@ -670,7 +666,7 @@ void TMainForm::ActionListUpdate() {
             setPanelText(StatusPanel(3), QString());
             if (!active) {
                 icon = -1;
-            } else if (kind == QLatin1String("project")) {
+            } else if (kind == TDocumentKind::Project) {
                 icon = 81;
                 if (auto* e = qobject_cast<TMDIEditorChild*>(active))
                     name = e->getFileName();

@@ -43,10 +43,6 @@ struct TMainForm::TDocumentState {
 // The action or named item `name` of the main window's command surface, or null.
 QAction* DocumentAction(const TMainForm* form, const QString& name);
 
-// Document kind of an MDI child: "editor", "project", "script", "console", "picture", "browser", or
-// empty for a window that says nothing.
-QString DocumentKindOf(const QMdiSubWindow* window);
-
 // The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);
 

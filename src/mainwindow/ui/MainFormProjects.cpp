@@ -13,6 +13,7 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -195,10 +196,10 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
     if (Options().Get(Opt::Options_CheckOpenFiles)) {
         TFoundFile found;
-        for (QMdiSubWindow* w : DocumentWindows())
-            if (auto* p = qobject_cast<TMDIProjectChild*>(w);
+        for (TDocument* doc : Documents().Documents())
+            if (auto* p = qobject_cast<TMDIProjectChild*>(doc->View());
                 p && !p->Project().FileName().isEmpty() && IsSameFile(p->Project().FileName(), path)) {
-                found = {true, w, -1};
+                found = {true, p, -1};
                 break;
             }
         if (!found.found)

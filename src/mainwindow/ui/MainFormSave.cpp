@@ -329,10 +329,10 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
 
 bool TMainForm::DocumentsCloseQuery() {
     // Front to back, as the user sees them; the first Cancel keeps every window open.
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : MDIClient()->subWindowList(QMdiArea::StackingOrder))
+    QList<QPointer<QObject>> windows;
+    for (QObject* w : Documents().Windows())
         windows.prepend(w);
-    for (const QPointer<QMdiSubWindow>& w : windows) {
+    for (const QPointer<QObject>& w : windows) {
         if (auto* e = qobject_cast<TMDIEditorChild*>(w.data()))
             if (!e->FormCloseQuery())
                 return false;

@@ -74,6 +74,14 @@ QList<TDocument*> TDocumentList::DocumentsOf(const QObject* window) const {
     return result;
 }
 
+QList<QObject*> TDocumentList::Windows() const {
+    QList<QObject*> result;
+    for (const QPointer<TDocument>& d : m_documents)
+        if (d && d->Window() && !result.contains(d->Window()))
+            result.append(d->Window());
+    return result;
+}
+
 TDocument* TDocumentList::DocumentOf(const QObject* view) const {
     if (!view)
         return nullptr;

@@ -35,6 +35,8 @@ public:
     QList<TDocument*> Documents() const;
     // The documents of one window, in their order.
     QList<TDocument*> DocumentsOf(const QObject* window) const;
+    // The windows of the documents, back to front, each once.
+    QList<QObject*> Windows() const;
     // The document shown by a widget (an editor, a picture window), or null.
     TDocument* DocumentOf(const QObject* view) const;
 
