@@ -13,7 +13,7 @@ struct TEnableContext {
     bool children = false;       // at least one document window is open
     bool canUndo = false, canRedo = false;
     bool selection = false;        // the focused editor has a selection
-    bool canPaste = false;         // the focused editor can paste
+    bool canPaste = false;         // the clipboard holds text and the current editor is writable
     bool clipboardContent = false; // text, a picture or an existing file name on the clipboard
     bool signature = false;        // a signature is chosen in the options
     bool ftpConnected = false;     // a live FTP connection

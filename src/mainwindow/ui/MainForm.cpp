@@ -341,6 +341,7 @@ void TMainForm::ConnectShellActions() {
 void TMainForm::ApplyEnableRules(const TEnableContext& context) {
     using MainFormCommands::TEnableRule;
     m_enableContext = context;
+    ++m_ruleEvaluations;
     const QString notYet =
         LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
                  QStringLiteral("noch nicht verfügbar"));

@@ -108,8 +108,9 @@ public:
     // rule (MainFormCommands::itemRules) are enabled.
     TEnableContext CurrentEnableContext() const;
     void UpdateCommandStates();
-    // The context the rules were last applied to.
+    // The context the rules were last applied to, and how often they were applied.
     const TEnableContext& EnableContext() const { return m_enableContext; }
+    int RuleEvaluations() const { return m_ruleEvaluations; }
     // What the features see of the main window, and the services they provide each other.
     LorvinCommands::TCommandHost& Host();
     LorvinCommands::TServices& Services();
@@ -461,6 +462,7 @@ private:
     QPushButton* m_testButton = nullptr;
     TMainFormCommands m_commands;
     TEnableContext m_enableContext;
+    int m_ruleEvaluations = 0;
     std::unique_ptr<class TMainFormHost> m_host;
     QPointer<QDockWidget> m_taskPanel;
     QPointer<QDockWidget> m_inspector;

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -105,32 +106,27 @@ QIcon panelIcon(int index) {
     }
 }
 
-// What can start the idle update: input, focus and activation changes.
-class TIdleTrigger : public QObject {
+// The changes of the current editor that the actions and the status bar show: text (undo, redo,
+// blank), caret and selection, modified state, zoom, and the insert key (overwrite mode). Each starts
+// the update, which runs once after the queue has drained. Made anew for each current editor, so the
+// previous editor's connections end with it.
+class TCurrentEditorWatch : public QObject {
 public:
-    explicit TIdleTrigger(QTimer* timer) : m_timer(timer) {}
+    TCurrentEditorWatch(TlvMemo* memo, QTimer* timer) : m_timer(timer) {
+        const auto update = [this] { m_timer->start(); };
+        connect(memo, &QsciScintilla::textChanged, this, update);
+        connect(memo, &QsciScintilla::selectionChanged, this, update);
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, update);
+        connect(memo, &QsciScintilla::modificationChanged, this, update);
+        connect(memo, &QsciScintillaBase::SCN_ZOOM, this, update);
+        connect(&memo->InfoSet(), &TDocument::fileNameChanged, this, update);
+        memo->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::WindowActivate:
-        case QEvent::WindowDeactivate:
-        case QEvent::Shortcut:
-        case QEvent::Drop:
-            if (!m_timer->isActive())
-                m_timer->start();
-            break;
-        default:
-            break;
-        }
+        if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Insert)
+            m_timer->start();
         return QObject::eventFilter(o, e);
     }
 
@@ -192,18 +188,27 @@ void TMainForm::ConnectDocumentActions() {
     d.idle.setSingleShot(true);
     d.idle.setInterval(0);
     connect(&d.idle, &QTimer::timeout, &d.guard, [this] { ActionListUpdate(); });
-    d.idleFilter = std::make_unique<TIdleTrigger>(&d.idle);
-    qApp->installEventFilter(d.idleFilter.get());
+    // What the rules look at is pushed by the events that change it: the current document (set
+    // through SetActiveSynMemo, which watches the editor), window activation, the keyboard focus (the
+    // selection rule asks for the focused editor), the clipboard, and the features' facts
+    // (host.UpdateCommands). No input event re-evaluates the rules by itself.
+    connect(qApp, &QApplication::focusChanged, &d.guard, [this] { docs().idle.start(); });
 
-    d.clipboardUsable = clipboardHasContent();
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this] {
+    const auto readClipboard = [this] {
         auto& st = docs();
         try {
             st.clipboardUsable = clipboardHasContent();
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            st.clipboardText = data && data->hasText();
         } catch (...) {
             st.clipboardUsable = false;
+            st.clipboardText = false;
         }
-        st.idle.start();
+    };
+    readClipboard();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this, readClipboard] {
+        readClipboard();
+        docs().idle.start();
     });
 
     UpdateRecentFileMenus();
@@ -556,6 +561,11 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
         d.editorWithChildren = d.hasEditor && d.hasChildren;
         const bool projectActive = kind == TDocumentKind::Project;
 
+        if (memo != d.current.data() || !d.currentWatch) {
+            d.currentWatch.reset();
+            if (memo)
+                d.currentWatch = std::make_unique<TCurrentEditorWatch>(memo, &d.idle);
+        }
         if (memo) {
             d.current = memo;
             InspectorActive = false;
@@ -620,7 +630,8 @@ TEnableContext TMainForm::CurrentEnableContext() const {
         c.canUndo = memo->isUndoAvailable();
         c.canRedo = memo->isRedoAvailable();
         c.selection = memo->hasFocus() && memo->hasSelection();
-        c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
+        // Whenever the clipboard holds text, wherever the keyboard focus is at the moment.
+        c.canPaste = !memo->isReadOnly() && d.clipboardText;
         c.textNotBlank = textNotBlank(memo);
         c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
         c.fontSize = memo->font().pointSize();

@@ -32,10 +32,13 @@ struct TMainForm::TDocumentState {
     // the actions show, so the update runs once after the queue has drained, never in a loop.
     QTimer idle;
     int updateDepth = 0;
-    std::unique_ptr<QObject> idleFilter;
+    // Watches the current editor's changes for the update (MainFormDocuments.cpp).
+    std::unique_ptr<QObject> currentWatch;
 
-    // Whether new-from-clipboard has something to take; recomputed when the clipboard changes.
+    // Whether new-from-clipboard has something to take, and whether the clipboard holds text (Paste);
+    // recomputed when the clipboard changes.
     bool clipboardUsable = false;
+    bool clipboardText = false;
 
     int panelIconIndex = -1;
 };
