@@ -355,9 +355,6 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
         const QString tip = handled ? hint : hint + QStringLiteral(" (") + notYet + QLatin1Char(')');
         if (a->toolTip() != tip)
             a->setToolTip(tip);
-        // The FTP panel keeps the state of its actions itself once it has connected them.
-        if (def.rule == TEnableRule::FtpPanel && handled)
-            continue;
         const bool on = handled && EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
         if (a->isEnabled() != on)
             a->setEnabled(on);
@@ -583,8 +580,6 @@ bool TMainForm::FormCloseQuery() {
     QCoreApplication::processEvents();
 
     SaveHistoryFiles();
-    if (auto* data = Services().Get<LorvinCommands::IShutdownData>())
-        data->Release();
     SaveSettings(SettingsFile);
 
     auto* assistant = Services().Get<LorvinCommands::IAssistant>();

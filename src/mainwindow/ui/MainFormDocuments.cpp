@@ -620,6 +620,11 @@ TEnableContext TMainForm::CurrentEnableContext() const {
         using LorvinCommands::TFact;
         c.signature = m_host->Fact(TFact::Signature);
         c.ftpConnected = m_host->Fact(TFact::FtpConnected);
+        c.ftpDownloading = m_host->Fact(TFact::FtpDownloading);
+        c.ftpFiles = m_host->Fact(TFact::FtpFilesChosen);
+        c.ftpFolders = m_host->Fact(TFact::FtpFoldersChosen);
+        c.ftpLog = m_host->Fact(TFact::FtpLog);
+        c.ftpTransfer = m_host->Fact(TFact::FtpTransfer);
         c.assistantAvailable = m_host->Fact(TFact::AssistantAvailable);
         c.assistantLoaded = m_host->Fact(TFact::AssistantLoaded);
         c.assistantVisible = m_host->Fact(TFact::AssistantVisible);

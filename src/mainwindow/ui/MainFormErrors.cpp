@@ -94,8 +94,6 @@ void TMainForm::AppOnHint(const QString& hint) {
         if (!text.trimmed().isEmpty() && AgentSpeaksHints)
             assistant->Speak(text, int(text.size()) * 35 + 1000);
     }
-    if (auto* preview = Services().Get<LorvinCommands::IPrintPreview>())
-        preview->ShowHint("  " + hint);
 }
 
 bool TMainForm::AppOnShowHint() const {

@@ -24,7 +24,8 @@ void TMainFormHost::Connect(LorvinCommands::TCommandName name, std::function<voi
     }
     QObject::connect(a, &QAction::triggered, m_form.data(), [handler = std::move(handler)] { handler(); });
     MarkCommandHandled(a);
-    UpdateCommands();
+    if (m_form)
+        m_form->RequestActionUpdate();
 }
 
 void TMainFormHost::ConnectPopup(LorvinCommands::TCommandName menu, std::function<void()> handler) {
@@ -46,7 +47,8 @@ void TMainFormHost::ProvideFact(LorvinCommands::TFact fact, std::function<bool()
     const auto i = static_cast<size_t>(fact);
     if (i < m_facts.size())
         m_facts[i] = std::move(provider);
-    UpdateCommands();
+    if (m_form)
+        m_form->RequestActionUpdate();
 }
 
 bool TMainFormHost::Fact(LorvinCommands::TFact fact) const {
@@ -55,8 +57,9 @@ bool TMainFormHost::Fact(LorvinCommands::TFact fact) const {
 }
 
 void TMainFormHost::UpdateCommands() {
+    // A fact changed: the rules are evaluated at once, so the change shows before the next input.
     if (m_form)
-        m_form->RequestActionUpdate();
+        m_form->UpdateCommandStates();
 }
 
 TDocumentList& TMainFormHost::Documents() {
