@@ -22,6 +22,7 @@ PKGS=(
   clang libclang-rt-14-dev
   tinyproxy-bin
   shellcheck
+  texlive-latex-base texlive-latex-recommended texlive-fonts-recommended
 )
 # Further packages named on the command line (the benchmark set-up adds its peers this way).
 PKGS+=("$@")

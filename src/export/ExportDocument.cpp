@@ -35,10 +35,47 @@ QString ImportTextFromBytes(const QByteArray& bytes) {
     }
 }
 
-QByteArray Base64ExportBytes(const QString& text) {
-    if (text.isEmpty())
+QByteArray ExportPayload(const TExportInput& input) {
+    if (!input.fileBytes.isNull())
+        return input.fileBytes;
+    QString text = input.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text.toUtf8();
+}
+
+int PdfUnshowableCharacters(const QString& text, int* firstLine) {
+    int count = 0, line = 1, first = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (c == u'\n') {
+            ++line;
+            continue;
+        }
+        if (c == u'\r') {
+            if (i + 1 >= text.size() || text[i + 1] != u'\n')
+                ++line;
+            continue;
+        }
+        if (qfCodec::windows1252Byte(c) < 0) {
+            if (count++ == 0)
+                first = line;
+        }
+    }
+    if (firstLine)
+        *firstLine = first;
+    return count;
+}
+
+QByteArray Base64ExportBytes(const QByteArray& payload) {
+    if (payload.isEmpty())
         return {};
-    return ExportTextBytes(text).toBase64() + "\r\n";
+    return payload.toBase64() + '\n';
 }
 
 QByteArray Base64DecodeLenient(const QByteArray& file) {
@@ -52,8 +89,8 @@ QByteArray Base64DecodeLenient(const QByteArray& file) {
     return QByteArray::fromBase64(clean);
 }
 
-QByteArray UueExportBytes(const QString& text, const QString& fileName) {
-    return UUEncode(ExportTextBytes(text), QFileInfo(fileName).fileName(), 664) + "\r\n";
+QByteArray UueExportBytes(const QByteArray& payload, const QString& fileName) {
+    return UUEncode(payload, QFileInfo(fileName).fileName(), 664, true) + '\n';
 }
 
 bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByteArray& out) {
@@ -62,19 +99,22 @@ bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByt
         if (auto exporter = CreateExporter(kind)) {
             exporter->Title = title;
             // Without a highlighter the plain text goes out in the editor's colours, never nothing.
-            const TSynExportSource src = input.highlighted && input.source
-                                             ? input.source()
-                                             : TSynExportSource::fromPlainText(input.text);
+            TSynExportSource src = input.highlighted && input.source ? input.source()
+                                                                     : TSynExportSource::fromPlainText(input.text);
+            // TeX's verbatim text never breaks a line: long lines are broken here, marked as the PDF
+            // export marks them.
+            if (kind == ekTeX)
+                src = SynWrapExportSource(src, SynTeXColumns, QString(QChar(0xBB)), 4);
             exporter->ExportAll(src);
             out = exporter->Bytes();
             return true;
         }
         if (kind == ekBase64) {
-            out = Base64ExportBytes(input.text);
+            out = Base64ExportBytes(ExportPayload(input));
             return true;
         }
         if (kind == ekUUE) {
-            out = UueExportBytes(input.text, input.fileName);
+            out = UueExportBytes(ExportPayload(input), input.fileName);
             return true;
         }
     } catch (const std::exception&) {
@@ -83,10 +123,10 @@ bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByt
     return false;
 }
 
-bool SaveArchive(const QString& text, const QString& fileName, const QString& key, const QString& streamName) {
+bool SaveArchive(const QByteArray& payload, const QString& fileName, const QString& key, const QString& streamName) {
     THKStreams streams;
     try {
-        QByteArray data = ExportTextBytes(text);
+        QByteArray data = payload;
         QBuffer buf(&data);
         buf.open(QIODevice::ReadOnly);
         streams.setEncrypted(true);
@@ -102,25 +142,53 @@ bool SaveArchive(const QString& text, const QString& fileName, const QString& ke
     }
 }
 
-bool LoadArchive(QString& text, const QString& fileName, const QString& key, const QString& streamName) {
-    text.clear();
-    if (!QFileInfo::exists(fileName))
+bool LoadArchiveBytes(QByteArray& bytes, const QString& fileName, const QString& key, const QString& streamName,
+                      QString* error) {
+    bytes.clear();
+    QString failure;
+    const auto fail = [&](const QString& what) {
+        failure = what;
         return false;
-    THKStreams streams;
-    bool corrupt = false;
-    streams.OnCorrupt = [&corrupt](THKStreams*, const QString&) { corrupt = true; };
-    try {
-        streams.setKey(key);
-        streams.LoadFromFile(fileName);
-        const int i = corrupt ? -1 : streams.IndexOf(streamName);
-        if (i < 0)
-            return false;
-        text = ImportTextFromBytes(streams.StreamData(i));
-        return true;
-    } catch (const std::exception&) {
-        text.clear();
-        return false;
+    };
+    const bool ok = [&] {
+        if (!QFileInfo::exists(fileName))
+            return fail(QStringLiteral("the file does not exist"));
+        THKStreams streams;
+        QString corrupt;
+        streams.OnCorrupt = [&corrupt](THKStreams*, const QString& reason) {
+            if (corrupt.isEmpty())
+                corrupt = reason;
+        };
+        try {
+            streams.setKey(key);
+            streams.LoadFromFile(fileName);
+            if (!corrupt.isEmpty())
+                return fail(corrupt);
+            const int i = streams.IndexOf(streamName);
+            if (i < 0)
+                return fail(QStringLiteral("it holds no stream named \"%1\"").arg(streamName));
+            bytes = streams.StreamData(i);
+            return true;
+        } catch (const std::exception& e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+    }();
+    if (!ok) {
+        bytes.clear();
+        if (error)
+            *error = failure;
     }
+    return ok;
+}
+
+bool LoadArchive(QString& text, const QString& fileName, const QString& key, const QString& streamName,
+                 QString* error) {
+    QByteArray bytes;
+    text.clear();
+    if (!LoadArchiveBytes(bytes, fileName, key, streamName, error))
+        return false;
+    text = ImportTextFromBytes(bytes);
+    return true;
 }
 
 namespace {
@@ -144,7 +212,7 @@ bool ExportDocumentToFile(int kind, const TExportInput& input, const QString& ti
         return false;
     try {
         if (kind == ekArchive)
-            return SaveArchive(input.text, fileName, archiveKey, streamName);
+            return SaveArchive(ExportPayload(input), fileName, archiveKey, streamName);
         if (kind == ekPDF) {
             QStringList lines;
             if (input.highlighted && input.source) {
@@ -157,7 +225,7 @@ bool ExportDocumentToFile(int kind, const TExportInput& input, const QString& ti
                 // Plain documents go as they are; their inline commands are read by the PDF writer.
                 lines = input.text.isEmpty() ? QStringList() : qfCodec::splitLines(input.text);
             }
-            TextToPdf(lines, fileName, true, title);
+            TextToPdf(lines, fileName, true, title, input.pdfPaper);
             return true;
         }
         QByteArray bytes;

@@ -655,6 +655,13 @@ public:
         return v;
     }
     bool overrun() const { return int64_t(zeros_) * 8 > cnt_; }
+    // True when what is left unread is no more than the zero bits that complete the last byte.
+    bool endsCleanly() const {
+        const int64_t left = int64_t(end_ - p_) * 8 + cnt_ - int64_t(zeros_) * 8;
+        if (left < 0 || left >= 8)
+            return false;
+        return left == 0 || (buf_ >> (64 - left)) == 0;
+    }
     void checkOverrun() const {
         if (overrun())
             corrupt("data ends early");
@@ -801,7 +808,9 @@ public:
                 ++dist;
                 if (dist > pos)
                     corrupt("reference before the start of the data");
-                len = std::min(len, length - pos);
+                // A writer never codes a match past the end of the data.
+                if (len > length - pos)
+                    corrupt("match runs past the end of the data");
                 uint8_t* dst = o + (pos - base);
                 const uint8_t* src = dst - dist;
                 if (dist >= 8) {
@@ -820,6 +829,11 @@ public:
                 prefixAt = -1;
             }
         }
+        // The stored count of bytes and the stored codes must end together: a block announcing more
+        // codes, or bits left beyond the byte that completes the last code, is damage that would
+        // otherwise decode into different text without a word.
+        if (length > 0 && (blockLeft_ != 0 || !br_.endsCleanly()))
+            corrupt(blockLeft_ != 0 ? "the data ends before its last block" : "data follows the end of the stream");
         if (dest) {
             write(o, pos - base);
             return {};

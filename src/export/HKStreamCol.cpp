@@ -267,4 +267,8 @@ void THKStreams::parseBody(const QByteArray& body) {
         if (!found)
             entries_.insert(entries_.begin() + qsizetype(at), Entry{name, std::move(data)});
     }
+    // The stored lengths account for every byte of the body.
+    if (r.remaining() != 0)
+        throw EReadError("Archive is damaged: " + std::to_string(r.remaining()) +
+                         " bytes follow the last stream");
 }

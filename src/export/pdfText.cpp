@@ -193,6 +193,19 @@ bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// The length of an entity ("&name;", "&#n;") starting at `at`, or 1 where none starts there.
+qsizetype entityLength(const QByteArray& s, qsizetype at) {
+    const qsizetype limit = std::min(s.size(), at + 10);
+    for (qsizetype k = at + 1; k < limit; ++k) {
+        const char c = s[k];
+        if (c == ';')
+            return k > at + 1 ? k - at + 1 : 1;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#'))
+            return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 QByteArray TPdfWriter::replaceEntities(const QByteArray& text) {
@@ -371,6 +384,27 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
     formFeed = false;
     const qsizetype n = piece.size();
     QByteArray command, ops;
+    // Wrapping: characters of a monospaced font are 0.6 em wide. A line breaks before the character
+    // that would cross the frame's right edge, but only after one character of its own, so a frame
+    // narrower than a character still makes progress.
+    const int frames = std::max(1, settings.framesPerPage);
+    const double frameWidth = double(settings.paperWidth - m_left - m_right) / frames;
+    const bool wrap = settings.wrapLines && frameWidth > 0;
+    qsizetype shown = 0;
+    m_lineWidth = 0;
+    if (m_continues) {
+        parts.back() += kPdfContinuationMark;
+        m_lineWidth = 0.6 * m_fontSize;
+        m_continues = false;
+    }
+    // True (and the rest marked as a continuation) when a character of width `w` no longer fits.
+    const auto breaksBefore = [&](double w, qsizetype at) {
+        if (!wrap || shown == 0 || m_lineWidth + w <= frameWidth + 0.01)
+            return false;
+        restStart = at;
+        m_continues = true;
+        return true;
+    };
     for (qsizetype i = 0; i < n;) {
         QByteArray& out = parts.back();
         const char c = piece[i];
@@ -381,10 +415,16 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
         case '\n':
             ++i;
             continue;
-        case '\t':
+        case '\t': {
+            const double w = 0.6 * m_fontSize * settings.tabWidth;
+            if (breaksBefore(w, i))
+                return assemble(parts);
             out += StrNum::Repeat(" ", settings.tabWidth);
+            m_lineWidth += w;
+            ++shown;
             ++i;
             continue;
+        }
         case '\f':
             if (settings.formFeedNewPage) {
                 restStart = i + 1;
@@ -395,7 +435,11 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
             continue;
         case '<': {
             if (i + 1 < n && piece[i + 1] == '<') {
+                if (breaksBefore(0.6 * m_fontSize, i))
+                    return assemble(parts);
                 out += '<';
+                m_lineWidth += 0.6 * m_fontSize;
+                ++shown;
                 i += 2;
                 continue;
             }
@@ -406,7 +450,11 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
                 parts.append(QByteArray());
                 i = end;
             } else {
+                if (breaksBefore(0.6 * m_fontSize, i))
+                    return assemble(parts);
                 out += '<';
+                m_lineWidth += 0.6 * m_fontSize;
+                ++shown;
                 ++i;
             }
             continue;
@@ -414,15 +462,29 @@ QByteArray TPdfWriter::convert(const QByteArray& piece, qsizetype& restStart, bo
         case '(':
         case ')':
         case '\\':
+            if (breaksBefore(0.6 * m_fontSize, i))
+                return assemble(parts);
             out += '\\';
             out += c;
+            m_lineWidth += 0.6 * m_fontSize;
+            ++shown;
             ++i;
             continue;
         default: {
-            // Plain text goes over in runs up to the next character that needs attention.
-            qsizetype j = i + 1;
-            while (j < n && !isSpecial(piece[j]))
-                ++j;
+            // Plain text goes over in runs up to the next character that needs attention or the
+            // frame's edge; an entity is one character.
+            const double w = 0.6 * m_fontSize;
+            qsizetype j = i;
+            while (j < n && !isSpecial(piece[j])) {
+                const qsizetype len = m_entities && piece[j] == '&' ? entityLength(piece, j) : 1;
+                if (breaksBefore(w, j)) {
+                    out.append(piece.constData() + i, j - i);
+                    return assemble(parts);
+                }
+                m_lineWidth += w;
+                ++shown;
+                j += len;
+            }
             out.append(piece.constData() + i, j - i);
             i = j;
         }
@@ -464,6 +526,8 @@ QByteArray TPdfWriter::assemble(const QList<QByteArray>& parts) {
 
 void TPdfWriter::writePiece(QByteArray piece, bool entities) {
     const int textLimit = settings.paperHeight - m_top;
+    m_entities = entities;
+    m_continues = false;
     bool first = true;
     while (first || !piece.isEmpty()) {
         first = false;
@@ -501,8 +565,12 @@ void TPdfWriter::writePiece(QByteArray piece, bool entities) {
 }
 
 void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bool entities,
-                           const QString& title) {
+                           const QString& title, QSize paper) {
     PdfResetSettings();
+    if (paper.width() >= 72 && paper.height() >= 72) {
+        settings.paperWidth = paper.width();
+        settings.paperHeight = paper.height();
+    }
     settings.title = title.isEmpty() ? QFileInfo(fileName).fileName() : title;
     try {
         PdfBeginDocument(fileName);
@@ -522,9 +590,9 @@ void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bo
 }
 
 void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
-               const QString& title) {
+               const QString& title, QSize paper) {
     TPdfWriter writer;
-    writer.TextToPdf(lines, fileName, replaceEntities, title);
+    writer.TextToPdf(lines, fileName, replaceEntities, title, paper);
 }
 
 QList<QPair<QByteArray, unsigned char>> PdfEntityTable() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,8 @@ struct TPdfSettings {
     int fontSize = 10;
     QString version = QStringLiteral("1.4");
     bool formFeedNewPage = true;
+    // Lines wider than a text frame go on in the next line, which starts with kPdfContinuationMark.
+    bool wrapLines = true;
     int tabWidth = 8;
     bool styleFonts = true; // F1..F4: regular, bold, italic, bold italic
     bool signFont = true;   // ZapfDingbats as the font after the style fonts
@@ -45,6 +48,9 @@ struct TPdfSettings {
     // Document information; empty entries are not written.
     QString title, subject, author, keywords, creator, producer;
 };
+
+// The first character of a line that continues the one above (a wrapped line); Windows-1252.
+constexpr char kPdfContinuationMark = '\xBB';
 
 // A text measure in points: a number of points, a whole number followed by "MM" or a number followed
 // by "IN"; case and surrounding blanks do not matter; anything else is 0.
@@ -82,8 +88,9 @@ public:
     // Writes `lines` (Windows-1252 text with inline commands) to `fileName`. With `replaceEntities`
     // HTML character entities become their characters. `title` goes into the document information;
     // empty means the file's own name. Throws PdfError.
+    // `paper`, where valid, is the page size in points (the page setup's paper); else US Letter.
     void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
-                   const QString& title = QString());
+                   const QString& title = QString(), QSize paper = QSize());
 
     // Read access for callers that want to know what was written.
     int pageCount() const { return m_pageCount; }
@@ -145,6 +152,12 @@ private:
     qint64 m_pageStreamStart = 0;
     int m_lengthObject = 0;
 
+    // Wrapping: the width used on the current output line (points), and whether the next line
+    // continues a wrapped one.
+    double m_lineWidth = 0;
+    bool m_continues = false;
+    bool m_entities = false;
+
     int m_fontSize = 10;
     int m_leading = 12;
     int m_style = 0; // 1 bold, 2 italic
@@ -162,7 +175,7 @@ private:
 
 // The export's entry: a fresh writer with the system clock.
 void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
-               const QString& title = QString());
+               const QString& title = QString(), QSize paper = QSize());
 
 // The HTML entities the PDF writer turns back into characters, as (entity, Windows-1252 byte); the
 // clean HTML exporter writes the same table in the other direction.

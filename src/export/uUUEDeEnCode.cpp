@@ -185,8 +185,11 @@ template <typename Lines> QByteArray decodeLines(Lines& lines, QString* headerNa
     const qsizetype nameStart = p;
     while (p < hn && header[p] != ' ')
         ++p;
-    if (headerName)
-        *headerName = qfCodec::decode(header.sliced(nameStart, p - nameStart));
+    if (headerName) {
+        const QByteArray name = header.sliced(nameStart, p - nameStart);
+        *headerName = qfCodec::isValidUtf8(name.constData(), name.size()) ? QString::fromUtf8(name)
+                                                                           : qfCodec::decode(name);
+    }
 
     QByteArray out(lines.sizeHint(), Qt::Uninitialized);
     qsizetype used = 0;
@@ -220,8 +223,9 @@ template <typename Lines> QByteArray decodeLines(Lines& lines, QString* headerNa
 
 namespace {
 
-QByteArray headerLine(const QString& fileName, int mode) {
-    return "begin " + QByteArray::number(mode) + ' ' + qfCodec::encode(namePart(fileName)) + "\r\n";
+QByteArray headerLine(const QString& fileName, int mode, bool lf = false) {
+    const QByteArray name = lf ? namePart(fileName).toUtf8() : qfCodec::encode(namePart(fileName));
+    return "begin " + QByteArray::number(mode) + ' ' + name + (lf ? "\n" : "\r\n");
 }
 
 // The most characters the data lines of `n` bytes take: 45 bytes -> length character, 60 characters,
@@ -281,8 +285,8 @@ qint64 readFully(QIODevice& in, char* to, qint64 n) {
 
 } // namespace
 
-QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode) {
-    QByteArray out = headerLine(fileName, mode);
+QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode, bool lf) {
+    QByteArray out = headerLine(fileName, mode, lf);
     const qsizetype at = out.size();
     out.resize(at + encodedBound(data.size()) + qsizetype(sizeof kTail));
     char* d = encodeDataLines(reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
@@ -290,6 +294,8 @@ QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode) {
     std::memcpy(d, kTail, sizeof kTail - 1);
     d += sizeof kTail - 1;
     out.truncate(d - out.constData());
+    if (lf)
+        out.replace("\r\n", "\n"); // the encoded text holds no other CR
     return out;
 }
 

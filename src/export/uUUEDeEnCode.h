@@ -30,7 +30,10 @@ QString UUDecodeLines(const QStringList& lines, QString* headerName = nullptr);
 
 // The same on raw bytes, for binary data: UUEncode returns the encoded text as ASCII bytes, UUDecode
 // takes the whole encoded text (CR LF, LF or CR line ends).
-QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode);
+// With `lf` every line ends with LF alone (the form uudecode on this platform writes and reads back
+// byte for byte), and the name in the header is UTF-8, as file names are here; without it the lines end
+// with CR LF and the name is Windows-1252. A header name that is valid UTF-8 is read as such.
+QByteArray UUEncode(const QByteArray& data, const QString& fileName, int mode, bool lf = false);
 QByteArray UUDecode(const QByteArray& text, QString* headerName = nullptr);
 
 // Encodes `source` from its current position to its end into `dest` through small buffers: the text

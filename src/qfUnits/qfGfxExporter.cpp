@@ -1,8 +1,11 @@
 #include "qfUnits/qfGfxExporter.h"
 
 #include "qfUnits/Bmp2Tiff.h"
+#include "qfUnits/Messages.h"
+#include "qfUnits/qfFormat.h"
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
+#include "qfUnits/qfPcx.h"
 #include "qfUnits/qfTarga.h"
 
 #include <QBuffer>
@@ -14,6 +17,8 @@
 #include <QSaveFile>
 
 #include <gif_lib.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,11 +42,22 @@ bool readFile(const QString& fileName, QByteArray& bytes, QString* error) {
 }
 
 // Reads through a Qt reader, refusing pictures whose size would need an unreasonable allocation.
+// Qt's own limit (128 MB) would refuse every photo above about 33 megapixels: the reader may use up
+// to what the machine can hold instead, and a picture above that is refused with its figures.
 bool readWith(QImageReader& reader, QImage& picture, QString* error) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
         return setError(error, QStringLiteral("picture size out of range"));
+    if (size.isValid()) {
+        const qint64 needed = qint64(size.width()) * size.height() * 4;
+        const qint64 limit = PictureMemoryLimit();
+        if (needed > limit)
+            return setError(error, PictureTooLargeText(size, needed, limit));
+        const int neededMB = int(needed >> 20) + 1;
+        if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMB)
+            QImageReader::setAllocationLimit(int(std::min<qint64>(limit >> 20, INT_MAX)));
+    }
     QImage image = reader.read();
     if (image.isNull() || image.width() <= 0)
         return setError(error, reader.errorString());
@@ -93,12 +109,73 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
     return length;
 }
 
+bool readPcx(const QString& fileName, QImage& picture, QString* error) {
+    QByteArray bytes;
+    if (!readFile(fileName, bytes, error))
+        return false;
+    QImage image = ReadPcx(bytes, error);
+    if (image.isNull())
+        return false;
+    picture = image;
+    return true;
+}
+
+// A Windows bitmap under another name (".dib", ".rle"): usually a whole bitmap file, sometimes the
+// bitmap without its file header. Read from memory, so no reader is picked by the file's name.
+bool readBitmapAlias(const QString& fileName, QImage& picture, QString* error) {
+    QByteArray bytes;
+    if (!readFile(fileName, bytes, error))
+        return false;
+    for (const char* format : {"bmp", "dib"}) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setDecideFormatFromContent(false);
+        if (readWith(reader, picture, error))
+            return true;
+    }
+    return false;
+}
+
+bool isBitmapAlias(const QString& suffix) {
+    return suffix == QLatin1String("dib") || suffix == QLatin1String("rle");
+}
+
+// Other names the formats go by: ".dib" and ".rle" are Windows bitmaps, ".icb", ".vda", ".vst" and
+// ".win" are Targa pictures.
+bool isTargaName(const QString& suffix) {
+    static const QStringList names = {QStringLiteral("tga"), QStringLiteral("icb"), QStringLiteral("vda"),
+                                      QStringLiteral("vst"), QStringLiteral("win")};
+    return names.contains(suffix);
+}
+
 } // namespace
+
+qint64 PictureMemoryLimit() {
+    // Half of the machine's memory: the picture, its screen copy and the rest of the program must fit.
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return qint64(1) << 30;
+    return std::max<qint64>(qint64(pages) * pageSize / 2, qint64(256) << 20);
+}
+
+QString PictureTooLargeText(QSize size, qint64 needed, qint64 limit) {
+    return qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("picture_too_large"),
+                                QStringLiteral("Das Bild (%d × %d Pixel) braucht %d MB Arbeitsspeicher; verfügbar "
+                                               "sind höchstens %d MB.")),
+                    size.width(), size.height(), qint64(needed >> 20), qint64(limit >> 20));
+}
 
 bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error) {
     try {
-        if (QFileInfo(fileName).suffix().compare(QLatin1String("tga"), Qt::CaseInsensitive) == 0)
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        if (isTargaName(suffix))
             return readTarga(fileName, picture, error);
+        if (suffix == QLatin1String("pcx"))
+            return readPcx(fileName, picture, error);
+        if (isBitmapAlias(suffix))
+            return readBitmapAlias(fileName, picture, error);
         QImageReader reader(fileName);
         reader.setDecideFormatFromContent(false);
         return readWith(reader, picture, error);
@@ -152,7 +229,17 @@ void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLo
         } else if (ext.contains(QLatin1String("png"))) {
             loaded = LoadPictureAs(fileName, 5, picture, error);
         }
-        if (!loaded) {
+        if (!loaded && !decided && suffix == QLatin1String("pcx")) {
+            decided = true;
+            loaded = readPcx(fileName, picture, error);
+        } else if (!loaded && !decided && isBitmapAlias(suffix)) {
+            decided = true;
+            loaded = readBitmapAlias(fileName, picture, error);
+        } else if (!loaded && !decided && isTargaName(suffix) && suffix != QLatin1String("tga")) {
+            decided = true;
+            loaded = readTarga(fileName, picture, error);
+        }
+        if (!loaded && !decided) {
             // A reader that recognises the content. Targa and WBMP have no signature of their own,
             // and a Targa header also passes the icon reader's check, so for a ".tga" name our
             // Targa reader tries first and the guess only when that fails; a file Qt's guess takes

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Loading pictures by their file name and writing them in the eight export formats.
@@ -16,6 +17,10 @@ struct TPictureLoadResult {
 // loading by extension. Targa pictures go through our own reader. The load time is recorded on
 // every path. Never throws.
 void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLoadResult& result);
+// The most memory a picture may take (half of the machine's memory), and the message for a picture
+// that needs more.
+qint64 PictureMemoryLimit();
+QString PictureTooLargeText(QSize size, qint64 needed, qint64 limit);
 // The readers registered for the file's extension; true when the picture is wider than 0.
 bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error = nullptr);
 // Reads the file with the reader of an export type number (0 bitmap, 1 metafile, 2 GIF, 3 icon,

@@ -1,5 +1,6 @@
 #include "qfUnits/qfIcon.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
@@ -126,6 +127,92 @@ bool TqfIcon::SaveIconToFile(const TIconImage& icon, const QString& fileName) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
+QByteArray TqfIcon::WriteIconSizes(const QImage& picture) {
+    if (picture.isNull())
+        throw EInvalidGraphic("The Bitmap seems to be invalid !");
+    // The transparent colour is the picture's bottom-left pixel, as for the single icon.
+    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = argb.pixel(0, argb.height() - 1);
+    if (qAlpha(transparent) == 255)
+        for (int y = 0; y < argb.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                if (line[x] == transparent)
+                    line[x] = 0;
+        }
+    // 32 first: readers that take one image take the classic size.
+    const int sizes[] = {32, 16, 48, 256};
+    QList<QByteArray> images;
+    for (int n : sizes) {
+        QImage square(n, n, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        {
+            const QImage scaled = argb.scaled(n, n, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPainter p(&square);
+            p.drawImage((n - scaled.width()) / 2, (n - scaled.height()) / 2, scaled);
+        }
+        const QImage img = square.convertToFormat(QImage::Format_ARGB32);
+        QByteArray data;
+        if (n == 256) {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            img.save(&buffer, "png");
+        } else {
+            // Header (height counts colour and mask rows), BGRA rows bottom-up, then the AND mask.
+            put32(data, 40);
+            put32(data, quint32(n));
+            put32(data, quint32(2 * n));
+            put16(data, 1);
+            put16(data, 32);
+            put32(data, 0);
+            put32(data, quint32(n * n * 4));
+            for (int i = 0; i < 4; ++i)
+                put32(data, 0);
+            for (int y = n - 1; y >= 0; --y) {
+                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < n; ++x) {
+                    data.append(char(qBlue(line[x])));
+                    data.append(char(qGreen(line[x])));
+                    data.append(char(qRed(line[x])));
+                    data.append(char(qAlpha(line[x])));
+                }
+            }
+            const int maskRow = rowBytes(n, 1);
+            for (int y = n - 1; y >= 0; --y) {
+                QByteArray row(maskRow, '\0');
+                const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < n; ++x)
+                    if (qAlpha(line[x]) < 128)
+                        row[x >> 3] = char(uchar(row[x >> 3]) | (0x80 >> (x & 7)));
+                data.append(row);
+            }
+        }
+        images.append(data);
+    }
+    QByteArray out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, quint16(images.size()));
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int n = sizes[i];
+        out.append(char(n >= 256 ? 0 : n));
+        out.append(char(n >= 256 ? 0 : n));
+        out.append('\0'); // colour count
+        out.append('\0');
+        put16(out, 1);  // planes
+        put16(out, 32); // bits per pixel
+        put32(out, quint32(images[i].size()));
+        put32(out, offset);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray& d : images)
+        out.append(d);
+    return out;
+}
+
 bool TqfIcon::SaveBitmapAsIcon(const QImage& bitmap, const QString& fileName) {
-    return SaveIconToFile(BitmapToIcon(bitmap), fileName);
+    const QByteArray bytes = WriteIconSizes(bitmap);
+    QSaveFile f(fileName);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }

@@ -19,7 +19,7 @@ struct TIconImage {
     bool isNull() const { return Color.isNull(); }
 };
 
-// Turns pictures into single-image icon files.
+// Turns pictures into icon files.
 class TqfIcon {
 public:
     // The standard icon size.
@@ -34,5 +34,9 @@ public:
     // With writeLength the file is preceded by its length without the directory (4 bytes).
     static QByteArray WriteIcon(const TIconImage& icon, bool writeLength = false);
     static bool SaveIconToFile(const TIconImage& icon, const QString& fileName);
+    // The picture as an icon file of the sizes 16, 32, 48 and 256: each image the picture scaled
+    // into the square with its aspect kept and centred, the bottom-left pixel's colour and the
+    // room around the picture transparent. 16 to 48 as 32-bit bitmaps with their mask, 256 as PNG.
+    static QByteArray WriteIconSizes(const QImage& picture);
     static bool SaveBitmapAsIcon(const QImage& bitmap, const QString& fileName);
 };

@@ -3,6 +3,8 @@
 #include "qfUnits/qfTarga.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QtEndian>
 
 namespace {
@@ -52,6 +54,40 @@ bool fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return false;
+}
+
+// A canvas may be this much larger than the bitmaps drawn on it (or 16 megapixels, whichever is
+// more): a few bytes that stretch one pixel over a gigabyte canvas are refused before it is made.
+constexpr qint64 kCanvasPerSourcePixel = 64;
+constexpr qint64 kCanvasFloor = qint64(4096) * 4096;
+
+bool canvasFits(qint64 canvasPixels, qint64 sourcePixels) {
+    return canvasPixels <= std::max(kCanvasFloor, sourcePixels * kCanvasPerSourcePixel);
+}
+
+QString canvasTooLargeText() {
+    return QStringLiteral("metafile canvas larger than its content needs");
+}
+
+// The checks of decodeDib without decoding: the bitmap's size, or false with the reason.
+bool checkDib(const uchar* info, qsizetype infoSize, qsizetype bitsSize, QSize& size, QString* error) {
+    if (infoSize < 40 || qFromLittleEndian<quint32>(info) < 40)
+        return fail(error, QStringLiteral("damaged bitmap record"));
+    const qint32 w = qFromLittleEndian<qint32>(info + 4);
+    const qint32 rawH = qFromLittleEndian<qint32>(info + 8);
+    const int bpp = qFromLittleEndian<quint16>(info + 14);
+    const quint32 compression = qFromLittleEndian<quint32>(info + 16);
+    if (rawH == INT32_MIN || w <= 0 || rawH == 0)
+        return fail(error, QStringLiteral("damaged bitmap record"));
+    const qint32 h = rawH < 0 ? -rawH : rawH;
+    if (qint64(w) * h > MaxPicturePixels)
+        return fail(error, QStringLiteral("picture size out of range"));
+    if (compression != 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+        return fail(error, MetafileNotDisplayableText());
+    if (((qint64(w) * bpp + 31) / 32) * 4 * h > bitsSize)
+        return fail(error, QStringLiteral("damaged bitmap record"));
+    size = QSize(w, h);
+    return true;
 }
 
 // Decodes a device-independent bitmap (header, colour table, rows) of 1, 4, 8, 24 or 32 bits
@@ -126,6 +162,45 @@ QImage playEnhanced(const QByteArray& data, QString* error) {
     const qint64 cw = qint64(right) - left + 1, ch = qint64(bottom) - top + 1;
     if (cw <= 0 || ch <= 0 || cw > 0xffff || ch > 0xffff || cw * ch > MaxPicturePixels)
         return fail(error, QStringLiteral("metafile size out of range")), QImage();
+    // Every record is checked before the canvas is made: what draws nothing, or draws a few pixels
+    // onto a huge canvas, never costs the canvas.
+    {
+        qsizetype at = 0;
+        qint64 sourcePixels = 0;
+        bool ended = false, draws = false;
+        while (at + 8 <= size && !ended) {
+            const quint32 type = qFromLittleEndian<quint32>(d + at);
+            const quint32 len = qFromLittleEndian<quint32>(d + at + 4);
+            if (len < 8 || (len & 3) || len > size - at)
+                return fail(error, QStringLiteral("damaged metafile record")), QImage();
+            const uchar* r = d + at;
+            if (type == EmrEof) {
+                ended = true;
+            } else if (type == EmrStretchDIBits) {
+                if (len < 80)
+                    return fail(error, QStringLiteral("damaged metafile record")), QImage();
+                const quint32 offBmi = qFromLittleEndian<quint32>(r + 48), cbBmi = qFromLittleEndian<quint32>(r + 52);
+                const quint32 offBits = qFromLittleEndian<quint32>(r + 56),
+                              cbBits = qFromLittleEndian<quint32>(r + 60);
+                if (offBmi > len || cbBmi > len - offBmi || offBits > len || cbBits > len - offBits)
+                    return fail(error, QStringLiteral("damaged metafile record")), QImage();
+                QSize source;
+                if (!checkDib(r + offBmi, cbBmi, cbBits, source, error))
+                    return QImage();
+                sourcePixels += qint64(source.width()) * source.height();
+                draws = true;
+            } else if (type != EmrHeader || at != 0) {
+                return fail(error, MetafileNotDisplayableText()), QImage();
+            }
+            at += len;
+        }
+        if (!ended)
+            return fail(error, QStringLiteral("metafile has no end record")), QImage();
+        if (!draws)
+            return fail(error, MetafileNotDisplayableText()), QImage();
+        if (!canvasFits(cw * ch, sourcePixels))
+            return fail(error, canvasTooLargeText()), QImage();
+    }
     QImage canvas(int(cw), int(ch), QImage::Format_RGB32);
     if (canvas.isNull())
         return fail(error, QStringLiteral("out of memory")), QImage();
@@ -237,6 +312,8 @@ QImage playWindows(const QByteArray& data, QString* error) {
                 }
                 if (cw <= 0 || ch <= 0 || qint64(cw) * ch > MaxPicturePixels)
                     return fail(error, QStringLiteral("metafile size out of range")), QImage();
+                if (!canvasFits(qint64(cw) * ch, qint64(bitmap.width()) * bitmap.height()))
+                    return fail(error, canvasTooLargeText()), QImage();
                 canvas = QImage(cw, ch, QImage::Format_RGB32);
                 if (canvas.isNull())
                     return fail(error, QStringLiteral("out of memory")), QImage();

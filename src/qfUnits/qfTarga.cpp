@@ -82,6 +82,25 @@ QImage ReadTarga(const QByteArray& data, QString* error) {
     if (size - pos < least)
         return fail(error, "Targa picture data truncated"), QImage();
 
+    if (rle) {
+        // The packets are walked once before the picture is made: data that does not cover every
+        // pixel, or runs across the picture's end, costs no canvas.
+        qint64 covered = 0;
+        qsizetype p = pos;
+        while (covered < pixels) {
+            if (p >= size)
+                return fail(error, "Targa picture data truncated"), QImage();
+            const int header = d[p++];
+            const int count = (header & 0x7f) + 1;
+            if (covered + count > pixels)
+                return fail(error, "Targa run crosses the end of the picture"), QImage();
+            p += (header & 0x80) ? pixelBytes : qsizetype(count) * pixelBytes;
+            if (p > size)
+                return fail(error, "Targa picture data truncated"), QImage();
+            covered += count;
+        }
+    }
+
     const bool alpha = (kind == 2 && bits == 32 && (descriptor & 15) != 0) || (kind == 3 && bits == 16) ||
                        (kind == 1 && mapBits == 32);
     QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

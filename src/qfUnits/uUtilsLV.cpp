@@ -41,10 +41,9 @@ const Row kDefaults[] = {
     {"Other", "Andere Dateien", "*.txt;*.dat;*.log;*.dic;"},
     {"Project", "Lorvin Projekt", "*.lvp;"},
     {"IMGs", "Image", "*.bmp;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.gif;*.ico;*.emf;*.wmf;"},
-    {"PICs", "Picture",
-     "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;"},
-    {"GFXs", "Graphic",
-     "*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage;"},
+    // Only what the picture readers can read (our PCX and Targa readers, Qt's and its plug-ins').
+    {"PICs", "Picture", "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;"},
+    {"GFXs", "Graphic", "*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm;"},
     {"BMP", "Windows Bitmap", "*.bmp;"},
     {"JPG", "JPG Graphik", "*.jpg;*.jpeg;"},
     {"GIF", "CompuServe Graphics Interchange", "*.gif;"},

@@ -50,6 +50,16 @@ public:
         asked.append({"save", caption, dir, filter, selected ? *selected : QString()});
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
+    // As the dialog does: a name typed without a suffix gets the default one before it is handed back.
+    QString SaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter, const QString& defaultSuffix,
+                                   QString* selected) override {
+        QString name = SaveFileName(parent, caption, dir, filter, selected);
+        const qsizetype slash = name.lastIndexOf(u'/');
+        if (!name.isEmpty() && !defaultSuffix.isEmpty() && !name.mid(slash + 1).contains(u'.'))
+            name += u'.' + defaultSuffix;
+        return name;
+    }
     QString ExistingDirectory(QWidget*, const QString& caption, const QString& dir) override {
         asked.append({"folder", caption, dir, {}, {}});
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();

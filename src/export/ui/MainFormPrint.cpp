@@ -10,6 +10,7 @@
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/lvMemo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -41,14 +42,48 @@ void bindDocument(TlvMemo* memo) {
     SynEditPrint().Title = QFileInfo(memo->InfoSet().FileName()).fileName();
 }
 
+bool printerListed() {
+    try {
+        return PrintSeams().PrinterListed ? PrintSeams().PrinterListed()
+                                          : !QPrinterInfo::availablePrinterNames().isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The page setup's paper goes to the printer; without a printer queue the printer prints into a
+// PDF file next to the document, so the print dialog opens with printing to a file chosen.
+void preparePrinter(QPrinter& printer, TlvMemo* memo) {
+    printer.setPageSize(SynEditPrint().PageSize);
+    printer.setPageOrientation(SynEditPrint().Orientation);
+    if (!printerListed()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QString name = memo ? memo->InfoSet().FileName() : QString();
+        const QFileInfo info(name);
+        name = info.isAbsolute() ? info.absolutePath() + u'/' + info.completeBaseName()
+                                 : QDir::homePath() + u'/' + (info.completeBaseName().isEmpty()
+                                                                   ? QStringLiteral("Lorvin")
+                                                                   : info.completeBaseName());
+        printer.setOutputFileName(name + QStringLiteral(".pdf"));
+    }
+}
+
+// What the user chose in a print or printer-setup dialog is the paper from now on.
+void takePaper(const QPrinter& printer) {
+    SynEditPrint().PageSize = printer.pageLayout().pageSize();
+    SynEditPrint().Orientation = printer.pageLayout().orientation();
+}
+
 void printDocument(LorvinCommands::TCommandHost& host, TlvMemo* memo) {
     try {
         TSynPrinter printer;
+        preparePrinter(printer, memo);
         const bool confirmed = PrintSeams().PrintDialog ? PrintSeams().PrintDialog(printer, host.Window())
                                                          : QPrintDialog(&printer, host.Window()).exec() ==
                                                                QDialog::Accepted;
         if (!confirmed)
             return;
+        takePaper(printer);
         bindDocument(memo);
         SynPrintDocument(memo, SynEditPrint(), printer);
     } catch (const std::exception& e) {
@@ -68,10 +103,11 @@ bool isPrinterAvailable() {
         return false;
     }
     if (!listed)
-        ShowMessageBox(QStringLiteral("Bevor Sie Drucker betreffende Aufgaben, wie z.B. das Einrichten einer Seite "
-                                      "oder das\r\nDrucken eines Dokumentes durchführen können, müssen Sie einen "
-                                      "Drucker installieren,\r\noder stellen Sie sicher, das der Dienst für "
-                                      "Druckaufträge ausgeführt wird."),
+        ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("no_printer"),
+                                   QStringLiteral("Bevor Sie Drucker betreffende Aufgaben, wie z.B. das Einrichten "
+                                                  "einer Seite oder das%nDrucken eines Dokumentes durchführen können, "
+                                                  "müssen Sie einen Drucker installieren,%noder stellen Sie sicher, "
+                                                  "dass der Dienst für Druckaufträge ausgeführt wird.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
     return listed;
 }
@@ -97,14 +133,15 @@ void ConnectPrintActions(LorvinCommands::TCommandHost& host) {
         runModal(&dlg);
     });
     h->Connect("print_PrinterSetup", [h] {
-        if (!isPrinterAvailable())
-            return;
+        // The paper can be chosen without a printer queue too: it is what print to PDF uses.
         try {
             TSynPrinter printer;
-            if (PrintSeams().PrinterSetupDialog)
-                PrintSeams().PrinterSetupDialog(printer, h->Window());
-            else
-                QPageSetupDialog(&printer, h->Window()).exec();
+            preparePrinter(printer, h->CurrentEditor());
+            const bool accepted = PrintSeams().PrinterSetupDialog
+                                      ? PrintSeams().PrinterSetupDialog(printer, h->Window())
+                                      : QPageSetupDialog(&printer, h->Window()).exec() == QDialog::Accepted;
+            if (accepted)
+                takePaper(printer);
         } catch (const std::exception& e) {
             LogError(QStringLiteral("Printer Setup Error.\r\nMessage: ") + QString::fromUtf8(e.what()), true, true);
         }
@@ -113,8 +150,7 @@ void ConnectPrintActions(LorvinCommands::TCommandHost& host) {
         TlvMemo* memo = h->CurrentEditor();
         if (!memo)
             return;
-        // Without a printer the user is told so; printing into a PDF file stays possible.
-        isPrinterAvailable();
+        // Without a printer queue the print dialog opens with printing into a PDF file chosen.
         printDocument(*h, memo);
     });
 }

@@ -5,6 +5,7 @@
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/Messages.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfFormat.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPageLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -47,16 +49,19 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     auto* margins = new QWidget;
     margins->setObjectName(QStringLiteral("Margins"));
     auto* form = new QFormLayout(margins);
+    // A margin takes a few digits: the fields keep their size instead of filling the dialog.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     CBUnits = new QComboBox;
     CBUnits->setObjectName(QStringLiteral("CBUnits"));
-    CBUnits->addItems({QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("Inches"),
-                       QStringLiteral("Thousandths Of Inches")});
+    CBUnits->addItems({QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("Zoll"),
+                       QStringLiteral("Tausendstel Zoll")});
     auto* unitLabel = new QLabel(QStringLiteral("Einheit:"));
     unitLabel->setObjectName(QStringLiteral("LabelUnits"));
     form->addRow(unitLabel, CBUnits);
     for (int i = 0; i < TSynEditPrintMargins::Count; ++i) {
         Edits[i] = new QLineEdit;
         Edits[i]->setObjectName(QString::fromLatin1(kEditNames[i]));
+        Edits[i]->setFixedWidth(Edits[i]->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
         auto* label = new QLabel(QString::fromUtf8(kEditLabels[i]));
         label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(kEditNames[i] + 4));
         form->addRow(label, Edits[i]);
@@ -122,14 +127,16 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
             e->setAcceptRichText(false);
             e->setAlignment(aligns[i]);
             e->setFixedHeight(70);
-            connect(e, &QTextEdit::cursorPositionChanged, this, [this, e] { m_current = e; });
+            // The box the user works in is the one that has the focus (a click into an empty box
+            // moves no cursor); the toolbar's buttons take no focus, so they write into it.
+            e->installEventFilter(this);
             grid->addWidget(e, 0, i);
             *edits[i] = e;
         }
         mirror = check(("CB" + p.toStdString() + "Mirror").c_str(), QStringLiteral("Position spiegeln"));
         line = check(("CB" + p.toStdString() + "Line").c_str(), QStringLiteral("Liniert"));
         box = check(("CB" + p.toStdString() + "Box").c_str(), QStringLiteral("Box"));
-        shadow = check(("CB" + p.toStdString() + "Shadow").c_str(), QStringLiteral("Shadow"));
+        shadow = check(("CB" + p.toStdString() + "Shadow").c_str(), QStringLiteral("Schatten"));
         lineC = new QPushButton(QStringLiteral("Linienfarbe"));
         lineC->setObjectName(QStringLiteral("PB") + p + QStringLiteral("Line"));
         shadowC = new QPushButton(QStringLiteral("Schattenfarbe"));
@@ -167,9 +174,19 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     ApplyLanguage();
 }
 
+bool TPageSetupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* e = qobject_cast<QTextEdit*>(watched))
+            m_current = e;
+    return QDialog::eventFilter(watched, event);
+}
+
 void TPageSetupDlg::ApplyLanguage() {
     if (!LanguageStore)
         return;
+    CBUnits->setItemText(2, LanguageStore->ReadString(kSection, QStringLiteral("UnitInches"), CBUnits->itemText(2)));
+    CBUnits->setItemText(3,
+                         LanguageStore->ReadString(kSection, QStringLiteral("UnitThousandths"), CBUnits->itemText(3)));
     QStringList keys;
     LanguageStore->ReadSection(kSection, keys);
     for (const QString& key : keys) {
@@ -217,9 +234,10 @@ void TPageSetupDlg::LoadMargins(const TSynEditPrintMargins& m) {
         CBUnits->setCurrentIndex(int(m.UnitSystem));
     }
     m_unit = int(m.UnitSystem);
-    const QLocale loc;
-    for (int i = 0; i < TSynEditPrintMargins::Count; ++i)
-        Edits[i]->setText(loc.toString(m.Get(i), 'g', QLocale::FloatingPointShortest));
+    for (int i = 0; i < TSynEditPrintMargins::Count; ++i) {
+        m_shown[i] = MarginText(m.Get(i), m.UnitSystem);
+        Edits[i]->setText(m_shown[i]);
+    }
     CBMirrorMargins->setChecked(m.MirrorMargins);
 }
 
@@ -229,11 +247,17 @@ bool TPageSetupDlg::StoreMargins(TSynEditPrintMargins& m) {
     double values[TSynEditPrintMargins::Count];
     for (int i = 0; i < TSynEditPrintMargins::Count; ++i) {
         bool ok = false;
+        // A value left as shown keeps its exact size: switching units back and forth loses nothing.
+        if (Edits[i]->text() == m_shown[i]) {
+            values[i] = TSynEditPrintMargins::FromMM(m_margins.ValueMM(i), TUnitSystem(m_unit));
+            continue;
+        }
         values[i] = loc.toDouble(Edits[i]->text().trimmed(), &ok);
         if (!ok)
             values[i] = Edits[i]->text().trimmed().toDouble(&ok);
-        if (!ok) {
-            ShowMessageBox(QStringLiteral("Ungültige Angabe!\r\n\r\nInvalid number!"), AppName, mb::OK | mb::ICONERROR);
+        if (!ok || values[i] < 0) {
+            ShowMessageBox(LangText(kSection, QStringLiteral("margin_invalid"), QStringLiteral("Ungültige Angabe!")),
+                           AppName, mb::OK | mb::ICONERROR);
             if (isVisible()) {
                 PageControl->setCurrentIndex(0);
                 Edits[i]->setFocus();
@@ -241,11 +265,48 @@ bool TPageSetupDlg::StoreMargins(TSynEditPrintMargins& m) {
             return false;
         }
     }
+    // The margins leave room on the page: left, gutter and right together narrower than the paper,
+    // top and bottom lower than it.
+    const TUnitSystem unit = TUnitSystem(m_unit);
+    const QSizeF page = QPageLayout(SynEditPrint().PageSize, SynEditPrint().Orientation, QMarginsF())
+                            .fullRect(QPageLayout::Millimeter)
+                            .size();
+    const double across = TSynEditPrintMargins::ToMM(values[0] + values[1] + values[4], unit);
+    const double down = TSynEditPrintMargins::ToMM(values[2] + values[3], unit);
+    if (across >= page.width() || down >= page.height()) {
+        ShowMessageBox(qfFormat(LangText(kSection, QStringLiteral("margin_too_large"),
+                                         QStringLiteral("Die Einzüge sind größer als die Seite (%s × %s).")),
+                                MarginText(TSynEditPrintMargins::FromMM(page.width(), unit), unit) + u' ' +
+                                    CBUnits->itemText(m_unit),
+                                MarginText(TSynEditPrintMargins::FromMM(page.height(), unit), unit) + u' ' +
+                                    CBUnits->itemText(m_unit)),
+                       AppName, mb::OK | mb::ICONERROR);
+        if (isVisible()) {
+            PageControl->setCurrentIndex(0);
+            Edits[across >= page.width() ? 0 : 2]->setFocus();
+        }
+        return false;
+    }
     m.UnitSystem = TUnitSystem(m_unit);
     for (int i = 0; i < TSynEditPrintMargins::Count; ++i)
         m.Set(i, values[i]);
     m.MirrorMargins = CBMirrorMargins->isChecked();
     return true;
+}
+
+QString TPageSetupDlg::MarginText(double value, TUnitSystem unit) {
+    // Each unit with the precision it is measured in: tenths of millimetres, hundredths of
+    // centimetres, thousandths of inches, whole thousandths.
+    const int decimals = unit == usMM ? 1 : unit == usCM ? 2 : unit == usInches ? 3 : 0;
+    QString text = QLocale().toString(value, 'f', decimals);
+    const QChar point = QLocale().decimalPoint().front();
+    if (decimals > 0) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(1);
+    }
+    return text;
 }
 
 void TPageSetupDlg::CBUnitsChange(int index) {

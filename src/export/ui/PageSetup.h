@@ -26,8 +26,10 @@ public:
     bool StoreMargins(TSynEditPrintMargins& m);
     void CBUnitsChange(int index);
     void OKBtnClick();
-    // The macro and font actions work on the current header/footer edit.
+    // The macro and font actions work on the header/footer edit that has (last had) the focus.
     void InsertMacro(const QString& macro);
+    // A margin as shown: the unit's own precision, no trailing zeros.
+    static QString MarginText(double value, TUnitSystem unit);
 
     QComboBox* CBUnits = nullptr;
     QLineEdit* Edits[TSynEditPrintMargins::Count] = {};
@@ -43,12 +45,16 @@ public:
     QAction *PageNumCmd = nullptr, *PagesCmd = nullptr, *TimeCmd = nullptr, *DateCmd = nullptr, *TitleCmd = nullptr,
             *BoldCmd = nullptr, *ItalicCmd = nullptr, *UnderlineCmd = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void storePart(TSynHeaderFooter& part, QTextEdit* edit, TSynAlignment a);
     void toggleLineStyle(int which);
     static void setColour(QPushButton* b, const QColor& c);
     static QColor colour(const QPushButton* b);
     TSynEditPrintMargins m_margins; // for converting units
+    QString m_shown[TSynEditPrintMargins::Count]; // the texts LoadMargins showed
     int m_unit = 0;
     QTextEdit* m_current = nullptr;
 };

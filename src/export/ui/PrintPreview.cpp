@@ -43,12 +43,12 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
     };
     FirstCmd = make("FirstCmd", QStringLiteral("Zur ersten Seite gehen"), QStringLiteral("go-first"), QKeySequence(QStringLiteral("Alt+F")), QStyle::SP_MediaSkipBackward);
     PrevCmd = make("PrevCmd", QStringLiteral("Zur vorhergehenden Seite wechseln"), QStringLiteral("go-previous"), QKeySequence(QStringLiteral("Alt+P")), QStyle::SP_MediaSeekBackward);
-    NextCmd = make("NextCmd", QStringLiteral("zur nächsten Seite wechseln"), QStringLiteral("go-next"), QKeySequence(QStringLiteral("Alt+N")), QStyle::SP_MediaSeekForward);
+    NextCmd = make("NextCmd", QStringLiteral("Zur nächsten Seite wechseln"), QStringLiteral("go-next"), QKeySequence(QStringLiteral("Alt+N")), QStyle::SP_MediaSeekForward);
     LastCmd = make("LastCmd", QStringLiteral("Zur letzten Seite gehen"), QStringLiteral("go-last"), QKeySequence(QStringLiteral("Alt+L")), QStyle::SP_MediaSkipForward);
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("ZoomBox"));
-    m_zoom->addItem(QStringLiteral("Whole page"), -1);
-    m_zoom->addItem(QStringLiteral("Page width"), -2);
+    m_zoom->addItem(QStringLiteral("Ganze Seite"), -1);
+    m_zoom->addItem(QStringLiteral("Seitenbreite"), -2);
     for (int p : {25, 50, 100, 200, 400})
         m_zoom->addItem(QStringLiteral("%1%").arg(p), p);
     bar->addWidget(m_zoom);
@@ -58,7 +58,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
         if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(PrintCmd)))
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    CloseCmd = make("CloseCmd", QStringLiteral("Druckervorschau schliessen"), QStringLiteral("window-close"), QKeySequence(QStringLiteral("Alt+C")), QStyle::SP_DialogCloseButton);
+    CloseCmd = make("CloseCmd", QStringLiteral("Druckvorschau schließen"), QStringLiteral("window-close"), QKeySequence(QStringLiteral("Alt+C")), QStyle::SP_DialogCloseButton);
     lay->addWidget(bar);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     lay->addWidget(m_preview, 1);

@@ -6,6 +6,7 @@
 #include "qfUnits/qfGfxExporter.h"
 #include "qfUnits/qfGfxTypes.h"
 #include "qfUnits/uUtilsLV.h"
+#include "qfUnits/ui/qfChoosers.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QComboBox>
@@ -182,12 +183,12 @@ void TGfxExportDlg::ApplyLanguage() {
     gb_Settings->setTitle(QStringLiteral("  ") +
                           text("Settings", QStringLiteral("Weitere Einstellungsmöglichkeiten")).trimmed() +
                           QStringLiteral("  "));
-    lbl_DefDir->setText(text("DefDir", QStringLiteral("Standard Verzeichnis (optional):")));
+    lbl_DefDir->setText(text("DefDir", QStringLiteral("Standardverzeichnis (optional):")));
     lbl_set_no->setText(
         text("set_no", QStringLiteral("Keine weiteren Einstellungsmöglichkeiten für dieses Bildformat.")));
     lbl_set_jpg->setText(text("set_jpg", QStringLiteral("JPG Qualität wählen:")));
     lbl_set_png->setText(text("set_png", QStringLiteral("PNG Komprimierung wählen:")));
-    Btn_Close->setText(text("Btn_Close", QStringLiteral("Schliessen")));
+    Btn_Close->setText(text("Btn_Close", QStringLiteral("Schließen")));
     Btn_Save->setText(text("Btn_Save", QStringLiteral("Speichern")));
     Btn_SaveAll->setText(text("Btn_SaveAll", QStringLiteral("Alle Formate speichern")));
     combo_gfx->clear();
@@ -229,15 +230,11 @@ void TGfxExportDlg::ExportAs(int index) {
     const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : m_lastFolder;
     const QString filter = FileFilterToQt(FormatFileTypeFilter(key) + QStringLiteral("|") +
                                           FormatFileTypeFilter(QStringLiteral("ALL")));
-    const auto& chooser = ToolChoosers().SaveFileName;
-    QString name = chooser ? chooser(this, QString(), start, filter)
-                           : QFileDialog::getSaveFileName(this, QString(), start, filter);
+    // The dialog adds the format's extension itself, so it asks before replacing the file written.
+    const QString name = TChoosers::instance().SaveFileNameWithSuffix(this, QString(), start, filter,
+                                                                      defaultExtension(key));
     if (name.isEmpty())
         return;
-    // A name typed without an extension gets the format's own.
-    const QString ext = defaultExtension(key);
-    if (QFileInfo(name).suffix().isEmpty() && !ext.isEmpty())
-        name += u'.' + ext;
     m_lastFolder = QFileInfo(name).absolutePath();
     if (!ExportPicture(m_picture, name, index, png_value->value(), jpg_value->value()))
         ShowMessageBox(text("export_failed", QStringLiteral("Fehler beim Exportieren der Datei.")), AppName,

@@ -12,6 +12,7 @@
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "tools/ColorPickerService.h"
@@ -469,9 +470,7 @@ TlvMemo* NewFromTemplateFile(TCommandHost& host, const QString& path) {
     QString text;
     if (!ReadDocumentText(path, text))
         return nullptr;
-    const bool automatic =
-        !SettingsStore ||
-        SettingsStore->ReadBool(QStringLiteral("Options"), QStringLiteral("AutoParserHighlighter"), true);
+    const bool automatic = Options().Get(Opt::Options_AutoParserHighlighter);
     TlvMemo* memo = host.NewDocument(text, QFileInfo(path).fileName(), automatic ? -1 : 0);
     if (!memo)
         return nullptr;
@@ -616,14 +615,10 @@ QString userDicPath() {
 
 // The dictionary of the settings, else the system's one for the program's language.
 QString dictionaryPath() {
-    QString dic = SettingsStore ? SettingsStore->ReadString(QStringLiteral("SpellCheck"),
-                                                            QStringLiteral("Dic"), QString())
-                                : QString();
+    QString dic = Options().Get(Opt::SpellCheck_Dic);
     if (!dic.isEmpty())
         return dic;
-    const QString lang = SettingsStore ? SettingsStore->ReadString(QStringLiteral("Options"),
-                                                                   QStringLiteral("Language"), QString())
-                                       : QString();
+    const QString lang = Options().Get(Opt::Options_Language);
     const QString code = lang.compare(QLatin1String("english"), Qt::CaseInsensitive) == 0
                              ? QStringLiteral("en_US")
                              : QStringLiteral("de_DE");
@@ -718,12 +713,8 @@ public:
         if (to < from)
             to = m->SendScintilla(B::SCI_GETLENGTH);
         clear(m, from, to);
-        const bool squiggle = !SettingsStore || SettingsStore->ReadInteger(QStringLiteral("SpellCheck"),
-                                                                           QStringLiteral("Style"), 1) == 1;
-        const TColor pen = SettingsStore
-                               ? TColor(SettingsStore->ReadInt64(QStringLiteral("SpellCheck"),
-                                                                 QStringLiteral("PenColor"), 16711680))
-                               : TColor(16711680);
+        const bool squiggle = Options().Get(Opt::SpellCheck_Style) == 1;
+        const TColor pen = Options().Get(Opt::SpellCheck_PenColor);
         m->SendScintilla(B::SCI_INDICSETSTYLE, kSpellIndicator,
                          squiggle ? B::INDIC_SQUIGGLE : B::INDIC_PLAIN);
         m->SendScintilla(B::SCI_INDICSETFORE, kSpellIndicator, ColorToQColor(pen));
@@ -776,9 +767,7 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
                        AppName, mb::OK);
         return;
     }
-    const bool fromCursor =
-        SettingsStore &&
-        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("StartFromCursor"), false);
+    const bool fromCursor = Options().Get(Opt::SpellCheck_StartFromCursor);
     const long start = fromCursor ? m->SendScintilla(B::SCI_GETCURRENTPOS) : 0;
     const QList<TSpellHit> hits = UnknownWords(m, sc, start);
     QPointer<TlvMemo> memo = m;
@@ -894,8 +883,7 @@ void TEditingDialogs::Connect(TCommandHost& host) {
             SettingsStore->WriteBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), on);
         autoSpell->setOn(on);
     });
-    if (SettingsStore &&
-        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), false)) {
+    if (Options().Get(Opt::SpellCheck_AutoCheck)) {
         if (QAction* a = host.Action("edit_SpellCheckAuto"))
             a->setChecked(true);
         autoSpell->setOn(true);

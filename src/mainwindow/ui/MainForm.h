@@ -224,10 +224,6 @@ public:
     void SetGfxMode(int mode);
     void GfxPopupPopup();
 
-    // Bracket matching, set by the options dialog.
-    static inline bool HighlightBrackets = true;
-    static inline QColor BracketsColor = QColor(0xD0, 0xD0, 0xFF);
-
     // The data module's highlighter component of an index (set to 0 outside 0..14); null for 0.
     class TSynAttributeScheme* HighlighterComponent(int& index) const;
     // Highlighter and parser of a memo (indexes outside the tables are 0); the toolbar boxes and the
@@ -242,8 +238,11 @@ public:
     };
     static THighlighterChoice ChooseHighlighterParser(const QString& fileName);
     void AutoHighlighterParser(TlvMemo* memo, const QString& fileName);
-    // Gives a memo the editor settings of settings.ini; false (the rest not applied) on an error.
+    // Gives a new memo the editor configuration of the accepted options and the main window's own
+    // wiring; false (the rest not applied) on an error.
     bool ApplyEditorSettings(TlvMemo* memo);
+    // The bookmark pictures and the bracket matching that follows the caret.
+    void WireEditorExtras(TlvMemo* memo);
     // The bracket the caret stands at (or behind) and its partner, as byte positions; -1 for none.
     struct TBracketMatch {
         long bracket = -1;
@@ -379,7 +378,11 @@ public:
     // null (cancelled, or the file is shown by another kind of window).
     class TMDISingleChild* NewEditorChild(const QString& path);
     TMDISingleChild* NewUntitledEditor();
-    bool NewPictureChild(const QString& path);
+    // `error`, where given, receives the picture reader's reason when the picture cannot be read.
+    bool NewPictureChild(const QString& path, QString* error = nullptr);
+    // A picture that cannot be read: the reason is shown and the user asked whether to open the file
+    // as text instead (true for yes).
+    bool AskOpenPictureAsText(const QString& path, const QString& reason);
     class TMDIPictureChild* NewEmptyPictureChild();
     class TMDIBrowserChild* NewBrowserChild(const QString& name);
     // Every document window, in creation order, and the active one (null for none).

@@ -6,6 +6,7 @@
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -405,13 +406,8 @@ bool TCompletionController::eventFilter(QObject* obj, QEvent* e) {
 void ApplyCompletionSettings() {
     if (!DMLorvin)
         return;
-    bool scan = true;
-    int interval = 200;
-    if (SettingsStore) {
-        scan = SettingsStore->ReadBool(QStringLiteral("CompletionProposal"), QStringLiteral("ScanPHP"), true);
-        interval = Completion::IntervalFromSetting(
-            SettingsStore->ReadString(QStringLiteral("CompletionProposal"), QStringLiteral("Interval"), QString()));
-    }
+    const bool scan = Options().Get(Opt::CompletionProposal_ScanPHP);
+    const int interval = Options().Get(Opt::CompletionProposal_Interval);
     DMLorvin->ScanPHP = scan;
     for (TSynCompletionProposal* p : DMLorvin->findChildren<TSynCompletionProposal*>())
         p->TimerInterval = interval;

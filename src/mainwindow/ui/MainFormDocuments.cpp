@@ -456,9 +456,11 @@ TMDISingleChild* TMainForm::NewUntitledEditor() {
     return NewEditorChild(QString());
 }
 
-bool TMainForm::NewPictureChild(const QString& path) {
+bool TMainForm::NewPictureChild(const QString& path, QString* error) {
     auto* child = new TMDIPictureChild;
     if (!child->LoadPicture(path)) {
+        if (error)
+            *error = child->LastError();
         delete child;
         return false;
     }

@@ -22,6 +22,7 @@
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
 
 #include <QAction>
@@ -528,11 +529,7 @@ void TEditing::blockIndent(TSynMemo* m, bool unindent) {
 void TEditing::zoom(TSynMemo* m, int delta) {
     int size = editorFont(m).pointSize();
     if (delta == 0) {
-        size = SettingsStore
-                   ? SettingsStore->ReadInteger(QStringLiteral("Editor"), QStringLiteral("FontSize"), 10)
-                   : 10;
-        if (size <= 0)
-            size = 10;
+        size = Options().Get(Opt::Editor_FontSize);
     } else if ((delta > 0 && size >= 60) || (delta < 0 && size <= 2)) {
         return;
     } else {
@@ -562,6 +559,37 @@ void TEditing::paste() {
     m->paste();
 }
 
+// The find dialog's defaults of the accepted options. Taken when the dialog is made and again at a
+// show after the options changed; between such changes the dialog keeps what the user set in it.
+void applyFindDefaults(TSynFindReplaceDlg* dlg) {
+    const TOptionValues& o = Options().Values();
+    QStringList key;
+    for (TOptionId id : {TOptionId::SearchReplace_UseWordAtCaret, TOptionId::SearchReplace_MatchCase,
+                         TOptionId::SearchReplace_WholeWord, TOptionId::SearchReplace_OnlySelText,
+                         TOptionId::SearchReplace_FromCursor, TOptionId::SearchReplace_RegExpr,
+                         TOptionId::SearchReplace_SearchUp, TOptionId::SearchReplace_LastItemMaxCount})
+        key << o.value(id).toString();
+    const QString applied = key.join(QLatin1Char(','));
+    if (dlg->property("LvFindDefaults").toString() == applied)
+        return;
+    dlg->setProperty("LvFindDefaults", applied);
+    dlg->LastItemMaxCount = o.get(Opt::SearchReplace_LastItemMaxCount);
+    dlg->UseWordAtCaret = o.get(Opt::SearchReplace_UseWordAtCaret);
+    SDlgOptions flags = 0;
+    const auto flag = [&](TOptionKey<bool> k, SDlgOption member) {
+        if (o.get(k))
+            flags |= member;
+    };
+    flag(Opt::SearchReplace_MatchCase, soMatchCase);
+    flag(Opt::SearchReplace_WholeWord, soWholeWord);
+    flag(Opt::SearchReplace_OnlySelText, soOnlySelText);
+    flag(Opt::SearchReplace_FromCursor, soFromCursor);
+    flag(Opt::SearchReplace_RegExpr, soRegExpr);
+    if (!o.get(Opt::SearchReplace_SearchUp))
+        flags |= soDown;
+    dlg->Options = flags;
+}
+
 void TEditing::setupFindDialog() {
     findDlg = new TSynFindReplaceDlg(m_host.Window());
     findDlg->setObjectName(QStringLiteral("SynFindReplaceDlg"));
@@ -570,29 +598,7 @@ void TEditing::setupFindDialog() {
         findDlg->LastSearchList = &form->SearchHistory;
         findDlg->LastReplaceList = &form->ReplaceHistory;
     }
-    // The [SearchReplace] settings with their defaults, until the options model reads them.
-    if (SettingsStore) {
-        const QString s = QStringLiteral("SearchReplace");
-        const TIniStream& st = *SettingsStore;
-        findDlg->LastItemMaxCount =
-            std::clamp(st.ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
-        findDlg->UseWordAtCaret = st.ReadBool(s, QStringLiteral("UseWordAtCaret"), true);
-        SDlgOptions o = 0;
-        const auto flag = [&](const char* key, bool def, SDlgOption member) {
-            if (st.ReadBool(s, QString::fromLatin1(key), def))
-                o |= member;
-        };
-        flag("MatchCase", false, soMatchCase);
-        flag("WholeWord", false, soWholeWord);
-        flag("OnlySelText", false, soOnlySelText);
-        flag("FromCursor", true, soFromCursor);
-        flag("RegExpr", false, soRegExpr);
-        if (!st.ReadBool(s, QStringLiteral("SearchUp"), false))
-            o |= soDown;
-        findDlg->Options = o;
-    } else {
-        findDlg->UseWordAtCaret = true;
-    }
+    applyFindDefaults(findDlg);
     // The searched editor follows the current one.
     findDlg->CurrentEditor = [this]() -> TSynMemo* { return ed(); };
     findDlg->OnNotFound = [](const QString& text) {
@@ -607,8 +613,7 @@ void TEditing::setupFindDialog() {
     findDlg->OnFoundOrReplace = [](const QString& text, int counter, bool replaceMode) {
         if (!replaceMode)
             return;
-        if (!SettingsStore ||
-            !SettingsStore->ReadBool(QStringLiteral("Editor"), QStringLiteral("ShowReplaceInfo"), true))
+        if (!Options().Get(Opt::Editor_ShowReplaceInfo))
             return;
         ShowMessageBox(QLatin1Char('"') + text + QStringLiteral("\"\r\nwurde ") + QString::number(counter) +
                            QStringLiteral(" mal im Text gefunden und ersetzt."),
@@ -630,6 +635,7 @@ void TEditing::search(int mode) {
     if (mode == 0) {
         findDlg->ReplaceForm = false;
         findDlg->ContinueSearch = false;
+        applyFindDefaults(findDlg);
         findDlg->Execute();
         findDlg->SetDialogCaption(QStringLiteral("Suchen ..."));
     } else if (mode == 1) {
@@ -638,6 +644,7 @@ void TEditing::search(int mode) {
         findDlg->SetDialogCaption(QStringLiteral("Suchen ..."));
     } else {
         findDlg->ReplaceForm = true;
+        applyFindDefaults(findDlg);
         findDlg->Execute();
         findDlg->SetDialogCaption(QStringLiteral("Ersetzen ..."));
     }

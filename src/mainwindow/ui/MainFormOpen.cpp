@@ -52,8 +52,15 @@ bool TMainForm::OpenAnyFile(const QString& fileName) {
                 return scripts->OpenScript(path);
         if (kind == TDocumentKind::Project)
             return OpenProject(path) != nullptr;
-        if (kind == TDocumentKind::Picture && NewPictureChild(path))
-            return true;
+        if (kind == TDocumentKind::Picture) {
+            QString reason;
+            if (NewPictureChild(path, &reason))
+                return true;
+            // A picture is not opened as text behind the user's back: the reader's reason is shown,
+            // and the text view only on request.
+            if (!AskOpenPictureAsText(path, reason))
+                return false;
+        }
         return NewEditorChild(path) != nullptr;
     } catch (...) {
         AddSortedUnique(PendingPaths, path);

@@ -394,17 +394,23 @@ void TMainForm::import_GFXExecute() {
     const QStringList files =
         TChoosers::instance().OpenFileNames(this, QString(), LastOpenDir, FileFilterToQt(BuildFileFilter(3)));
     for (const QString& path : files) {
-        if (NewPictureChild(path))
+        QString reason;
+        if (NewPictureChild(path, &reason))
             continue;
-        const QString text =
-            u'"' + path + QStringLiteral("\".\r\n") +
-            LangMessage(QStringLiteral("Messages"), QStringLiteral("invalid_GFX"),
-                        QStringLiteral("Die Datei ist keine gültige Graphic Datei %n oder das "
-                                       "Dateiformat wird nicht unterstützt.\r\nWollen Sie die "
-                                       "Datei stattdessen als Textdatei öffnen ?"));
-        if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONERROR) == IDYES)
+        if (AskOpenPictureAsText(path, reason))
             NewEditorChild(path);
     }
+}
+
+bool TMainForm::AskOpenPictureAsText(const QString& path, const QString& reason) {
+    QString text = u'"' + path + QStringLiteral("\".\r\n") +
+                   LangMessage(QStringLiteral("Messages"), QStringLiteral("invalid_GFX"),
+                               QStringLiteral("Die Datei ist keine gültige Grafikdatei %n oder das "
+                                              "Dateiformat wird nicht unterstützt.\r\nWollen Sie die "
+                                              "Datei stattdessen als Textdatei öffnen?"));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + reason;
+    return ShowMessageBox(text, AppName, mb::YESNO | mb::ICONERROR) == IDYES;
 }
 
 TMDIPictureChild* TMainForm::GfxPopupTarget() const {

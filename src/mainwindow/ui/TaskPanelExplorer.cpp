@@ -11,6 +11,7 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfMatchPattern.h"
 #include "qfUnits/qfOptions.h"
+#include "qfUnits/qfSomeFunctions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -237,6 +238,15 @@ void TTaskPanelExplorer::RefreshExplorerList() {
             item->setToolTip(fi.absoluteFilePath());
             if (fi.absoluteFilePath() == selected)
                 m_list->setCurrentItem(item);
+        }
+        // An empty list would look like an empty folder: say that it could not be read.
+        if (entries.isEmpty() && !IsFolderReadable(m_listFolder)) {
+            auto* hint = new QListWidgetItem(text("unreadable", "Der Ordner kann nicht gelesen werden."), m_list);
+            hint->setFlags(Qt::NoItemFlags);
+            hint->setData(Qt::UserRole + 1, true);
+            QFont f = hint->font();
+            f.setItalic(true);
+            hint->setFont(f);
         }
     }
     m_list->verticalScrollBar()->setValue(scroll);

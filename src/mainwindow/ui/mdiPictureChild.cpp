@@ -78,8 +78,9 @@ TMDIPictureChild::TMDIPictureChild(QWidget* parent) : QMdiSubWindow(parent) {
 
     m_status = new QStatusBar;
     m_status->setObjectName(QStringLiteral("StatusBar"));
-    auto* caption = new QLabel(QStringLiteral("Ladezeit:"));
-    caption->setFixedWidth(55);
+    auto* caption = new QLabel(
+        LangText(QStringLiteral("MDIPictureChild"), QStringLiteral("LoadTime"), QStringLiteral("Ladezeit:")));
+    caption->setMinimumWidth(55);
     m_loadTime = new QLabel(QStringLiteral("0 ms"));
     m_loadTime->setAlignment(Qt::AlignCenter);
     m_loadTime->setFixedWidth(75);

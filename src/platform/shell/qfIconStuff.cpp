@@ -257,7 +257,13 @@ QString desktopEntryPath(const QString& desktopId) {
 } // namespace
 
 QString CommandToExePath(const QString& command) {
-    QStringList args = splitExec(ExpandEnvStrings(command.trimmed()));
+    // "%%" is a literal "%" of the entry: kept apart from the variables and field codes meanwhile.
+    const QChar percent(0xE000);
+    QString line = command.trimmed();
+    line.replace(QStringLiteral("%%"), QString(percent));
+    QStringList args = splitExec(ExpandEnvStrings(line));
+    for (QString& a : args)
+        a.replace(percent, QLatin1Char('%'));
     // Field codes and arguments are not the program.
     if (args.isEmpty())
         return QString();
@@ -359,6 +365,8 @@ QString QuoteExecArgument(const QString& arg) {
     }
     // In the key file itself a backslash is escaped once more.
     q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A "%" of the path is no field code.
+    q.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 

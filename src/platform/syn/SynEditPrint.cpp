@@ -38,6 +38,10 @@ double TSynEditPrintMargins::ToMM(double v, TUnitSystem u) {
     }
 }
 
+QPageSize TSynEditPrint::DefaultPrintPageSize() {
+    return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
+}
+
 TSynHeaderFooter::TSynHeaderFooter() {
     DefaultFont = QFont(QStringLiteral("Arial"));
     DefaultFont.setPixelSize(13);

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 
 // The print object's settings: margins (kept in millimetres, shown in one of four units), options,
@@ -66,6 +68,11 @@ struct TSynEditPrint {
     QString Title;
     int TabWidth = 8;
     QColor Color = Qt::white;
+    // The paper: the page setup's (printer setup's) choice, A4 unless the locale measures in inches.
+    QPageSize PageSize = DefaultPrintPageSize();
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+
+    static QPageSize DefaultPrintPageSize();
 };
 
 // Header and footer macros: $PAGENUM$, $PAGECOUNT$, $TIME$, $DATE$, $TITLE$ (without case).

@@ -259,14 +259,108 @@ void TSynExporterTeX::FormatNewLine() {
 QString TSynExporterTeX::ReplaceReserved(const QString& text) const {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
         case '\\': out += QLatin1String("\\textbackslash{}"); break;
         case '{': out += QLatin1String("\\{"); break;
         case '}': out += QLatin1String("\\}"); break;
         case '\t': out += QLatin1String("\\hspace*{4ex}"); break; // alltt keeps blanks, not tabs
-        default: out += c;
+        default: {
+            char32_t u = c.unicode();
+            qsizetype n = 1;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                u = QChar::surrogateToUcs4(c, text[i + 1]);
+                n = 2;
+            }
+            // What pdflatex has no glyph for would stop it: such characters are asked about before
+            // the export and written as "?".
+            if (SynTeXCanTypeset(u))
+                out += text.mid(i, n);
+            else
+                out += u'?';
+            i += n - 1;
         }
+        }
+    }
+    return out;
+}
+
+bool SynTeXCanTypeset(char32_t c) {
+    if (c == u'\t' || (c >= 0x20 && c < 0x7F))
+        return true;
+    if (c >= 0xA0 && c <= 0x17F)
+        return c != 0x149; // "ŉ" has no T1 glyph
+    // The printable characters Windows-1252 adds in 0x80..0x9F, and the single and double
+    // low-9 quotation marks, daggers and the like that T1 and TS1 hold.
+    static const char16_t extra[] = {0x0192, 0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A,
+                                     0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030,
+                                     0x2039, 0x203A, 0x20AC, 0x2122};
+    for (char16_t e : extra)
+        if (c == e)
+            return true;
+    return false;
+}
+
+int SynTeXUntypesetCharacters(const QString& text, int* firstLine) {
+    int count = 0, line = 1, first = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+            ++line;
+            continue;
+        }
+        if (c == u'\r')
+            continue;
+        if (!SynTeXCanTypeset(c) && count++ == 0)
+            first = line;
+    }
+    if (firstLine)
+        *firstLine = first;
+    return count;
+}
+
+TSynExportSource SynWrapExportSource(const TSynExportSource& source, int columns, const QString& mark,
+                                     int tabColumns) {
+    const int markColumns = int(mark.size());
+    if (columns <= markColumns + std::max(1, tabColumns))
+        return source;
+    TSynExportSource out = source;
+    out.lines.clear();
+    for (const QList<TSynExportToken>& line : source.lines) {
+        QList<TSynExportToken> current;
+        int column = 0;
+        for (const TSynExportToken& t : line) {
+            qsizetype from = 0;
+            while (from < t.text.size()) {
+                // As many characters as fit; a surrogate pair stays whole.
+                qsizetype to = from;
+                int used = column;
+                while (to < t.text.size()) {
+                    const int w = t.text[to] == u'\t' ? tabColumns : 1;
+                    const qsizetype n = t.text[to].isHighSurrogate() && to + 1 < t.text.size() ? 2 : 1;
+                    if (used + w > columns)
+                        break;
+                    used += w;
+                    to += n;
+                }
+                if (to == from) {
+                    out.lines.append(current);
+                    current = {{mark, source.foreground, source.background, 0}};
+                    column = markColumns;
+                    continue;
+                }
+                current.append({t.text.mid(from, to - from), t.fg, t.bg, t.style});
+                column = used;
+                from = to;
+            }
+        }
+        out.lines.append(current);
     }
     return out;
 }
@@ -303,7 +397,11 @@ void TSynExporterTeX::FormatAttributeDone(bool, bool, bool) {
 }
 
 QString TSynExporterTeX::HeaderText() {
+    // The text area is made SynTeXColumns characters of the 10-point typewriter font wide (170 mm);
+    // the export breaks longer lines itself, since alltt never does.
     QString h = QStringLiteral("\\documentclass[a4paper]{article}\n"
+                               "\\setlength{\\textwidth}{170mm}\n"
+                               "\\setlength{\\oddsidemargin}{-5.4mm}\n"
                                "\\usepackage[utf8]{inputenc}\n"
                                "\\usepackage[T1]{fontenc}\n"
                                "\\usepackage{textcomp}\n"

@@ -146,3 +146,16 @@ private:
 
 // Colour as "#RRGGBB" (upper-case hexadecimal digits).
 QString SynHtmlColour(const QColor& c);
+
+// The source with every line longer than `columns` characters (a tab counts `tabColumns`) broken
+// into lines of at most that many; each continuation line starts with `mark` in the default colours.
+TSynExportSource SynWrapExportSource(const TSynExportSource& source, int columns, const QString& mark,
+                                     int tabColumns);
+
+// The characters the TeX export can typeset (pdflatex with UTF-8 input, T1 and TS1 fonts): Windows-1252,
+// Latin-1 and the Latin Extended-A letters. The others are written as "?".
+bool SynTeXCanTypeset(char32_t c);
+// How many characters of `text` the TeX export cannot typeset, and the 1-based line of the first.
+int SynTeXUntypesetCharacters(const QString& text, int* firstLine = nullptr);
+// The TeX export's line length in characters (the page's text width in its typewriter font).
+constexpr int SynTeXColumns = 80;

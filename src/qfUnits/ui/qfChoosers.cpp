@@ -24,6 +24,21 @@ QString TChoosers::SaveFileName(QWidget* parent, const QString& caption, const Q
                                 const QString& filter, QString* selectedFilter) {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
+QString TChoosers::SaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
+                                          const QString& filter, const QString& defaultSuffix,
+                                          QString* selectedFilter) {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
 QString TChoosers::ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }

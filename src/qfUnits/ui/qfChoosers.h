@@ -20,6 +20,11 @@ public:
                                       const QString& filter, QString* selectedFilter = nullptr);
     virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter, QString* selectedFilter = nullptr);
+    // A save dialog that adds `defaultSuffix` to a name typed without one before it checks whether
+    // the file exists, so the question to replace a file is asked about the name that is written.
+    virtual QString SaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
+                                           const QString& filter, const QString& defaultSuffix,
+                                           QString* selectedFilter = nullptr);
     virtual QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // Invalid colour when cancelled.
     virtual QColor Color(QWidget* parent, const QColor& initial, const QString& caption);

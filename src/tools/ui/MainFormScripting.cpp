@@ -69,7 +69,7 @@ public:
         w->ifps_RunExecute();
         return true;
     }
-    bool RunScriptFile(const QString& path) override {
+    bool RunScriptFile(const QString& path, QString* error) override {
         auto* w = new TMDIScriptingChild(m_host.Window());
         w->setWindowFlag(Qt::Tool);
         w->hide();
@@ -79,7 +79,7 @@ public:
                          true, false);
             w->deleteLater();
         });
-        if (!w->RunScriptFile(path)) {
+        if (!w->RunScriptFile(path, error)) {
             delete w;
             return false;
         }

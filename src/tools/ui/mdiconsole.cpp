@@ -141,6 +141,11 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
 
     StartShell(shell.isEmpty() ? ConsoleShell() : shell);
     m_input->setFocus();
+    // Accepted console options reach the open console at once.
+    connect(&Options(), &OptionsState::changed, this, [this](TOptionId id) {
+        if (QLatin1String(OptionDef(id).section) == QLatin1String("Console"))
+            ApplySettings();
+    });
 }
 
 TMDIConsoleChild::~TMDIConsoleChild() {

@@ -402,17 +402,21 @@ void TMDIScriptingChild::ifps_ResetExecute() {
     AddMessage(QStringLiteral("Manually Aborted ..."));
 }
 
-bool TMDIScriptingChild::RunScriptFile(const QString& path) {
+bool TMDIScriptingChild::RunScriptFile(const QString& path, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         LogError(QStringLiteral("RunScriptFile: cannot read ") + path, true, false);
+        if (error)
+            *error = f.errorString();
         return false;
     }
     const QString source = qfCodec::decode(f.readAll());
     if (!Compile(&source)) {
-        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") +
-                     m_engine->formattedMessages().join(QStringLiteral("; ")),
+        const QStringList messages = m_engine->formattedMessages();
+        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") + messages.join(QStringLiteral("; ")),
                  true, false);
+        if (error)
+            *error = messages.join(QStringLiteral("\r\n"));
         return false;
     }
     m_engine->setSingleStep(false);

@@ -48,7 +48,7 @@ public:
     void Execute();
     // Loads a file into the engine (not the editor), compiles and runs it; false when it could not be
     // read or compiled. The run's end is reported by Finished().
-    bool RunScriptFile(const QString& path);
+    bool RunScriptFile(const QString& path, QString* error = nullptr);
     // True while a script runs or is paused.
     bool IsRunning() const;
     // The row the debugger shows (0 for none).

@@ -320,7 +320,8 @@ TEST(HKStreams, DecompressionBombsAreReportedAsDamage) {
     const Case cases[] = {
         {"2 GiB announced", lzhBomb(0x7FFFFFFF, 128), "too large"},
         {"no signature", lzhBomb(40 << 20, 128), "unexpected content"},
-        {"shorter than the signature", lzhBomb(5, 1, '\1'), "unexpected content"},
+        // Its one match runs past the 5 bytes announced: the stored length and the codes disagree.
+        {"shorter than the signature", lzhBomb(5, 1, '\1'), "past the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

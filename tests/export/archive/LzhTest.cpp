@@ -228,11 +228,15 @@ TEST(Lzh, DamagedLengthOrTruncatedDataIsCorrupt) {
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
 
-    // A shorter declared length just stops early.
+    // The stored length and the stored codes must end together: a shorter declared length leaves
+    // codes unread, bytes after the last code are no part of the stream.
     QByteArray shorter = packed;
     shorter[0] = char(100);
     shorter[1] = shorter[2] = shorter[3] = 0;
-    EXPECT_EQ(lzh::decompressWithLength(shorter), text.left(100));
+    EXPECT_THROW(lzh::decompressWithLength(shorter), ECorruptFile);
+    EXPECT_THROW(lzh::decompressWithLength(packed + QByteArray(1, '\0')), ECorruptFile);
+    EXPECT_THROW(lzh::decompressWithLength(packed + QByteArray(1, '\x80')), ECorruptFile);
+    EXPECT_EQ(lzh::decompressWithLength(packed), text);
 }
 
 TEST(Lzh, DamagedTablesAreCorrupt) {

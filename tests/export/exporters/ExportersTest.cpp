@@ -43,6 +43,7 @@ TExportInput input(bool highlighted) {
     in.highlighted = highlighted;
     in.source = highlightedSource;
     in.fileName = QStringLiteral("fixture.php");
+    in.fileBytes = qfCodec::encode(kText); // as Save writes it: Windows-1252, CR LF
     return in;
 }
 
@@ -66,7 +67,7 @@ QString htmlText(const QByteArray& html) {
 // Every kind written to a file and read back by a decoder of its own.
 TEST(ExportKinds, EachKindDecodesToTheDocument) {
     QTemporaryDir dir;
-    const QByteArray docBytes = qfCodec::encode(kText); // CR LF lines, Windows-1252
+    const QByteArray docBytes = qfCodec::encode(kText); // the bytes Save writes
     struct Case {
         int kind;
         bool highlighted;
@@ -89,13 +90,15 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
         const QByteArray file = readFile(path);
         switch (c.kind) {
         case ekBase64:
-            EXPECT_TRUE(file.endsWith("\r\n"));
+            EXPECT_TRUE(file.endsWith("\n"));
+            EXPECT_FALSE(file.contains('\r'));
             EXPECT_FALSE(file.trimmed().contains('\n'));
             EXPECT_EQ(run("base64", {"-d"}, file), docBytes);
             break;
         case ekUUE:
-            EXPECT_TRUE(file.startsWith("begin 664 fixture.php\r\n"));
-            EXPECT_TRUE(file.endsWith("end\r\n"));
+            EXPECT_TRUE(file.startsWith("begin 664 fixture.php\n"));
+            EXPECT_TRUE(file.endsWith("`\nend\n"));
+            EXPECT_FALSE(file.contains('\r'));
             EXPECT_EQ(run("uudecode", {"-o", "/dev/stdout", path}), docBytes);
             break;
         case ekPDF: {
@@ -140,7 +143,7 @@ TEST(ExportKinds, EmptyDocumentAndTeX) {
     EXPECT_TRUE(out.isEmpty());
     ASSERT_TRUE(ExportBytes(ekUUE, in, {}, out));
     EXPECT_TRUE(out.startsWith("begin 664")) << out.toStdString();
-    EXPECT_TRUE(out.endsWith("`\r\nend\r\n"));
+    EXPECT_TRUE(out.endsWith("`\nend\n"));
     // TeX: a standalone document, colours as \textcolor, reserved characters escaped, braces balanced.
     ASSERT_TRUE(ExportBytes(ekTeX, input(true), QStringLiteral("T"), out));
     const QString tex = QString::fromUtf8(out);
@@ -173,10 +176,13 @@ TEST(Archive, RoundTripExactAndWrongNameOrKey) {
     const QString texts[] = {kText, QStringLiteral("no break at the end"), QString(),
                              QStringLiteral("UTF-8 only: \u4e2d\u6587\r\n")};
     for (const QString& t : texts) {
-        ASSERT_TRUE(SaveArchive(t, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        ASSERT_TRUE(SaveArchive(t.toUtf8(), path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        QByteArray stored;
+        ASSERT_TRUE(LoadArchiveBytes(stored, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        EXPECT_EQ(stored, t.toUtf8());
         QString back;
         ASSERT_TRUE(LoadArchive(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
-        EXPECT_EQ(back, qfCodec::toCrLf(t));
+        EXPECT_EQ(back, t);
         EXPECT_FALSE(LoadArchive(back, path, QStringLiteral("Lorvin"), QStringLiteral("OtherStream_ID")));
         EXPECT_TRUE(back.isEmpty());
         EXPECT_FALSE(LoadArchive(back, path, QStringLiteral("wrong key"), QStringLiteral("LorvinStream_ID")));
@@ -184,6 +190,87 @@ TEST(Archive, RoundTripExactAndWrongNameOrKey) {
     QString back;
     EXPECT_FALSE(LoadArchive(back, dir.filePath(QStringLiteral("none.lva")), QStringLiteral("Lorvin"),
                              QStringLiteral("LorvinStream_ID")));
+}
+
+// The Base64 and UUE payload is the file Save writes, whatever its encoding and line breaks, and the
+// UUE header names it in UTF-8: GNU base64 -d and uudecode give back the very bytes and the name.
+TEST(ExportKinds, PayloadIsTheSavedFileByteForByte) {
+    if (!have("base64") || !have("uudecode"))
+        GTEST_SKIP() << "base64 or uudecode missing (scripts/install-deps.sh)";
+    struct Case {
+        const char* what;
+        QByteArray saved;
+        QString name;
+    };
+    const Case cases[] = {
+        {"UTF-8 LF", QStringLiteral("<?php\necho \"Gr\u00fc\u00dfe \u20ac \u4e2d\";\n").toUtf8(),
+         QStringLiteral("seite.php")},
+        {"UTF-8 BOM CR LF", qfCodec::utf8Bom() + QByteArray("a\r\n\xc3\xa4\r\n"), QStringLiteral("b.txt")},
+        {"Windows-1252 CR LF", QByteArray("\xe4 \x80\r\nx"), QStringLiteral("c.txt")},
+        {"UTF-8 name", QByteArray("x\n"), QStringLiteral("\u00fcbersicht-\u4e2d.html")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        TExportInput in;
+        in.text = ImportTextFromBytes(c.saved);
+        in.fileBytes = c.saved;
+        in.fileName = QStringLiteral("/somewhere/") + c.name;
+        QByteArray b64, uue;
+        ASSERT_TRUE(ExportBytes(ekBase64, in, {}, b64));
+        ASSERT_TRUE(ExportBytes(ekUUE, in, {}, uue));
+        int code = -1;
+        EXPECT_EQ(run("base64", {"-d"}, b64, &code), c.saved);
+        EXPECT_EQ(code, 0);
+        const QString uuePath = dir.filePath(QStringLiteral("in.uue"));
+        QFile f(uuePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(uue);
+        f.close();
+        // uudecode writes the file the header names, into its working folder.
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral("uudecode"), {uuePath});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        EXPECT_EQ(readFile(dir.filePath(c.name)), c.saved);
+    }
+    // Without the saved bytes a text goes as a new document is saved: UTF-8 and LF.
+    TExportInput fresh;
+    fresh.text = QStringLiteral("a\r\n\u00e4\r\n");
+    EXPECT_EQ(ExportPayload(fresh), QByteArray("a\n\xc3\xa4\n"));
+}
+
+// A damaged archive is refused with what failed; one that is accepted holds exactly what was stored.
+// Every single-byte change of a real archive is tried.
+TEST(Archive, DamagedCopiesAreRefusedNotMisread) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.lva"));
+    QByteArray payload;
+    for (int i = 0; i < 40; ++i)
+        payload += QStringLiteral("<p class=\"z%1\">Zeile %1 \u00e4\u00f6\u00fc \u20ac</p>\n").arg(i * 7919 % 997).toUtf8();
+    ASSERT_TRUE(SaveArchive(payload, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+    const QByteArray good = readFile(path);
+    int refused = 0, misread = 0;
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (const char flip : {char(0x01), char(0x80)}) {
+            QByteArray bad = good;
+            bad[at] = char(bad[at] ^ flip);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bad);
+            f.close();
+            QByteArray back;
+            QString error;
+            if (LoadArchiveBytes(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID"), &error)) {
+                misread += back != payload;
+            } else {
+                ++refused;
+                EXPECT_FALSE(error.isEmpty());
+            }
+        }
+    }
+    EXPECT_EQ(misread, 0) << "of " << 2 * good.size() << " damaged copies, " << refused << " refused";
 }
 
 TEST(Import, Base64SkipsForeignCharactersAndTextIsDetected) {

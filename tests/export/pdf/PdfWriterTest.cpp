@@ -266,16 +266,32 @@ TEST(PdfWriter, PageBreaksFormFeedsOutlinesAndLongLines) {
     const QString longLine = QString(5000, QChar('w'));
     const QString path = writePdf({"abc<PAGEBREAK>def", "<pagebreak>", "x\fy", "<OUTLINE=\"Kapitel 1\">",
                                    "  <OUTLINE OUTLINE=\"Zwei\"> danach", longLine});
+    // 5000 characters in lines of 96 (576 points of 6-point characters): 53 lines on one page of 60
+    // lines after the two above.
     expectValid(path, 4);
     const auto pages = contentStreams(readFile(path));
     ASSERT_EQ(pages.size(), 4);
     EXPECT_EQ(pages[0].mid(4), (QList<QByteArray>{"T* (abc) Tj", "ET"}));
     EXPECT_EQ(pages[1].mid(4), (QList<QByteArray>{"T* (def) Tj", "()'", "ET"}));
     EXPECT_EQ(pages[2].mid(4), (QList<QByteArray>{"T* (x) Tj", "ET"}));
-    ASSERT_EQ(pages[3].size(), 8);
     EXPECT_EQ(pages[3][4], "T* (y) Tj");
     EXPECT_EQ(pages[3][5], "T* (   danach) Tj");
-    EXPECT_EQ(pages[3][6], "T* (" + QByteArray(5000, 'w') + ") Tj");
+    // A line longer than the frame goes on in the next lines, each marked as a continuation; joined
+    // again without the marks it is the line.
+    EXPECT_EQ(pages[3][6], "T* (" + QByteArray(96, 'w') + ") Tj");
+    QByteArray joined;
+    for (qsizetype k = 6; k + 1 < pages[3].size(); ++k) {
+        QByteArray l = pages[3][k];
+        ASSERT_TRUE(l.startsWith("T* (") && l.endsWith(") Tj")) << l.constData();
+        l = l.mid(4, l.size() - 8);
+        if (k > 6) {
+            ASSERT_TRUE(l.startsWith(kPdfContinuationMark)) << l.constData();
+            l.remove(0, 1);
+            EXPECT_LE(l.size(), 95);
+        }
+        joined += l;
+    }
+    EXPECT_EQ(joined, QByteArray(5000, 'w'));
 }
 
 TEST(PdfWriter, OutlineEntriesAreRecorded) {

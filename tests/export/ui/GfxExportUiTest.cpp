@@ -219,3 +219,59 @@ TEST_F(MainFormUi, MetafilesInPictureWindows) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains("nicht angezeigt werden")) << boxes[0].text;
 }
+
+// Pictures people have open from the open dialog as pictures: a 96-megapixel photo (above Qt's own
+// allocation limit) and a PCX file. A file that is no picture says why and opens as text only on Yes.
+TEST_F(MainFormUi, LargePhotoAndPcxOpenFromTheOpenDialog) {
+    QImage big(12000, 8000, QImage::Format_RGB32);
+    big.fill(qRgb(40, 120, 200));
+    const QString jpg = root + "/foto.jpg";
+    ASSERT_TRUE(big.save(jpg, "jpeg", 50));
+    big = QImage();
+    // A PCX of 8-bit palette form, made by hand: 4 x 2 pixels, runs of two.
+    QByteArray pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    pcx[8] = 3; // x max
+    pcx[10] = 1; // y max
+    pcx[65] = 1;
+    pcx[66] = 4; // bytes per line
+    pcx += QByteArray("\xC2\x01\xC2\x02\xC4\x03", 6);
+    QByteArray palette(769, '\0');
+    palette[0] = 0x0C;
+    palette[1 + 3] = char(255);     // 1: red
+    palette[1 + 6 + 1] = char(255); // 2: green
+    palette[1 + 9 + 2] = char(255); // 3: blue
+    pcx += palette;
+    const QString pcxPath = file("bild.pcx", pcx);
+    const QString noPicture = file("kaputt.pcx", "kein Bild");
+    choosers->openManyAnswers = {{jpg, pcxPath}};
+    MainForm->Commands().action("file_open")->trigger();
+    settle();
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
+    QList<TMDIPictureChild*> pictures;
+    for (QMdiSubWindow* w : MainForm->findChild<QMdiArea*>()->subWindowList())
+        if (auto* p = qobject_cast<TMDIPictureChild*>(w))
+            pictures << p;
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(pictures[0]->Picture().size(), QSize(12000, 8000));
+    EXPECT_EQ(pictures[1]->Picture().size(), QSize(4, 2));
+    EXPECT_EQ(pictures[1]->Picture().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(pictures[1]->Picture().pixel(2, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(pictures[1]->Picture().pixel(3, 1), qRgb(0, 0, 255));
+    for (TMDIPictureChild* p : pictures)
+        p->close();
+    settle();
+
+    answers = {IDNO};
+    choosers->openManyAnswers = {{noPicture}};
+    const qsizetype before = MainForm->findChild<QMdiArea*>()->subWindowList().size();
+    MainForm->Commands().action("file_open")->trigger();
+    settle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("kaputt.pcx")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("not a PCX picture")) << qPrintable(boxes[0].text);
+    EXPECT_EQ(MainForm->findChild<QMdiArea*>()->subWindowList().size(), before);
+}

@@ -8,6 +8,11 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,12 +36,17 @@ protected:
         PrintSeams().PrinterListed = [this] { return printerListed; };
         PrintSeams().PrintDialog = [this](QPrinter& p, QWidget*) {
             ++printDialogs;
+            offeredPdf = p.outputFormat() == QPrinter::PdfFormat;
+            offeredName = p.outputFileName();
+            offeredPaper = p.pageLayout().pageSize().id();
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             return true;
         };
-        PrintSeams().PrinterSetupDialog = [this](QPrinter&, QWidget*) {
+        PrintSeams().PrinterSetupDialog = [this](QPrinter& p, QWidget*) {
             ++setupDialogs;
+            p.setPageSize(QPageSize(setupPaper));
+            p.setPageOrientation(QPageLayout::Landscape);
             return true;
         };
         pdf = root + "/druck.pdf";
@@ -73,6 +83,10 @@ protected:
     TSynEditPrint saved;
     bool printerListed = true;
     int printDialogs = 0, setupDialogs = 0;
+    bool offeredPdf = false;
+    QString offeredName;
+    QPageSize::PageSizeId offeredPaper = QPageSize::Custom;
+    QPageSize::PageSizeId setupPaper = QPageSize::A5;
     QString pdf;
 };
 
@@ -97,22 +111,42 @@ TEST(PrintObject, StartValuesUnitsAndMacros) {
 
 TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
     openThreePages();
-    // No printer: the message, then the print dialog still offers the PDF file.
+    // No printer queue: no message, the print dialog opens with printing into a PDF file next to
+    // the document chosen, on the page setup's paper (A4 in a German locale).
     printerListed = false;
     action("print_DoPrint")->trigger();
     settle();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Bevor Sie Drucker betreffende Aufgaben"));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
     EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(offeredPdf);
+    EXPECT_EQ(offeredName, root + "/lang.pdf");
+    EXPECT_EQ(offeredPaper, SynEditPrint().PageSize.id());
     EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n"))) << qPrintable(run("pdfinfo", {pdf}));
     const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     for (const char* s : {"Seite 1 / 3", "Seite 2 / 3", "Seite 3 / 3", "lang.txt", "Zeile 1\n"})
         EXPECT_TRUE(text.contains(s)) << s;
-    // Printer setup without a printer: the message only.
+    // Printer setup without a printer: the paper can still be chosen, and what is chosen is kept
+    // and printed on.
     boxes.clear();
     action("print_PrinterSetup")->trigger();
-    EXPECT_EQ(boxes.size(), 1);
-    EXPECT_EQ(setupDialogs, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(setupDialogs, 1);
+    EXPECT_EQ(SynEditPrint().PageSize.id(), QPageSize::A5);
+    EXPECT_EQ(SynEditPrint().Orientation, QPageLayout::Landscape);
+    action("print_DoPrint")->trigger();
+    settle();
+    EXPECT_EQ(offeredPaper, QPageSize::A5);
+    EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 4(19|20)")))
+        << qPrintable(run("pdfinfo", {pdf}));
+}
+
+TEST(PrintObject, PaperFollowsTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TSynEditPrint().PageSize.id(), QPageSize::A4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TSynEditPrint().PageSize.id(), QPageSize::Letter);
+    QLocale::setDefault(before);
 }
 
 TEST_F(PrintUi, PreviewNavigatesAndClampsTheZoom) {
@@ -167,7 +201,7 @@ TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
             dlg->Edits[2]->setText("abc");
             dlg->OKBtnClick();
             ASSERT_EQ(boxes.size(), 1);
-            EXPECT_EQ(boxes[0].text, "Ungültige Angabe!\r\n\r\nInvalid number!");
+            EXPECT_EQ(boxes[0].text, "Ungültige Angabe!");
             EXPECT_NE(dlg->result(), QDialog::Accepted);
             EXPECT_EQ(SynEditPrint().Margins.Left, 25);
             // Header line with macros, made bold: one bold left item on line 1.
@@ -196,4 +230,124 @@ TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
     action("print_PageSetup")->trigger();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(SynEditPrint().Header.Items.isEmpty());
+}
+
+namespace {
+
+// The left edge (points) of the first word on each page that starts with `prefix`, from pdftotext's
+// word boxes.
+QList<double> leftOfWords(const QString& pdf, const QString& prefix) {
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    QList<double> lefts;
+    const QStringList pages = html.split("<page ");
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        double best = -1;
+        QRegularExpression word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+        for (auto m = word.globalMatch(pages[i]); m.hasNext();) {
+            const auto w = m.next();
+            if (w.captured(2).startsWith(prefix) && (best < 0 || w.captured(1).toDouble() < best))
+                best = w.captured(1).toDouble();
+        }
+        lefts << best;
+    }
+    return lefts;
+}
+
+} // namespace
+
+// Every page-setup control changes the print: mirrored margins swap left and right on even pages,
+// line numbers in the margin leave the text where it is.
+TEST_F(PrintUi, MirrorMarginsAndLineNumbersInTheMarginTakeEffect) {
+    openThreePages();
+    auto print = [&](const QString& name) {
+        pdf = root + "/" + name;
+        action("print_DoPrint")->trigger();
+        settle();
+        return leftOfWords(pdf, "Zeile");
+    };
+    TSynEditPrint& p = SynEditPrint();
+    p.Margins.Left = 40;
+    p.Margins.Right = 10;
+    const QList<double> plain = print("plain.pdf");
+    ASSERT_EQ(plain.size(), 3);
+    EXPECT_NEAR(plain[0], plain[1], 1.0);
+    p.Margins.MirrorMargins = true;
+    const QList<double> mirrored = print("mirrored.pdf");
+    ASSERT_EQ(mirrored.size(), 3);
+    EXPECT_NEAR(mirrored[0], plain[0], 1.0);
+    EXPECT_NEAR(mirrored[0] - mirrored[1], 30 / 25.4 * 72, 3.0); // 30 mm further left on page 2
+    EXPECT_NEAR(mirrored[2], plain[2], 1.0);
+    p.Margins.MirrorMargins = false;
+
+    p.LineNumbers = true;
+    const QList<double> numbered = print("numbered.pdf");
+    p.LineNumbersInMargin = true;
+    const QList<double> inMargin = print("inmargin.pdf");
+    ASSERT_FALSE(numbered.isEmpty());
+    ASSERT_FALSE(inMargin.isEmpty());
+    EXPECT_GT(numbered[0], plain[0] + 10); // numbers inside the text area push the text right
+    EXPECT_NEAR(inMargin[0], plain[0], 1.5);  // in the margin they do not
+}
+
+// The page-setup dialog: macro buttons write into the box clicked, units show their precision and
+// switch back without loss, margins larger than the page are refused, fields are narrow, and the
+// German dialog has German words.
+TEST_F(PrintUi, PageSetupMacrosUnitsAndBounds) {
+    ASSERT_TRUE(MainForm->OpenAnyFile(file("a.txt", "x")));
+    settle();
+    bool ran = false;
+    PrintSeams().RunModal = [&](QWidget* w) {
+        auto* dlg = qobject_cast<TPageSetupDlg*>(w);
+        ASSERT_TRUE(dlg);
+        ran = true;
+        dlg->show();
+        dlg->activateWindow();
+        QApplication::setActiveWindow(dlg);
+        settle();
+        EXPECT_TRUE(dlg->isActiveWindow());
+        EXPECT_EQ(dlg->CBUnits->itemText(2), "Zoll");
+        EXPECT_EQ(dlg->CBUnits->itemText(3), "Tausendstel Zoll");
+        EXPECT_EQ(dlg->CBHeaderShadow->text(), "Schatten");
+        EXPECT_LT(dlg->Edits[0]->width(), 150);
+
+        // Type into the left box, then click into the empty centre box: the macro goes there.
+        dlg->PageControl->setCurrentIndex(1);
+        settle();
+        dlg->REHeaderLeft->setFocus();
+        dlg->REHeaderLeft->insertPlainText("links");
+        // A click into a box gives it the focus (and moves no cursor in an empty box); the toolbar's
+        // buttons take no focus.
+        dlg->REHeaderCenter->setFocus(Qt::MouseFocusReason);
+        settle();
+        auto* button = qobject_cast<QToolButton*>(dlg->findChild<QToolBar*>()->widgetForAction(dlg->PageNumCmd));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->focusPolicy() & Qt::ClickFocus, 0);
+        button->click();
+        EXPECT_EQ(dlg->REHeaderCenter->toPlainText(), "$PAGENUM$");
+        EXPECT_EQ(dlg->REHeaderLeft->toPlainText(), "links");
+
+        // Units: inches to three places, thousandths whole; back to mm exactly.
+        dlg->PageControl->setCurrentIndex(0);
+        dlg->CBUnits->setCurrentIndex(usInches);
+        EXPECT_EQ(dlg->Edits[0]->text(), "0.984");
+        EXPECT_EQ(dlg->Edits[6]->text(), "0.886");
+        dlg->CBUnits->setCurrentIndex(usThousandthsOfInches);
+        EXPECT_EQ(dlg->Edits[0]->text(), "984");
+        dlg->CBUnits->setCurrentIndex(usMM);
+        EXPECT_EQ(dlg->Edits[0]->text(), "25");
+        EXPECT_EQ(dlg->Edits[6]->text(), "22.5");
+
+        // Left and right together wider than the A4 page: refused, nothing written.
+        dlg->Edits[0]->setText("150");
+        dlg->Edits[1]->setText("70");
+        boxes.clear();
+        dlg->OKBtnClick();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.startsWith("Die Einzüge sind größer als die Seite (210 mm × 297 mm)")) << qPrintable(boxes[0].text);
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(SynEditPrint().Margins.Left, 25);
+        dlg->reject();
+    };
+    action("print_PageSetup")->trigger();
+    EXPECT_TRUE(ran);
 }

@@ -53,9 +53,9 @@ TEST_F(DocumentLogic, FilterKindsGiveTheExactTextsAndTheirQtForm) {
 
     const QString imgs = "*.bmp;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.gif;*.ico;*.emf;*.wmf;";
     const QString pics =
-        "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;";
+        "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;";
     const QString gfxs =
-        "*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage;";
+        "*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm;";
     auto row = [](const QString& desc, const QString& masks) {
         QString trimmed = masks;
         trimmed.chop(1);

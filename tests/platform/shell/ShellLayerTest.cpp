@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 #include "XdgTreeTest.h"
+
+#include <QRegularExpression>
 #include "platform/shell/qfClipBrd.h"
 #include "platform/shell/qfIconStuff.h"
 
@@ -54,6 +56,13 @@ TEST(ShellHelpers, ExtensionsCommandsAndEnvironment) {
     EXPECT_EQ(QuoteExecArgument("/usr/bin/lorvin"), "/usr/bin/lorvin");
     EXPECT_EQ(QuoteExecArgument("/it's \"a\" $x"), "\"/it's \\\\\"a\\\\\" \\\\$x\"");
     EXPECT_EQ(CommandToExePath(QuoteExecArgument("/it's \"a\" $x") + " %F"), "/it's \"a\" $x");
+    // A "%" of the path is doubled, so the desktop never reads it as a field code, and read back.
+    for (const QString& path : {QString("/opt/100%/lorvin"), QString("/opt/a%f b/lorvin"), QString("/x/%HOME%/lorvin")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString quoted = QuoteExecArgument(path);
+        EXPECT_FALSE(quoted.contains(QRegularExpression("(^|[^%])%[^%]"))) << quoted.toStdString();
+        EXPECT_EQ(CommandToExePath(quoted + " %F"), path);
+    }
 }
 
 TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {

@@ -34,7 +34,7 @@ TEST_F(FileTypesTest, BuiltInRowsInOrder) {
     EXPECT_EQ(rows.last(), "TGA=Truevision Targa|*.tga;");
     EXPECT_EQ(
         GetFileTypeRawMasks("PICs"),
-        "*.pic;*.cel;*.icb;*.pcx;*.rgb;*.rgba;*.bw;*.rgba;*.sgi;*.tga;*.tif;*.tiff;*.fax;*.win;*.vst;*.vda;");
+        "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;");
     EXPECT_EQ(GetFileTypeMasks("tif"), "*.tif;*.tiff");
     EXPECT_EQ(GetFileTypeDescription("php2"), "PHP / HTML Datei");
     EXPECT_EQ(GetFileTypeDescription("nothing"), "");
@@ -53,9 +53,9 @@ TEST_F(FileTypesTest, FiltersInBothForms) {
         {"CSS", "CSS Datei (*.css)|*.css;|", "CSS Datei (*.css)"},
         {"ALL", "Alle Dateien (*.*)|*.*;|", "Alle Dateien (*)"},
         {"GFXs",
-         "Graphic (*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage)|"
-         "*.rle;*.dib;*.cut;*.dib;*.eps;*.ai;*.ps;*.pbm;*.pgm;*.png;*.ppm;*.psd;*.psp;*.pspimage;|",
-         "Graphic (*.rle *.dib *.cut *.eps *.ai *.ps *.pbm *.pgm *.png *.ppm *.psd *.psp *.pspimage)"},
+         "Graphic (*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm)|"
+         "*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm;|",
+         "Graphic (*.rle *.dib *.pbm *.pgm *.png *.ppm)"},
         {"missing", "", ""},
     };
     for (const Case& c : cases) {

@@ -6,9 +6,12 @@
 #include "qfUnits/qfGfxTypes.h"
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
+#include "qfUnits/qfPcx.h"
+#include "qfUnits/uUtilsLV.h"
 #include "qfUnits/qfTarga.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -296,39 +299,47 @@ TEST(PictureExport, GifOfAPhotoIsReducedTo256Colours) {
 
 // The icon: 32 x 32, 8 bits, colour count 0; the bottom-left colour is transparent, black stays
 // black and opaque.
-TEST(PictureExport, IconMaskFollowsTheBottomLeftColour) {
+// An icon export scales the whole picture into icons of 16, 32, 48 and 256 pixels (aspect kept,
+// centred), the bottom-left colour and the room around the picture transparent. A 512 x 256 picture:
+// magenta ground (transparent), a black square in its middle, a blue one at its right end.
+TEST(PictureExport, IconHoldsTheWholePictureInFourSizes) {
     requireTools();
     const QString dir = TestEnv::tempDir();
-    QImage picture(40, 40, QImage::Format_RGB32);
-    picture.fill(qRgb(255, 0, 255)); // the transparent colour (bottom left of the 32 x 32 part)
-    for (int y = 4; y < 12; ++y)
-        for (int x = 4; x < 12; ++x)
+    QImage picture(512, 256, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 255));
+    for (int y = 64; y < 192; ++y)
+        for (int x = 192; x < 320; ++x)
             picture.setPixel(x, y, qRgb(0, 0, 0));
-    for (int y = 14; y < 20; ++y)
-        for (int x = 14; x < 20; ++x)
-            picture.setPixel(x, y, qRgb(250, 249, 248)); // the old placeholder colour is kept too
+    for (int y = 64; y < 192; ++y)
+        for (int x = 448; x < 512; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
     const QString path = dir + "/icon.ico";
     ASSERT_TRUE(ExportPicture(picture, path, 3, 7, 80));
-    const QByteArray bytes = readFile(path);
-    ASSERT_GE(bytes.size(), 22);
-    EXPECT_EQ(uchar(bytes[6]), 32);
-    EXPECT_EQ(uchar(bytes[7]), 32);
-    EXPECT_EQ(uchar(bytes[8]), 0); // colour count
     const QByteArray listing = run("icotool", {"-l", path});
-    EXPECT_TRUE(listing.contains("--width=32 --height=32")) << listing.constData();
-    // winicontopam -andmasks: RGB plus the AND mask as alpha (0 where transparent).
-    const QByteArray pam = run("winicontopam", {"-andmasks", path});
-    const qsizetype end = pam.indexOf("ENDHDR\n");
-    ASSERT_GT(end, 0);
-    const QByteArray header = pam.left(end);
-    ASSERT_TRUE(header.contains("DEPTH 4")) << header.constData();
-    const auto* px = reinterpret_cast<const uchar*>(pam.constData() + end + 7);
-    auto at = [&](int x, int y) { return px + (y * 32 + x) * 4; };
-    EXPECT_EQ(at(0, 31)[3], 0);  // transparent corner
-    EXPECT_EQ(at(8, 8)[3], 255); // black square: opaque and black
-    EXPECT_EQ(at(8, 8)[0] + at(8, 8)[1] + at(8, 8)[2], 0);
-    EXPECT_EQ(at(16, 16)[3], 255);
-    EXPECT_EQ(at(16, 16)[0], 250);
+    for (int n : {16, 32, 48, 256})
+        EXPECT_TRUE(listing.contains(QStringLiteral("--width=%1 --height=%1 --bit-depth=32").arg(n).toLatin1()))
+            << n << listing.constData();
+    const QString out = dir + "/x";
+    QDir().mkpath(out);
+    run("icotool", {"-x", "-o", out, path});
+    const QStringList pngs = QDir(out).entryList({"*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pngs.size(), 4) << pngs.join(' ').toStdString();
+    for (const QString& name : pngs) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage icon = QImage(out + "/" + name).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull());
+        const int n = icon.width();
+        ASSERT_EQ(icon.height(), n);
+        // The picture takes the whole width and half the height, centred.
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);                 // room above the picture
+        EXPECT_EQ(qAlpha(icon.pixel(n / 8, n / 2)), 0);         // magenta ground
+        const QRgb middle = icon.pixel(n / 2, n / 2);
+        EXPECT_EQ(qAlpha(middle), 255);
+        EXPECT_LT(qRed(middle) + qGreen(middle) + qBlue(middle), 60);
+        const QRgb right = icon.pixel(n - 1 - n / 32, n / 2);
+        EXPECT_EQ(qAlpha(right), 255);
+        EXPECT_GT(qBlue(right), 200);
+    }
 }
 
 // Our metafiles play back pixel for pixel; a metafile with other drawing records says it cannot be
@@ -388,4 +399,144 @@ TEST(PictureLoad, DamagedFilesAreNotLoaded) {
         EXPECT_FALSE(result.Loaded);
         EXPECT_GE(result.LoadTime, 0);
     }
+}
+
+// Every extension the open dialog's picture filters name has a reader: each is made by an independent
+// writer (netpbm, our own) and loads with the writer's pixels. A mask added without a reader fails here.
+TEST(PictureLoad, EveryFormatTheFilterNamesLoads) {
+    requireTools();
+    ASSERT_TRUE(have("ppmtopcx") && have("pcxtoppm")) << "netpbm missing";
+    const QString dir = TestEnv::tempDir();
+    const QImage source = samplePicture();
+    const QByteArray ppm = ppmOf(source);
+    const QByteArray tga = run("ppmtotga", {"-rgb"}, ppm);
+    const QByteArray bmp = run("ppmtobmp", {}, ppm);
+    const QByteArray jpg = run("pnmtojpeg", {"-quality=95"}, ppm);
+    const QByteArray emf = WriteEnhMetafile(source);
+    QByteArray few; // eight colours, for the 1-bit planes and 8-bit palette forms of PCX
+    {
+        QImage eight(source.size(), QImage::Format_RGB32);
+        for (int y = 0; y < eight.height(); ++y)
+            for (int x = 0; x < eight.width(); ++x)
+                eight.setPixel(x, y, qRgb((x & 1) * 255, (y & 1) * 255, ((x + y) % 3 == 0) * 255));
+        few = ppmOf(eight);
+    }
+    struct Case {
+        const char* ext;
+        QByteArray bytes;
+        bool lossy;
+    };
+    const QList<Case> cases = {
+        {"bmp", bmp, false}, {"dib", bmp, false}, {"rle", bmp, false},
+        {"jpg", jpg, true}, {"jpeg", jpg, true}, {"jpe", jpg, true}, {"jif", jpg, true}, {"jfif", jpg, true},
+        {"gif", run("ppmtogif", {}, ppm), false}, {"ico", run("pamtowinicon", {}, ppm), false},
+        {"emf", emf, false}, {"wmf", WritePlaceableMetafile(source), false},
+        {"tga", tga, false}, {"icb", tga, false}, {"vda", tga, false}, {"vst", tga, false}, {"win", tga, false},
+        {"pcx", run("ppmtopcx", {"-24bit"}, ppm), false},
+        {"tif", run("pamtotiff", {}, ppm), false}, {"tiff", run("pamtotiff", {}, ppm), false},
+        {"png", run("pnmtopng", {}, ppm), false},
+        {"ppm", ppm, false}, {"pgm", run("ppmtopgm", {}, ppm), false}, {"pbm", run("pgmtopbm", {}, run("ppmtopgm", {}, ppm)), false},
+    };
+    QStringList masks;
+    for (const char* key : {"IMGs", "PICs", "GFXs"})
+        masks += GetFileTypeRawMasks(QString::fromLatin1(key)).split(u';', Qt::SkipEmptyParts);
+    for (const QString& mask : masks) {
+        const QString ext = mask.mid(2);
+        SCOPED_TRACE(ext.toStdString());
+        const auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return ext == c.ext; });
+        ASSERT_NE(it, cases.end()) << "no reader test for " << qPrintable(mask);
+        ASSERT_FALSE(it->bytes.isEmpty());
+        TPictureLoadResult result;
+        const QImage img = load(writeFile(dir, "pic." + ext, it->bytes), &result);
+        ASSERT_TRUE(result.Loaded) << result.Error;
+        if (ext == "ico" || ext == "pgm" || ext == "pbm")
+            EXPECT_FALSE(img.isNull());
+        else if (it->lossy)
+            EXPECT_LT(meanDifference(img, fromPnm(run("jpegtopnm", {}, it->bytes))), 2.0);
+        else
+            EXPECT_EQ(differingPixels(img, source), 0);
+    }
+    // The other PCX forms, each against netpbm's own decoder: 8-bit palette, 1-bit planes (EGA), and a
+    // palette picture whose rows are coded in runs that cross rows.
+    for (const QStringList& args : {QStringList{"-8bit"}, QStringList{"-planes=4"}, QStringList{"-planes=1"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const QByteArray pcx = run("ppmtopcx", args, args[0] == "-planes=1" ? run("pgmtopbm", {}, run("ppmtopgm", {}, few)) : few);
+        ASSERT_FALSE(pcx.isEmpty());
+        QString error;
+        const QImage img = ReadPcx(pcx, &error);
+        ASSERT_FALSE(img.isNull()) << qPrintable(error);
+        EXPECT_EQ(differingPixels(img, fromPnm(run("pcxtoppm", {}, pcx))), 0);
+    }
+}
+
+// Damaged PCX files are errors, found before the picture is made.
+TEST(PictureLoad, DamagedPcxFilesAreErrors) {
+    const QByteArray pcx = run("ppmtopcx", {"-8bit"}, ppmOf(samplePicture()));
+    ASSERT_FALSE(pcx.isEmpty());
+    for (qsizetype n = 0; n < pcx.size(); n += 5) {
+        QString error;
+        EXPECT_TRUE(ReadPcx(pcx.left(n), &error).isNull()) << n;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QByteArray huge = pcx; // 65536 x 65536 claimed, a few hundred bytes of runs
+    huge[8] = huge[9] = huge[10] = huge[11] = char(0xFF);
+    QString error;
+    EXPECT_TRUE(ReadPcx(huge, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Files that claim a canvas far larger than what they draw, or draw nothing, are refused before the
+// canvas is made: an EMF of a few hundred bytes stretching one pixel over 16384 x 16384, one that only
+// claims that size, and a run-length Targa whose runs do not cover its size.
+TEST(PictureLoad, CanvasesLargerThanTheirContentAreRefused) {
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::red);
+    QByteArray stretched = WriteEnhMetafile(one);
+    // Header bounds (inclusive) and the record's bounds and destination size.
+    for (int at : {16, 20})
+        qToLittleEndian<qint32>(16383, stretched.data() + at);
+    const qsizetype rec = qFromLittleEndian<quint32>(stretched.constData() + 4);
+    for (int at : {16, 20})
+        qToLittleEndian<qint32>(16383, stretched.data() + rec + at);
+    for (int at : {72, 76})
+        qToLittleEndian<qint32>(16384, stretched.data() + rec + at);
+    EXPECT_LT(stretched.size(), 400);
+    QString error;
+    EXPECT_TRUE(ReadMetafile(stretched, &error).isNull());
+    EXPECT_TRUE(error.contains("larger than its content")) << qPrintable(error);
+
+    // Header and end record only: nothing drawn.
+    QByteArray empty = stretched.left(rec);
+    empty.append(stretched.right(20));
+    error.clear();
+    EXPECT_TRUE(ReadMetafile(empty, &error).isNull());
+    EXPECT_EQ(error, MetafileNotDisplayableText());
+
+    // A 16384 x 16384 run-length Targa with a megabyte of runs: they cover a fraction of it.
+    QByteArray tga(18, '\0');
+    tga[2] = 10; // run-length true colour
+    qToLittleEndian<quint16>(16384, tga.data() + 12);
+    qToLittleEndian<quint16>(16384, tga.data() + 14);
+    tga[16] = 24;
+    for (int i = 0; i < 250000; ++i)
+        tga.append("\xFF\x10\x20\x30", 4);
+    error.clear();
+    EXPECT_TRUE(ReadTarga(tga, &error).isNull());
+    EXPECT_TRUE(error.contains("truncated")) << qPrintable(error);
+}
+
+// A photo above Qt's own 128 MB allocation limit (96 megapixels) loads.
+TEST(PictureLoad, LargePhotoLoads) {
+    const QString dir = TestEnv::tempDir();
+    QImage big(12000, 8000, QImage::Format_RGB32);
+    big.fill(qRgb(40, 120, 200));
+    const QString path = dir + "/big.jpg";
+    ASSERT_TRUE(big.save(path, "jpeg", 50));
+    big = QImage();
+    TPictureLoadResult result;
+    const QImage img = load(path, &result);
+    ASSERT_TRUE(result.Loaded) << result.Error;
+    EXPECT_EQ(img.size(), QSize(12000, 8000));
+    EXPECT_GE(PictureMemoryLimit(), qint64(256) << 20);
+    EXPECT_TRUE(PictureTooLargeText(QSize(100000, 100000), qint64(40000) << 20, qint64(8000) << 20).contains("40000 MB"));
 }

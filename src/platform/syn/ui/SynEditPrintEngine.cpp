@@ -1,6 +1,9 @@
 #include "platform/syn/ui/SynEditPrintEngine.h"
 
+#include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynMemo.h"
+
+#include <Qsci/qscilexer.h>
 
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
@@ -8,6 +11,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -86,6 +90,17 @@ void TSynPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int p
     const int bottom = full.bottom() - std::max(int((p.Margins.Bottom - p.Margins.Footer) * dpmm), footerH + 2);
     area.setTop(top);
     area.setBottom(std::max(top + 1, bottom));
+    // Mirrored margins: even pages swap the left (with the gutter) and the right margin.
+    if (p.Margins.MirrorMargins && pagenr % 2 == 0)
+        area.translate(int((p.Margins.Right - p.Margins.Left - p.Margins.Gutter) * dpmm), 0);
+    // Line numbers in the margin: the text keeps its place and the numbers go left of it.
+    // (into the page's left margin, as far as the paper reaches).
+    if (p.LineNumbers && p.LineNumbersInMargin) {
+        // The column the printing draws the numbers in: "99999" and three blanks, one pixel apart.
+        const int numbers = QFontMetrics(numberFont, painter.device()).horizontalAdvance(QStringLiteral("99999   ")) + 1;
+        const int paperLeft = area.left() - pageLayout().paintRectPixels(resolution()).left();
+        area.setLeft(std::max(paperLeft, area.left() - numbers));
+    }
     if (drawing) {
         drawPart(painter, p, p.Header, QRect(full.left(), full.top(), full.width(), headerH), pagenr, pageCount, now,
                  dpmm);
@@ -112,6 +127,19 @@ public:
             for (int i = 0; i < 5; ++i)
                 m_widths[i] = memo->marginWidth(i);
             m_lineNumbers = memo->marginLineNumbers(0);
+            // Paper is white: the highlighters' own colours print, not the ones a dark theme shows on
+            // the screen, each readable on white.
+            if (TSynHighlighterBinding* b = SynHighlighterBindingOf(memo)) {
+                m_binding = b;
+                m_text = b->baseText();
+                m_paper = b->basePaper();
+                b->setBase(Qt::black, Qt::white, b->baseFont());
+                b->applyColours();
+                if (QsciLexer* lexer = b->lexer())
+                    for (int s = 0; s < 256; ++s)
+                        if (!lexer->description(s).isEmpty())
+                            lexer->setColor(SynPrintableOn(lexer->color(s), lexer->paper(s)), s);
+            }
         }
         for (int i = 1; i < 5; ++i)
             m_target->setMarginWidth(i, 0);
@@ -127,11 +155,26 @@ public:
     ~TPrintSource() {
         if (m_copy)
             return;
+        if (m_binding) {
+            m_binding->setBase(m_text, m_paper, m_binding->baseFont());
+            m_binding->applyColours();
+        }
         for (int i = 0; i < 5; ++i)
             m_memo->setMarginWidth(i, m_widths[i]);
         m_memo->setMarginLineNumbers(0, m_lineNumbers);
     }
     QsciScintillaBase* target() const { return m_target; }
+    QFont numberFont() const {
+        const long style = QsciScintillaBase::STYLE_LINENUMBER;
+        QByteArray name(256, '\0');
+        m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name.data());
+        QFont f(QString::fromUtf8(name.constData()));
+        const long size = m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
+        if (size > 0)
+            f.setPointSizeF(size / 100.0);
+        f.setBold(m_target->SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style) != 0);
+        return f;
+    }
 
 private:
     TSynMemo* m_memo;
@@ -139,11 +182,15 @@ private:
     QsciScintilla* m_target = nullptr;
     int m_widths[5] = {};
     bool m_lineNumbers = false;
+    QPointer<TSynHighlighterBinding> m_binding;
+    QColor m_text, m_paper;
 };
 
 void setUp(TSynPrinter& pr, const TSynEditPrint& p) {
     const auto& m = p.Margins;
     pr.setFullPage(false);
+    pr.setPageSize(p.PageSize);
+    pr.setPageOrientation(p.Orientation);
     pr.setPageMargins(QMarginsF(m.Left + m.Gutter, m.Header, m.Right, m.Footer), QPageLayout::Millimeter);
     pr.setMagnification(0);
     pr.setWrapMode(p.Wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
@@ -166,6 +213,7 @@ int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& li
     pass.setOutputFormat(QPrinter::PdfFormat);
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
+    pass.numberFont = src.numberFont();
     if (!pass.printRange(src.target()))
         return 0;
     return pass.pagesSeen;
@@ -177,6 +225,7 @@ int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& pr
     const int count = SynCountPages(memo, print, printer);
     TPrintSource src(memo, print);
     setUp(printer, print);
+    printer.numberFont = src.numberFont();
     printer.pageCount = count;
     printer.now = now;
     const bool ok = printer.printRange(src.target());

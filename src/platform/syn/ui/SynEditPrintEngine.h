@@ -4,6 +4,7 @@
 #include <Qsci/qsciprinter.h>
 
 #include <QDateTime>
+#include <QFont>
 
 class TSynMemo;
 
@@ -19,6 +20,8 @@ public:
     int pageCount = 0;
     QDateTime now;
     int pagesSeen = 0;
+    // The line numbers' font (the printed number column is five digits and three blanks of it wide).
+    QFont numberFont;
 };
 
 // Prints the editor's whole text with the print object's settings on `printer`. A counting pass

@@ -22,8 +22,10 @@ bool SynHasHighlighter(TSynMemo* memo) {
 TSynExportSource SynExportSource(TSynMemo* memo) {
     if (!memo)
         return {};
-    const QColor text = SynEditorTextColour(memo).isValid() ? SynEditorTextColour(memo) : QColor(Qt::black);
-    const QColor paper = SynEditorPaper(memo).isValid() ? SynEditorPaper(memo) : QColor(Qt::white);
+    // Exports go on paper: the highlighters' own (light) colours on white, whatever the theme shows
+    // on the screen, each readable against its background.
+    const QColor text(Qt::black);
+    const QColor paper(Qt::white);
     const TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
     QFont font = b ? b->baseFont() : memo->font();
     TSynExportSource s;
@@ -64,9 +66,11 @@ TSynExportSource SynExportSource(TSynMemo* memo) {
                 pos = addText(pos, r.start, text, paper, 0);
             const TSynHighlighterAttribute& a = r.attr.attribute;
             const long end = r.start + r.length;
-            if (end > pos)
-                pos = addText(std::max(pos, r.start), end, resolve(a.foreground, text),
-                              resolve(a.background, paper), a.style);
+            if (end > pos) {
+                const QColor bg = resolve(a.background, paper);
+                pos = addText(std::max(pos, r.start), end, SynPrintableOn(resolve(a.foreground, text), bg), bg,
+                              a.style);
+            }
         }
         if (pos < long(buf.size()))
             addText(pos, long(buf.size()), text, paper, 0);

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -666,6 +667,35 @@ QColor SynReadableOn(const QColor& colour, const QColor& paper) {
     float h = 0, s = 0, l = 0, a = 1;
     colour.getHslF(&h, &s, &l, &a);
     return QColor::fromHslF(h, s, qMax(1.0f - l, 0.6f), a);
+}
+
+namespace {
+double channel(double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& c) {
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double SynContrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor SynPrintableOn(const QColor& colour, const QColor& paper) {
+    if (!colour.isValid() || !paper.isValid() || SynContrastRatio(colour, paper) >= 3.0)
+        return colour;
+    const bool darken = luminance(paper) >= 0.18;
+    float h = 0, s = 0, l = 0, a = 1;
+    colour.toHsl().getHslF(&h, &s, &l, &a);
+    for (int i = 0; i < 40; ++i) {
+        l = std::clamp(l + (darken ? -0.025f : 0.025f), 0.0f, 1.0f);
+        const QColor c = QColor::fromHslF(h < 0 ? 0 : h, s, l, a);
+        if (SynContrastRatio(c, paper) >= 3.0)
+            return c;
+    }
+    return darken ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 // --- Modified ---

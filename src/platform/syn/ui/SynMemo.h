@@ -226,3 +226,7 @@ QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette);
 // would hardly stand out from it keeps its hue and takes the opposite lightness: navy tags become
 // light blue, black text white. On a light paper every colour stays as it is.
 QColor SynReadableOn(const QColor& colour, const QColor& paper);
+// For paper (exports, prints): the colour, darkened on a light paper (lightened on a dark one) just
+// enough to reach a contrast ratio of 3:1 against it (as the web's contrast ratio counts).
+QColor SynPrintableOn(const QColor& colour, const QColor& paper);
+double SynContrastRatio(const QColor& a, const QColor& b);

@@ -36,6 +36,17 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
                 *error = f.errorString();
             return false;
         }
+        return loadFromBytes(bytes, error, editorText);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory can hold: report it instead of ending the program.
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
+}
+
+bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray* editorText) {
+    try {
         TlvInfoSet form;
         form.TakeFormatOf(bytes);
         const QByteArray utf8 = SynText::fileToEditorUtf8(bytes, form.Encoding());
@@ -47,7 +58,6 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
         m_infoSet->SetHasNulBytes(form.HasNulBytes());
         m_infoSet->SetRewriteConfirmed(false);
     } catch (const std::bad_alloc&) {
-        // A file larger than the memory can hold: report it instead of ending the program.
         if (error)
             *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
         return false;

@@ -24,6 +24,10 @@ public:
     // `editorText`, where given, receives the text as handed to the editor (UTF-8, CR LF), shared
     // rather than copied out of the editor again.
     bool loadFromFile(const QString& path, QString* error = nullptr, QByteArray* editorText = nullptr);
+    // The same for a file's bytes already in memory (an import): the text is no undo step, the
+    // document is unmodified and saves back to exactly these bytes. False, with memo and info set
+    // unchanged, when memory runs out.
+    bool loadFromBytes(const QByteArray& bytes, QString* error = nullptr, QByteArray* editorText = nullptr);
     // The bytes the document's file gets: the text in the document's encoding and line breaks, made
     // in one pass over the editor's buffer. For Windows-1252, characters the code page lacks become
     // '?' and `lossless` turns false.

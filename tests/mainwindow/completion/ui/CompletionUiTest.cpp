@@ -94,9 +94,10 @@ TEST_F(CompletionUi, TriggerCharacterOpensAfterInterval) {
     TSynCompletionProposal* p = DMLorvin->Proposal("SynComPropHTML");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->TimerInterval, 200);
-    SettingsStore->WriteString("CompletionProposal", "Interval", "10");
+    // The shortest interval the options allow.
+    SettingsStore->WriteString("CompletionProposal", "Interval", "50");
     ApplyCompletionSettings();
-    EXPECT_EQ(p->TimerInterval, 10);
+    EXPECT_EQ(p->TimerInterval, 50);
     TlvMemo* memo = open("a.html", "", 5);
     ASSERT_TRUE(memo);
     memo->activateWindow();

@@ -73,7 +73,8 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
     };
     const QList<Case> cases = {
         {picture("shot.PNG"), "picture"},
-        {file("bad.png", "kein Bild\r\n"), "editor"}, // unreadable as a picture: shown as text
+        // Unreadable as a picture: the reader's reason is shown, and text only when asked for (Yes).
+        {file("bad.png", "kein Bild\r\n"), "editor"},
         {file("Makefile", "all:\r\n"), "editor"},
         {file("site.lvp", "[Files]\r\n"), "project"},
         {file("run.ifps", "begin end.\r\n"), "script"},
@@ -104,7 +105,11 @@ TEST_F(DocumentsUi, FilesOpenInTheWindowTheirExtensionAsksFor) {
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->lvMemo()->text(), "kein Bild\r\n");
     EXPECT_FALSE(bad->lvMemo()->isModified());
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("bad.png")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains("keine gültige Grafikdatei")) << qPrintable(boxes[0].text);
+    EXPECT_EQ(boxes[0].flags & mb::ButtonMask, mb::YESNO);
+    boxes.clear();
     EXPECT_EQ(chosenFor, QStringList({cases[1].path, cases[2].path}));
 
     // A missing file is reported and opens nothing.
