@@ -109,8 +109,9 @@ public:
     // rule (MainFormCommands::itemRules) are enabled.
     TEnableContext CurrentEnableContext() const;
     void UpdateCommandStates();
-    // The context the rules were last applied to.
+    // The context the rules were last applied to, and how often they were applied.
     const TEnableContext& EnableContext() const { return m_enableContext; }
+    int RuleEvaluations() const { return m_ruleEvaluations; }
     // What the features see of the main window, and the services they provide each other.
     LorvinCommands::TCommandHost& Host();
     LorvinCommands::TServices& Services();
@@ -118,6 +119,10 @@ public:
     void RequestActionUpdate();
     // Adds a document window made elsewhere to the document area and makes it the active one.
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
+    // The open documents (the host's list), in window order.
+    class TDocumentList& Documents() const;
+    // Puts the documents of a window on the document list (again, after it added a page).
+    void ReportDocuments(QMdiSubWindow* window);
 
     // Shell actions.
     void ma_ShowSplashExecute();
@@ -430,6 +435,8 @@ private:
     };
     void documentWindowActivated(QMdiSubWindow* window);
     void addDocumentWindow(QMdiSubWindow* window);
+    // The document list's current document follows the current editor, else the active window.
+    void noteCurrentDocument();
     mutable std::unique_ptr<TDocumentState, TDocumentStateDeleter> m_docs;
 
 public:
@@ -465,6 +472,7 @@ private:
     QPushButton* m_testButton = nullptr;
     TMainFormCommands m_commands;
     TEnableContext m_enableContext;
+    int m_ruleEvaluations = 0;
     std::unique_ptr<class TMainFormHost> m_host;
     QPointer<QDockWidget> m_taskPanel;
     QPointer<QDockWidget> m_inspector;

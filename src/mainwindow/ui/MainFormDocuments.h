@@ -33,20 +33,19 @@ struct TMainForm::TDocumentState {
     // the actions show, so the update runs once after the queue has drained, never in a loop.
     QTimer idle;
     int updateDepth = 0;
-    std::unique_ptr<QObject> idleFilter;
+    // Watches the current editor's changes for the update (MainFormDocuments.cpp).
+    std::unique_ptr<QObject> currentWatch;
 
-    // Whether new-from-clipboard has something to take; recomputed when the clipboard changes.
+    // Whether new-from-clipboard has something to take, and whether the clipboard holds text (Paste);
+    // recomputed when the clipboard changes.
     bool clipboardUsable = false;
+    bool clipboardText = false;
 
     int panelIconIndex = -1;
 };
 
 // The action or named item `name` of the main window's command surface, or null.
 QAction* DocumentAction(const TMainForm* form, const QString& name);
-
-// Document kind of an MDI child: "editor", "project", "script", "console", "picture", "browser", or
-// empty for a window that says nothing.
-QString DocumentKindOf(const QMdiSubWindow* window);
 
 // The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);

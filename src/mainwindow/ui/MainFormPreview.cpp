@@ -10,6 +10,7 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -46,12 +47,11 @@ QWidget* showPreviewTab(TMDIProjectChild* project) {
     return project->PreviewBrowser();
 }
 
-QString kindOf(const QMdiSubWindow* w) {
-    if (qobject_cast<const TMDIProjectChild*>(w))
-        return QStringLiteral("project");
+// The kind of a text document window; None for any other window.
+TDocumentKind kindOf(const QMdiSubWindow* w) {
     if (auto* e = qobject_cast<const TMDIEditorChild*>(w))
-        return e->DocumentKind();
-    return QString();
+        return e->Kind();
+    return TDocumentKind::None;
 }
 
 } // namespace
@@ -101,8 +101,8 @@ TMDIBrowserChild* TBrowserPreview::BrowserFor(const QString& path) const {
     if (!m_form)
         return nullptr;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (QMdiSubWindow* w : m_form->DocumentWindows()) {
-        auto* b = qobject_cast<TMDIBrowserChild*>(w);
+    for (TDocument* doc : m_form->Documents().Documents()) {
+        auto* b = doc->Kind() == TDocumentKind::Browser ? qobject_cast<TMDIBrowserChild*>(doc->View()) : nullptr;
         if (b && !b->PreviewFile.isEmpty() &&
             (b->PreviewFile == path || (!canonical.isEmpty() && QFileInfo(b->PreviewFile).canonicalFilePath() == canonical)))
             return b;
@@ -162,13 +162,13 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     if (!memo || !active)
         return;
     const QString path = memo->InfoSet().FileName();
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project")) {
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project) {
         WebViewLoad(showPreviewTab(static_cast<TMDIProjectChild*>(active)), QUrl::fromLocalFile(path));
-    } else if (kind == QLatin1String("script")) {
+    } else if (kind == TDocumentKind::Script) {
         ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
-    } else if (kind == QLatin1String("editor")) {
+    } else if (kind == TDocumentKind::Editor) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
             PrepareBrowser(b->WebBrowser());
             WebViewLoad(b->WebBrowser(), QUrl::fromLocalFile(path));
@@ -257,10 +257,10 @@ void TBrowserPreview::TSB_PreviewPHPClick() {
     if (!memo || !active)
         return;
     const QString path = memo->InfoSet().FileName();
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project")) {
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project) {
         PreviewPHPFile(path, active, {});
-    } else if (kind == QLatin1String("editor")) {
+    } else if (kind == TDocumentKind::Editor) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
             runInto(path, b->WebBrowser(), {});
             m_form->MDIClient()->setActiveSubWindow(b);
@@ -303,8 +303,8 @@ void TBrowserPreview::TSB_PreviewCSSClick() {
     QMdiSubWindow* active = m_form->ActiveDocumentWindow();
     if (!memo || !active)
         return;
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project") || kind == QLatin1String("editor"))
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project || kind == TDocumentKind::Editor)
         PreviewCSSFile(memo->InfoSet().FileName(), active);
 }
 

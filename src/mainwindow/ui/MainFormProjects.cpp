@@ -13,6 +13,7 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -123,6 +124,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     if (!project.AddPage(key, path))
         return nullptr; // a path with a line break cannot be stored
     TlvMemo* memo = window->CreatePage(n);
+    if (DocumentWindows().contains(window))
+        ReportDocuments(window);
     if (QMenu* popup = Commands().menu("Syn_Pop")) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, popup,
@@ -194,10 +197,10 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
     if (Options().Get(Opt::Options_CheckOpenFiles)) {
         TFoundFile found;
-        for (QMdiSubWindow* w : DocumentWindows())
-            if (auto* p = qobject_cast<TMDIProjectChild*>(w);
+        for (TDocument* doc : Documents().Documents())
+            if (auto* p = qobject_cast<TMDIProjectChild*>(doc->View());
                 p && !p->Project().FileName().isEmpty() && IsSameFile(p->Project().FileName(), path)) {
-                found = {true, w, -1};
+                found = {true, p, -1};
                 break;
             }
         if (!found.found)

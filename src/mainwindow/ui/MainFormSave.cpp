@@ -12,6 +12,7 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/SynText.h"
 #include "platform/syn/ui/SynHighlighters.h"
@@ -348,32 +349,29 @@ QList<QMdiSubWindow*> TMainForm::DocumentWindowsBackToFront() const {
 }
 
 void TMainForm::file_saveallExecute() {
-    // Back to front as the windows stood when the command started; no window is activated: the
-    // documents are saved where they are. A document the user did not change is not written again
-    // (an untitled one has never been written and is offered the Save As dialog).
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
-        windows << w;
-    for (const QPointer<QMdiSubWindow>& w : windows) {
-        if (!w)
+    // Every open document, back to front as the windows stood when the command started; no window is
+    // activated: the documents are saved where they are. A project's pages come before its file list,
+    // so a page saved under a new name is in the list that is written. Only what the user changed is
+    // written: a document he did not touch keeps its file, and an untitled one is offered the Save As
+    // dialog only when it holds something.
+    QList<QPointer<TDocument>> documents;
+    for (TDocument* doc : Documents().Documents())
+        documents << doc;
+    for (const QPointer<TDocument>& doc : documents) {
+        if (!doc || doc->Kind() == TDocumentKind::Console)
             continue;
         try {
-            const TDocumentKind kind = documentKind(w);
-            if (kind == TDocumentKind::Project) {
-                // A project saved before and not changed since keeps its file as it is.
-                auto* project = qobject_cast<TMDIProjectChild*>(w.data());
-                const bool unchanged =
-                    project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
-                if (project && !unchanged)
-                    SaveProjectAs(project);
-            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data());
-                       e && kind != TDocumentKind::Console) {
-                TlvMemo* memo = e->getEditor();
-                if (memo && (memo->isModified() || IsUntitled(memo)))
+            if (auto* memo = qobject_cast<TlvMemo*>(doc->View())) {
+                if (memo->isModified() || (IsUntitled(memo) && MemoTextNotBlank(memo)))
                     SaveMemo(memo);
+            } else if (auto* project = qobject_cast<TMDIProjectChild*>(doc->View())) {
+                // A project never saved goes through its dialog; a saved one only when its list changed.
+                if (project->Project().Modified() || project->Project().FileName().isEmpty())
+                    SaveProjectAs(project);
             }
         } catch (...) {
-            ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"), w, false);
+            ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"),
+                                   doc ? doc->Window() : nullptr, false);
         }
     }
 }
@@ -420,10 +418,10 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
 
 bool TMainForm::DocumentsCloseQuery() {
     // Front to back, as the user sees them; the first Cancel keeps every window open.
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : MDIClient()->subWindowList(QMdiArea::StackingOrder))
+    QList<QPointer<QObject>> windows;
+    for (QObject* w : Documents().Windows())
         windows.prepend(w);
-    for (const QPointer<QMdiSubWindow>& w : windows) {
+    for (const QPointer<QObject>& w : windows) {
         if (auto* e = qobject_cast<TMDIEditorChild*>(w.data()))
             if (!e->FormCloseQuery())
                 return false;

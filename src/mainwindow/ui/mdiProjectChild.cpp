@@ -168,9 +168,12 @@ void TMDIProjectChild::SetBaseCaption(const QString& caption) {
 
 void TMDIProjectChild::NoteProjectFile() {
     m_pages->setProperty("DocumentFile", m_project.FileName());
+    WindowDocument(this)->SetFileName(m_project.FileName());
 }
 
 void TMDIProjectChild::UpdateModifiedMarkers() {
+    // The project's own document (its file list) follows the project's modified flag.
+    WindowDocument(this)->SetModified(m_project.Modified());
     const QString title = m_baseCaption + (m_project.Modified() ? kMarker : QString());
     if (windowTitle() != title)
         setWindowTitle(title);

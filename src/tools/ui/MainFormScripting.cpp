@@ -2,6 +2,7 @@
 
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/ErrorLog.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "qfUnits/Messages.h"
 #include "platform/commands/ShellServices.h"
@@ -24,13 +25,6 @@
 using LorvinCommands::TCommandHost;
 
 namespace {
-
-QMdiSubWindow* windowOf(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* s = qobject_cast<QMdiSubWindow*>(w))
-            return s;
-    return nullptr;
-}
 
 QString canonical(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
@@ -102,14 +96,11 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const QString wanted = canonical(path);
         QMdiSubWindow* found = nullptr;
-        for (TlvMemo* memo : host.Editors())
-            if (QFileInfo(memo->InfoSet().FileName()).isAbsolute() && canonical(memo->InfoSet().FileName()) == wanted)
-                found = windowOf(memo);
-        if (QMdiArea* area = host.Window() ? host.Window()->findChild<QMdiArea*>() : nullptr)
-            for (QMdiSubWindow* w : area->subWindowList())
-                if (auto* s = qobject_cast<TMDIScriptingChild*>(w); s && !s->FileName().isEmpty() &&
-                                                                    canonical(s->FileName()) == wanted)
-                    found = s;
+        // Any open text document of that file: an editor, a project page, a script window.
+        for (TDocument* doc : host.Documents().Documents())
+            if (qobject_cast<TlvMemo*>(doc->View()) && QFileInfo(doc->FileName()).isAbsolute() &&
+                canonical(doc->FileName()) == wanted)
+                found = qobject_cast<QMdiSubWindow*>(doc->Window());
         if (found) {
             const QString text =
                 qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_open"),

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TlvInfoSet>(this)) {
+TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TDocument>()) {
     // The document's modified flag follows the editor's, so code that walks documents can read it
     // without the widget.
     connect(this, &TSynMemo::statusChange, this, [this](TSynMemo::TSynStatusChanges c) {

@@ -240,25 +240,26 @@ QStringList TFtpPanel::SelectedFolders() const {
 void TFtpPanel::UpdateActions() {
     const bool connected = m_client->IsConnected();
     const bool files = !SelectedFiles().isEmpty();
-    const bool folders = !SelectedFolders().isEmpty();
-    const auto set = [this](LorvinCommands::TCommandName name, bool enabled, std::optional<bool> visible) {
-        if (QAction* a = m_host.Action(name)) {
-            a->setEnabled(enabled);
-            if (visible)
-                a->setVisible(*visible);
-        }
+    // Enabling comes from the command table's rules over the facts this panel provides
+    // (ConnectFtpActions); which buttons the bar shows is the panel's own.
+    const auto show = [this](LorvinCommands::TCommandName name, bool visible) {
+        if (QAction* a = m_host.Action(name))
+            a->setVisible(visible);
     };
-    set("ftp_connect", !connected, !connected);
-    set("ftp_disconnect", connected, connected);
-    set("ftp_refresh", connected && !m_downloading, connected);
-    const bool openFile = files && !m_downloading;
-    set("ftp_openFile", openFile, openFile);
-    set("ftp_downloadFolder", folders && !m_downloading, false);
-    set("ftp_delFile", openFile && !m_downloading, std::nullopt);
-    set("ftp_clearLogs", !MFtpMessenger->document()->isEmpty(), std::nullopt);
-    set("ftp_abortFileTransfer",
-        m_client->IsBusy() && (m_client->IsTransferring() || m_downloading || m_client->IsConnecting()),
-        std::nullopt);
+    show("ftp_connect", !connected);
+    show("ftp_disconnect", connected);
+    show("ftp_refresh", connected);
+    show("ftp_openFile", files && !m_downloading);
+    show("ftp_downloadFolder", false);
+    m_host.UpdateCommands();
+}
+
+bool TFtpPanel::LogHoldsText() const {
+    return !MFtpMessenger->document()->isEmpty();
+}
+
+bool TFtpPanel::Transferring() const {
+    return m_client->IsBusy() && (m_client->IsTransferring() || m_downloading || m_client->IsConnecting());
 }
 
 // ---- Commands ----------------------------------------------------------------------------------------

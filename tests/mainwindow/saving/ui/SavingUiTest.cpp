@@ -219,8 +219,12 @@ TEST_F(Saving, CloseQueryAnswers) {
 }
 
 TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
+    // Untitled documents the user wrote in; an untouched blank one is not offered (Save All writes
+    // only what was changed).
     ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->insert("eins");
     ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->insert("zwei");
     const QString p = file("fertig.txt", "alt");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setText("neu");
@@ -238,7 +242,8 @@ TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
     QStringList titles;
     for (QMdiSubWindow* w : MainForm->DocumentWindows())
         titles << w->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"zwei.txt", "Unbenannt2", "fertig.txt"}));
+    // The second one stays unsaved, its caption marked.
+    EXPECT_EQ(titles, (QStringList{"zwei.txt", "Unbenannt2 *", "fertig.txt"}));
 }
 
 TEST_F(Saving, NamingNeverRetitlesTheMainWindow) {
