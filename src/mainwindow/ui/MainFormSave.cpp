@@ -173,7 +173,7 @@ TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
 } // namespace
 
 bool TMainForm::ConfirmEncoding(TlvMemo* memo, const QString& path) {
-    return confirmEncoding(memo, path, IsUntitled(memo));
+    return ConfirmLosslessEncoding(memo, QFileInfo(path).fileName());
 }
 
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {

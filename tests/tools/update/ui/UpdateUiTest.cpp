@@ -450,6 +450,10 @@ TEST_F(UpdateUi, NoReminderBeforeAServerIsSetOrTheFirstIntervalPassed) {
             r->close();
         settle();
         today = start;
+    }
+    SetUpdateClock(old);
+}
+
 // The update reminder and the proxy window write into settings.ini and the proxy mirror by reading
 // them, changing their keys and writing them back: a file that cannot be read whole stays as it is.
 TEST_F(UpdateUi, SharedFilesThatCannotBeReadWholeAreNotWrittenOver) {
