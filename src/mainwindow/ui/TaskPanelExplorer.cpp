@@ -19,6 +19,10 @@
 #include <QDockWidget>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using LorvinCommands::TCommandHost;
 
@@ -63,17 +69,96 @@ QString lineBreakOf(const TlvMemo* memo) {
     }
 }
 
+// The tree shows folders only: every folder gets the one folder icon, a file none. The model asks
+// from its reading thread, so nothing here touches the icon theme.
+class TFolderIconProvider : public QAbstractFileIconProvider {
+public:
+    TFolderIconProvider() : m_folder(TExplorerIcons::Folder()) {}
+    QIcon icon(IconType type) const override { return type == File ? QIcon() : m_folder; }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : QIcon(); }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+
+private:
+    QIcon m_folder;
+};
+
+// The file list's rows carry no icon: the delegate takes it from the per-type cache when a row is
+// drawn, so a folder of thousands of files costs a handful of icon look-ups.
+class TFileIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon = TExplorerIcons::ForFile(index.data(Qt::DisplayRole).toString());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
+// The list's order: names without regard to case, equal ones by case.
+bool listsBefore(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+int compareListed(const QString& a, const QString& b) {
+    return listsBefore(a, b) ? -1 : listsBefore(b, a) ? 1 : 0;
+}
+
+int g_iconLookups = 0;
+
 } // namespace
+
+QIcon TExplorerIcons::Folder() {
+    static const QIcon folder = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    return folder;
+}
+
+QIcon TExplorerIcons::ForFile(const QString& fileName) {
+    static QHash<QString, QIcon> cache;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString key = dot > 0 ? fileName.mid(dot + 1).toLower() : QString();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    ++g_iconLookups;
+    static const QMimeDatabase mimes;
+    const QMimeType type = key.isEmpty() ? mimes.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                                         : mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    cache.insert(key, icon);
+    return icon;
+}
+
+int TExplorerIcons::Lookups() {
+    return g_iconLookups;
+}
 
 TTaskPanelExplorer::TTaskPanelExplorer(TMainForm* form, TCommandHost& host)
     : QObject(form), m_form(form), m_host(host) {
     setObjectName(QStringLiteral("TaskPanelExplorer"));
     buildFilesPage();
     buildTagsPage();
+    // Files written one after another into the shown folder: the list follows at most a few
+    // times a second, and only the rows that came or went change.
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(300);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TTaskPanelExplorer::UpdateExplorerList);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& dir) {
-        if (dir == m_listFolder)
-            RefreshExplorerList();
+        if (dir == m_listFolder && !m_changeTimer.isActive())
+            m_changeTimer.start();
     });
+}
+
+TTaskPanelExplorer::~TTaskPanelExplorer() {
+    delete m_treeModel; // its reading thread asks the icon provider until it is gone
 }
 
 void TTaskPanelExplorer::buildFilesPage() {
@@ -108,6 +193,9 @@ void TTaskPanelExplorer::buildFilesPage() {
     topLayout->addWidget(m_location);
 
     m_treeModel = new QFileSystemModel(this);
+    m_folderIcons = std::make_unique<TFolderIconProvider>();
+    m_treeModel->setIconProvider(m_folderIcons.get());
+    m_treeModel->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
     m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_treeModel->setReadOnly(true);
     m_tree = new QTreeView(top);
@@ -146,6 +234,7 @@ void TTaskPanelExplorer::buildFilesPage() {
         m_list->setObjectName(QStringLiteral("VELVEx"));
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setUniformItemSizes(true);
+        m_list->setItemDelegate(new TFileIconDelegate(m_list));
         m_list->setEnabled(false);
         connect(m_list, &QListWidget::itemActivated, this, &TTaskPanelExplorer::openListItem);
         bottomLayout->addWidget(m_list, 1);
@@ -171,8 +260,20 @@ void TTaskPanelExplorer::buildTagsPage() {
     layout->addWidget(m_tagList, 1);
     pages->addTab(page, text("TagsPage", "Tags"));
     connect(m_tagFiles, &QComboBox::textActivated, this, &TTaskPanelExplorer::ShowTagFile);
+    // One insert per user action: a double-click (which also activates the row) or Return.
     connect(m_tagList, &QListWidget::itemDoubleClicked, this, [this] { TagListBoxDblClick(); });
-    connect(m_tagList, &QListWidget::itemActivated, this, [this] { TagListBoxDblClick(); });
+    m_tagList->installEventFilter(this);
+}
+
+bool TTaskPanelExplorer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tagList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TagListBoxDblClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- Life cycle ---------------------------------------------------------------------------------------
@@ -200,6 +301,7 @@ void TTaskPanelExplorer::ActivateExplorer() {
 
 void TTaskPanelExplorer::DeactivateExplorer() {
     m_active = false;
+    m_changeTimer.stop();
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     if (m_tree)
@@ -217,30 +319,67 @@ void TTaskPanelExplorer::FileFilterBoxChange(int index) {
     RefreshExplorerList();
 }
 
+QStringList TTaskPanelExplorer::listedNames() const {
+    QStringList names;
+    if (m_listFolder.isEmpty())
+        return names;
+    const QStringList entries = QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.reserve(entries.size());
+    for (const QString& name : entries)
+        if (MatchFileMaskList(name, m_filter))
+            names << name;
+    std::sort(names.begin(), names.end(), listsBefore);
+    return names;
+}
+
+QListWidgetItem* TTaskPanelExplorer::newListItem(const QString& name) const {
+    auto* item = new QListWidgetItem(name);
+    const QString path = m_listFolder.endsWith(u'/') ? m_listFolder + name : m_listFolder + u'/' + name;
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(path);
+    return item;
+}
+
 void TTaskPanelExplorer::RefreshExplorerList() {
     if (!m_list)
         return;
+    m_changeTimer.stop();
     // The view stays where it was: same scroll position, same file selected.
     const int scroll = m_list->verticalScrollBar()->value();
     const QString selected = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : QString();
     m_list->setUpdatesEnabled(false);
     m_list->clear();
-    if (!m_listFolder.isEmpty()) {
-        static QFileIconProvider icons;
-        const QFileInfoList entries =
-            QDir(m_listFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& fi : entries) {
-            if (!MatchFileMaskList(fi.fileName(), m_filter))
-                continue;
-            auto* item = new QListWidgetItem(icons.icon(fi), fi.fileName(), m_list);
-            item->setData(Qt::UserRole, fi.absoluteFilePath());
-            item->setToolTip(fi.absoluteFilePath());
-            if (fi.absoluteFilePath() == selected)
-                m_list->setCurrentItem(item);
-        }
+    for (const QString& name : listedNames()) {
+        QListWidgetItem* item = newListItem(name);
+        m_list->addItem(item);
+        if (item->data(Qt::UserRole).toString() == selected)
+            m_list->setCurrentItem(item);
     }
     m_list->verticalScrollBar()->setValue(scroll);
     m_list->setUpdatesEnabled(true);
+}
+
+void TTaskPanelExplorer::UpdateExplorerList() {
+    if (!m_list)
+        return;
+    // Both sides are in the list's order: one walk removes the rows that went and inserts the ones
+    // that came; every other row stays as it is.
+    const QStringList names = listedNames();
+    int row = 0;
+    qsizetype next = 0;
+    while (row < m_list->count() || next < names.size()) {
+        const int c = row == m_list->count() ? 1
+                      : next == names.size() ? -1
+                                             : compareListed(m_list->item(row)->text(), names[next]);
+        if (c == 0) {
+            ++row;
+            ++next;
+        } else if (c < 0) {
+            delete m_list->takeItem(row);
+        } else {
+            m_list->insertItem(row++, newListItem(names[next++]));
+        }
+    }
 }
 
 bool TTaskPanelExplorer::BrowseTo(const QString& folder) {
