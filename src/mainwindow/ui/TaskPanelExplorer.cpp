@@ -3,6 +3,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/ExplorerFolderModel.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -68,21 +69,6 @@ QString lineBreakOf(const TlvMemo* memo) {
         return QStringLiteral("\r\n");
     }
 }
-
-// The tree shows folders only: every folder gets the one folder icon, a file none. The model asks
-// from its reading thread, so nothing here touches the icon theme.
-class TFolderIconProvider : public QAbstractFileIconProvider {
-public:
-    TFolderIconProvider() : m_folder(TExplorerIcons::Folder()) {}
-    QIcon icon(IconType type) const override { return type == File ? QIcon() : m_folder; }
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : QIcon(); }
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
-
-private:
-    QIcon m_folder;
-};
 
 // The file list's rows carry no icon: the delegate takes it from the per-type cache when a row is
 // drawn, so a folder of thousands of files costs a handful of icon look-ups.
@@ -157,9 +143,7 @@ TTaskPanelExplorer::TTaskPanelExplorer(TMainForm* form, TCommandHost& host)
     });
 }
 
-TTaskPanelExplorer::~TTaskPanelExplorer() {
-    delete m_treeModel; // its reading thread asks the icon provider until it is gone
-}
+TTaskPanelExplorer::~TTaskPanelExplorer() = default;
 
 void TTaskPanelExplorer::buildFilesPage() {
     auto* top = m_form->findChild<QWidget*>(QStringLiteral("FilePan_Top"));
@@ -192,30 +176,21 @@ void TTaskPanelExplorer::buildFilesPage() {
     connect(m_location, &QComboBox::textActivated, this, &TTaskPanelExplorer::locationEntered);
     topLayout->addWidget(m_location);
 
-    m_treeModel = new QFileSystemModel(this);
-    m_folderIcons = std::make_unique<TFolderIconProvider>();
-    m_treeModel->setIconProvider(m_folderIcons.get());
-    m_treeModel->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_treeModel->setReadOnly(true);
+    m_treeModel = new TExplorerFolderModel(this);
     m_tree = new QTreeView(top);
     m_tree->setObjectName(QStringLiteral("VETV"));
     m_tree->setModel(m_treeModel);
-    for (int c = 1; c < m_treeModel->columnCount(); ++c)
-        m_tree->hideColumn(c);
     m_tree->header()->hide();
-    m_tree->setSortingEnabled(true);
-    m_tree->sortByColumn(0, Qt::AscendingOrder);
     m_tree->setEnabled(false); // switched on at the first show
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &TTaskPanelExplorer::showTreeMenu);
-    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& dir) {
+    connect(m_treeModel, &TExplorerFolderModel::directoryLoaded, this, [this](const QString& dir) {
         if (m_scrollTarget.isEmpty() || !m_tree)
             return;
         if (dir != m_scrollTarget && dir != QFileInfo(m_scrollTarget).absolutePath())
             return;
-        // The model sorts what it has loaded a moment later; the scroll waits for that.
-        QTimer::singleShot(150, this, [this] {
+        // The view lays out what has come in first; the scroll waits for that.
+        QTimer::singleShot(0, this, [this] {
             if (!m_scrollTarget.isEmpty() && m_tree)
                 m_tree->scrollTo(m_treeModel->index(m_scrollTarget), QAbstractItemView::PositionAtCenter);
             m_scrollTarget.clear();
@@ -287,7 +262,7 @@ void TTaskPanelExplorer::ActivateExplorer() {
         return;
     const TBusyCursorGuard busy;
     m_active = true;
-    m_treeModel->setRootPath(QStringLiteral("/"));
+    m_treeModel->setWatching(true);
     m_tree->setEnabled(true);
     if (m_list)
         m_list->setEnabled(true);
@@ -302,6 +277,8 @@ void TTaskPanelExplorer::ActivateExplorer() {
 void TTaskPanelExplorer::DeactivateExplorer() {
     m_active = false;
     m_changeTimer.stop();
+    if (m_treeModel)
+        m_treeModel->setWatching(false);
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     if (m_tree)
@@ -319,14 +296,15 @@ void TTaskPanelExplorer::FileFilterBoxChange(int index) {
     RefreshExplorerList();
 }
 
-QStringList TTaskPanelExplorer::listedNames() const {
+QStringList TTaskPanelExplorer::listedNames(const QSet<QString>& known) const {
     QStringList names;
     if (m_listFolder.isEmpty())
         return names;
     const QStringList entries = QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.reserve(entries.size());
+    // A name listed already has passed the filter; only new ones are matched against its masks.
     for (const QString& name : entries)
-        if (MatchFileMaskList(name, m_filter))
+        if (known.contains(name) || MatchFileMaskList(name, m_filter))
             names << name;
     std::sort(names.begin(), names.end(), listsBefore);
     return names;
@@ -349,7 +327,8 @@ void TTaskPanelExplorer::RefreshExplorerList() {
     const QString selected = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : QString();
     m_list->setUpdatesEnabled(false);
     m_list->clear();
-    for (const QString& name : listedNames()) {
+    m_names = listedNames({});
+    for (const QString& name : m_names) {
         QListWidgetItem* item = newListItem(name);
         m_list->addItem(item);
         if (item->data(Qt::UserRole).toString() == selected)
@@ -364,7 +343,10 @@ void TTaskPanelExplorer::UpdateExplorerList() {
         return;
     // Both sides are in the list's order: one walk removes the rows that went and inserts the ones
     // that came; every other row stays as it is.
-    const QStringList names = listedNames();
+    const QStringList names = listedNames(QSet<QString>(m_names.cbegin(), m_names.cend()));
+    if (names == m_names)
+        return;
+    m_names = names;
     int row = 0;
     qsizetype next = 0;
     while (row < m_list->count() || next < names.size()) {

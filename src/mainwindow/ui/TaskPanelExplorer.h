@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,8 +16,7 @@
 #include <QListWidget>
 #include <QTreeView>
 
-class QAbstractFileIconProvider;
-class QFileSystemModel;
+class TExplorerFolderModel;
 class TMainForm;
 class TlvMemo;
 namespace LorvinCommands {
@@ -80,7 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QStringList listedNames() const;
+    QStringList listedNames(const QSet<QString>& known) const;
     QListWidgetItem* newListItem(const QString& name) const;
     void buildFilesPage();
     void buildTagsPage();
@@ -95,12 +95,12 @@ private:
     QPointer<QListWidget> m_list;
     QPointer<QComboBox> m_location;
     QPointer<QComboBox> m_filterBox;
-    QFileSystemModel* m_treeModel = nullptr;
-    std::unique_ptr<QAbstractFileIconProvider> m_folderIcons;
+    QPointer<TExplorerFolderModel> m_treeModel;
     QFileSystemWatcher m_watcher;
     QTimer m_changeTimer;
     QString m_filter = QStringLiteral("*.*");
     QString m_listFolder;
+    QStringList m_names; // the list's rows, in order
     QString m_scrollTarget;
     bool m_active = false;
     QString m_popupName, m_popupPath;

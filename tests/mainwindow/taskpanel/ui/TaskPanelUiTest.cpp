@@ -1,15 +1,14 @@
 // The task panel in the real main window on the offscreen platform: explorer tree and filtered file
 // list, opening from the list, folder favourites across a restart, the tag library.
 #include "MainWindowUi.h"
+#include "mainwindow/ui/ExplorerFolderModel.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfMatchPattern.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QAbstractFileIconProvider>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QTest>
 #include <QTimer>
 #include <QDropEvent>
@@ -244,10 +243,9 @@ TEST_F(TaskPanelUi, MendedFaults) {
              makeFiles(big, 3000, {"asm", "pas", "dpk"});
              const int before = TExplorerIcons::Lookups();
              ASSERT_TRUE(explorer->BrowseTo(big));
-             auto* model = qobject_cast<QFileSystemModel*>(explorer->Tree()->model());
-             ASSERT_TRUE(model && model->iconProvider());
-             EXPECT_TRUE(model->iconProvider()->icon(QFileInfo(big + "/f00001.pas")).isNull());
-             EXPECT_FALSE(model->iconProvider()->icon(QFileInfo(big)).isNull());
+             auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
+             ASSERT_TRUE(model);
+             EXPECT_EQ(model->rowCount(model->index(big)), 0); // files are no rows of the tree
              ASSERT_EQ(explorer->List()->count(), 3000);
              explorer->List()->grab(); // draws the rows in view
              EXPECT_GE(TExplorerIcons::Lookups() - before, 1);
@@ -257,10 +255,11 @@ TEST_F(TaskPanelUi, MendedFaults) {
          [&] {
              const QString big = root + "/big10k";
              makeFiles(big, 10000, {"html", "css", "php", "txt", "js"});
-             auto* model = qobject_cast<QFileSystemModel*>(explorer->Tree()->model());
+             auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
+             ASSERT_TRUE(model);
              bool loaded = false;
              const QMetaObject::Connection c = QObject::connect(
-                 model, &QFileSystemModel::directoryLoaded, [&](const QString& d) { loaded |= d == big; });
+                 model, &TExplorerFolderModel::directoryLoaded, [&](const QString& d) { loaded |= d == big; });
              QElapsedTimer clock;
              qint64 last = 0, longest = 0;
              QTimer tick;
@@ -273,7 +272,17 @@ TEST_F(TaskPanelUi, MendedFaults) {
              QTimer::singleShot(0, [&] { explorer->BrowseTo(big); });
              EXPECT_TRUE(waitFor([&] { return loaded && explorer->List()->count() == 10000; }));
              explorer->List()->grab();
-             QTest::qWait(300);
+             // Files written one after another: the tree reads the folder again a few times at
+             // most, the list gets the new rows, a new sub-folder shows in the tree.
+             const int reads = model->Reads();
+             for (int i = 0; i < 30; ++i) {
+                 MainWindowUi::file(big, QStringLiteral("new%1.html").arg(i), "x");
+                 QTest::qWait(20);
+             }
+             QDir().mkpath(big + "/sub");
+             EXPECT_TRUE(waitFor([&] { return explorer->List()->count() == 10030; }));
+             EXPECT_TRUE(waitFor([&] { return model->rowCount(model->index(big)) == 1; }));
+             EXPECT_LE(model->Reads() - reads, 8);
              QObject::disconnect(c);
              // A generous guard against a freeze, not a speed measurement.
              EXPECT_LT(longest, 1500);
