@@ -9,12 +9,12 @@
 // the same names.
 #include "BenchCommon.h"
 #include "BenchMainWindow.h"
+#include "mainwindow/ui/ExplorerFolderModel.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QIcon>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -26,7 +26,7 @@ namespace {
 constexpr int kFiles = 10000;
 
 QStringList makeFolder(const QString& folder) {
-    static const char* const kinds[] = {"html", "css", "php", "js", "txt", "png", "xml", "json"};
+    static const char* const kinds[] = {"html", "css", "php", "js", "txt", "xml", "inc", "py"};
     QDir().mkpath(folder);
     QStringList names;
     for (int i = 0; i < kFiles; ++i) {
@@ -57,13 +57,15 @@ int main(int argc, char** argv) {
 
     bench::MainWindow window;
     TTaskPanelExplorer* explorer = TaskPanelExplorer(MainForm);
-    if (!explorer || !bench::waitFor([&] { return explorer->Tree()->isEnabled(); }, 20)) {
+    if (explorer)
+        explorer->ActivateExplorer(); // as the window's first show does; nothing when done already
+    if (!explorer || !explorer->Tree()->isEnabled()) {
         bench::reportMismatch("explorerFolder", "the explorer did not start");
         return 0;
     }
-    auto* model = qobject_cast<QFileSystemModel*>(explorer->Tree()->model());
+    auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
     QString loadedDir;
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& d) { loadedDir = d; });
+    QObject::connect(model, &TExplorerFolderModel::directoryLoaded, [&](const QString& d) { loadedDir = d; });
 
     const QString peerFolder = window.path() + "/peer";
     QStringList expected = makeFolder(peerFolder);
