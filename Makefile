@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test test-sanitize bench bench-deps fuzz deps build clean
+.PHONY: run test test-sanitize bench bench-deps fuzz deps build clean language-files check-format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -43,6 +43,14 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DLORVIN_FUZZ=ON $(LAUNCHER)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target lorvin_fuzz
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# After a change of the command tables: rewrite the command sections of data/Language from them.
+language-files: build
+	cmake --build $(BUILD) --target language_files
+
+# The tracked C++ files against .clang-format (CHANGED=1: only those changed against main).
+check-format:
+	bash scripts/check-format.sh $(if $(CHANGED),--changed)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_FUZZ)

@@ -8,10 +8,13 @@
 #include "platform/instance/InstanceManager.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfMetafile.h"
+#include "qfUnits/qfTarga.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QtEndian>
 
 #include <random>
@@ -158,6 +161,64 @@ void pdfSeeds() {
     seed("pdf", "");
 }
 
+void textSeeds() {
+    seed("text", "");
+    seed("text", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
+    seed("text", "Gr\xC3\xBC\xC3\x9F" "e\nzwei\n");
+    seed("text", "Gr\xFC\xDF" "e \x80\r\nzwei");
+    seed("text", "a\rb\nc\r\n");
+    seed("text", QByteArray("bin\0\xFF\xFE\n", 8));
+    for (const QByteArray& s : samples())
+        seed("text", s);
+}
+
+void phpSeeds() {
+    seed("php", "<?php $a = 1; echo \"x $b {$c[\"k$d\"]} ${e}\"; ?>\n<p>$no</p><?= $f ?>");
+    seed("php", "<?php $h = <<<EOT\n{$v\nEOT;\n$w = <<<'N'\n$not\nN;\n// $c\n# $c\n/* $c */ `ls $dir`;");
+    seed("php", "<?php $a = <<<A\n{$f(<<<B\n$in\nB)}\nA;\n$out;");
+}
+
+void cssSeeds() {
+    seed("css", "<html><head><style type=\"text/css\">\nbody { color: #fff; margin: 0 1px; }\n/* c */ @media x { a:hover { x-y: 1em !important } }\n"
+                "</style><!-- <style> --><?php echo '<style>'; ?><STYLE>p{}</STYLE></head></html>");
+    seed("css", "<style>a{b:c}<style>d{e:f}");
+}
+
+void inspectorSeeds() {
+    seed("inspector", "body\n{\n  color: red;\n  margin: 0;\n}\n");
+    seed("inspector", "<xsl:template match=\"/\">\n<xsl:value-of select=\"a\"/>\n</xsl:template>\n");
+    seed("inspector", "[Allgemein]\nKey=alt\n; comment\nx = y\n[Zwei]\n");
+}
+
+void ftplistSeeds() {
+    seed("ftplist", "total 3\r\ndrwxr-xr-x 2 u g 4096 Jan  1 12:00 site\r\n-rw-r--r-- 1 u g 12 Dec 31  2023 a.html\r\n"
+                    "lrwxrwxrwx 1 u g 4 Jan 1 12:00 l -> ../etc\r\n01-01-24  12:00PM  <DIR>  dos\r\n"
+                    "01-01-24  12:00PM  123 dos.txt\r\n");
+    seed("ftplist", "type=cdir; .\r\ntype=file;size=12;modify=20240101120000; a.html\r\ntype=dir; sub\r\n"
+                    "type=file; ../x\r\n");
+}
+
+void formatSeeds() {
+    seed("format", "Die Datei \"%s\" wurde ge\xC3\xA4ndert.%nSpeichern ?");
+    seed("format", "%d von %u, %x %.8x %5s %-5d %% %s %s");
+}
+
+void pictureSeeds() {
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30, 128));
+    seed("picture", QByteArray(1, '\0') + WriteTarga(picture));
+    seed("picture", QByteArray(1, '\1') + WriteEnhMetafile(picture));
+    seed("picture", QByteArray(1, '\2') + WritePlaceableMetafile(picture));
+    const char* formats[] = {"png", "gif", "bmp", "jpg", "ico", "tif"};
+    for (int i = 0; i < 6; ++i) {
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        picture.save(&b, formats[i]);
+        seed("picture", QByteArray(1, char(3 + i)) + out);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,5 +236,12 @@ int main(int argc, char** argv) {
     instanceSeeds();
     scriptSeeds();
     pdfSeeds();
+    textSeeds();
+    phpSeeds();
+    cssSeeds();
+    inspectorSeeds();
+    ftplistSeeds();
+    formatSeeds();
+    pictureSeeds();
     return 0;
 }

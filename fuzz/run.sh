@@ -7,7 +7,7 @@ set -uo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 bin="$build/fuzz"
-targets=(lzh archive uue ini project instance script pdf)
+targets=(lzh archive uue ini project instance script pdf text php css inspector ftplist format picture)
 
 rm -rf "$build/fuzz-seeds"
 if ! "$bin/fuzz_make_seeds" "$build/fuzz-seeds"; then

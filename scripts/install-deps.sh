@@ -7,7 +7,7 @@ PKGS=(
   qt6-translations-l10n
   libqscintilla2-qt6-dev qt6-webengine-dev
   libgl-dev libxkbcommon-dev libx11-dev libxtst-dev x11-xserver-utils xdotool
-  libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli
+  libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli php8.2-cgi
   libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us hunspell
   libgif-dev libssl-dev
   libffi-dev
@@ -19,7 +19,7 @@ PKGS=(
   unrtf
   python3-pyftpdlib
   netpbm libtiff-tools icoutils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   tinyproxy-bin
   shellcheck
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended

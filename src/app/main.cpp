@@ -43,6 +43,8 @@ void reportStartFailure(const QString& reason, const QString& boxReason) {
                      logFileForUser()),
             AppName, mb::OK | mb::ICONERROR | mb::TASKMODAL | mb::TOPMOST);
     } catch (...) {
+        // The log or the box failed as well: the terminal is the one place left to say why.
+        qCritical("Lorvin was not started: %s", qPrintable(reason));
     }
 }
 
@@ -79,8 +81,7 @@ void cleanUp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Relative paths on the command line mean the folder the program was started in; the current
-    // folder becomes the program folder below.
+    // Relative paths on the command line mean the folder the program was started in.
     const QString startDir = QDir::currentPath();
     // The embedded browser's sandbox refuses to run for the superuser and would end the program.
     // Other users keep the sandbox.
@@ -113,11 +114,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!QDir::setCurrent(AppDir)) {
-        std::fprintf(stderr, "%s: cannot change to the program folder %s\n", qPrintable(AppName),
-                     qPrintable(AppDir));
-        return 1;
-    }
+    // The current folder stays the one the program was started in: relative names are resolved
+    // against what they belong to (a project's folder, the program folder), never against it.
     PendingPaths.clear();
     DeletionJobs.clear();
 
@@ -178,6 +176,11 @@ int main(int argc, char** argv) {
         } else {
             app.setQuitOnLastWindowClosed(true);
             armAutoClose();
+            // Copies left by a save that did not finish are offered back once the window is up.
+            QTimer::singleShot(0, MainForm.data(), [] {
+                if (MainForm)
+                    MainForm->OfferLeftoverBackups();
+            });
             rc = app.exec();
         }
     } else if (!stop) {

@@ -152,10 +152,33 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
-QString SortLines(const QString& text) {
+QLocale UiLocale(const QString& languageName) {
+    if (languageName.isEmpty() || languageName.compare(QLatin1String("deutsch"), Qt::CaseInsensitive) == 0)
+        return QLocale(QLocale::German, QLocale::Germany);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+QString TimeText(const QTime& time, const QLocale& locale) {
+    // The long form without its zone letters ("t" .. "tttt", outside quoted text).
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out += c;
+    }
+    return locale.toString(time, out.trimmed());
+}
+
+QString SortLines(const QString& text, const QLocale& locale) {
     QStringList lines = SplitLines(text);
-    // Case-folded first: not every collation backend honours case insensitivity.
-    QCollator collator;
+    // Case-folded first: not every collation backend honours case insensitivity. The collation is
+    // the program language's, whatever the process's locale says (LANG=C would sort by code point).
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<std::pair<QString, QString>> keyed;
     keyed.reserve(lines.size());

@@ -3,7 +3,9 @@
 // the command works on and returns the replacement, so the commands themselves only select, replace
 // and restore the selection.
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <QByteArrayView>
 #include <QStringView>
@@ -27,7 +29,12 @@ bool IsCapitalizeBreak(QChar c);
 // The characters in reverse order; reversed line breaks (LF CR) become CR LF again.
 QString ReverseText(const QString& text);
 // The lines sorted without regard to case by the locale's collation, each followed by CR LF.
-QString SortLines(const QString& text);
+QString SortLines(const QString& text, const QLocale& locale = QLocale());
+// The locale of the program's language (not the system's): German unless the language loaded is
+// another one ("deutsch" is German; any other is taken as English).
+QLocale UiLocale(const QString& languageName);
+// The time as the locale writes it in its long form, without the time zone.
+QString TimeText(const QTime& time, const QLocale& locale);
 // Trailing white space and line breaks removed (what a sorted selection is replaced by).
 QString TrimRight(const QString& text);
 // Splits at CR LF, LF or CR; a trailing line break does not start another line.

@@ -28,6 +28,7 @@ struct TAssociationRequest {
 struct TAssociationReport {
     QStringList registered; // extensions now associated
     QStringList skipped;    // masks that cannot become associations
+    QStringList restored;   // extensions given back to their previous default
     QStringList failed;     // "ext: reason"
     bool ok() const { return failed.isEmpty(); }
 };

@@ -283,6 +283,34 @@ qsizetype findDeclaration(const QString& line, const QString& name) {
 
 } // namespace
 
+namespace {
+// The first ";" at or after `from` outside quoted text: `content: ";"` ends at its second ";".
+qsizetype cssSemicolon(const QString& line, qsizetype from) {
+    QChar quote;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'\\')
+                ++i;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString leadingBlanks(const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && (line.at(n) == u' ' || line.at(n) == u'\t'))
+        ++n;
+    return line.left(n);
+}
+} // namespace
+
 TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, const QString& value) {
     TLineEdit edit;
     const QString n = name.trimmed().toLower();
@@ -315,7 +343,7 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
         QString out = line.left(at);
         if (!blank)
             out += line.mid(at, n.size()) + QStringLiteral(": ") + v + u';';
-        const qsizetype semi = line.indexOf(u';', colon);
+        const qsizetype semi = cssSemicolon(line, colon);
         if (semi >= 0) {
             out += line.mid(blank ? semi : semi + 1);
         } else {
@@ -335,27 +363,84 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
     }
     if (blank || e <= s)
         return edit;
+    // The new declaration is indented as the rule's others are (or one step in from the rule).
+    QString indent;
+    bool found = false;
+    for (int i = s + 1; i < e && !found; ++i)
+        if (!text.line(i).trimmed().isEmpty()) {
+            indent = leadingBlanks(text.line(i));
+            found = true;
+        }
+    if (!found)
+        indent = leadingBlanks(text.line(s)) + QStringLiteral("  ");
     edit.kind = TLineEdit::Insert;
     edit.line = e;
-    edit.text = n + QStringLiteral(": ") + v + u';';
+    edit.text = indent + n + QStringLiteral(": ") + v + u';';
     return edit;
 }
 
 // ---- XSL ------------------------------------------------------------------------------------------------
 
+namespace {
+// The end (the ">") of the tag that starts with the "<" at `start`, -1 when there is none: a ">"
+// inside a quoted value ("count(item) > 2") does not end the tag.
+qsizetype xslTagEnd(const QString& line, qsizetype start) {
+    QChar quote;
+    for (qsizetype i = start + 1; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The tag of the line that holds the caret: its "<" at `start`, its ">" at `end`. `inclusive`: the
+// caret may stand on the "<" itself (a write-back); otherwise a character of the tag is left of it.
+bool xslTagSpan(const QString& line, int column, bool inclusive, qsizetype& start, qsizetype& end) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) != u'<')
+            continue;
+        if (inclusive ? i > column : i >= column)
+            return false;
+        const qsizetype e = xslTagEnd(line, i);
+        if (e < 0)
+            return false;
+        if (column <= e) {
+            start = i;
+            end = e;
+            return true;
+        }
+        i = e;
+    }
+    return false;
+}
+} // namespace
+
 QString XslTagAt(const QString& line, int column) {
     if (line.trimmed().isEmpty())
         return {};
-    for (int i = std::min(column, int(line.size())) - 1; i >= 0; --i) {
-        const QChar c = line.at(i);
-        if (c == u'>')
-            return {};
-        if (c == u'<') {
-            const qsizetype end = line.indexOf(u'>', i);
-            return end < 0 ? QString() : line.mid(i, end - i + 1);
-        }
-    }
-    return {};
+    qsizetype start = 0, end = 0;
+    if (!xslTagSpan(line, std::min(column, int(line.size())), false, start, end))
+        return {};
+    return line.mid(start, end - start + 1);
+}
+
+QString XslUnescape(const QString& value) {
+    if (!value.contains(u'&'))
+        return value;
+    QString v = value;
+    v.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    v.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    v.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    v.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    v.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return v;
 }
 
 bool XslIsContext(const QString& tag) {
@@ -427,16 +512,8 @@ QList<QPair<QString, QString>> XslAttributes(const QString& tag) {
 TXslEdit XslWriteBack(const QString& line, int column, const QString& name, const QString& value) {
     TXslEdit r;
     const int col = std::clamp(column, 0, int(line.size()));
-    qsizetype start = -1;
-    for (int i = std::min(col, int(line.size()) - 1); i >= 0; --i)
-        if (line.at(i) == u'<') {
-            start = i;
-            break;
-        }
-    if (start < 0 || name.trimmed().isEmpty())
-        return r;
-    const qsizetype end = line.indexOf(u'>', start);
-    if (end < 0)
+    qsizetype start = -1, end = -1;
+    if (!xslTagSpan(line, col, true, start, end) || name.trimmed().isEmpty())
         return r;
     const QString tag = line.mid(start, end - start + 1);
     const bool selfClosing = tag.endsWith(QLatin1String("/>"));
@@ -447,7 +524,10 @@ TXslEdit XslWriteBack(const QString& line, int column, const QString& name, cons
     if (element.isEmpty() || element.startsWith(u'/'))
         return r;
     QList<QPair<QString, QString>> attrs = XslAttributes(tag);
+    // The value as the user typed it, written as XML wants it inside double quotes.
     QString v = value;
+    v.replace(u'&', QStringLiteral("&amp;"));
+    v.replace(u'<', QStringLiteral("&lt;"));
     v.replace(u'"', QStringLiteral("&quot;"));
     bool found = false;
     for (qsizetype k = 0; k < attrs.size(); ++k) {
@@ -529,7 +609,12 @@ TLineEdit IniWriteBack(const TLines& text, int headerLine, const QString& key, c
         const qsizetype eq = l.indexOf(u'=');
         edit.kind = TLineEdit::Replace;
         edit.line = e.line;
-        edit.text = (eq < 0 ? l : l.left(eq)) + u'=' + value;
+        // The blanks after "=" stay as the file had them.
+        qsizetype blank = eq < 0 ? 0 : eq + 1;
+        while (eq >= 0 && blank < l.size() && (l.at(blank) == u' ' || l.at(blank) == u'\t'))
+            ++blank;
+        const QString gap = eq < 0 ? QString() : l.mid(eq + 1, blank - eq - 1);
+        edit.text = (eq < 0 ? l : l.left(eq)) + u'=' + (value.startsWith(gap) ? value : gap + value);
         return edit;
     }
     edit.kind = TLineEdit::Insert;

@@ -71,8 +71,10 @@ TLineEdit CssWriteBack(const TLines& text, int caretLine, const QString& name, c
 
 // ---- XSL / XML ----
 // The tag around the caret (0-based column) in a line: from the nearest "<" left of the caret to the
-// first ">" after it; empty when a ">" comes first or there is none.
+// first ">" after it outside quoted values; empty when the caret is not inside a tag or it has no end.
 QString XslTagAt(const QString& line, int column);
+// An attribute value as it reads: the XML character references &lt; &gt; &quot; &apos; &amp; resolved.
+QString XslUnescape(const QString& value);
 // Whether a tag is one the XSL view shows ("xsl:" or "xml" in it).
 bool XslIsContext(const QString& tag);
 // The element name without prefix: "<xsl:value-of select=..>" gives "value-of".
@@ -85,8 +87,8 @@ struct TXslEdit {
     QString tag;  // the new tag (the view's context)
     int tagStart = 0;
 };
-// Sets attribute `name` of the tag around the caret to `value` (written in double quotes, `"` as
-// &quot;), or removes it when `value` is empty.
+// Sets attribute `name` of the tag around the caret to `value` (as typed; written in double quotes with
+// "&", "<" and `"` as references), or removes it when `value` is empty.
 TXslEdit XslWriteBack(const QString& line, int column, const QString& name, const QString& value);
 
 // ---- INI ----

@@ -34,7 +34,13 @@ enum class TEnableRule : unsigned char {
     ClipboardContent,     // the clipboard holds text, a picture or an existing file name
     Signature,            // writable editor and a signature chosen in the options
     FtpConnected,         // an editor window and a live FTP connection
-    FtpPanel,             // follows the FTP panel's own state (connected, selection, transfer)
+    FtpDisconnected,      // no live FTP connection (connect)
+    FtpLive,              // a live FTP connection (disconnect)
+    FtpIdle,              // a live FTP connection and no download running (refresh)
+    FtpFiles,             // files chosen in the FTP list and no download running
+    FtpFolders,           // folders chosen in the FTP list and no download running
+    FtpLog,               // the FTP log holds something
+    FtpTransfer,          // an FTP transfer is running
     ExportText,           // the current document's text is not blank
     ExportHighlighted,    // as ExportText, and the editor has a highlighter
     ExportPicture,        // the active document window is a picture window

@@ -35,8 +35,20 @@ bool EnableRuleHolds(TEnableRule rule, const QString& action, const TEnableConte
         return writable && c.signature;
     case TEnableRule::FtpConnected:
         return c.hasEditor && c.editorInWindow && c.ftpConnected;
-    case TEnableRule::FtpPanel:
-        return true;
+    case TEnableRule::FtpDisconnected:
+        return !c.ftpConnected;
+    case TEnableRule::FtpLive:
+        return c.ftpConnected;
+    case TEnableRule::FtpIdle:
+        return c.ftpConnected && !c.ftpDownloading;
+    case TEnableRule::FtpFiles:
+        return c.ftpFiles && !c.ftpDownloading;
+    case TEnableRule::FtpFolders:
+        return c.ftpFolders && !c.ftpDownloading;
+    case TEnableRule::FtpLog:
+        return c.ftpLog;
+    case TEnableRule::FtpTransfer:
+        return c.ftpTransfer;
     case TEnableRule::ExportText:
         return c.hasEditor && c.textNotBlank;
     case TEnableRule::ExportHighlighted:

@@ -13,10 +13,14 @@ struct TEnableContext {
     bool children = false;       // at least one document window is open
     bool canUndo = false, canRedo = false;
     bool selection = false;        // the focused editor has a selection
-    bool canPaste = false;         // the focused editor can paste
+    bool canPaste = false;         // the clipboard holds text and the current editor is writable
     bool clipboardContent = false; // text, a picture or an existing file name on the clipboard
     bool signature = false;        // a signature is chosen in the options
     bool ftpConnected = false;     // a live FTP connection
+    bool ftpDownloading = false;   // ... and a download of the FTP panel running
+    bool ftpFiles = false, ftpFolders = false; // files / folders chosen in the FTP list
+    bool ftpLog = false;           // the FTP log holds something
+    bool ftpTransfer = false;      // an FTP transfer is running
     bool textNotBlank = false;     // the current document's text is not blank
     bool hasHighlighter = false;   // the current editor has a highlighter
     bool assistantAvailable = false, assistantLoaded = false, assistantVisible = false;
@@ -26,5 +30,5 @@ struct TEnableContext {
 };
 
 // Whether an action of `rule` (and name `action`, which only matters for zooming: in up to 60 points,
-// out down to 2) is available. FtpPanel has no answer here: the FTP panel keeps those actions itself.
+// out down to 2) is available.
 bool EnableRuleHolds(MainFormCommands::TEnableRule rule, const QString& action, const TEnableContext& c);

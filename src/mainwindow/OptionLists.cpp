@@ -94,6 +94,8 @@ namespace Signatures {
 
 QString EncodeText(const QString& text) {
     QString s = text;
+    // A "%" of the text itself is escaped first, so "%n" or "%equal" typed by the user stay text.
+    s.replace(QLatin1Char('%'), QStringLiteral("%percent"));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("%n"));
     s.replace(QLatin1Char('\r'), QStringLiteral("%n"));
     s.replace(QLatin1Char('\n'), QStringLiteral("%n"));
@@ -101,7 +103,31 @@ QString EncodeText(const QString& text) {
 }
 
 QString DecodeText(const QString& stored) {
-    return ExpandMessageText(stored);
+    // One pass, so that what one escape gives is never read as the start of another.
+    static const struct {
+        QLatin1String code;
+        QLatin1String text;
+    } kEscapes[] = {{QLatin1String("%percent"), QLatin1String("%")},
+                    {QLatin1String("%equal"), QLatin1String("=")},
+                    {QLatin1String("%n"), QLatin1String("\r\n")}};
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size();) {
+        bool done = false;
+        if (stored.at(i) == QLatin1Char('%')) {
+            for (const auto& e : kEscapes) {
+                if (QStringView(stored).mid(i).startsWith(e.code, Qt::CaseInsensitive)) {
+                    out += e.text;
+                    i += e.code.size();
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (!done)
+            out += stored.at(i++);
+    }
+    return out;
 }
 
 bool UsesFile(const TListItem& item) {

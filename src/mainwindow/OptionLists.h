@@ -40,7 +40,7 @@ bool LoadListItems(const QString& path, TListItems& items);
 int MoveListItem(TListItems& items, int index, bool up);
 
 // ---- Signatures ----------------------------------------------------------------------------------
-// sub-item 0: the text with every line break stored as "%n"; sub-item 1: a file holding the signature;
+// sub-item 0: the text with every line break stored as "%n" and every "%" as "%percent"; sub-item 1: a file holding the signature;
 // sub-item 2: "1" when the file is used, "0" for the text. Image 4 marks the default, 3 the others.
 namespace Signatures {
 inline constexpr int kImageDefault = 4;
@@ -49,9 +49,9 @@ inline constexpr int kNameMax = 20;
 inline const QString kErrorText = QStringLiteral("@^ Error ^@");
 inline const QString kNewName = QStringLiteral("new Signature");
 
-// Line breaks (CR LF, LF or CR) → "%n".
+// "%" → "%percent", then line breaks (CR LF, LF or CR) → "%n".
 QString EncodeText(const QString& text);
-// "%n" → CR LF and "%equal" → "=", as message texts are expanded.
+// "%n" → CR LF, "%equal" → "=" (as message texts are expanded) and "%percent" → "%", in one pass.
 QString DecodeText(const QString& stored);
 // Whether the item takes its text from the file (sub-item 2 a non-zero number).
 bool UsesFile(const TListItem& item);

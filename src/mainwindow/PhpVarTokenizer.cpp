@@ -41,6 +41,7 @@ private:
     bool m_stopped = false;
     bool m_closed = false; // "?>" met inside nested code: unwind to inline HTML
     qsizetype m_nextTick = 0;
+    int m_steps = 0;
 
     bool at(qsizetype p, const char* s) const {
         const qsizetype l = qsizetype(std::strlen(s));
@@ -60,9 +61,12 @@ private:
         return true;
     }
 
+    // Asks whether to go on: every 64 KiB of text and every few thousand steps, so that a stop is
+    // seen soon wherever the scan is.
     void tick(qsizetype p) {
-        if (p >= m_nextTick) {
+        if (p >= m_nextTick || ++m_steps >= 4096) {
             m_nextTick = p + 65536;
+            m_steps = 0;
             if (m_cont && !m_cont(p))
                 m_stopped = true;
         }
@@ -311,19 +315,28 @@ private:
                 after = s + labelLen;
                 break;
             }
-            const void* nl = std::memchr(m_d + line, '\n', size_t(m_n - line));
-            const void* cr = std::memchr(m_d + line, '\r', size_t(m_n - line));
-            if (!nl && !cr)
+            // To the next line: one step over this line's bytes (two searches, one per break byte,
+            // would each run on to the end of the text when that byte is rare).
+            qsizetype brk = s;
+            while (brk < m_n && m_d[brk] != '\n' && m_d[brk] != '\r')
+                ++brk;
+            if (brk >= m_n)
                 break;
-            const unsigned char* brk = static_cast<const unsigned char*>(!nl   ? cr
-                                                                         : !cr ? nl
-                                                                               : (nl < cr ? nl : cr));
-            line = (brk - m_d) + 1;
-            if (*brk == '\r' && line < m_n && m_d[line] == '\n')
+            line = brk + 1;
+            if (m_d[brk] == '\r' && line < m_n && m_d[line] == '\n')
                 ++line;
+            tick(line);
+            if (m_stopped)
+                return m_n;
         }
         if (quote != '\'') {
+            // The body ends where the label closes it: code inside "{$ ... }" that runs past it (an
+            // unclosed brace) must not scan on into what follows, or that text would be scanned
+            // again behind the heredoc (each variable twice, and twice the work per nested heredoc).
+            const qsizetype outer = m_n;
+            m_n = bodyEnd;
             const qsizetype r = interpolated(bodyStart, 0, bodyEnd, depth);
+            m_n = outer;
             if (m_closed)
                 return r;
         }

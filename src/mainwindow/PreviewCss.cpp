@@ -2,6 +2,7 @@
 
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "tools/uCssFormat.h"
 
 #include <QDate>
 #include <QFile>
@@ -85,6 +86,139 @@ QString MakeSampleTable(const QString& name, const QString& text, int kind, int 
         .arg(kind == 0 ? a : QString(), kind == 1 ? a : QString(), kind == 2 ? a : QString(), text.toHtmlEscaped());
 }
 
+namespace {
+
+// One part of a selector between combinators: its element, identifier and classes.
+struct TCompound {
+    QString element; // lower case; empty for none or "*"
+    QString id;
+    QStringList classes;
+    bool pseudo = false; // it has a pseudo-class or pseudo-element
+};
+
+TCompound parseCompound(const QString& text) {
+    TCompound c;
+    qsizetype i = 0;
+    auto ident = [&] {
+        const qsizetype from = i;
+        while (i < text.size() &&
+               (text.at(i).isLetterOrNumber() || text.at(i) == u'-' || text.at(i) == u'_' ||
+                text.at(i).unicode() >= 0x80 || (text.at(i) == u'\\' && ++i)))
+            ++i;
+        return text.mid(from, i - from);
+    };
+    if (i < text.size() && text.at(i) == u'*')
+        ++i;
+    else
+        c.element = ident().toLower();
+    while (i < text.size()) {
+        const QChar ch = text.at(i);
+        if (ch == u'.') {
+            ++i;
+            c.classes << ident();
+        } else if (ch == u'#') {
+            ++i;
+            c.id = ident();
+        } else if (ch == u':') {
+            c.pseudo = true;
+            while (i < text.size() && text.at(i) == u':')
+                ++i;
+            ident();
+            if (i < text.size() && text.at(i) == u'(') {
+                int depth = 0;
+                do {
+                    if (text.at(i) == u'(')
+                        ++depth;
+                    else if (text.at(i) == u')')
+                        --depth;
+                    ++i;
+                } while (i < text.size() && depth > 0);
+            }
+        } else if (ch == u'[') {
+            const qsizetype e = text.indexOf(u']', i);
+            i = e < 0 ? text.size() : e + 1;
+        } else {
+            ++i;
+        }
+    }
+    return c;
+}
+
+QString tagOf(const TCompound& c) {
+    // Only a plain element name that may stand in a page's body becomes a tag; anything else a div.
+    static const QRegularExpression tagName(QStringLiteral("^[a-z][a-z0-9]*$"));
+    static const QStringList notInBody{"html",  "head",   "title", "meta", "link",
+                                       "style", "script", "base",  "body"};
+    if (c.element.isEmpty() || !tagName.match(c.element).hasMatch() || notInBody.contains(c.element))
+        return QStringLiteral("div");
+    return c.element;
+}
+
+QString attributesOf(const TCompound& c) {
+    QString a;
+    if (!c.classes.isEmpty())
+        a += QStringLiteral(" class=\"%1\"").arg(c.classes.join(u' ').toHtmlEscaped());
+    if (!c.id.isEmpty())
+        a += QStringLiteral(" id=\"%1\"").arg(c.id.toHtmlEscaped());
+    return a;
+}
+
+} // namespace
+
+QString SampleForSelector(const QString& selector) {
+    // The compounds and the combinators between them (" " descendant, ">", "+", "~").
+    QList<TCompound> parts;
+    QStringList combinators;
+    QString pending;
+    for (const QString& piece : selector.split(u' ', Qt::SkipEmptyParts)) {
+        if (piece == u">" || piece == u"+" || piece == u"~") {
+            pending = piece;
+            continue;
+        }
+        if (!parts.isEmpty())
+            combinators << (pending.isEmpty() ? QStringLiteral(" ") : pending);
+        pending.clear();
+        parts << parseCompound(piece);
+    }
+    if (parts.isEmpty())
+        return QString();
+    const TCompound& last = parts.last();
+    // Link states cannot be shown; the plain link's sample stands for them.
+    if (last.element == u"a" && last.pseudo)
+        return QString();
+    const QString text = selector.toHtmlEscaped();
+    if (parts.size() == 1) {
+        const QString tag = tagOf(last);
+        const int attribute = !last.classes.isEmpty() ? 1 : !last.id.isEmpty() ? 2 : 0;
+        const QString name = attribute == 1 ? last.classes.join(u' ') : last.id;
+        if (tag == u"table" || tag == u"tr" || tag == u"td")
+            return MakeSampleTable(name, selector, tag == u"table" ? 0 : tag == u"tr" ? 1 : 2, attribute);
+        if (tag == u"a")
+            return QStringLiteral(
+                       "<a href=\"https://www.example.org/\" target=\"_blank\"%1>Hyperlink (\"%2\")</a><br>")
+                .arg(attributesOf(last), text);
+        return QStringLiteral("<%1%2>%3</%1><br>").arg(tag, attributesOf(last), text);
+    }
+    // Nested elements (siblings for "+" and "~"), so the rule applies to the sample.
+    auto open = [](const TCompound& c) {
+        const QString tag = tagOf(c);
+        return QStringLiteral("<%1%2%3>")
+            .arg(tag, attributesOf(c),
+                 tag == u"a" ? QStringLiteral(" href=\"https://www.example.org/\"") : QString());
+    };
+    auto close = [](const TCompound& c) { return QStringLiteral("</%1>").arg(tagOf(c)); };
+    qsizetype i = parts.size() - 1;
+    QString html = open(parts[i]) + text + close(parts[i]);
+    for (; i > 0; --i) {
+        const QString& comb = combinators.value(i - 1, QStringLiteral(" "));
+        if (comb == u"+" || comb == u"~")
+            html = open(parts[i - 1]) + close(parts[i - 1]) + html;
+        else
+            html = open(parts[i - 1]) + html + close(parts[i - 1]);
+    }
+    return html + QStringLiteral("<br>");
+}
+
 QString BuildCssSamplePage(const QString& path, const QString& productName, const QString& company,
                            const QString& notFound) {
     TCssSelectors store;
@@ -111,53 +245,20 @@ QString BuildCssSamplePage(const QString& path, const QString& productName, cons
                .arg(productName.toHtmlEscaped());
     out << QStringLiteral("      <hr><br>") << QString();
     bool bodyDropped = false;
-    for (const TCssSelectors::TRule& rule : store.rules) {
-        const QString s = rule.selector.toLower();
-        if (!bodyDropped && s == QLatin1String("body")) {
-            bodyDropped = true;
-            continue;
+    QStringList seen;
+    for (const TCssRuleSet& rule : ParseCssRules(sheet)) {
+        for (const QString& selector : rule.Selectors) {
+            if (seen.contains(selector, Qt::CaseInsensitive))
+                continue;
+            seen << selector;
+            if (!bodyDropped && selector.compare(QLatin1String("body"), Qt::CaseInsensitive) == 0) {
+                bodyDropped = true; // the page's own body shows it
+                continue;
+            }
+            const QString line = SampleForSelector(selector);
+            if (!line.isEmpty())
+                out << QStringLiteral("      ") + line;
         }
-        QString element, name;
-        int attribute = 0;
-        if (const qsizetype dot = s.indexOf(QLatin1Char('.')); dot >= 0) {
-            element = s.left(dot);
-            name = s.mid(dot + 1);
-            attribute = 1;
-        } else if (const qsizetype hash = s.indexOf(QLatin1Char('#')); hash >= 0) {
-            element = s.left(hash);
-            name = s.mid(hash + 1);
-            attribute = 2;
-        } else if (s.contains(QLatin1String("a:"))) {
-            continue;
-        } else {
-            element = s;
-        }
-        element = element.trimmed();
-        if (element.isEmpty())
-            element = QStringLiteral("div");
-        // Only a plain element name may become a tag; anything else shows as a div.
-        static const QRegularExpression tagName(QStringLiteral("^[a-z][a-z0-9]*$"));
-        if (!tagName.match(element).hasMatch())
-            element = QStringLiteral("div");
-        QString line;
-        if (element == QLatin1String("table") || element == QLatin1String("tr") || element == QLatin1String("td")) {
-            const int kind = element == QLatin1String("table") ? 0 : element == QLatin1String("tr") ? 1 : 2;
-            line = MakeSampleTable(name, s, kind, attribute);
-        } else if (element == QLatin1String("a")) {
-            line = QStringLiteral("<a href=\"https://www.example.org/\" target=\"_blank\"%1>Hyperlink (\"%2\")</a><br>")
-                       .arg(attribute == 1   ? QStringLiteral(" class=\"%1\"").arg(name.toHtmlEscaped())
-                            : attribute == 2 ? QStringLiteral(" id=\"%1\"").arg(name.toHtmlEscaped())
-                                             : QString(),
-                            s.toHtmlEscaped());
-        } else {
-            line = QStringLiteral("<%1%2>%3</%1><br>")
-                       .arg(element,
-                            attribute == 1   ? QStringLiteral(" class=\"%1\"").arg(name.toHtmlEscaped())
-                            : attribute == 2 ? QStringLiteral(" id=\"%1\"").arg(name.toHtmlEscaped())
-                                             : QString(),
-                            s.toHtmlEscaped());
-        }
-        out << QStringLiteral("      ") + line;
     }
     out << QString() << QStringLiteral("   </body>") << QString() << QStringLiteral("</html>");
     return out.join(QStringLiteral("\r\n"));

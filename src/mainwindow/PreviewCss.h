@@ -25,6 +25,9 @@ void ParseCssText(const QString& text, TCssSelectors& store);
 // whole result when the file is missing.
 QString BuildCssSamplePage(const QString& path, const QString& productName, const QString& company,
                            const QString& notFound);
+// The sample line of one selector: its elements nested as the selector says (classes and identifier
+// set), the selector as the text; empty for a link state (a:hover), which the plain link stands for.
+QString SampleForSelector(const QString& selector);
 // One line of the sample page for a table element: kind 0 table, 1 row, 2 cell; `attribute` 0 none,
 // 1 class, 2 identifier.
 QString MakeSampleTable(const QString& name, const QString& text, int kind, int attribute);

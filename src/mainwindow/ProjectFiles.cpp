@@ -1,5 +1,8 @@
 #include "mainwindow/ProjectFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "qfUnits/qfSecrets.h"
 
 #include <QFileInfo>
@@ -71,6 +74,12 @@ QString NormaliseStoredProjectPath(const QString& path) {
     if (p.size() >= 2 && p[1] == u':' && p[0].isLetter())
         p.remove(0, 2);
     return p;
+}
+
+QString ResolveProjectPagePath(const QString& stored, const QString& projectFile) {
+    if (stored.isEmpty() || QDir::isAbsolutePath(stored))
+        return stored;
+    return QDir::cleanPath(QFileInfo(projectFile).absolutePath() + u'/' + stored);
 }
 
 TProjectModel::TProjectModel() = default;

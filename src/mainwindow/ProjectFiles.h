@@ -218,3 +218,6 @@ private:
 
 // Normalises a path stored by the Windows version ("C:\Web\a.html" -> "/Web/a.html").
 QString NormaliseStoredProjectPath(const QString& path);
+// The file a page path of a project means: a relative one is relative to the project file's folder
+// (never to the program's current folder).
+QString ResolveProjectPagePath(const QString& stored, const QString& projectFile);

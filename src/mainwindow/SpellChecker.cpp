@@ -1,6 +1,7 @@
 #include "mainwindow/SpellChecker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -47,6 +48,20 @@ bool TSpellChecker::OpenDictionary(const QString& affPath, const QString& dicPat
     // hunspell names Latin-1 "ISO8859-1"; the codec registry wants the dash.
     if (impl->encoding.startsWith("ISO8859-"))
         impl->encoding.insert(3, '-');
+    // WORDCHARS of the affix file, in its encoding: hunspell's own tokenizer reads words with them.
+    m_wordChars.clear();
+    QFile aff(affPath);
+    if (aff.open(QIODevice::ReadOnly)) {
+        QStringDecoder dec(impl->encoding.constData());
+        while (!aff.atEnd()) {
+            const QByteArray line = aff.readLine(64 * 1024).trimmed();
+            if (!line.startsWith("WORDCHARS") || line.size() < 10 || (line.at(9) != ' ' && line.at(9) != '\t'))
+                continue;
+            const QByteArray chars = line.mid(10).trimmed().split(' ').value(0).split('\t').value(0);
+            m_wordChars = dec.isValid() ? dec.decode(chars) : QString::fromUtf8(chars);
+            break;
+        }
+    }
     d = std::move(impl);
     m_name = QFileInfo(dicPath).completeBaseName();
     return true;
@@ -64,6 +79,7 @@ bool TSpellChecker::OpenLanguage(const QStringList& folders, const QString& lang
 void TSpellChecker::CloseDictionary() {
     d.reset();
     m_name.clear();
+    m_wordChars.clear();
 }
 
 bool TSpellChecker::IsOpen() const {

@@ -47,6 +47,9 @@ public:
     bool ShouldCheck(const QString& word) const;
     // Letters, digits and the apostrophe, grave and acute accent belong to words.
     static bool IsWordChar(QChar c);
+    // The further characters the dictionary counts as part of a word (its WORDCHARS: the German one
+    // has "." and "-", so "evtl." and "z.B." are words with their dots, as hunspell reads them).
+    QString ExtraWordChars() const { return m_wordChars; }
 
     // Tokens of these attributes are checked.
     QStringList CheckAttributes{"Comment", "Text", "String", "Documentation"};
@@ -63,5 +66,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_name;
+    QString m_wordChars;
     QStringList m_ignored;
 };

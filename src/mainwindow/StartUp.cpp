@@ -1,6 +1,7 @@
 #include "mainwindow/StartUp.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
@@ -97,9 +98,15 @@ QString StartParamsText() {
 }
 
 bool MatchSwitch(const QString& name, const QString& param) {
-    const QString n = name.toLower();
-    const QString p = param.toLower();
-    return p.contains('-' + n) || p.contains('/' + n);
+    // A whole word only: "-v", "--v" or "/v", never "--verbose" or "-help-me.html".
+    QStringView p(param);
+    if (p.startsWith(u"--"))
+        p = p.mid(2);
+    else if (p.startsWith(u'-') || p.startsWith(u'/'))
+        p = p.mid(1);
+    else
+        return false;
+    return p.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -226,6 +233,7 @@ void WriteForceDebugUpdateFiles(TIniStream& scratch) {
         scratch.WriteString(AppName, "Update", QUrl::fromLocalFile(self).toString());
         scratch.SaveToFile(AppDir + "/updatelocal.inf");
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"WriteForceDebugUpdateFiles( )\"."), nullptr, false);
     }
 }
 

@@ -29,7 +29,7 @@ QString VersionInfoText();
 QString StartParamsCaption();
 QString StartParamsText();
 
-// True when "-" + name or "/" + name occurs anywhere in the parameter (both lower-cased).
+// True when the parameter is the switch as a whole word: "-" / "--" / "/" and the name (case ignored).
 bool MatchSwitch(const QString& name, const QString& param);
 
 // True when a command-line parameter is a switch: it begins with "-", or it is exactly one of the

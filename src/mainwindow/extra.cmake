@@ -17,3 +17,12 @@ if(NOT LORVIN_SANITIZE)
   add_custom_command(TARGET LorvinWebEngine POST_BUILD COMMAND chmod 0644 $<TARGET_FILE:LorvinWebEngine>)
   add_dependencies(lorvin LorvinWebEngine)
 endif()
+
+# The command sections of the shipped language files (data/Language) are written from the command
+# tables by a generator. After a change of the tables, build the target "language_files"
+# (`make language-files`): it rewrites those sections in the source tree and keeps the rest of each file.
+add_executable(lorvin-language-gen ${CMAKE_SOURCE_DIR}/src/mainwindow/gen/GenerateLanguageFiles.cpp)
+target_link_libraries(lorvin-language-gen PRIVATE lorvin_mainwindow_core)
+set_target_properties(lorvin-language-gen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+add_custom_target(language_files COMMAND lorvin-language-gen ${CMAKE_SOURCE_DIR}
+  COMMENT "Writing the command sections of data/Language from the command tables")

@@ -228,6 +228,7 @@ TExceptionInfo CurrentExceptionInfo() {
     } catch (const std::exception& e) {
         return ExceptionInfoOf(e);
     } catch (...) {
+        // No std::exception: described below from its type alone.
     }
     TExceptionInfo info;
     info.className = QStringLiteral("Unknown");

@@ -843,3 +843,24 @@ void TIniStream::Tidy(bool SortSections, bool SortKeys, bool DropBlankLines, boo
     }
     Lines = result;
 }
+
+bool LoadIniForRewrite(TIniStream& ini, const QString& path, QString* why) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (ini.LoadFromFile(path))
+        return true;
+    if (why) {
+        QByteArray probe;
+        QString error;
+        if (!info.isFile())
+            *why = QStringLiteral("not a file");
+        else if (info.size() > kMaxTextBytes)
+            *why = QStringLiteral("larger than %1 bytes").arg(kMaxTextBytes);
+        else if (!qfCodec::readFileBytes(path, 1, probe, &error))
+            *why = error;
+        else
+            *why = QStringLiteral("cannot be read whole");
+    }
+    return false;
+}

@@ -208,3 +208,9 @@ private:
     mutable quint64 m_lookupRevision = 0;
     mutable int m_lookupsAtRevision = 0;
 };
+
+// Reads a shared file that is about to be changed and written back (read-modify-write). True when the
+// file was read whole, or does not exist (the write then makes it). False, with the reason, when it
+// exists but cannot be read whole (unreadable, too large): the caller must not write it then, or
+// everything it could not read would be lost.
+bool LoadIniForRewrite(TIniStream& ini, const QString& path, QString* why = nullptr);

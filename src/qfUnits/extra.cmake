@@ -1,20 +1,15 @@
-# The program file carries the version record (qfVersionInfo.cpp) that FileVersionString reads back;
-# pulling its anchor symbol keeps the record in the executable whatever else the program calls.
-if(TARGET lorvin)
-  target_link_options(lorvin PRIVATE "LINKER:--undefined=lorvin_version_record_anchor")
-endif()
-
 # The shipped Data/settings.ini is written from the options table by a small generator, and the
 # program folder takes the generated file, so the defaults are kept in the table alone (the copy in
-# data/ is checked against it by the options tests).
+# data/ is checked against it by the options tests). The table lives in the qfUnits library, which
+# changes without the generator being relinked, so the file depends on both.
 if(TARGET appdir)
   add_executable(lorvin-settings-gen ${CMAKE_SOURCE_DIR}/src/qfUnits/gen/GenerateSettings.cpp)
-  target_link_libraries(lorvin-settings-gen PRIVATE lv_qfUnits_core)
+  target_link_libraries(lorvin-settings-gen PRIVATE lorvin_qfunits_core)
   set_target_properties(lorvin-settings-gen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
   set(LORVIN_SHIPPED_SETTINGS ${CMAKE_BINARY_DIR}/generated/settings.ini)
   add_custom_command(OUTPUT ${LORVIN_SHIPPED_SETTINGS}
     COMMAND lorvin-settings-gen ${LORVIN_SHIPPED_SETTINGS}
-    DEPENDS lorvin-settings-gen
+    DEPENDS lorvin-settings-gen lorvin_qfunits_core
     COMMENT "Writing the shipped settings.ini from the options table")
   add_custom_target(shipped_settings DEPENDS ${LORVIN_SHIPPED_SETTINGS})
   add_dependencies(appdir shipped_settings)

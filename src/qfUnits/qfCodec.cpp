@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -211,98 +211,6 @@ bool appendBytesFor(const QString& path, const QString& text, QByteArray& bytes)
     return true;
 }
 
-namespace {
-
-TFolderWritableProbe& folderProbe() {
-    static TFolderWritableProbe probe;
-    return probe;
-}
-
-bool folderWritable(const QString& folder) {
-    if (folderProbe())
-        return folderProbe()(folder);
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
-
-bool writeAllAt(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Writes into the existing file without replacing it. The old bytes are read first; a write that
-// fails half-way puts them back (which works unless the disk refuses that too).
-bool writeInPlace(const QString& path, const QByteArray& bytes, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    auto fail = [&](int e) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(e));
-        return false;
-    };
-    if (fd < 0)
-        return fail(errno);
-    QByteArray old;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            return fail(e);
-        }
-        if (n == 0)
-            break;
-        old.append(buf, n);
-    }
-    if (writeAllAt(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
-        return ::close(fd) == 0 || fail(errno);
-    const int e = errno;
-    if (writeAllAt(fd, old))
-        (void)::ftruncate(fd, off_t(old.size()));
-    ::close(fd);
-    return fail(e);
-}
-
-} // namespace
-
-TFolderWritableProbe SetFolderWritableProbe(TFolderWritableProbe probe) {
-    TFolderWritableProbe old = std::move(folderProbe());
-    folderProbe() = std::move(probe);
-    return old;
-}
-
-bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error) {
-    const QFileInfo info(path);
-    // The usual save needs a new file beside the old one; a folder that takes none (a shared folder
-    // where only the file is the user's) leaves writing in place.
-    if (info.isFile() && !folderWritable(info.absolutePath()))
-        return writeInPlace(path, bytes, error);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        const QString why = f.errorString();
-        if (info.isFile() && info.isWritable() && writeInPlace(path, bytes, nullptr))
-            return true;
-        if (error)
-            *error = why;
-        return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
-}
-
 // ---- Documents ------------------------------------------------------------------------------------
 
 bool isValidUtf8(const char* data, qsizetype size) {
@@ -361,9 +269,44 @@ TTextEncoding detectEncoding(const char* data, qsizetype size) {
     }
     for (; i < size && !high; ++i)
         high = static_cast<unsigned char>(data[i]) >= 0x80;
-    if (high && isValidUtf8(data, size))
+    if (!high || isValidUtf8(data, size))
         return TTextEncoding::Utf8;
     return TTextEncoding::Windows1252;
+}
+
+QString declaredCharset(const QString& text) {
+    // Declarations belong at the start; a browser looks no further than the first few kilobytes.
+    const QString head = text.left(8192);
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral("^\\s*<\\?xml[^>]*?\\bencoding\\s*=\\s*[\"']([A-Za-z0-9_.:-]+)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("<meta\\b[^>]*?\\bcharset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("@charset\\s+[\"']([A-Za-z0-9_.:-]+)[\"']"),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression& re : patterns) {
+        const QRegularExpressionMatch m = re.match(head);
+        if (m.hasMatch())
+            return m.captured(1).toLower();
+    }
+    return QString();
+}
+
+bool encodingForCharset(const QString& charset, TTextEncoding& encoding) {
+    const QString c = charset.toLower();
+    if (c == u"utf-8" || c == u"utf8") {
+        encoding = TTextEncoding::Utf8;
+        return true;
+    }
+    static const char* const ansi[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                       "latin1", "l1", "iso_8859-1", "us-ascii", "ascii"};
+    for (const char* a : ansi)
+        if (c == QLatin1String(a)) {
+            encoding = TTextEncoding::Windows1252;
+            return true;
+        }
+    return false;
 }
 
 TLineBreaks detectLineBreaks(const char* data, qsizetype size) {

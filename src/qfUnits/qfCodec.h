@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -73,11 +74,75 @@ bool writeTextFile(const QString& path, const QString& text, bool crlf, QString*
 // caller then rewrites the whole file (writeTextFile), which turns it into UTF-8.
 bool appendBytesFor(const QString& path, const QString& text, QByteArray& bytes);
 
-// Replaces a file's contents as a whole. Normally through a new file in the same folder that takes
-// the old one's place once complete, so a failed write leaves the old file as it was. When the folder
-// cannot take a new file but the file itself is writable, the bytes are written into the file in
-// place; if that write fails, the old contents are put back where the file system allows it.
+// What a file was when the program read or wrote it: enough to tell later whether another program
+// has changed it since.
+struct TFileStamp {
+    bool valid = false;
+    qint64 size = -1; // with `valid`: the file did not exist
+    qint64 mtimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    // The hash of the bytes, kept only where a change could leave size and time as they were: a file
+    // modified within the file system's time resolution of the moment it was read.
+    QByteArray hash;
+    bool racy = false; // modified so recently that the hash has to decide
+};
+// The stamp of a file as it is now, `bytes` being what was just read from it or written to it (the
+// hash is taken from them where it is needed). An invalid stamp when the file does not exist.
+TFileStamp stampOf(const QString& path, const QByteArray& bytes);
+// The same for a file open as `fd`, taken before its bytes are read (so a change during the read shows
+// later): TakeHash then adds the hash of the bytes read where the stamp needs one.
+TFileStamp stampOfOpenFile(int fd);
+void TakeHash(TFileStamp& stamp, const QByteArray& bytes);
+// Whether the file differs from the stamp: another size or modification time, another file under the
+// name, or (where the stamp holds a hash) other bytes. A file that is gone has changed; an invalid
+// stamp (nothing known) never reports a change.
+bool changedSince(const QString& path, const TFileStamp& stamp);
+
+// How a write went.
+struct TWriteReport {
+    QString error;         // the system's reason ("No space left on device") when it failed
+    bool noBackup = false; // refused: the file had to be written in place and no backup copy could be made
+    bool inPlace = false;  // the file was written in place (after a backup copy)
+    TFileStamp stamp;      // the file as written
+};
+
+// Replaces a file's contents as a whole, so that the old or the new contents are there afterwards,
+// never a mix, and the file stays the same file for everyone else:
+// - a symbolic link is followed: its target is written, the link stays;
+// - normally a new file in the same folder takes the old one's place once complete and synced; it
+//   gets the old file's owner, group and mode first;
+// - a file with more than one hard link, one whose owner, group or mode a new file could not take,
+//   and one in a folder that takes no new file (or no new inode: full, quota) is written in place:
+//   first a backup copy (beside the file, else in the backup folder), synced; then the bytes; the
+//   backup is removed once the file is synced. A write that fails puts the backup back; one that is
+//   killed leaves the backup, offered back at the next start (leftoverBackups). Without a backup the
+//   file is not touched (report.noBackup);
+// - a file that does not exist yet is made with the usual mode (0666 less the umask).
+bool writeFileBytes(const QString& path, const QByteArray& bytes, TWriteReport& report);
 bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Where backups go that cannot be made beside their file (normally DataDir/Backups); empty: none.
+void SetBackupFolder(const QString& folder);
+QString BackupFolder();
+// The backup copy a write in place makes beside `path`.
+QString besideBackupName(const QString& path);
+// A backup left behind by a write that did not finish: the file and its backup copy.
+struct TLeftoverBackup {
+    QString file;
+    QString backup;
+};
+// Backups left by unfinished writes in place whose copy differs from the file (an identical one is
+// removed on the way). Found through the records in the backup folder and beside `alsoCheck`.
+QList<TLeftoverBackup> leftoverBackups(const QStringList& alsoCheck = {});
+// Puts a backup back into its file (in place) and removes it; false with the reason when it cannot.
+bool restoreBackup(const TLeftoverBackup& b, QString* error = nullptr);
+// Removes a backup and its record.
+void discardBackup(const TLeftoverBackup& b);
+
+// Tests: an error number that the data write of a file is to fail with (ENOSPC for a full disk), or 0.
+using TWriteFailureProbe = std::function<int(const QString& path)>;
+TWriteFailureProbe SetWriteFailureProbe(TWriteFailureProbe probe);
 
 // Whether a new file can be created in `folder`. Tests replace it to inject a folder the user may not
 // write to (they run as the superuser, for whom every folder is writable). Returns the previous probe;
@@ -89,8 +154,8 @@ TFolderWritableProbe SetFolderWritableProbe(TFolderWritableProbe probe);
 
 // How a document's bytes are encoded.
 enum class TTextEncoding {
-    Windows1252, // also every pure ASCII file and every file that is no valid UTF-8
-    Utf8,        // valid UTF-8 holding bytes above 127, no byte-order mark
+    Windows1252, // every file that is no valid UTF-8
+    Utf8,        // valid UTF-8 (pure ASCII included), no byte-order mark; new documents
     Utf8Bom,     // starts with the UTF-8 byte-order mark
 };
 // How a document's lines end.
@@ -101,8 +166,7 @@ enum class TLineBreaks {
     Mixed, // more than one kind, or lone CR
 };
 
-// A byte-order mark -> Utf8Bom; valid UTF-8 with at least one byte above 127 -> Utf8; else
-// Windows1252.
+// A byte-order mark -> Utf8Bom; valid UTF-8 (pure ASCII included) -> Utf8; else Windows1252.
 TTextEncoding detectEncoding(const char* data, qsizetype size);
 inline TTextEncoding detectEncoding(const QByteArray& b) {
     return detectEncoding(b.constData(), b.size());
@@ -113,10 +177,18 @@ TLineBreaks detectLineBreaks(const char* data, qsizetype size);
 inline TLineBreaks detectLineBreaks(const QByteArray& b) {
     return detectLineBreaks(b.constData(), b.size());
 }
-// The line break a document of this style is written with: LF for all-LF documents, CR LF otherwise.
+// The line break a document of this style is written with: CR LF for all-CR-LF and mixed documents
+// (those are asked about first), else LF, the platform's line break.
 inline bool writesLf(TLineBreaks b) {
-    return b == TLineBreaks::Lf;
+    return b == TLineBreaks::Lf || b == TLineBreaks::None;
 }
+// The character set a document's text declares near its start (`<meta charset>`, the Content-Type
+// meta, `<?xml encoding=?>`, `@charset`), lower case; empty when it declares none.
+QString declaredCharset(const QString& text);
+// The encoding a declared character set is written in: UTF-8, or Windows-1252 for it and the sets a
+// browser reads as it (ISO-8859-1, ASCII). False for a set the program does not write.
+bool encodingForCharset(const QString& charset, TTextEncoding& encoding);
+
 // Short names for logs and the status line ("Windows-1252", "UTF-8", "UTF-8 BOM"; "LF", "CR LF", ...).
 QString encodingName(TTextEncoding e);
 QString lineBreaksName(TLineBreaks b);

@@ -295,10 +295,17 @@ void OptionsState::take(const TOptionValues& fresh) const {
 }
 
 void OptionsState::Accept(const TOptionValues& values) {
+    // The values are taken as they are, in the form reading them back would give; the store only
+    // keeps them.
+    TOptionValues accepted = values;
+    accepted.set(Opt::SearchReplace_SearchDown, !accepted.get(Opt::SearchReplace_SearchUp));
+    accepted.favourites.removeIf([](const QPair<QString, QString>& f) {
+        return f.first.trimmed().isEmpty() || f.first.contains(QLatin1Char('='));
+    });
     if (TIniStream* s = store()) {
         values.write(*s);
-        sync(true);
-    } else {
-        take(values);
+        m_seenStore = s;
+        m_seenRevision = s->Lines.revision();
     }
+    take(accepted);
 }

@@ -24,6 +24,10 @@ TPathProbeHook& folderWritableHook() {
     static TPathProbeHook hook;
     return hook;
 }
+TPathProbeHook& folderReadableHook() {
+    static TPathProbeHook hook;
+    return hook;
+}
 TPathProbeHook& fileInUseHook() {
     static TPathProbeHook hook;
     return hook;
@@ -124,6 +128,18 @@ TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook) {
 }
 TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook) {
     return std::exchange(fileInUseHook(), std::move(hook));
+}
+TPathProbeHook SetIsFolderReadableHook(TPathProbeHook hook) {
+    return std::exchange(folderReadableHook(), std::move(hook));
+}
+
+bool IsFolderReadable(const QString& folder) {
+    const QString dir = stripTrailingSlashes(folder);
+    if (const auto& hook = folderReadableHook()) {
+        if (const auto answer = hook(dir))
+            return *answer;
+    }
+    return QFileInfo(dir).isDir() && QDir(dir).isReadable();
 }
 
 bool IsFolderWritable(const QString& folder) {

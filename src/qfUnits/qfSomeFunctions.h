@@ -66,6 +66,10 @@ using TPathProbeHook = std::function<std::optional<bool>(const QString& path)>;
 // Each returns the hook it replaces.
 TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook);
 TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook);
+TPathProbeHook SetIsFolderReadableHook(TPathProbeHook hook);
+
+// True when the folder's entries can be listed.
+bool IsFolderReadable(const QString& folder);
 
 // Deletes a file, a symbolic link (the link itself) or a folder with its whole content. Symbolic
 // links inside the tree are removed as links; nothing outside the tree is followed or touched.

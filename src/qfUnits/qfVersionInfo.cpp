@@ -11,14 +11,12 @@
 
 namespace {
 
-// The version record that the executable carries in its read-only data. It is the only place the
-// marker occurs in the binary: the reader takes its search key from this array instead of a second
-// literal. `used` keeps it even where nothing else references it.
-#define LORVIN_VERSION_RECORD_MARKER "LORVIN-VERSION-RECORD:"
+// The version record of the library that holds this code, in its read-only data (each program file
+// carries its own, see qfUnits/program/VersionRecord.cpp). It is the only place the marker occurs in
+// the library: the reader takes its search key from this array instead of a second literal.
 __attribute__((used)) const char kVersionRecord[] =
     "\0" LORVIN_VERSION_RECORD_MARKER LORVIN_VERSION_STRING "\0";
 constexpr std::size_t kMarkerLen = sizeof(LORVIN_VERSION_RECORD_MARKER) - 1;
-#undef LORVIN_VERSION_RECORD_MARKER
 
 // "\0LORVIN-VERSION-RECORD:" taken from the record itself.
 QByteArray markerKey() {
@@ -43,12 +41,6 @@ QString validVersion(const QByteArray& raw) {
 }
 
 } // namespace
-
-// The program links this symbol explicitly (see extra.cmake), so the record is part of the
-// executable even before any code of it asks for the version.
-extern "C" const char* lorvin_version_record_anchor() {
-    return kVersionRecord;
-}
 
 QString LorvinVersionString() {
     return QString::fromLatin1(kVersionRecord + 1 + kMarkerLen);

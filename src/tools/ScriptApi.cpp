@@ -130,7 +130,7 @@ void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
     F("procedure Writeln(S: String)", [w = host.Writeln](CallContext& x) {
         if (w)
             w(x.toString(0));
-    }, true);
+    });
     F("function IsPrime(Prim: Int64): Boolean;", [](CallContext& x) { x.setResultBool(ScriptIsPrime(x.toInt(0))); });
     F("function DayOfTheYear(const DateTime: TDateTime): Word;",
       [](CallContext& x) { x.setResult(qint64(dayOfYear(x.toFloat(0)))); });

@@ -8,8 +8,10 @@ class Engine;
 }
 
 // What the script interface needs of the window that runs a script. Each is called on the UI thread
-// (the engine marshals them there); an unset one does nothing and answers the default.
+// (the engine marshals them there), except Writeln; an unset one does nothing and answers the default.
 struct TScriptApiHost {
+    // Called on the script's own thread, so that many lines cost no wait for the user interface
+    // each; the window hands them over itself, keeping their order.
     std::function<void(const QString&)> Writeln;
     // The program's message box: text, caption, MB_* flags; the button's code (IDOK = 1 ... IDNO = 7).
     std::function<int(const QString&, const QString&, unsigned)> MsgBox;

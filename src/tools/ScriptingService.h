@@ -12,6 +12,7 @@ public:
     // F9: runs the script of the active script window; false when no script window is active.
     virtual bool RunActiveScript() = 0;
     // Runs a script file in a hidden script window that closes when the script has ended; false (and
-    // an entry in the error log) when the file cannot be read or compiled.
-    virtual bool RunScriptFile(const QString& path) = 0;
+    // an entry in the error log) when the file cannot be read or compiled; `error` then says why (for
+    // a script that does not compile: each message with its line and cause).
+    virtual bool RunScriptFile(const QString& path, QString* error = nullptr) = 0;
 };

@@ -1,5 +1,7 @@
 #include "tools/qfFileProperties.h"
 
+#include "qfUnits/qfCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,4 +100,58 @@ QString LoggedOnUser() {
 
 QString SystemVersionText() {
     return QStringLiteral("%1 (Kernel %2)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+}
+
+TTextCounts CountText(const QString& text) {
+    TTextCounts c;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\n')
+            ++c.lines;
+        if (!ch.isLowSurrogate() || i == 0 || !text.at(i - 1).isHighSurrogate())
+            ++c.characters;
+    }
+    return c;
+}
+
+TTextCounts CountFileText(const QString& fileName) {
+    TTextCounts c;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return c;
+    std::int64_t bytes = 0, leads = 0;
+    bool utf8 = true;
+    QByteArray carry;
+    while (!f.atEnd()) {
+        QByteArray block = carry + f.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        // A sequence cut by the block's end is checked with the next block.
+        qsizetype cut = block.size();
+        if (!f.atEnd()) {
+            qsizetype back = 0;
+            while (back < 3 && back < cut &&
+                   (static_cast<unsigned char>(block.at(cut - 1 - back)) & 0xC0) == 0x80)
+                ++back;
+            if (back < cut && static_cast<unsigned char>(block.at(cut - 1 - back)) >= 0xC0)
+                cut -= back + 1;
+        }
+        carry = block.mid(cut);
+        block.truncate(cut);
+        if (utf8 && !qfCodec::isValidUtf8(block.constData(), block.size()))
+            utf8 = false;
+        for (const char ch : block) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b == '\n')
+                ++c.lines;
+            if ((b & 0xC0) != 0x80)
+                ++leads;
+        }
+        bytes += block.size();
+    }
+    bytes += carry.size();
+    if (!carry.isEmpty())
+        utf8 = false;
+    c.characters = utf8 ? leads : bytes;
+    return c;
 }

@@ -38,3 +38,14 @@ std::uint64_t PhysicalMemoryBytes();
 QString LoggedOnUser();
 // "Debian GNU/Linux 12 (bookworm) (Kernel 6.1.0-18-amd64)"
 QString SystemVersionText();
+
+// Lines and characters of a text as `wc -l` and `wc -m` count them: lines are line feeds;
+// characters are Unicode characters, line breaks included.
+struct TTextCounts {
+    std::int64_t lines = 0;
+    std::int64_t characters = 0;
+};
+TTextCounts CountText(const QString& text);
+// The same for a file as stored: UTF-8 (a byte-order mark counts as a character) or, when it is no
+// valid UTF-8, one character per byte (Windows-1252). Read in blocks.
+TTextCounts CountFileText(const QString& fileName);

@@ -1,5 +1,9 @@
 #include "tools/uCssFormat.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -242,5 +246,157 @@ QString FormatCss(const QString& input, const QString& indent, bool breakNames, 
 
     if (killTrailing)
         trimRight(out);
+    return out;
+}
+
+namespace {
+
+// Behind the block whose "{" is at p: the matching "}" counted outside opaque units, or the end.
+qsizetype blockEnd(const QString& t, qsizetype p) {
+    int depth = 0;
+    for (qsizetype i = p; i < t.size();) {
+        const qsizetype e = opaqueEnd(t, i);
+        if (e >= 0) {
+            i = e;
+            continue;
+        }
+        const QChar c = t.at(i);
+        if (c == u'{')
+            ++depth;
+        else if (c == u'}' && --depth == 0)
+            return i + 1;
+        ++i;
+    }
+    return t.size();
+}
+
+// The text from p up to the first of `stops` outside opaque units, nested brackets and parentheses,
+// with comments left out; `at` gets the stop's place (or the end).
+QString readUntil(const QString& t, qsizetype p, QStringView stops, qsizetype& at) {
+    QString out;
+    int nested = 0;
+    qsizetype i = p;
+    while (i < t.size()) {
+        const QChar c = t.at(i);
+        if (commentStarts(t, i)) {
+            i = commentEnd(t, i);
+            out += u' ';
+            continue;
+        }
+        const qsizetype e = opaqueEnd(t, i);
+        if (e >= 0) {
+            out += QStringView(t).mid(i, e - i);
+            i = e;
+            continue;
+        }
+        if (c == u'(' || c == u'[')
+            ++nested;
+        else if ((c == u')' || c == u']') && nested > 0)
+            --nested;
+        else if (nested == 0 && stops.contains(c))
+            break;
+        out += c;
+        ++i;
+    }
+    at = i;
+    return out;
+}
+
+// One blank for each run of white space, and blanks around the combinators ">", "+" and "~"
+// (outside brackets, parentheses and strings).
+QString normaliseSelector(const QString& s) {
+    QString out;
+    int nested = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u'"' || c == u'\'') {
+            const qsizetype e = stringEnd(s, i);
+            out += QStringView(s).mid(i, e - i);
+            i = e - 1;
+            continue;
+        }
+        if (c == u'(' || c == u'[')
+            ++nested;
+        else if ((c == u')' || c == u']') && nested > 0)
+            --nested;
+        if (nested == 0 && (c.isSpace() || c.unicode() == 160)) {
+            if (!out.isEmpty() && !out.endsWith(u' '))
+                out += u' ';
+            continue;
+        }
+        if (nested == 0 && (c == u'>' || c == u'+' || c == u'~')) {
+            if (!out.isEmpty() && !out.endsWith(u' '))
+                out += u' ';
+            out += c;
+            out += u' ';
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
+QStringList splitSelectors(const QString& prelude) {
+    QStringList out;
+    qsizetype from = 0, at = 0;
+    while (from <= prelude.size()) {
+        const QString one = normaliseSelector(readUntil(prelude, from, u",", at));
+        if (!one.isEmpty())
+            out << one;
+        from = at + 1;
+    }
+    return out;
+}
+
+void parseRules(const QString& t, qsizetype p, qsizetype end, QList<TCssRuleSet>& out) {
+    while (p < end) {
+        const QChar c = t.at(p);
+        if (c.isSpace() || c == u';' || c == u'}') {
+            ++p;
+            continue;
+        }
+        if (commentStarts(t, p)) {
+            p = commentEnd(t, p);
+            continue;
+        }
+        qsizetype at = 0;
+        const QString prelude = readUntil(t, p, u"{;}", at);
+        if (at >= end || t.at(at) != u'{') {
+            p = at + 1; // an at-rule without a block, or text that is no rule
+            continue;
+        }
+        const qsizetype close = std::min(blockEnd(t, at), end);
+        const QString head = prelude.trimmed();
+        if (head.startsWith(u'@')) {
+            const QString name =
+                head.mid(1).section(QRegularExpression(QStringLiteral("[^A-Za-z-]")), 0, 0).toLower();
+            if (name == u"media" || name == u"supports" || name == u"layer" || name == u"container" ||
+                name == u"document" || name == u"-moz-document")
+                parseRules(t, at + 1, close - 1, out);
+            p = close;
+            continue;
+        }
+        TCssRuleSet rule;
+        rule.Selectors = splitSelectors(prelude);
+        qsizetype q = at + 1;
+        while (q < close - 1) {
+            qsizetype stop = 0;
+            const QString decl = readUntil(t, q, u";}", stop);
+            const qsizetype colon = decl.indexOf(u':');
+            if (colon > 0 && !decl.trimmed().isEmpty())
+                rule.Declarations.append({decl.left(colon).trimmed(), decl.mid(colon + 1).trimmed()});
+            q = stop + 1;
+        }
+        if (!rule.Selectors.isEmpty())
+            out << rule;
+        p = close;
+    }
+}
+
+} // namespace
+
+QList<TCssRuleSet> ParseCssRules(const QString& text) {
+    QList<TCssRuleSet> out;
+    parseRules(text, 0, text.size(), out);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // What a find-in-files run looks for.
 struct TFindOptions {
@@ -25,11 +26,16 @@ struct TFindOptions {
 
 // One row of the result: a file with hits (or a message).
 struct TFindRow {
-    QString Path; // full path
+    QString Path;          // full path (for showing)
+    QByteArray NativePath; // the same path as the file system has it (names need not be UTF-8)
     std::int64_t Hits = 0;
     QString FirstHit; // "line,column:text", "0,0:" without a match
     QString Message;  // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
+    bool Unsearched = false; // the file could not be read (Message says why)
 };
+
+// What is wrong with the options before any file is read (an invalid regular expression), or empty.
+QString FindOptionsError(const TFindOptions& options);
 
 // The size limits in bytes: spin value times 1, 1024 or 1048576 by unit index, without wrapping.
 std::int64_t SizeLimitBytes(std::int64_t value, int unitIndex);
@@ -42,6 +48,9 @@ QString DecodeFileText(const QByteArray& bytes);
 // The folder walk and the search of each found file. Run() works in the calling thread (the dialog
 // runs it in a worker thread) and checks `stop` between files and while searching a long one.
 // Regular files only: symbolic links, FIFOs, sockets and devices are neither read nor entered.
+// Files are read in blocks, never whole, so memory stays small whatever their size; a file that
+// cannot be read gets a row saying why and the walk goes on. Options with an error (see
+// FindOptionsError) search nothing: Error() then says why.
 class TSearchFiles {
 public:
     std::function<void(const QString& folder)> OnFolder; // a folder is entered
@@ -52,16 +61,28 @@ public:
     std::int64_t Files() const { return m_files; }     // files searched (found by the walk)
     std::int64_t Folders() const { return m_folders; } // folders entered
     std::int64_t Hits() const { return m_hits; }
+    std::int64_t Unsearched() const { return m_unsearched; } // files that could not be read
+    const QString& Error() const { return m_error; }
 
     // Searches one file as a run does (public for tests); false when it gives no row.
     bool SearchFile(const QString& path, const TFindOptions& options, const std::atomic_bool& stop,
+                    TFindRow& row);
+    bool SearchFile(const QByteArray& nativePath, const TFindOptions& options, const std::atomic_bool& stop,
                     TFindRow& row);
 
 private:
     void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop);
     bool wanted(const QString& name, const QByteArray& path, const TFindOptions& o) const;
 
-    std::int64_t m_files = 0, m_folders = 0, m_hits = 0;
+    void prepare(const TFindOptions& o);
+    bool searchBytes(int fd, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row);
+    bool searchLines(int fd, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row);
+
+    std::int64_t m_files = 0, m_folders = 0, m_hits = 0, m_unsearched = 0;
+    QString m_error;
+    QByteArray m_preparedFor;               // the options the needle below was made for
+    std::unique_ptr<unsigned char[]> m_buf; // the block buffer of the byte search
+    size_t m_bufSize = 0;
     QStringList m_masks;
     QByteArray m_needle; // fast pre-check on the bytes (ASCII pattern, plain search)
     bool m_needleLower = false;

@@ -66,6 +66,7 @@ bool TSearch::IsWordChar(QChar c) {
 
 void TSearch::updateCompare() {
     m_compare = m_caseSensitive ? m_pattern : LowerAscii(m_pattern);
+    m_reReady = false;
 }
 
 void TSearch::SetSearchText(const QString& pattern) {
@@ -78,56 +79,94 @@ void TSearch::SetCaseSensitive(bool flag) {
     updateCompare();
 }
 
+QString TSearch::RegExprError(const QString& pattern) {
+    const QRegularExpression re(pattern);
+    return re.isValid() ? QString() : QStringLiteral("Regular Expression Error: %1").arg(re.errorString());
+}
+
+const QRegularExpression& TSearch::compiled() {
+    if (!m_reReady) {
+        m_re = QRegularExpression(m_pattern, m_caseSensitive ? QRegularExpression::NoPatternOption
+                                                             : QRegularExpression::CaseInsensitiveOption);
+        if (!m_re.isValid())
+            throw ESearchError(QStringLiteral("Regular Expression Error: %1").arg(m_re.errorString()));
+        m_re.optimize();
+        m_reReady = true;
+    }
+    return m_re;
+}
+
 bool TSearch::Execute() {
     m_matches.clear();
+    m_count = 0;
+    m_firstOnly = false;
     return m_regExpr ? SearchRegExpr() : SearchPlain();
+}
+
+void TSearch::BeginLines(bool firstOnly) {
+    m_matches.clear();
+    m_count = 0;
+    m_firstOnly = firstOnly;
+    if (m_regExpr)
+        compiled();
+}
+
+void TSearch::SearchLine(int lineNumber, const QString& line) {
+    if (m_regExpr)
+        regExprLine(lineNumber, line);
+    else if (!m_compare.isEmpty())
+        plainLine(lineNumber, line);
+}
+
+void TSearch::plainLine(int lineNumber, const QString& line) {
+    const qsizetype plen = m_compare.size();
+    const QString cmp = m_caseSensitive ? line : LowerAscii(line);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype pos = cmp.indexOf(m_compare, from, Qt::CaseSensitive);
+        if (pos < 0)
+            break;
+        from = pos + plen;
+        if (m_wholeWords) {
+            if (pos > 0 && IsWordChar(line.at(pos - 1)))
+                continue;
+            if (from < line.size() && IsWordChar(line.at(from)))
+                continue;
+        }
+        AddMatch(lineNumber, static_cast<int>(pos) + 1, line);
+    }
+}
+
+void TSearch::regExprLine(int lineNumber, const QString& line) {
+    const QRegularExpression& re = compiled();
+    qsizetype from = 0;
+    while (from <= line.size()) {
+        const QRegularExpressionMatch m = re.match(line, from);
+        if (!m.hasMatch())
+            break;
+        AddMatch(lineNumber, static_cast<int>(m.capturedStart()) + 1, line);
+        // An empty match moves on by one character, so the loop always ends.
+        from = m.capturedEnd() > m.capturedStart() ? m.capturedEnd() : m.capturedStart() + 1;
+    }
 }
 
 bool TSearch::SearchPlain() {
     if (m_compare.isEmpty())
         return false;
-    const qsizetype plen = m_compare.size();
     for (int l = 0; l < m_lines.Count(); ++l) {
         if (m_stop && (l & 1023) == 0 && m_stop->load(std::memory_order_relaxed))
             break;
-        const QString& line = m_lines[l];
-        const QString cmp = m_caseSensitive ? line : LowerAscii(line);
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype pos = cmp.indexOf(m_compare, from, Qt::CaseSensitive);
-            if (pos < 0)
-                break;
-            from = pos + plen;
-            if (m_wholeWords) {
-                if (pos > 0 && IsWordChar(line.at(pos - 1)))
-                    continue;
-                if (from < line.size() && IsWordChar(line.at(from)))
-                    continue;
-            }
-            AddMatch(l + 1, static_cast<int>(pos) + 1, line);
-        }
+        plainLine(l + 1, m_lines[l]);
     }
-    return !m_matches.empty();
+    return m_count > 0;
 }
 
 bool TSearch::SearchRegExpr() {
-    QRegularExpression re(m_pattern, m_caseSensitive ? QRegularExpression::NoPatternOption
-                                                     : QRegularExpression::CaseInsensitiveOption);
-    if (!re.isValid())
-        throw ESearchError(QStringLiteral("Regular Expression Error: %1").arg(re.errorString()));
+    compiled();
     for (int l = 0; l < m_lines.Count(); ++l) {
         if (m_stop && (l & 1023) == 0 && m_stop->load(std::memory_order_relaxed))
             break;
-        const QString& line = m_lines[l];
-        qsizetype from = 0;
-        while (from <= line.size()) {
-            const QRegularExpressionMatch m = re.match(line, from);
-            if (!m.hasMatch())
-                break;
-            AddMatch(l + 1, static_cast<int>(m.capturedStart()) + 1, line);
-            // An empty match moves on by one character, so the loop always ends.
-            from = m.capturedEnd() > m.capturedStart() ? m.capturedEnd() : m.capturedStart() + 1;
-        }
+        regExprLine(l + 1, m_lines[l]);
     }
-    return !m_matches.empty();
+    return m_count > 0;
 }

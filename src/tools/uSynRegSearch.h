@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     void SetText(const QString& text) { m_lines.SetText(text); }
     void SetSearchText(const QString& pattern);
     void SetCaseSensitive(bool flag);
+    // The engine's complaint about the pattern as a regular expression, empty when it is valid.
+    static QString RegExprError(const QString& pattern);
     void SetWholeWords(bool flag) { m_wholeWords = flag; }
     void SetRegExpr(bool flag) { m_regExpr = flag; }
     const QString& SearchText() const { return m_pattern; }
@@ -45,9 +48,20 @@ public:
     // Empties the matches, runs the search; whether anything matched. An invalid regular expression
     // throws ESearchError ("Regular Expression Error: ...").
     bool Execute();
-    int MatchCount() const { return static_cast<int>(m_matches.size()); }
+    int MatchCount() const { return static_cast<int>(m_count); }
     TMatch GetMatch(int n) const { return m_matches[static_cast<size_t>(n)]; }
-    void AddMatch(int line, int column, const QString& text) { m_matches.push_back({line, column, text}); }
+    void AddMatch(int line, int column, const QString& text) {
+        if (!m_firstOnly || m_matches.empty())
+            m_matches.push_back({line, column, text});
+        ++m_count;
+    }
+
+    // Line by line, for texts too large to hold: BeginLines empties the matches and checks the
+    // pattern (throws ESearchError like Execute), then each SearchLine adds the line's matches.
+    // With `firstOnly` only the first match is kept; MatchCount still counts them all.
+    void BeginLines(bool firstOnly);
+    void SearchLine(int lineNumber, const QString& line);
+    std::int64_t Count64() const { return m_count; }
     // Stops a running Execute from another thread at the next line (the result is then incomplete).
     void SetStopFlag(const std::atomic_bool* stop) { m_stop = stop; }
 
@@ -58,6 +72,9 @@ public:
 private:
     bool SearchPlain();
     bool SearchRegExpr();
+    void plainLine(int lineNumber, const QString& line);
+    void regExprLine(int lineNumber, const QString& line);
+    const QRegularExpression& compiled();
     void updateCompare();
 
     QString m_pattern;
@@ -67,6 +84,10 @@ private:
     bool m_regExpr = false;
     TUnixStringList m_lines;
     std::vector<TMatch> m_matches;
+    std::int64_t m_count = 0;
+    bool m_firstOnly = false;
+    QRegularExpression m_re;
+    bool m_reReady = false;
     const std::atomic_bool* m_stop = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/uXmlTidy.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace {
@@ -16,6 +18,8 @@ struct Node {
     qsizetype startEnd = 0; // element: end of its start tag
     qsizetype endBegin = 0; // element: start of its end tag (== end for an empty-element tag)
     bool blank = false;     // text: nothing but white space
+    bool asWritten = false; // element: content kept exactly (xml:space="preserve", mixed, inline)
+    bool isInline = false;  // element: a text-level element of HTML or SVG
     std::vector<int> children;
 };
 
@@ -42,7 +46,14 @@ bool isNameChar(QChar c) {
 
 class Parser {
 public:
-    explicit Parser(const QString& t) : s(t), n(t.size()) {}
+    explicit Parser(const QString& t) : s(t), n(t.size()) {
+        // HTML or SVG markup (a whole page, or a piece of one): its text-level elements keep their
+        // layout. Elsewhere names such as <a> or <b> mean anything.
+        htmlLike = t.contains(u"http://www.w3.org/1999/xhtml") || t.contains(u"http://www.w3.org/2000/svg") ||
+                   t.contains(u"<html", Qt::CaseInsensitive) || t.contains(u"<svg", Qt::CaseInsensitive) ||
+                   t.contains(u"<body", Qt::CaseInsensitive) || t.contains(u"<p>", Qt::CaseInsensitive) ||
+                   t.contains(u"<div", Qt::CaseInsensitive);
+    }
 
     // Builds the node list; node 0 is the wrapper around the whole text.
     void parse() {
@@ -58,9 +69,11 @@ public:
                 bool blank = true;
                 while (q < n && s.at(q) != u'<') {
                     const QChar c = s.at(q);
-                    if (c == u'&')
+                    if (c == u'&') {
+                        // A character or entity reference is data, even &#32; or &#10;.
                         q = entity(q);
-                    else {
+                        blank = false;
+                    } else {
                         if (!isSpace(c))
                             blank = false;
                         ++q;
@@ -84,6 +97,7 @@ public:
                 p = e + 2;
             } else if (startsWith(p, u"<!")) {
                 const qsizetype e = declarationEnd(p);
+                collectMixedDeclarations(p, e);
                 add(open.back(), Kind::Other, p, e);
                 p = e;
             } else if (startsWith(p, u"</")) {
@@ -112,6 +126,7 @@ public:
                 q = name(q, p);
                 const QStringView nm = QStringView(s).mid(nameStart, q - nameStart);
                 bool empty = false;
+                bool preserve = false;
                 for (;;) {
                     const qsizetype before = q;
                     while (q < n && isSpace(s.at(q)))
@@ -132,11 +147,15 @@ public:
                     }
                     if (q == before)
                         throw XmlError{q, QStringLiteral("Leerzeichen vor dem Attribut erwartet")};
-                    q = attribute(q);
+                    q = attribute(q, preserve);
                 }
                 Node& el = add(open.back(), Kind::Element, p, q);
                 el.startEnd = q;
                 el.endBegin = q;
+                el.isInline = htmlLike && isInlineName(nm);
+                el.asWritten = preserve || el.isInline || (htmlLike && isPreformattedName(nm)) ||
+                               mixed.contains(nm.toString()) ||
+                               (open.size() > 1 && nodes[open.back()].asWritten);
                 if (!empty) {
                     if (open.size() > MaxDepth)
                         throw XmlError{p, QStringLiteral("Zu tief verschachtelt")};
@@ -156,6 +175,49 @@ public:
     std::vector<Node> nodes;
 
 private:
+    // Elements that a document type declares with mixed content (#PCDATA among its children): the
+    // white space between their children is data.
+    void collectMixedDeclarations(qsizetype from, qsizetype to) {
+        const QStringView decl = QStringView(s).mid(from, to - from);
+        qsizetype at = 0;
+        while ((at = decl.indexOf(u"<!ELEMENT", at)) >= 0) {
+            qsizetype q = at + 9;
+            while (q < decl.size() && isSpace(decl.at(q)))
+                ++q;
+            const qsizetype nameStart = q;
+            while (q < decl.size() && isNameChar(decl.at(q)))
+                ++q;
+            const QString nm = decl.mid(nameStart, q - nameStart).toString();
+            const qsizetype end = decl.indexOf(u'>', q);
+            if (end < 0)
+                break;
+            if (!nm.isEmpty() && decl.mid(q, end - q).contains(u"#PCDATA"))
+                mixed.insert(nm);
+            at = end;
+        }
+    }
+    // Text-level elements of HTML and SVG: a line break between two of them, or inside one, shows as
+    // a blank in a browser.
+    static bool isInlineName(QStringView name) {
+        static const QSet<QString> names{
+            "a",     "abbr",  "acronym", "b",        "bdi",  "bdo",     "big",  "br",  "cite",
+            "code",  "data",  "del",     "dfn",      "em",   "font",    "i",    "img", "ins",
+            "kbd",   "label", "mark",    "q",        "rp",   "rt",      "ruby", "s",   "samp",
+            "small", "span",  "strike",  "strong",   "sub",  "sup",     "time", "tt",  "u",
+            "var",   "wbr",   "tspan",   "textPath", "tref", "altGlyph"};
+        const qsizetype colon = name.lastIndexOf(u':');
+        const QStringView local = colon >= 0 ? name.mid(colon + 1) : name;
+        return names.contains(local.toString()) || names.contains(local.toString().toLower());
+    }
+    // Elements of HTML whose white space is shown as written.
+    static bool isPreformattedName(QStringView name) {
+        const QString local = name.mid(name.lastIndexOf(u':') + 1).toString().toLower();
+        return local == u"pre" || local == u"textarea" || local == u"script" || local == u"style" ||
+               local == u"listing" || local == u"xmp" || local == u"plaintext";
+    }
+    QSet<QString> mixed;
+    bool htmlLike = false;
+
     Node& add(int parent, Kind kind, qsizetype b, qsizetype e) {
         Node node;
         node.kind = kind;
@@ -179,9 +241,12 @@ private:
             ++q;
         return q;
     }
-    // name = "value" or name = 'value'; returns the position behind it.
-    qsizetype attribute(qsizetype q) const {
+    // name = "value" or name = 'value'; returns the position behind it. `preserve` is set by
+    // xml:space="preserve" and cleared by xml:space="default".
+    qsizetype attribute(qsizetype q, bool& preserve) const {
+        const qsizetype nameStart = q;
         q = name(q, q);
+        const bool isSpaceAttr = QStringView(s).mid(nameStart, q - nameStart) == u"xml:space";
         while (q < n && isSpace(s.at(q)))
             ++q;
         if (q >= n || s.at(q) != u'=')
@@ -192,6 +257,7 @@ private:
         if (q >= n || (s.at(q) != u'"' && s.at(q) != u'\''))
             throw XmlError{q, QStringLiteral("Attributwert ohne Anführungszeichen")};
         const QChar quote = s.at(q++);
+        const qsizetype valueStart = q;
         while (q < n && s.at(q) != quote) {
             if (s.at(q) == u'<')
                 throw XmlError{q, QStringLiteral("\"<\" im Attributwert")};
@@ -202,6 +268,10 @@ private:
         }
         if (q >= n)
             throw XmlError{q, QStringLiteral("Attributwert nicht abgeschlossen")};
+        if (isSpaceAttr) {
+            const QStringView value = QStringView(s).mid(valueStart, q - valueStart);
+            preserve = value == u"preserve";
+        }
         return q + 1;
     }
     // &name; &#123; &#x1F; -- returns the position behind the ";".
@@ -267,23 +337,41 @@ public:
             return s;
         out.reserve(s.size() + s.size() / 4);
         children(nodes[0], 0);
+        // The text's final line break stays.
+        qsizetype tail = s.size();
+        while (tail > 0 && isSpace(s.at(tail - 1)) && s.at(tail - 1) != u'\n' && s.at(tail - 1) != u'\r')
+            --tail;
+        if (tail > 0 && (s.at(tail - 1) == u'\n' || s.at(tail - 1) == u'\r') && !out.isEmpty())
+            out += br;
         return out;
     }
 
 private:
     // Elements with text of their own (or only white space) keep their content as written.
+    // So do elements of HTML or SVG whose content is text-level elements only, such as
+    // <p><b>a</b> <i>b</i></p>: it is a line of text.
     bool keepsContent(const Node& el) const {
         bool any = false;
+        bool textLevelOnly = true;
         for (int c : el.children) {
             const Node& ch = nodes[c];
             if (ch.kind == Kind::Text && !ch.blank)
                 return true;
-            if (!(ch.kind == Kind::Text && ch.blank))
+            if (!(ch.kind == Kind::Text && ch.blank)) {
                 any = true;
+                if (!(ch.kind == Kind::Element && ch.isInline))
+                    textLevelOnly = false;
+            }
         }
-        return !any && !el.children.empty();
+        return el.children.empty() ? false : (!any || (textLevelOnly && &el != &nodes[0]));
     }
     void line(int depth, QStringView text) {
+        if (glueNext) {
+            // Directly behind the sibling before it, as in the source.
+            glueNext = false;
+            out += text;
+            return;
+        }
         if (!out.isEmpty())
             out += br;
         for (int i = 0; i < depth; ++i)
@@ -291,16 +379,24 @@ private:
         out += text;
     }
     void children(const Node& el, int depth) {
+        const Node* prev = nullptr;
         for (int c : el.children) {
             const Node& ch = nodes[c];
-            if (ch.kind == Kind::Text && ch.blank)
+            if (ch.kind == Kind::Text && ch.blank) {
+                prev = nullptr;
                 continue;
+            }
+            // Two text-level elements without white space between them stay together: a line
+            // break there would show as a blank.
+            glueNext = prev && prev->kind == Kind::Element && prev->isInline && ch.kind == Kind::Element &&
+                       ch.isInline && prev->end == ch.begin;
             node(ch, depth);
+            prev = &ch;
         }
     }
     void node(const Node& nd, int depth) {
         const QStringView src(s);
-        if (nd.kind != Kind::Element || nd.endBegin == nd.startEnd || keepsContent(nd)) {
+        if (nd.kind != Kind::Element || nd.endBegin == nd.startEnd || nd.asWritten || keepsContent(nd)) {
             // Leaf, empty element, or mixed content: as written, on its own line.
             if (nd.kind == Kind::Element && nd.children.empty() && nd.endBegin > nd.startEnd)
                 line(depth, src.mid(nd.begin, nd.startEnd - nd.begin).toString() +
@@ -319,6 +415,7 @@ private:
     const QString indent;
     const QString br;
     QString out;
+    bool glueNext = false;
 };
 
 } // namespace

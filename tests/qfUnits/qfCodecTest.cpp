@@ -150,8 +150,8 @@ TEST(qfCodec, DocumentEncodingIsDetectedFromTheBytes) {
          "Gr\xFC\xDF"
          "e \x80",
          E::Windows1252},
-        {"ASCII", "plain text\n", E::Windows1252},
-        {"empty", "", E::Windows1252},
+        {"ASCII", "plain text\n", E::Utf8},
+        {"empty", "", E::Utf8},
         {"truncated sequence", "ab\xC3", E::Windows1252},
         {"bad continuation", "\xC3\x28", E::Windows1252},
         {"overlong slash", "\xC0\xAF", E::Windows1252},
@@ -190,8 +190,10 @@ TEST(qfCodec, AFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_NE(inode(), before);
     EXPECT_EQ(bytesOf(path), "second");
 
-    // A folder the user may not write to: the file is written where it is, and shorter contents
-    // leave no rest of the old ones.
+    // A folder the user may not write to: the file is written where it is (after a copy in the backup
+    // folder), and shorter contents leave no rest of the old ones.
+    const QString backups = qfCodec::BackupFolder();
+    qfCodec::SetBackupFolder(dir + "/backups");
     const auto previous = qfCodec::SetFolderWritableProbe([&](const QString& f) { return f != dir; });
     const auto kept = inode();
     QString error;
@@ -202,6 +204,7 @@ TEST(qfCodec, AFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_FALSE(qfCodec::writeFileBytes(dir + "/missing/new.txt", "x", &error));
     EXPECT_FALSE(error.isEmpty());
     qfCodec::SetFolderWritableProbe(previous);
+    qfCodec::SetBackupFolder(backups);
 }
 
 TEST(qfCodec, AnInjectedReadFailureFailsEveryReader) {
@@ -260,6 +263,8 @@ TEST(qfCodec, AFailedWriteInPlaceRestoresTheOldContents) {
     const QString dir = TestEnv::tempDir();
     const QString path = dir + "/shared.txt";
     writeBytes(path, "old contents");
+    const QString backups = qfCodec::BackupFolder();
+    qfCodec::SetBackupFolder(dir + "/backups");
     const auto previous = qfCodec::SetFolderWritableProbe([&](const QString& f) { return f != dir; });
     struct rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -272,6 +277,7 @@ TEST(qfCodec, AFailedWriteInPlaceRestoresTheOldContents) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     qfCodec::SetFolderWritableProbe(previous);
+    qfCodec::SetBackupFolder(backups);
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(bytesOf(path), "old contents");

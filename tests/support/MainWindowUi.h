@@ -29,12 +29,8 @@ public:
         choosers = c.get();
         m_choosers = SetChoosers(std::move(c));
         m_writer = TMainForm::DocumentWriter;
-        m_brackets = TMainForm::HighlightBrackets;
-        m_bracketsColour = TMainForm::BracketsColor;
     }
     ~TWindowState() {
-        TMainForm::BracketsColor = m_bracketsColour;
-        TMainForm::HighlightBrackets = m_brackets;
         TMainForm::DocumentWriter = m_writer;
         SetChoosers(std::move(m_choosers));
     }
@@ -52,8 +48,6 @@ public:
 private:
     std::unique_ptr<TChoosers> m_choosers;
     decltype(TMainForm::DocumentWriter) m_writer;
-    bool m_brackets = true;
-    QColor m_bracketsColour;
 };
 
 namespace MainWindowUi {

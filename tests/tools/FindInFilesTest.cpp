@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -142,16 +144,185 @@ TEST(FindInFiles, LimitsMasksAndNulModes) {
     o.MasksCaseSensitive = true;
     EXPECT_EQ(run(o).keys(), QStringList({dir + "/b.md"}));
 
-    // Regular-expression errors are a row per file; the walk goes on.
+    // An invalid regular expression is one error before any file is read, not a row per file.
     o = TFindOptions{};
     o.Root = dir;
     o.Text = "(";
     o.RegExpr = true;
+    EXPECT_TRUE(FindOptionsError(o).startsWith("Regular Expression Error: "));
+    TSearchFiles sf;
+    QList<TFindRow> rows;
+    sf.OnRow = [&](const TFindRow& r) { rows << r; };
+    std::atomic_bool stop{false};
+    sf.Run(o, stop);
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(sf.Files(), 0);
+    EXPECT_TRUE(sf.Error().startsWith("Regular Expression Error: ")) << sf.Error().toStdString();
+}
+
+namespace {
+
+// What the search of a whole text in memory finds: hits and "line,column:text".
+std::pair<qint64, QString> inMemory(QByteArray data, const TFindOptions& o) {
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0) {
+        if (!o.CheckBinaries)
+            data.truncate(nul);
+        else
+            data.replace('\0', '\x07');
+    }
+    TSearch s;
+    s.SetSearchText(o.Text);
+    s.SetCaseSensitive(o.CaseSensitive);
+    s.SetWholeWords(o.WholeWords);
+    s.SetRegExpr(o.RegExpr);
+    s.SetText(DecodeFileText(data));
+    if (!s.Execute())
+        return {0, QString()};
+    const TMatch m = s.GetMatch(0);
+    return {s.MatchCount(), QString("%1,%2:%3").arg(m.Line).arg(m.Column).arg(m.Text)};
+}
+
+} // namespace
+
+// Files are read in blocks: a match across a block's end, a CR LF split by one, a first hit far into
+// the file, every kind of pattern and encoding give what the search of the whole text gives.
+TEST(FindInFiles, BlockWiseReadingFindsWhatTheWholeTextHolds) {
+    const QString dir = TestEnv::tempDir();
+    const qsizetype block = qsizetype(1) << 20;
+    QRandomGenerator rng(99);
+    struct Pattern {
+        const char* text;
+        bool cs, words, regex;
+    } const patterns[] = {
+        {"needle", true, false, false},
+        {"needle", false, false, false},
+        {"needle", false, true, false},
+        {"nee+dle", false, false, true},
+        {"n\xC3\xA4"
+         "del",
+         false, false, false},
+        {"aa", true, false, false},
+    };
+    struct File {
+        const char* name;
+        const char* prefix; // at the start of the file
+        const char* filler; // repeated
+        bool latin1;        // the non-ASCII pattern written in Windows-1252
+    } const files[] = {
+        {"crlf.txt", "", "lorem ipsum\r\n", false},
+        {"cr.txt", "\xEF\xBB\xBF", "x\rdolor aaa\r", false},
+        {"mixed.txt", "", "a NEEDLE,needle_ \xC3\xBC\n", false},
+        {"cp1252.txt", "", "caf\xE9 sit\r\n", true},
+        {"oneline.txt", "", "0123456789abcdef", false},
+    };
+    for (const File& f : files) {
+        QByteArray data(f.prefix);
+        const QByteArray filler(f.filler);
+        while (data.size() < 3 * block + 100)
+            data += filler;
+        // The words at places around each block end and further in.
+        const QByteArray nadel = f.latin1 ? QByteArray("N\xC4"
+                                                       "del")
+                                          : QByteArray("N\xC3\x84"
+                                                       "del");
+        for (qsizetype end : {block, 2 * block, 3 * block})
+            for (qsizetype d : {-7, -6, -5, -3, -1, 0, 1, 2}) {
+                const QByteArray w = rng.bounded(3) == 0 ? nadel : rng.bounded(2) ? "needle" : "nEedlE";
+                data.replace(end + d, w.size(), w);
+            }
+        data.replace(block - 1, 2, "\r\n"); // a CR LF split by the block's end
+        TestFiles::Bytes::writeFile(dir + "/" + f.name, data);
+        for (const Pattern& p : patterns) {
+            TFindOptions o;
+            o.Text = QString::fromUtf8(p.text);
+            o.CaseSensitive = p.cs;
+            o.WholeWords = p.words;
+            o.RegExpr = p.regex;
+            TSearchFiles sf;
+            TFindRow row;
+            std::atomic_bool stop{false};
+            const bool gives = sf.SearchFile(dir + "/" + f.name, o, stop, row);
+            const auto want = inMemory(data, o);
+            EXPECT_EQ(gives, want.first > 0) << f.name << " / " << p.text;
+            EXPECT_EQ(row.Hits, want.first) << f.name << " / " << p.text;
+            if (gives) {
+                EXPECT_EQ(row.FirstHit.left(200).toStdString(), want.second.left(200).toStdString())
+                    << f.name << " / " << p.text;
+            }
+        }
+    }
+}
+
+// A file that cannot be read is a row with the reason, counted apart, and the walk goes on; a file
+// whose name is not UTF-8 is searched under its own bytes.
+TEST(FindInFiles, UnreadableFilesAndNamesThatAreNotUtf8) {
+    TFindOptions o;
+    o.Root = "/proc/self";
+    o.Masks = "mem;environ";
+    o.Text = "=";
+    TSearchFiles sf;
+    QList<TFindRow> rows;
+    sf.OnRow = [&](const TFindRow& r) { rows << r; };
+    std::atomic_bool stop{false};
+    sf.Run(o, stop);
+    ASSERT_EQ(rows.size(), 2);
+    std::sort(rows.begin(), rows.end(), [](const TFindRow& a, const TFindRow& b) { return a.Path < b.Path; });
+    EXPECT_GT(rows[0].Hits, 0) << "environ is searched";
+    EXPECT_TRUE(rows[1].Path.endsWith("/mem"));
+    EXPECT_TRUE(rows[1].Unsearched);
+    EXPECT_TRUE(rows[1].Message.startsWith("EXCEPTION: ")) << rows[1].Message.toStdString();
+    EXPECT_GT(rows[1].Message.size(), 12);
+    EXPECT_EQ(sf.Unsearched(), 1);
+
+    const QString dir = TestEnv::tempDir();
+    const QByteArray name = QFile::encodeName(dir) + "/caf\xE9.txt";
+    {
+        QFile f;
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "a needle\n", 9), 9);
+        ::close(fd);
+    }
+    o.Root = dir;
+    o.Masks = "*.*";
+    o.Text = "needle";
+    rows.clear();
+    sf.Run(o, stop);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].NativePath, name);
+    EXPECT_EQ(rows[0].Hits, 1);
+    EXPECT_TRUE(rows[0].Message.isEmpty()) << rows[0].Message.toStdString();
+    ::unlink(name.constData()); // the temporary folder's clean-up cannot see such a name
+}
+
+// Memory stays small however large the file: 1 GiB read through (NUL bytes searched as the byte 7)
+// for a word at its very end.
+TEST(FindInFiles, LargeFilesInBoundedMemory) {
+    const QString dir = TestEnv::tempDir();
+    const std::int64_t size = std::int64_t(1) << 30;
+    {
+        QFile big(dir + "/big.bin");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        if (!big.resize(size))
+            GTEST_SKIP() << "no sparse files here";
+        ASSERT_TRUE(big.seek(size - 11));
+        big.write("\nx needle\n");
+    }
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    TFindOptions o;
+    o.Root = dir;
+    o.Text = "needle";
+    o.CheckBinaries = true;
     QList<TFindRow> rows;
     run(o, &rows);
-    EXPECT_EQ(rows.size(), 4);
-    for (const TFindRow& r : rows)
-        EXPECT_TRUE(r.Message.startsWith("EXCEPTION: Regular Expression Error: ")) << r.Message;
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Hits, 1);
+    EXPECT_EQ(rows[0].FirstHit, "2,3:x needle");
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST(FindInFiles, SizesBeyond4GiBDatesAndFirstHit) {

@@ -2,7 +2,12 @@
 #include "TestFiles.h"
 #include "tools/uXmlTidy.h"
 
+#include "tools/uFindInFiles.h"
+
+#include <QDirIterator>
 #include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
@@ -43,7 +48,7 @@ TEST(XmlTidy, OneElementPerLineEverythingElseAsWritten) {
                                         "    <data><![CDATA[ <raw> & ]]></data>\n"
                                         "    <p>mixed <b>bold</b> text</p>\n"
                                         "  </item>\n"
-                                        "</root>"));
+                                        "</root>\n"));
     // Formatting its own output changes nothing.
     EXPECT_EQ(FormatXml(r.text, "  ", "\n").text, r.text);
 }
@@ -110,4 +115,172 @@ TEST(XmlTidy, DeepNestingIsLaidOutOrRefusedNeverACrash) {
     const TXmlTidyResult deep = FormatXml(nested(100000));
     EXPECT_FALSE(deep.ok);
     EXPECT_EQ(deep.line, 1);
+}
+
+// Text the old formatter lost or changed. Only literal blanks, tabs and line breaks between elements
+// may change; never inside xml:space="preserve", never between text-level siblings that touch.
+TEST(XmlTidy, KeepsEveryCharacterOfData) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } const cases[] = {
+        // character and entity references alone between elements are data
+        {"<a><b/>&#8212;<c/></a>", "<a><b/>&#8212;<c/></a>"},
+        {"<a>\n  <b/>&amp;<c/>\n</a>", "<a>\n  <b/>&amp;<c/>\n</a>"},
+        {"<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>",
+         "<r>\n<x:t xmlns:x='u'>&#9;</x:t>\n<v/>&#160;\n</r>"},
+        {"<r>\n  <a>&#10;</a>\n</r>", "<r>\n  <a>&#10;</a>\n</r>"},
+        // xml:space="preserve" keeps its content as written, descendants included
+        {"<r><pre xml:space=\"preserve\">\n  <b/>\n    <c/></pre></r>",
+         "<r>\n  <pre xml:space=\"preserve\">\n  <b/>\n    <c/></pre>\n</r>"},
+        {"<r><d xml:space='preserve'><e>  <f/> </e></d></r>",
+         "<r>\n  <d xml:space='preserve'><e>  <f/> </e></d>\n</r>"},
+        // text-level siblings that touch stay together, and their content is not laid out
+        {"<div><p><b>a</b><i>b</i></p></div>", "<div>\n  <p><b>a</b><i>b</i></p>\n</div>"},
+        {"<p><span><b>a</b></span><a href='#'><img src='x'/></a></p>",
+         "<p><span><b>a</b></span><a href='#'><img src='x'/></a></p>"},
+        {"<svg><text><tspan>a</tspan><tspan>b</tspan></text></svg>",
+         "<svg>\n  <text><tspan>a</tspan><tspan>b</tspan></text>\n</svg>"},
+        // outside HTML and SVG such names are nothing special
+        {"<data><b>1</b><i>2</i></data>", "<data>\n  <b>1</b>\n  <i>2</i>\n</data>"},
+        // white space between them may still change, where the content is not a line of text
+        {"<div><b>a</b>   <i>b</i><div/></div>", "<div>\n  <b>a</b>\n  <i>b</i>\n  <div/>\n</div>"},
+        {"<div><b>a</b><i>b</i><div/></div>", "<div>\n  <b>a</b><i>b</i>\n  <div/>\n</div>"},
+        {"<div><pre><b>a</b>\n<div/></pre></div>", "<div>\n  <pre><b>a</b>\n<div/></pre>\n</div>"},
+        // elements a document type declares as mixed keep their content
+        {"<!DOCTYPE r [<!ELEMENT m (#PCDATA|k)*>]><r><m><k/> <k/></m></r>",
+         "<!DOCTYPE r [<!ELEMENT m (#PCDATA|k)*>]>\n<r>\n  <m><k/> <k/></m>\n</r>"},
+        // the final line break stays, in the text's own form
+        {"<a><b/></a>\n", "<a>\n  <b/>\n</a>\n"},
+        {"<a><b/></a>", "<a>\n  <b/>\n</a>"},
+        {"<a><b/></a>\n\n  ", "<a>\n  <b/>\n</a>\n"},
+    };
+    for (const Case& c : cases) {
+        const TXmlTidyResult r = FormatXml(QString::fromUtf8(c.in), "  ", "\n");
+        ASSERT_TRUE(r.ok) << c.in << ": " << r.message.toStdString();
+        EXPECT_EQ(r.text.toStdString(), c.out) << c.in;
+    }
+}
+
+namespace {
+
+QByteArray runTool(const QString& program, const QStringList& args, int* exitCode) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        *exitCode = -1;
+        return {};
+    }
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+enum class Checked { Skipped, Same, Different };
+
+// Reformats one file the way the editor holds it and compares, by the system's XML tools, the
+// canonical form without ignorable blanks and, for a style sheet, what it makes of itself.
+Checked checkWithSystemTools(const QString& path, const QString& dir, QString* why) {
+    int rc = 0;
+    runTool("xmllint", {"--noout", "--nonet", path}, &rc);
+    if (rc != 0)
+        return Checked::Skipped; // not well-formed for the system's library
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Checked::Skipped;
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return Checked::Skipped; // UTF-16: the editor does not read these
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    bool isUtf8 = !utf8.hasError();
+    if (!isUtf8)
+        text = QStringDecoder("windows-1252").decode(bytes);
+    const TXmlTidyResult r = FormatXml(text, "  ", "\n");
+    if (!r.ok) {
+        *why = QString("not formatted: %1:%2 %3").arg(r.line).arg(r.column).arg(r.message);
+        return Checked::Different;
+    }
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const QString in = dir + "/in." + ext, out = dir + "/out." + ext;
+    QFile::remove(in);
+    QFile::copy(path, in);
+    QFile o(out);
+    if (!o.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Checked::Skipped;
+    o.write(isUtf8 ? r.text.toUtf8() : QStringEncoder("windows-1252").encode(r.text));
+    o.close();
+    int rcIn = 0, rcOut = 0;
+    const QByteArray cIn = runTool("xmllint", {"--nonet", "--noblanks", "--c14n", in}, &rcIn);
+    const QByteArray cOut = runTool("xmllint", {"--nonet", "--noblanks", "--c14n", out}, &rcOut);
+    if (rcIn != 0)
+        return Checked::Skipped;
+    if (rcOut != 0 || cIn != cOut) {
+        *why = "canonical form differs";
+        return Checked::Different;
+    }
+    if (text.contains("XSL/Transform")) {
+        const QByteArray xIn = runTool("xsltproc", {"--nonet", "--novalid", in, in}, &rcIn);
+        if (rcIn == 0) {
+            const QByteArray xOut = runTool("xsltproc", {"--nonet", "--novalid", out, in}, &rcOut);
+            if (rcOut != 0 || xIn != xOut) {
+                *why = "style sheet output differs";
+                return Checked::Different;
+            }
+        }
+    }
+    return Checked::Same;
+}
+
+} // namespace
+
+// Over a sample of the system's documents and style sheets; LORVIN_XML_SWEEP=1 takes every XML, XSL
+// and SVG file of the system (below /usr, /etc, /opt, /var/lib, /root and /srv) instead.
+TEST(XmlTidy, SystemToolsSeeNoChangeOverRealFiles) {
+    int rc1 = 0, rc2 = 0;
+    runTool("xmllint", {"--version"}, &rc1);
+    runTool("xsltproc", {"--version"}, &rc2);
+    if (rc1 != 0 || rc2 != 0)
+        GTEST_SKIP() << "xmllint or xsltproc is not installed";
+    QStringList files;
+    const bool sweep = qEnvironmentVariableIntValue("LORVIN_XML_SWEEP") == 1;
+    const QStringList filters{"*.xml", "*.xsl", "*.xslt", "*.svg", "*.XML", "*.XSL", "*.SVG"};
+    const QStringList roots = sweep ? QStringList{"/usr", "/etc", "/opt", "/var/lib", "/root", "/srv"}
+                                    : QStringList{"/usr/share", "/etc"};
+    for (const QString& root : roots) {
+        QDirIterator it(root, filters, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files.sort();
+    if (!sweep) {
+        // Every style sheet (they show lost text at once) and every 40th of the rest.
+        QStringList sample;
+        for (int i = 0; i < files.size(); ++i)
+            if (files[i].endsWith(".xsl") || files[i].endsWith(".xslt") || i % 40 == 0)
+                sample << files[i];
+        files = sample;
+    }
+    const QString dir = TestEnv::tempDir();
+    int same = 0, skipped = 0;
+    QStringList different;
+    for (const QString& path : files) {
+        QString why;
+        switch (checkWithSystemTools(path, dir, &why)) {
+        case Checked::Same:
+            ++same;
+            break;
+        case Checked::Skipped:
+            ++skipped;
+            break;
+        case Checked::Different:
+            different << path + ": " + why;
+            break;
+        }
+    }
+    std::printf("XML sweep: %d files the same, %d skipped (not well-formed for xmllint), %d different\n",
+                same, skipped, static_cast<int>(different.size()));
+    EXPECT_TRUE(different.isEmpty()) << different.join("\n").toStdString();
 }

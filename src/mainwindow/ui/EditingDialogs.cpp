@@ -1,6 +1,7 @@
 #include "mainwindow/ui/EditingDialogs.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/OpenDocuments.h"
 #include "mainwindow/SpellChecker.h"
@@ -12,6 +13,7 @@
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "tools/ColorPickerService.h"
@@ -45,6 +47,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using LorvinCommands::TCommandHost;
 using B = QsciScintillaBase;
@@ -133,7 +137,10 @@ bool TGotoDlg::GotoLine(TSynMemo* editor, QWidget* parent) {
         auto* dlg = parent->findChild<TGotoDlg*>(QStringLiteral("GotoDlg"), Qt::FindDirectChildrenOnly);
         if (!dlg)
             dlg = new TGotoDlg(parent);
-        dlg->LineNumber->setMaximum(std::max(1, editor->lineCount()));
+        // The field takes any number as it is typed ("70" in a document of 61 lines must not stop at
+        // "7" because 70 is out of range); a number above the line count goes to the last line.
+        dlg->LineNumber->setMaximum(std::numeric_limits<int>::max());
+        dlg->CharNumber->setValue(1);
         dlg->LineNumber->selectAll();
         dlg->LineNumber->setFocus();
         const int result = ExecHook ? ExecHook(dlg) : dlg->exec();
@@ -410,11 +417,14 @@ TDlgTemplates::TDlgTemplates(QWidget* parent) : QDialog(parent) {
             LangText(QStringLiteral("DlgTemplates"), QStringLiteral("ChooseDir"),
                      QStringLiteral("Ordner wählen:")),
             tmp_FileDir->text());
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
+            m_withShipped = false;
             SetFolder(dir);
+        }
     });
     ChosenPath.clear();
     FillFilterBox();
+    m_withShipped = true;
     SetFolder(TemplatesFolder());
 }
 
@@ -429,6 +439,7 @@ void TDlgTemplates::FillFilterBox() {
         FileFilterBox->setCurrentIndex(previous >= 0 && previous < FileFilterBox->count() ? previous : 0);
         FileFilterBox->setToolTip(FileFilterBox->currentText());
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TDlgTemplates.FillFilterBox( )\"."), this, false);
     }
 }
 
@@ -443,8 +454,22 @@ void TDlgTemplates::refresh() {
     if (masks.trimmed().isEmpty())
         masks = QStringLiteral("*.*");
     const QDir dir(tmp_FileDir->text());
-    const QFileInfoList files =
+    QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    // The program's own templates stay on offer beside the user's; a user's file of the same name
+    // comes first.
+    const QDir shipped(AppDir + QStringLiteral("/Data/Templates"));
+    if (m_withShipped && shipped.exists() && QFileInfo(shipped.path()).canonicalFilePath() != QFileInfo(dir.path()).canonicalFilePath()) {
+        QStringList own;
+        for (const QFileInfo& f : files)
+            own << f.fileName();
+        for (const QFileInfo& f : shipped.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!own.contains(f.fileName()))
+                files << f;
+        std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.fileName().compare(b.fileName(), Qt::CaseInsensitive) < 0;
+        });
+    }
     for (const QFileInfo& f : files) {
         if (!MatchFileMaskList(f.fileName(), masks))
             continue;
@@ -469,9 +494,7 @@ TlvMemo* NewFromTemplateFile(TCommandHost& host, const QString& path) {
     QString text;
     if (!ReadDocumentText(path, text))
         return nullptr;
-    const bool automatic =
-        !SettingsStore ||
-        SettingsStore->ReadBool(QStringLiteral("Options"), QStringLiteral("AutoParserHighlighter"), true);
+    const bool automatic = Options().Get(Opt::Options_AutoParserHighlighter);
     TlvMemo* memo = host.NewDocument(text, QFileInfo(path).fileName(), automatic ? -1 : 0);
     if (!memo)
         return nullptr;
@@ -544,24 +567,30 @@ int TDlgSpellCheckProp::AskWord(const QString& word, const QStringList& suggesti
     return result == QDialog::Rejected ? 7 : result;
 }
 
-QList<TSpellWord> SpellWords(QStringView text) {
+QList<TSpellWord> SpellWords(QStringView text, const QString& extraWordChars) {
     QList<TSpellWord> words;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const auto inWord = [&](QChar c) { return TSpellChecker::IsWordChar(c) || extraWordChars.contains(c); };
+    // Apostrophes and accents around a word are quotes, not part of it; the dictionary's own word
+    // characters (the dot of "evtl.") are.
+    const auto quoteMark = [&](QChar c) { return !c.isLetterOrNumber() && !extraWordChars.contains(c); };
     while (i < n) {
-        while (i < n && !TSpellChecker::IsWordChar(text[i]))
+        while (i < n && !inWord(text[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && TSpellChecker::IsWordChar(text[i]))
+        while (i < n && inWord(text[i]))
             ++i;
         if (i > start) {
-            // Apostrophes and accents around a word are quotes, not part of it.
             qsizetype a = start, b = i;
-            while (a < b && !text[a].isLetterOrNumber())
+            while (a < b && quoteMark(text[a]))
                 ++a;
-            while (b > a && !text[b - 1].isLetterOrNumber())
+            while (b > a && quoteMark(text[b - 1]))
                 --b;
-            if (b > a)
+            bool letters = false;
+            for (qsizetype k = a; k < b && !letters; ++k)
+                letters = text[k].isLetterOrNumber();
+            if (b > a && letters)
                 words.append({a, b - a});
         }
     }
@@ -589,7 +618,7 @@ QList<TSpellHit> UnknownWords(TSynMemo* editor, TSpellChecker& checker, long fro
     long bytePos = from;
     qsizetype u16 = 0;
     qsizetype run = 0;
-    for (const TSpellWord& w : SpellWords(text)) {
+    for (const TSpellWord& w : SpellWords(text, checker.ExtraWordChars())) {
         // Advance the byte position to the word.
         bytePos += static_cast<long>(SynUtf8Length(QStringView(text).mid(u16, w.start - u16)));
         u16 = w.start;
@@ -616,14 +645,10 @@ QString userDicPath() {
 
 // The dictionary of the settings, else the system's one for the program's language.
 QString dictionaryPath() {
-    QString dic = SettingsStore ? SettingsStore->ReadString(QStringLiteral("SpellCheck"),
-                                                            QStringLiteral("Dic"), QString())
-                                : QString();
+    QString dic = Options().Get(Opt::SpellCheck_Dic);
     if (!dic.isEmpty())
         return dic;
-    const QString lang = SettingsStore ? SettingsStore->ReadString(QStringLiteral("Options"),
-                                                                   QStringLiteral("Language"), QString())
-                                       : QString();
+    const QString lang = Options().Get(Opt::Options_Language);
     const QString code = lang.compare(QLatin1String("english"), Qt::CaseInsensitive) == 0
                              ? QStringLiteral("en_US")
                              : QStringLiteral("de_DE");
@@ -718,12 +743,8 @@ public:
         if (to < from)
             to = m->SendScintilla(B::SCI_GETLENGTH);
         clear(m, from, to);
-        const bool squiggle = !SettingsStore || SettingsStore->ReadInteger(QStringLiteral("SpellCheck"),
-                                                                           QStringLiteral("Style"), 1) == 1;
-        const TColor pen = SettingsStore
-                               ? TColor(SettingsStore->ReadInt64(QStringLiteral("SpellCheck"),
-                                                                 QStringLiteral("PenColor"), 16711680))
-                               : TColor(16711680);
+        const bool squiggle = Options().Get(Opt::SpellCheck_Style) == 1;
+        const TColor pen = Options().Get(Opt::SpellCheck_PenColor);
         m->SendScintilla(B::SCI_INDICSETSTYLE, kSpellIndicator,
                          squiggle ? B::INDIC_SQUIGGLE : B::INDIC_PLAIN);
         m->SendScintilla(B::SCI_INDICSETFORE, kSpellIndicator, ColorToQColor(pen));
@@ -776,9 +797,7 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
                        AppName, mb::OK);
         return;
     }
-    const bool fromCursor =
-        SettingsStore &&
-        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("StartFromCursor"), false);
+    const bool fromCursor = Options().Get(Opt::SpellCheck_StartFromCursor);
     const long start = fromCursor ? m->SendScintilla(B::SCI_GETCURRENTPOS) : 0;
     const QList<TSpellHit> hits = UnknownWords(m, sc, start);
     QPointer<TlvMemo> memo = m;
@@ -796,6 +815,10 @@ void runSpellCheck(TCommandHost& host, TlvMemo* m) {
             return;
         if (action == TSpellChecker::saAbort)
             return;
+        // A word read with the full stop behind it keeps the stop when the correction has none.
+        if (action == TSpellChecker::saCorrect && h.word.endsWith(u'.') && !corrected.isEmpty() &&
+            !corrected.endsWith(u'.'))
+            corrected += u'.';
         if (action == TSpellChecker::saCorrect && !corrected.isEmpty() && corrected != h.word &&
             !memo->isReadOnly()) {
             memo->replaceSelectedText(corrected);
@@ -894,8 +917,7 @@ void TEditingDialogs::Connect(TCommandHost& host) {
             SettingsStore->WriteBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), on);
         autoSpell->setOn(on);
     });
-    if (SettingsStore &&
-        SettingsStore->ReadBool(QStringLiteral("SpellCheck"), QStringLiteral("AutoCheck"), false)) {
+    if (Options().Get(Opt::SpellCheck_AutoCheck)) {
         if (QAction* a = host.Action("edit_SpellCheckAuto"))
             a->setChecked(true);
         autoSpell->setOn(true);

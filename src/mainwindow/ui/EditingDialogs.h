@@ -120,6 +120,8 @@ public:
 
 private:
     void refresh();
+    // The templates folder of the user: the shipped templates are listed beside its own.
+    bool m_withShipped = false;
 };
 // The templates folder: the user's, or the program's own when the user has none.
 QString TemplatesFolder();
@@ -152,7 +154,7 @@ struct TSpellWord {
     qsizetype length = 0;
 };
 // The words (runs of word characters) of a text.
-QList<TSpellWord> SpellWords(QStringView text);
+QList<TSpellWord> SpellWords(QStringView text, const QString& extraWordChars = QString());
 // The unknown words of the editor: words in tokens whose attribute the checker checks (all words
 // without a highlighter), known neither to the dictionary nor as ignored. Byte ranges of the buffer.
 struct TSpellHit {

@@ -5,6 +5,7 @@
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "qfUnits/qfBusyCursor.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -102,12 +103,13 @@ TDlgForm::TDlgForm(TSynFindReplaceDlg* component, QWidget* parent)
     mainRow->addWidget(rgSearchDirection);
 
     auto* buttons = new QVBoxLayout;
-    BtnReplaceAll = new QPushButton(QStringLiteral("A&lle ersetzen"), panMain);
+    // "&Alle ersetzen": Alt+A is what users press for it; "Abbrechen" takes the b (and Escape closes).
+    BtnReplaceAll = new QPushButton(QStringLiteral("&Alle ersetzen"), panMain);
     BtnReplaceAll->setObjectName(QStringLiteral("BtnReplaceAll"));
     BtnReplaceAll->setEnabled(false);
     BtnHelp = new QPushButton(QStringLiteral("&Hilfe"), panMain);
     BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
-    BtnCancel = new QPushButton(QStringLiteral("&Abbrechen"), panMain);
+    BtnCancel = new QPushButton(QStringLiteral("A&bbrechen"), panMain);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     for (QPushButton* b : {BtnReplaceAll, BtnHelp, BtnCancel}) {
         b->setAutoDefault(false);
@@ -133,6 +135,64 @@ TDlgForm::TDlgForm(TSynFindReplaceDlg* component, QWidget* parent)
     connect(cbReplaceText, &QComboBox::editTextChanged, this, &TDlgForm::replaceTextChanged);
     cbSearchText->lineEdit()->installEventFilter(this);
     cbReplaceText->lineEdit()->installEventFilter(this);
+
+    // Tab goes from the search text to the replace text, then through the options to the buttons.
+    QWidget* order[] = {cbSearchText, cbReplaceText, cbMatchCase, cbWholeWord, cbOnlySelText, cbFromCursor,
+                        cbRegExpr,    cbEscSeq,      rbUp,        rbDown,      BtnGo,         BtnReplaceOne,
+                        BtnReplaceAll, BtnHelp,      BtnCancel};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    // The window's own Alt+letter keys come before the main window's menus: a tool window shares the
+    // main window's shortcuts, and the menu bar's letters would otherwise win or make them ambiguous.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+namespace {
+// The letter after the first single "&" of a caption, lower case; null when there is none.
+QChar mnemonicOf(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != u'&')
+            continue;
+        if (caption.at(i + 1) == u'&') {
+            ++i;
+            continue;
+        }
+        return caption.at(i + 1).toLower();
+    }
+    return {};
+}
+} // namespace
+
+bool TDlgForm::triggerMnemonic(QChar letter, bool run) {
+    if (letter.isNull())
+        return false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (mnemonicOf(b->text()) != letter)
+                continue;
+            if (run) {
+                if (!qobject_cast<QPushButton*>(b))
+                    b->setFocus(Qt::ShortcutFocusReason);
+                b->click();
+            }
+            return true;
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (!l->buddy() || mnemonicOf(l->text()) != letter)
+                continue;
+            if (run) {
+                l->buddy()->setFocus(Qt::ShortcutFocusReason);
+                if (auto* box = qobject_cast<QComboBox*>(l->buddy()); box && box->lineEdit())
+                    box->lineEdit()->selectAll();
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void TDlgForm::searchTextChanged(const QString& text) {
@@ -148,6 +208,22 @@ void TDlgForm::replaceTextChanged() {
 }
 
 bool TDlgForm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::AltModifier && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z) {
+            const QChar letter = QChar(u'a' + (k->key() - Qt::Key_A));
+            if (e->type() == QEvent::ShortcutOverride) {
+                // Taken here, the key comes as a key press instead of reaching any shortcut.
+                if (triggerMnemonic(letter, false)) {
+                    e->accept();
+                    return true;
+                }
+            } else if (triggerMnemonic(letter, true)) {
+                return true;
+            }
+        }
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -362,12 +438,39 @@ void TSynFindReplaceDlg::DoSearch(SDlgOptions options, TSynMemo* editor, const Q
         search = SynSearch::ExpandEscapeSequences(search);
         replace = SynSearch::ExpandEscapeSequences(replace);
     }
+    // Only in the selected text: the range of the first search stays the range of the following ones
+    // (the found match becomes the selection, so the selection cannot be it).
+    bool inRange = false;
+    long lengthBefore = 0;
+    if (r.selectedOnly) {
+        const QString key = searchText + QChar(0) + replaceText + QChar(0) +
+                            QString::number(options & ~(soReplace | soReplaceAll | soReplaceForm));
+        const long selStart = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long selEnd = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        TSelRange& k = m_selRange;
+        const bool goesOn = k.memo == editor && k.key == key && k.changeCount == editor->changeCount() &&
+                            selStart >= k.start && selEnd <= k.end;
+        if (!goesOn) {
+            k = TSelRange{};
+            if (selEnd > selStart)
+                k = TSelRange{editor, selStart, selEnd, editor->changeCount(), key};
+        } else {
+            r.rangeStart = k.start;
+            r.rangeEnd = k.end;
+        }
+        inRange = k.memo == editor;
+        lengthBefore = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    }
     QString error;
     {
         std::unique_ptr<TBusyCursorGuard> busy;
         if (r.replaceAll)
             busy = std::make_unique<TBusyCursorGuard>();
         Counter = SynSearchReplace(editor, search, replace, r, &error);
+    }
+    if (inRange) {
+        m_selRange.end += editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) - lengthBefore;
+        m_selRange.changeCount = editor->changeCount();
     }
     if (Counter < 0) {
         Counter = 0;

@@ -76,6 +76,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The control whose caption has Alt+`letter`: true when there is one; with `run` it acts (a
+    // button is clicked, a box toggled, a label's box gets the focus).
+    bool triggerMnemonic(QChar letter, bool run);
     void go(SDlgOptions extra);
     void searchTextChanged(const QString& text);
     void replaceTextChanged();
@@ -126,5 +129,13 @@ private:
     QPointer<TDlgForm> m_form;
     QStringList m_ownSearch, m_ownReplace;
     bool m_searchTextChanged = false;
+    // "Only in the selected text": the range chosen at the first search, kept (and grown or shrunk
+    // by the replacements) while the texts, the options and the editor's text stay as they were.
+    struct TSelRange {
+        QPointer<TSynMemo> memo;
+        long start = 0, end = 0;
+        quint64 changeCount = 0;
+        QString key; // search text, replace text and options it belongs to
+    } m_selRange;
     bool m_firstShown = false;
 };

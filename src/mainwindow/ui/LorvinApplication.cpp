@@ -27,6 +27,8 @@ void onTerminate() {
         try {
             ReportCurrentException(QStringLiteral("[ Unhandled Exception ]"), nullptr, false);
         } catch (...) {
+            // Reporting failed on the way to the program's end: there is nowhere left to report to,
+            // and the abort that follows must not be replaced by a second throw.
         }
     }
     std::abort();

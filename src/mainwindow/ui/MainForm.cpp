@@ -113,6 +113,10 @@ LorvinCommands::TCommandHost& TMainForm::Host() {
     return *m_host;
 }
 
+TDocumentList& TMainForm::Documents() const {
+    return m_host->Documents();
+}
+
 LorvinCommands::TServices& TMainForm::Services() {
     return m_host->Services();
 }
@@ -337,6 +341,7 @@ void TMainForm::ConnectShellActions() {
 void TMainForm::ApplyEnableRules(const TEnableContext& context) {
     using MainFormCommands::TEnableRule;
     m_enableContext = context;
+    ++m_ruleEvaluations;
     const QString notYet =
         LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
                  QStringLiteral("noch nicht verfügbar"));
@@ -350,9 +355,6 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
         const QString tip = handled ? hint : hint + QStringLiteral(" (") + notYet + QLatin1Char(')');
         if (a->toolTip() != tip)
             a->setToolTip(tip);
-        // The FTP panel keeps the state of its actions itself once it has connected them.
-        if (def.rule == TEnableRule::FtpPanel && handled)
-            continue;
         const bool on = handled && EnableRuleHolds(def.rule, QString::fromLatin1(def.name), context);
         if (a->isEnabled() != on)
             a->setEnabled(on);
@@ -578,8 +580,6 @@ bool TMainForm::FormCloseQuery() {
     QCoreApplication::processEvents();
 
     SaveHistoryFiles();
-    if (auto* data = Services().Get<LorvinCommands::IShutdownData>())
-        data->Release();
     SaveSettings(SettingsFile);
 
     auto* assistant = Services().Get<LorvinCommands::IAssistant>();

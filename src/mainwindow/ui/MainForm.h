@@ -3,6 +3,7 @@
 #include "mainwindow/ToolBarLayout.h"
 #include "mainwindow/ui/MainFormActions.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QColor>
@@ -108,8 +109,9 @@ public:
     // rule (MainFormCommands::itemRules) are enabled.
     TEnableContext CurrentEnableContext() const;
     void UpdateCommandStates();
-    // The context the rules were last applied to.
+    // The context the rules were last applied to, and how often they were applied.
     const TEnableContext& EnableContext() const { return m_enableContext; }
+    int RuleEvaluations() const { return m_ruleEvaluations; }
     // What the features see of the main window, and the services they provide each other.
     LorvinCommands::TCommandHost& Host();
     LorvinCommands::TServices& Services();
@@ -117,6 +119,10 @@ public:
     void RequestActionUpdate();
     // Adds a document window made elsewhere to the document area and makes it the active one.
     void AddDocumentWindow(QMdiSubWindow* window) { addDocumentWindow(window); }
+    // The open documents (the host's list), in window order.
+    class TDocumentList& Documents() const;
+    // Puts the documents of a window on the document list (again, after it added a page).
+    void ReportDocuments(QMdiSubWindow* window);
 
     // Shell actions.
     void ma_ShowSplashExecute();
@@ -182,10 +188,16 @@ public:
     // keeps its name, text and modified flag).
     bool SaveMemo(TlvMemo* memo);
     bool SaveMemoAs(TlvMemo* memo);
+    // Backup copies left by a save that did not finish (the program ended during a write in place):
+    // each is offered back (Yes: put it back into its file; No: delete it; Cancel: ask again next time).
+    void OfferLeftoverBackups();
     // Writes the memo to `path` (asking first when Windows-1252 cannot hold its text), then names it,
     // frees its untitled number, clears its modified flag and sets its window's icon. Errors are
     // logged and shown with `context` ("[Save:] Cannot save to ").
     bool WriteMemo(TlvMemo* memo, const QString& path, const QString& context);
+    // The question WriteMemo asks before writing `memo` as `path` when its encoding cannot hold
+    // its text (also asked before an upload); false: do not write.
+    bool ConfirmEncoding(TlvMemo* memo, const QString& path);
     // Whether a memo is untitled: it holds an untitled number (or a name that is no path).
     static bool IsUntitled(const TlvMemo* memo);
     // The Save As filter (Qt form) and, in `selected`, the entry for a highlighter index (index + 1).
@@ -196,7 +208,7 @@ public:
     // The document windows in stacking order, the one at the back first.
     QList<QMdiSubWindow*> DocumentWindowsBackToFront() const;
     // Writes a memo's text to a file; replaceable so tests can make a write fail.
-    static std::function<bool(TlvMemo* memo, const QString& path, QString* error)> DocumentWriter;
+    static std::function<bool(TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report)> DocumentWriter;
 
     // Keeps the " *" of the memo's caption (window or project tab) in step with its modified flag.
     void CheckForChanges(TlvMemo* memo);
@@ -219,10 +231,6 @@ public:
     void SetGfxMode(int mode);
     void GfxPopupPopup();
 
-    // Bracket matching, set by the options dialog.
-    static inline bool HighlightBrackets = true;
-    static inline QColor BracketsColor = QColor(0xD0, 0xD0, 0xFF);
-
     // The data module's highlighter component of an index (set to 0 outside 0..14); null for 0.
     class TSynAttributeScheme* HighlighterComponent(int& index) const;
     // Highlighter and parser of a memo (indexes outside the tables are 0); the toolbar boxes and the
@@ -237,8 +245,11 @@ public:
     };
     static THighlighterChoice ChooseHighlighterParser(const QString& fileName);
     void AutoHighlighterParser(TlvMemo* memo, const QString& fileName);
-    // Gives a memo the editor settings of settings.ini; false (the rest not applied) on an error.
+    // Gives a new memo the editor configuration of the accepted options and the main window's own
+    // wiring; false (the rest not applied) on an error.
     bool ApplyEditorSettings(TlvMemo* memo);
+    // The bookmark pictures and the bracket matching that follows the caret.
+    void WireEditorExtras(TlvMemo* memo);
     // The bracket the caret stands at (or behind) and its partner, as byte positions; -1 for none.
     struct TBracketMatch {
         long bracket = -1;
@@ -424,6 +435,8 @@ private:
     };
     void documentWindowActivated(QMdiSubWindow* window);
     void addDocumentWindow(QMdiSubWindow* window);
+    // The document list's current document follows the current editor, else the active window.
+    void noteCurrentDocument();
     mutable std::unique_ptr<TDocumentState, TDocumentStateDeleter> m_docs;
 
 public:
@@ -459,6 +472,7 @@ private:
     QPushButton* m_testButton = nullptr;
     TMainFormCommands m_commands;
     TEnableContext m_enableContext;
+    int m_ruleEvaluations = 0;
     std::unique_ptr<class TMainFormHost> m_host;
     QPointer<QDockWidget> m_taskPanel;
     QPointer<QDockWidget> m_inspector;

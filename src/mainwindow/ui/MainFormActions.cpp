@@ -631,36 +631,8 @@ bool TMainFormCommands::setItemCaption(QAnyStringView name, const QString& capti
     }
 }
 
-namespace {
-// Carries the availability test of a handler; a child of its action, so it goes with it.
-class TCommandAvailability : public QObject {
-public:
-    TCommandAvailability(QAction* action, std::function<bool()> available)
-        : QObject(action), test(std::move(available)) {
-        setObjectName(QStringLiteral("lvCommandAvailability"));
-    }
-    std::function<bool()> test;
-};
-} // namespace
-
 bool HasCommandHandler(const QAction* action) {
-    if (!action || !action->property("lvHandled").toBool())
-        return false;
-    for (QObject* child : action->children())
-        if (auto* a = dynamic_cast<TCommandAvailability*>(child); a && a->test && !a->test())
-            return false;
-    return true;
-}
-
-void SetCommandAvailability(QAction* action, std::function<bool()> available) {
-    if (!action)
-        return;
-    for (QObject* child : action->children())
-        if (auto* a = dynamic_cast<TCommandAvailability*>(child)) {
-            a->test = std::move(available);
-            return;
-        }
-    new TCommandAvailability(action, std::move(available));
+    return action && action->property("lvHandled").toBool();
 }
 
 void MarkCommandHandled(QAction* action) {

@@ -25,9 +25,6 @@ class QWidget;
 // without one stays disabled whatever its rule says.
 bool HasCommandHandler(const QAction* action);
 void MarkCommandHandled(QAction* action);
-// A handler that can only run while something else is there (a dialog or panel a feature provides as
-// a service): without it the action counts as unhandled, so it stays disabled and says so.
-void SetCommandAvailability(QAction* action, std::function<bool()> available);
 
 // The main window's actions, menu bar, toolbars and context menus, built from the command tables
 // (mainwindow/MainFormCommandTable.h). Every action, menu, toolbar and named item carries its table

@@ -6,6 +6,7 @@
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -34,11 +35,13 @@ void TCompletionModel::SetSource(const QStringList& items, const QStringList& in
     endResetModel();
 }
 
-void TCompletionModel::SetPrefix(const QString& prefix) {
+void TCompletionModel::SetPrefix(const QString& prefix, bool dropExact) {
     beginResetModel();
     // Entries without an insert text cannot be chosen; they are not offered.
     const QStringList inserts = m_inserts.mid(0, std::min(m_inserts.size(), m_items.size()));
     m_rows = Completion::FilterByPrefix(inserts, prefix);
+    if (dropExact && !prefix.isEmpty())
+        m_rows.removeIf([&](int i) { return inserts.at(i) == prefix; });
     endResetModel();
 }
 
@@ -154,6 +157,8 @@ void TCompletionPopup::FitRows(int width) {
     // Up to twelve rows at once; fewer entries give a smaller list.
     const int rows = std::clamp(m_model.rowCount(), 1, 12);
     const int rowHeight = std::max(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
+    m_list->setVerticalScrollBarPolicy(m_model.rowCount() > rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resize(width, rows * rowHeight + 2 * m_list->frameWidth() + 2);
 }
 
@@ -205,24 +210,29 @@ bool TCompletionController::IsOpen() const {
     return m_popup && m_popup->isVisible() && m_memo;
 }
 
-bool TCompletionController::Execute(TSynMemo* memo) {
+bool TCompletionController::Execute(TSynMemo* memo, bool automatic) {
     Close();
     TSynCompletionProposal* p = ProposalOf(memo);
     if (!memo || !p || !Enabled())
         return false;
     m_memo = memo;
     m_proposal = p;
+    m_automatic = automatic;
+    m_moved = false;
     m_line = memo->caretLine();
     const QString line = memo->lineText(m_line);
     const int col = memo->caretColumn() - 1;
     m_tokenStart = Completion::TokenStart(line, col, p->EndOfTokenChr);
     QWidget* top = memo->window();
-    if (!m_popup)
+    if (!m_popup) {
         m_popup = new TCompletionPopup(top);
+        // An entry picked with the mouse is a choice like one picked with the arrow keys.
+        connect(m_popup->List(), &QListView::clicked, this, [this] { m_moved = true; });
+    }
     else if (m_popup->parentWidget() != top)
         m_popup->setParent(top);
     m_popup->Model().SetSource(p->ItemList, p->InsertList);
-    m_popup->Model().SetPrefix(line.mid(m_tokenStart, col - m_tokenStart));
+    setPrefix(line.mid(m_tokenStart, col - m_tokenStart));
     if (m_popup->Model().rowCount() == 0) {
         m_memo = nullptr;
         return false;
@@ -261,13 +271,34 @@ void TCompletionController::Refilter() {
         Close();
         return;
     }
-    m_popup->Model().SetPrefix(prefix);
+    setPrefix(prefix);
     if (m_popup->Model().rowCount() == 0) {
         Close();
         return;
     }
+    // The selection starts over at the first entry: what the user picked before is gone.
+    m_moved = false;
     m_popup->SetCurrentRow(0);
     m_popup->FitRows(m_popup->width());
+}
+
+void TCompletionController::setPrefix(const QString& prefix) {
+    // The PHP list holds the variables the scanner found in the text, the one being typed among
+    // them; offering a token as its own completion only invites rewriting it.
+    const bool php = m_proposal && m_proposal->objectName() == QLatin1String("SynComPropPHP");
+    m_popup->Model().SetPrefix(prefix, php);
+}
+
+void TCompletionController::moveBy(int delta) {
+    m_moved = true;
+    m_popup->MoveBy(delta);
+}
+
+bool TCompletionController::endCharCompletes() const {
+    // A list asked for with the shortcut completes on an end-of-token character, as it always did.
+    // One that opened by itself while the user typed on only completes once the user chose in it:
+    // otherwise a blank or a "." behind ordinary typing would rewrite what was typed.
+    return !m_automatic || m_moved;
 }
 
 void TCompletionController::Close() {
@@ -277,6 +308,8 @@ void TCompletionController::Close() {
     TSynCompletionProposal* p = m_proposal;
     m_memo = nullptr;
     m_proposal = nullptr;
+    m_automatic = false;
+    m_moved = false;
     // Closing the PHP list asks the scanner for a fresh pass.
     if (wasOpen && p && p->OnClose)
         p->OnClose(p);
@@ -323,7 +356,7 @@ void TCompletionController::triggerTimeout() {
     const long caret = long(memo->caretLine()) * 1000000L + memo->caretColumn();
     if (caret != m_triggerCaret)
         return;
-    Execute(memo);
+    Execute(memo, true);
 }
 
 bool TCompletionController::eventFilter(QObject* obj, QEvent* e) {
@@ -340,16 +373,16 @@ bool TCompletionController::eventFilter(QObject* obj, QEvent* e) {
     if (IsOpen() && memo == m_memo) {
         switch (k->key()) {
         case Qt::Key_Up:
-            m_popup->MoveBy(-1);
+            moveBy(-1);
             return true;
         case Qt::Key_Down:
-            m_popup->MoveBy(1);
+            moveBy(1);
             return true;
         case Qt::Key_PageUp:
-            m_popup->MoveBy(-8);
+            moveBy(-8);
             return true;
         case Qt::Key_PageDown:
-            m_popup->MoveBy(8);
+            moveBy(8);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -370,8 +403,12 @@ bool TCompletionController::eventFilter(QObject* obj, QEvent* e) {
         }
         const QString t = k->text();
         if (t.size() == 1 && m_proposal && m_proposal->EndOfTokenChr.contains(t.at(0))) {
-            // An end-of-token character completes with the current entry, then goes in itself.
-            Accept();
+            // An end-of-token character completes with the current entry, then goes in itself;
+            // where it does not complete, the list closes and the character goes in as typed.
+            if (endCharCompletes())
+                Accept();
+            else
+                Close();
             return false;
         }
         if (!t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
@@ -405,13 +442,8 @@ bool TCompletionController::eventFilter(QObject* obj, QEvent* e) {
 void ApplyCompletionSettings() {
     if (!DMLorvin)
         return;
-    bool scan = true;
-    int interval = 200;
-    if (SettingsStore) {
-        scan = SettingsStore->ReadBool(QStringLiteral("CompletionProposal"), QStringLiteral("ScanPHP"), true);
-        interval = Completion::IntervalFromSetting(
-            SettingsStore->ReadString(QStringLiteral("CompletionProposal"), QStringLiteral("Interval"), QString()));
-    }
+    const bool scan = Options().Get(Opt::CompletionProposal_ScanPHP);
+    const int interval = Options().Get(Opt::CompletionProposal_Interval);
     DMLorvin->ScanPHP = scan;
     for (TSynCompletionProposal* p : DMLorvin->findChildren<TSynCompletionProposal*>())
         p->TimerInterval = interval;

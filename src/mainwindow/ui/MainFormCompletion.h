@@ -21,7 +21,9 @@ class TCompletionModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void SetSource(const QStringList& items, const QStringList& inserts);
-    void SetPrefix(const QString& prefix);
+    // Entries whose insert text begins with `prefix`; with `dropExact` an entry that is exactly the
+    // prefix (the token being typed, which the PHP scanner found in the text) is left out.
+    void SetPrefix(const QString& prefix, bool dropExact = false);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // The insert text of a shown row.
@@ -54,7 +56,7 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
     void MoveBy(int delta);
-    // Height for the shown entries at the given width.
+    // Height for the shown entries at the given width; a list that shows every entry has no scroll bar.
     void FitRows(int width);
 
 private:
@@ -78,8 +80,12 @@ public:
     static bool Enabled();
 
     // Opens the list at the caret of `memo`; false when completion is off, no proposal is attached
-    // or nothing matches.
-    bool Execute(TSynMemo* memo);
+    // or nothing matches. `automatic`: opened by the pop-up timer after a trigger character rather
+    // than asked for with the shortcut.
+    bool Execute(TSynMemo* memo, bool automatic = false);
+    // Whether the open list was opened by the timer, and whether the user moved in it since.
+    bool OpenedAutomatically() const { return m_automatic; }
+    bool UserMoved() const { return m_moved; }
     // Inserts the entry of the shown row (the current one when -1) and closes the list.
     void Accept(int row = -1);
     void Close();
@@ -93,12 +99,18 @@ protected:
 
 private:
     void triggerTimeout();
+    void moveBy(int delta);
+    // Whether an end-of-token character completes with the selected entry.
+    bool endCharCompletes() const;
+    void setPrefix(const QString& prefix);
 
     QPointer<TCompletionPopup> m_popup;
     QPointer<TSynMemo> m_memo;
     QPointer<TSynCompletionProposal> m_proposal;
     int m_line = 0;       // caret line (1-based) when the list opened
     int m_tokenStart = 0; // 0-based column where the replaced token starts
+    bool m_automatic = false;
+    bool m_moved = false;
     QTimer m_trigger;
     QPointer<TSynMemo> m_triggerMemo;
     long m_triggerCaret = -1;

@@ -25,6 +25,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -32,6 +34,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalBlocker>
+
+#include <limits>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -58,10 +62,6 @@ TMainForm::TDocumentState& TMainForm::docs() const {
 
 QAction* DocumentAction(const TMainForm* form, const QString& name) {
     return form ? form->Commands().action(name) : nullptr;
-}
-
-QString DocumentKindOf(const QMdiSubWindow* window) {
-    return DocumentKindName(DocumentKindOfWindow(window));
 }
 
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
@@ -109,32 +109,27 @@ QIcon panelIcon(int index) {
     }
 }
 
-// What can start the idle update: input, focus and activation changes.
-class TIdleTrigger : public QObject {
+// The changes of the current editor that the actions and the status bar show: text (undo, redo,
+// blank), caret and selection, modified state, zoom, and the insert key (overwrite mode). Each starts
+// the update, which runs once after the queue has drained. Made anew for each current editor, so the
+// previous editor's connections end with it.
+class TCurrentEditorWatch : public QObject {
 public:
-    explicit TIdleTrigger(QTimer* timer) : m_timer(timer) {}
+    TCurrentEditorWatch(TlvMemo* memo, QTimer* timer) : m_timer(timer) {
+        const auto update = [this] { m_timer->start(); };
+        connect(memo, &QsciScintilla::textChanged, this, update);
+        connect(memo, &QsciScintilla::selectionChanged, this, update);
+        connect(memo, &QsciScintilla::cursorPositionChanged, this, update);
+        connect(memo, &QsciScintilla::modificationChanged, this, update);
+        connect(memo, &QsciScintillaBase::SCN_ZOOM, this, update);
+        connect(&memo->InfoSet(), &TDocument::fileNameChanged, this, update);
+        memo->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::WindowActivate:
-        case QEvent::WindowDeactivate:
-        case QEvent::Shortcut:
-        case QEvent::Drop:
-            if (!m_timer->isActive())
-                m_timer->start();
-            break;
-        default:
-            break;
-        }
+        if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Insert)
+            m_timer->start();
         return QObject::eventFilter(o, e);
     }
 
@@ -196,18 +191,27 @@ void TMainForm::ConnectDocumentActions() {
     d.idle.setSingleShot(true);
     d.idle.setInterval(0);
     connect(&d.idle, &QTimer::timeout, &d.guard, [this] { ActionListUpdate(); });
-    d.idleFilter = std::make_unique<TIdleTrigger>(&d.idle);
-    qApp->installEventFilter(d.idleFilter.get());
+    // What the rules look at is pushed by the events that change it: the current document (set
+    // through SetActiveSynMemo, which watches the editor), window activation, the keyboard focus (the
+    // selection rule asks for the focused editor), the clipboard, and the features' facts
+    // (host.UpdateCommands). No input event re-evaluates the rules by itself.
+    connect(qApp, &QApplication::focusChanged, &d.guard, [this] { docs().idle.start(); });
 
-    d.clipboardUsable = clipboardHasContent();
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this] {
+    const auto readClipboard = [this] {
         auto& st = docs();
         try {
             st.clipboardUsable = clipboardHasContent();
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            st.clipboardText = data && data->hasText();
         } catch (...) {
             st.clipboardUsable = false;
+            st.clipboardText = false;
         }
-        st.idle.start();
+    };
+    readClipboard();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &d.guard, [this, readClipboard] {
+        readClipboard();
+        docs().idle.start();
     });
 
     UpdateRecentFileMenus();
@@ -256,6 +260,7 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
         g.moveTo(qBound(0, g.x(), area.width() - g.width()), qBound(0, g.y(), area.height() - g.height()));
         window->setGeometry(g);
     }
+    ReportDocuments(window);
     m_mdi->setActiveSubWindow(window);
     connect(window, &QObject::destroyed, &docs().guard, [this] {
         if (docs().dying)
@@ -276,6 +281,28 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
         }
     }
     docs().idle.start();
+}
+
+void TMainForm::ReportDocuments(QMdiSubWindow* window) {
+    if (!m_host || docs().dying)
+        return;
+    TDocumentList& list = m_host->Documents();
+    for (TDocument* doc : DocumentsOfWindow(window))
+        list.Add(doc);
+    noteCurrentDocument();
+}
+
+void TMainForm::noteCurrentDocument() {
+    auto& d = docs();
+    if (!m_host || d.dying)
+        return;
+    TDocument* current = nullptr;
+    if (TlvMemo* memo = d.current)
+        current = &memo->InfoSet();
+    else if (QMdiSubWindow* active = ActiveDocumentWindow(); active && m_host->Documents().DocumentsOf(active).size())
+        current = m_host->Documents().DocumentsOf(active).constLast();
+    TDocumentList& list = m_host->Documents();
+    list.SetCurrent(list.Contains(current) ? current : nullptr);
 }
 
 void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
@@ -299,6 +326,7 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         SetActiveSynMemo(qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()), false);
     else
         SetActiveSynMemo(nullptr, false);
+    noteCurrentDocument();
 }
 
 int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFoundFile& found) {
@@ -326,8 +354,33 @@ int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFound
     return answer;
 }
 
+std::function<qint64()> AvailableMemoryBytes = [] {
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("MemAvailable:"))
+                return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return std::numeric_limits<qint64>::max();
+};
+
+bool ConfirmLargeFile(const QString& path) {
+    const qint64 size = QFileInfo(path).size();
+    const qint64 available = AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
+    if (size <= available / 4)
+        return true;
+    const QString q = qfFormat(
+        LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_large_file"),
+                    QStringLiteral("Die Datei \"%s\" ist %s MB groß; frei sind nur noch %s MB Arbeitsspeicher.%n"
+                                   "Beim Öffnen kann das System sehr langsam werden oder das Programm beendet "
+                                   "werden.%n%nTrotzdem öffnen?")),
+        QFileInfo(path).fileName(), QString::number(size >> 20), QString::number(available >> 20));
+    return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
+}
+
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
+    if (!path.isEmpty() && QFileInfo(path).isFile() && !ConfirmLargeFile(path))
+        return nullptr;
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
         if (found.found && found.window) {
@@ -375,7 +428,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
         QByteArray loaded;
-        if (!memo->loadFromFile(path, &error, &loaded)) {
+        // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
+        // read in pieces straight into the editor.
+        constexpr qint64 kKeepLoaded = 32 << 20;
+        if (!memo->loadFromFile(path, &error, QFileInfo(path).size() <= kKeepLoaded ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -406,7 +462,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         UpdateRecentFileMenus();
         // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
         // the scanner as it is.
-        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
+        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
             DMLorvin->ScanEditorText(memo, loaded);
     }
     memo->setModified(false);
@@ -532,19 +588,24 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
     if (memo == d.current.data() && !force)
         return;
     try {
-        const QString kind = DocumentKindOf(ActiveDocumentWindow());
+        const TDocumentKind kind = DocumentKindOfWindow(ActiveDocumentWindow());
         d.hasEditor = memo != nullptr;
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
-        const bool projectActive = kind == QLatin1String("project");
+        const bool projectActive = kind == TDocumentKind::Project;
 
+        if (memo != d.current.data() || !d.currentWatch) {
+            d.currentWatch.reset();
+            if (memo)
+                d.currentWatch = std::make_unique<TCurrentEditorWatch>(memo, &d.idle);
+        }
         if (memo) {
             d.current = memo;
             InspectorActive = false;
             ClearInspectorRoot();
             InspectorActive = true;
-            if (kind == QLatin1String("editor") || kind == QLatin1String("script") ||
-                kind == QLatin1String("console") || projectActive) {
+            if (kind == TDocumentKind::Editor || kind == TDocumentKind::Script ||
+                kind == TDocumentKind::Console || projectActive) {
                 // SetHighlighter keeps the memo's lexer when the index is unchanged: a new one
                 // would restyle the whole document at every window switch.
                 SetParser(memo, memo->InfoSet().Parser());
@@ -560,6 +621,7 @@ void TMainForm::SetActiveSynMemo(TlvMemo* memo, bool force) {
         }
 
         UpdateCommandStates();
+        noteCurrentDocument();
         d.idle.start();
     } catch (const std::exception& e) {
         ReportException(e, QStringLiteral("Error in \"SetActiveSynMemo( )\"."), nullptr, true);
@@ -576,21 +638,26 @@ void TMainForm::UpdateWindowActions() {
 TEnableContext TMainForm::CurrentEnableContext() const {
     auto& d = docs();
     TlvMemo* memo = d.current;
-    const QString kind = DocumentKindOf(ActiveDocumentWindow());
+    const TDocumentKind kind = DocumentKindOfWindow(ActiveDocumentWindow());
     const bool children = !DocumentWindows().isEmpty();
     TEnableContext c;
     c.hasEditor = memo != nullptr;
     c.editorReadOnly = memo && memo->isReadOnly();
     c.editorInWindow = c.hasEditor && children;
-    c.scriptWindow = kind == QLatin1String("script");
-    c.projectWindow = children && kind == QLatin1String("project");
-    c.pictureWindow = kind == QLatin1String("picture");
+    c.scriptWindow = kind == TDocumentKind::Script;
+    c.projectWindow = children && kind == TDocumentKind::Project;
+    c.pictureWindow = kind == TDocumentKind::Picture;
     c.children = children;
     c.clipboardContent = d.clipboardUsable;
     if (m_host) {
         using LorvinCommands::TFact;
         c.signature = m_host->Fact(TFact::Signature);
         c.ftpConnected = m_host->Fact(TFact::FtpConnected);
+        c.ftpDownloading = m_host->Fact(TFact::FtpDownloading);
+        c.ftpFiles = m_host->Fact(TFact::FtpFilesChosen);
+        c.ftpFolders = m_host->Fact(TFact::FtpFoldersChosen);
+        c.ftpLog = m_host->Fact(TFact::FtpLog);
+        c.ftpTransfer = m_host->Fact(TFact::FtpTransfer);
         c.assistantAvailable = m_host->Fact(TFact::AssistantAvailable);
         c.assistantLoaded = m_host->Fact(TFact::AssistantLoaded);
         c.assistantVisible = m_host->Fact(TFact::AssistantVisible);
@@ -601,7 +668,8 @@ TEnableContext TMainForm::CurrentEnableContext() const {
         c.canUndo = memo->isUndoAvailable();
         c.canRedo = memo->isRedoAvailable();
         c.selection = memo->hasFocus() && memo->hasSelection();
-        c.canPaste = memo->hasFocus() && memo->SendScintilla(QsciScintillaBase::SCI_CANPASTE) != 0;
+        // Whenever the clipboard holds text, wherever the keyboard focus is at the moment.
+        c.canPaste = !memo->isReadOnly() && d.clipboardText;
         c.textNotBlank = textNotBlank(memo);
         c.hasHighlighter = SynHighlighterBindingOf(memo) != nullptr;
         c.fontSize = memo->font().pointSize();
@@ -617,12 +685,13 @@ void TMainForm::ActionListUpdate() {
     try {
         TlvMemo* memo = d.current;
         QMdiSubWindow* active = ActiveDocumentWindow();
-        const QString kind = DocumentKindOf(active);
+        const TDocumentKind kind = DocumentKindOfWindow(active);
         d.hasEditor = memo != nullptr;
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
 
         UpdateCommandStates();
+        noteCurrentDocument();
         m_host->NoteCurrentDocument(memo);
 
         int icon = -1;
@@ -636,7 +705,7 @@ void TMainForm::ActionListUpdate() {
                              : LangText(QStringLiteral("Misc"), QStringLiteral("OverwriteMode"),
                                         QStringLiteral("Überschreiben")));
             name = memo->InfoSet().FileName();
-            icon = kind == QLatin1String("console") ? 11 : memo->isModified() ? 29 : 88;
+            icon = kind == TDocumentKind::Console ? 11 : memo->isModified() ? 29 : 88;
             check(this, "view_gutter", memo->marginWidth(0) > 0 || memo->marginWidth(1) > 0);
             check(this, "view_linenums", memo->marginLineNumbers(0) && memo->marginWidth(0) > 0);
             check(this, "view_SpecialChars", memo->whitespaceVisibility() != QsciScintilla::WsInvisible);
@@ -646,7 +715,7 @@ void TMainForm::ActionListUpdate() {
             setPanelText(StatusPanel(3), QString());
             if (!active) {
                 icon = -1;
-            } else if (kind == QLatin1String("project")) {
+            } else if (kind == TDocumentKind::Project) {
                 icon = 81;
                 if (auto* e = qobject_cast<TMDIEditorChild*>(active))
                     name = e->getFileName();
@@ -729,6 +798,7 @@ void TMainForm::mdi_closeExecute() {
         if (QPointer<QMdiSubWindow> w = ActiveDocumentWindow())
             w->close();
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"mdi_closeExecute( )\"."), nullptr, false);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What the document code of the main window keeps besides the window itself. Shared by
 // MainFormDocuments.cpp and MainFormOpen.cpp; nothing outside the main window includes it.
 #include "mainwindow/OpenDocuments.h"
@@ -32,10 +33,13 @@ struct TMainForm::TDocumentState {
     // the actions show, so the update runs once after the queue has drained, never in a loop.
     QTimer idle;
     int updateDepth = 0;
-    std::unique_ptr<QObject> idleFilter;
+    // Watches the current editor's changes for the update (MainFormDocuments.cpp).
+    std::unique_ptr<QObject> currentWatch;
 
-    // Whether new-from-clipboard has something to take; recomputed when the clipboard changes.
+    // Whether new-from-clipboard has something to take, and whether the clipboard holds text (Paste);
+    // recomputed when the clipboard changes.
     bool clipboardUsable = false;
+    bool clipboardText = false;
 
     int panelIconIndex = -1;
 };
@@ -43,12 +47,14 @@ struct TMainForm::TDocumentState {
 // The action or named item `name` of the main window's command surface, or null.
 QAction* DocumentAction(const TMainForm* form, const QString& name);
 
-// Document kind of an MDI child: "editor", "project", "script", "console", "picture", "browser", or
-// empty for a window that says nothing.
-QString DocumentKindOf(const QMdiSubWindow* window);
-
 // The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);
+
+// The memory the system can still give the program, in bytes (MemAvailable); tests replace it.
+extern std::function<qint64()> AvailableMemoryBytes;
+// A file larger than a quarter of the available memory is opened only when the user says so. True:
+// open it.
+bool ConfirmLargeFile(const QString& path);
 
 // The confirm_open question for a file that is already open in `found`: Yes opens it again, No brings
 // its window forward (in a project window the page that shows it), Cancel stops. Returns the answer.

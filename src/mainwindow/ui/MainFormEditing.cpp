@@ -22,7 +22,10 @@
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
+
+#include <Qsci/qscilexerhtml.h>
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +37,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
@@ -198,7 +203,8 @@ void TEditing::connectAll() {
     // Inserts.
     on("ins_File", [this](TlvMemo* m) { insertFile(m); });
     on("ins_time", [](TlvMemo* m) {
-        replaceSelection(m, QLocale().toString(QTime::currentTime(), QLocale::LongFormat), false);
+        replaceSelection(m, EditCommands::TimeText(QTime::currentTime(), EditCommands::UiLocale(CurrentLanguage)),
+                         false);
     });
     on("ins_date", [](TlvMemo* m) {
         replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false);
@@ -261,6 +267,25 @@ void TEditing::connectAll() {
     h.Connect("ed_Replace", [this] { search(2); });
 
     dialogs.Connect(h);
+
+    // A document window's own close key Ctrl+W (its system menu's) would make the Window menu's
+    // Ctrl+W ambiguous, and then neither closes anything: the menu's stays, Ctrl+F4 stays the
+    // window's.
+    if (auto* area = h.Window()->findChild<QMdiArea*>()) {
+        const auto dropCloseKey = [](QMdiSubWindow* w) {
+            if (!w || !w->systemMenu())
+                return;
+            const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+            for (QAction* a : w->systemMenu()->actions()) {
+                QList<QKeySequence> keys = a->shortcuts();
+                if (keys.removeAll(ctrlW) > 0)
+                    a->setShortcuts(keys);
+            }
+        };
+        for (QMdiSubWindow* w : area->subWindowList())
+            dropCloseKey(w);
+        QObject::connect(area, &QMdiArea::subWindowActivated, this, dropCloseKey);
+    }
 
     // Every editor that gets the keyboard keeps the reasons of its undo steps from then on.
     QObject::connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
@@ -397,7 +422,7 @@ void TEditing::sortLines(TSynMemo* m) {
         selectLines(m, lineOf(m, selStart(m)), lineOf(m, selEnd(m)));
     else
         m->selectAll();
-    const QString sorted = EditCommands::SortLines(m->selText());
+    const QString sorted = EditCommands::SortLines(m->selText(), EditCommands::UiLocale(CurrentLanguage));
     replaceSelection(m, selection ? EditCommands::TrimRight(sorted) : sorted, false);
 }
 
@@ -433,6 +458,22 @@ void TEditing::formatSpecial(TSynMemo* m) {
     const QByteArray bytes = static_cast<TlvMemo*>(m)->utf8Text();
     const QString text = QString::fromUtf8(bytes);
     const QList<TSynStyleRun> runs = SynStyleRuns(m, 0, -1);
+    // In a document of the HTML family only the HTML layer's text and comments are converted: a
+    // string of the script, style sheet or PHP code embedded in it is code, and an entity there
+    // breaks it (and an attribute value stays as typed). Other highlighters convert text, comments
+    // and strings.
+    TSynHighlighterBinding* binding = SynHighlighterBindingOf(m);
+    QString htmlLayer;
+    if (qobject_cast<QsciLexerHTML*>(binding->lexer()))
+        if (const TSynStyleSlot slot = binding->slot(0); slot.scheme)
+            htmlLayer = slot.scheme->componentName();
+    const auto convertible = [&](const TSynAttributeRef& a) {
+        if (!htmlLayer.isEmpty())
+            return a.component == htmlLayer &&
+                   (a.name == QLatin1String("Text") || a.name == QLatin1String("Comment"));
+        return a.name == QLatin1String("Comment") || a.name == QLatin1String("Text") ||
+               a.name == QLatin1String("String");
+    };
     struct Edit {
         long start, end;
         QByteArray entity;
@@ -448,12 +489,8 @@ void TEditing::formatSpecial(TSynMemo* m) {
         if (!entity.isEmpty()) {
             while (run < runs.size() && runs.at(run).start + runs.at(run).length <= pos)
                 ++run;
-            if (run < runs.size() && runs.at(run).start <= pos) {
-                const QString& name = runs.at(run).attr.name;
-                if (name == QLatin1String("Comment") || name == QLatin1String("Text") ||
-                    name == QLatin1String("String"))
-                    edits.append({pos, pos + len, entity.toLatin1()});
-            }
+            if (run < runs.size() && runs.at(run).start <= pos && convertible(runs.at(run).attr))
+                edits.append({pos, pos + len, entity.toLatin1()});
         }
         if (c.isHighSurrogate())
             ++i;
@@ -528,11 +565,7 @@ void TEditing::blockIndent(TSynMemo* m, bool unindent) {
 void TEditing::zoom(TSynMemo* m, int delta) {
     int size = editorFont(m).pointSize();
     if (delta == 0) {
-        size = SettingsStore
-                   ? SettingsStore->ReadInteger(QStringLiteral("Editor"), QStringLiteral("FontSize"), 10)
-                   : 10;
-        if (size <= 0)
-            size = 10;
+        size = Options().Get(Opt::Editor_FontSize);
     } else if ((delta > 0 && size >= 60) || (delta < 0 && size <= 2)) {
         return;
     } else {
@@ -562,6 +595,37 @@ void TEditing::paste() {
     m->paste();
 }
 
+// The find dialog's defaults of the accepted options. Taken when the dialog is made and again at a
+// show after the options changed; between such changes the dialog keeps what the user set in it.
+void applyFindDefaults(TSynFindReplaceDlg* dlg) {
+    const TOptionValues& o = Options().Values();
+    QStringList key;
+    for (TOptionId id : {TOptionId::SearchReplace_UseWordAtCaret, TOptionId::SearchReplace_MatchCase,
+                         TOptionId::SearchReplace_WholeWord, TOptionId::SearchReplace_OnlySelText,
+                         TOptionId::SearchReplace_FromCursor, TOptionId::SearchReplace_RegExpr,
+                         TOptionId::SearchReplace_SearchUp, TOptionId::SearchReplace_LastItemMaxCount})
+        key << o.value(id).toString();
+    const QString applied = key.join(QLatin1Char(','));
+    if (dlg->property("LvFindDefaults").toString() == applied)
+        return;
+    dlg->setProperty("LvFindDefaults", applied);
+    dlg->LastItemMaxCount = o.get(Opt::SearchReplace_LastItemMaxCount);
+    dlg->UseWordAtCaret = o.get(Opt::SearchReplace_UseWordAtCaret);
+    SDlgOptions flags = 0;
+    const auto flag = [&](TOptionKey<bool> k, SDlgOption member) {
+        if (o.get(k))
+            flags |= member;
+    };
+    flag(Opt::SearchReplace_MatchCase, soMatchCase);
+    flag(Opt::SearchReplace_WholeWord, soWholeWord);
+    flag(Opt::SearchReplace_OnlySelText, soOnlySelText);
+    flag(Opt::SearchReplace_FromCursor, soFromCursor);
+    flag(Opt::SearchReplace_RegExpr, soRegExpr);
+    if (!o.get(Opt::SearchReplace_SearchUp))
+        flags |= soDown;
+    dlg->Options = flags;
+}
+
 void TEditing::setupFindDialog() {
     findDlg = new TSynFindReplaceDlg(m_host.Window());
     findDlg->setObjectName(QStringLiteral("SynFindReplaceDlg"));
@@ -570,29 +634,7 @@ void TEditing::setupFindDialog() {
         findDlg->LastSearchList = &form->SearchHistory;
         findDlg->LastReplaceList = &form->ReplaceHistory;
     }
-    // The [SearchReplace] settings with their defaults, until the options model reads them.
-    if (SettingsStore) {
-        const QString s = QStringLiteral("SearchReplace");
-        const TIniStream& st = *SettingsStore;
-        findDlg->LastItemMaxCount =
-            std::clamp(st.ReadInteger(s, QStringLiteral("LastItemMaxCount"), 15), 2, 32);
-        findDlg->UseWordAtCaret = st.ReadBool(s, QStringLiteral("UseWordAtCaret"), true);
-        SDlgOptions o = 0;
-        const auto flag = [&](const char* key, bool def, SDlgOption member) {
-            if (st.ReadBool(s, QString::fromLatin1(key), def))
-                o |= member;
-        };
-        flag("MatchCase", false, soMatchCase);
-        flag("WholeWord", false, soWholeWord);
-        flag("OnlySelText", false, soOnlySelText);
-        flag("FromCursor", true, soFromCursor);
-        flag("RegExpr", false, soRegExpr);
-        if (!st.ReadBool(s, QStringLiteral("SearchUp"), false))
-            o |= soDown;
-        findDlg->Options = o;
-    } else {
-        findDlg->UseWordAtCaret = true;
-    }
+    applyFindDefaults(findDlg);
     // The searched editor follows the current one.
     findDlg->CurrentEditor = [this]() -> TSynMemo* { return ed(); };
     findDlg->OnNotFound = [](const QString& text) {
@@ -607,8 +649,7 @@ void TEditing::setupFindDialog() {
     findDlg->OnFoundOrReplace = [](const QString& text, int counter, bool replaceMode) {
         if (!replaceMode)
             return;
-        if (!SettingsStore ||
-            !SettingsStore->ReadBool(QStringLiteral("Editor"), QStringLiteral("ShowReplaceInfo"), true))
+        if (!Options().Get(Opt::Editor_ShowReplaceInfo))
             return;
         ShowMessageBox(QLatin1Char('"') + text + QStringLiteral("\"\r\nwurde ") + QString::number(counter) +
                            QStringLiteral(" mal im Text gefunden und ersetzt."),
@@ -630,6 +671,7 @@ void TEditing::search(int mode) {
     if (mode == 0) {
         findDlg->ReplaceForm = false;
         findDlg->ContinueSearch = false;
+        applyFindDefaults(findDlg);
         findDlg->Execute();
         findDlg->SetDialogCaption(QStringLiteral("Suchen ..."));
     } else if (mode == 1) {
@@ -638,6 +680,7 @@ void TEditing::search(int mode) {
         findDlg->SetDialogCaption(QStringLiteral("Suchen ..."));
     } else {
         findDlg->ReplaceForm = true;
+        applyFindDefaults(findDlg);
         findDlg->Execute();
         findDlg->SetDialogCaption(QStringLiteral("Ersetzen ..."));
     }

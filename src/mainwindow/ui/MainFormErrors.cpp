@@ -7,6 +7,8 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MainFormHost.h"
 #include "mainwindow/ui/MessageBoxUi.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/lvDocument.h"
 
@@ -32,11 +34,10 @@ public:
 
 // A document window that may be closed to free memory: picture and browser windows always, text
 // windows (editor, script, console) when unmodified, project windows never. Document windows say
-// what they are through the "DocumentKind" property; the modified state is the window's own.
+// what they are (DocumentKindOfWindow); the modified state is the window's own.
 bool closableWhenShort(QMdiSubWindow* sub) {
     QWidget* w = sub->widget();
-    const TDocumentKind kind =
-        w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+    const TDocumentKind kind = DocumentKindOfWindow(sub);
     if (kind == TDocumentKind::Project)
         return false;
     if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser)
@@ -48,8 +49,9 @@ bool closeUnchangedEditorsImpl() {
     if (!MainForm)
         return false;
     QList<QPointer<QMdiSubWindow>> victims;
-    for (QMdiSubWindow* sub : MainForm->MDIClient()->subWindowList(QMdiArea::CreationOrder)) {
-        if (closableWhenShort(sub))
+    for (QObject* window : MainForm->Documents().Windows()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window);
+        if (sub && closableWhenShort(sub))
             victims << sub;
     }
     for (const auto& sub : victims) {
@@ -92,8 +94,6 @@ void TMainForm::AppOnHint(const QString& hint) {
         if (!text.trimmed().isEmpty() && AgentSpeaksHints)
             assistant->Speak(text, int(text.size()) * 35 + 1000);
     }
-    if (auto* preview = Services().Get<LorvinCommands::IPrintPreview>())
-        preview->ShowHint("  " + hint);
 }
 
 bool TMainForm::AppOnShowHint() const {

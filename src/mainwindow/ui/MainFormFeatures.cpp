@@ -5,6 +5,7 @@
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "export/ui/uGfxExportDlg.h"
+#include "mainwindow/SettingsFiles.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormCompletion.h"
@@ -26,6 +27,7 @@
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/mdiconsole.h"
 #include "tools/update/ui/MainFormUpdate.h"
+#include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/ui/qfChoosers.h"
 
@@ -108,9 +110,18 @@ void ProvideProjectFtpEditor(LorvinCommands::TCommandHost& host) {
         host.Services().Provide<IProjectFtpEditor>(std::make_shared<TEditor>(host));
 }
 
+// The file-type table beside the settings, read and written as the settings load and save it.
+class TFileFormatsFile : public LorvinCommands::IFileFormats {
+public:
+    void Load(const QString& path) override { LoadFileFormatsFile(path); }
+    void Save(const QString& path) override { SaveFileFormatsFile(path); }
+};
+
 } // namespace
 
 void TMainForm::ConnectFeatures() {
+    Services().Provide<LorvinCommands::IFileFormats>(std::make_shared<TFileFormatsFile>());
+
     // The main window's own parts (their handlers are TMainForm members).
     ConnectShellActions();     // MainForm.cpp
     ConnectDocumentActions();  // MainFormDocuments.cpp, MainFormOpen.cpp

@@ -8,6 +8,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/SynHighlighterTable.h"
+#include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
@@ -28,6 +29,8 @@
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QSpinBox>
+
+#include <limits>
 #include <QTimer>
 
 namespace {
@@ -62,86 +65,6 @@ void checkItem(TMainForm* f, const QString& name) {
     if (QAction* a = f->Commands().action(name))
         if (!a->isChecked())
             a->setChecked(true);
-}
-
-// The first installed family of the list, else the system's fixed-pitch font: a settings file made
-// on another system names fonts this one may not have, and the editor must stay fixed-pitch.
-QFont editorFont(const QString& wanted, int pointSize) {
-    const QStringList families = QFontDatabase::families();
-    auto has = [&families](const QString& name) {
-        return !name.isEmpty() && families.contains(name, Qt::CaseInsensitive);
-    };
-    QFont font;
-    bool found = false;
-    for (const QString& name : {wanted, QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Liberation Mono")}) {
-        if (has(name)) {
-            font = QFont(name);
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
-    return font;
-}
-
-// A right click moves the caret to the clicked place (unless it falls into the selection, which the
-// context menu then acts on), so the editor pop-up's commands work where the user clicked.
-class TRightClickCaret : public QObject {
-public:
-    explicit TRightClickCaret(TSynMemo* memo) : QObject(memo), m_memo(memo) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() == Qt::RightButton) {
-                const QPoint p = me->position().toPoint();
-                const long pos =
-                    m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                          static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
-                const long a = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-                const long b = m_memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-                if (pos >= 0 && (a == b || pos < a || pos > b)) {
-                    m_memo->beginUpdate();
-                    m_memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
-                    m_memo->endUpdate();
-                }
-            }
-        }
-        return false;
-    }
-
-private:
-    TSynMemo* m_memo;
-};
-
-// Trims the spaces and tabs at the end of a line when the caret leaves it with Enter.
-void trimLineEnd(TSynMemo* memo, int line0) {
-    if (line0 < 0)
-        return;
-    const long start =
-        memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
-    const long end =
-        memo->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
-    long p = end;
-    while (p > start) {
-        const char c =
-            char(memo->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(p - 1)));
-        if (c != ' ' && c != '\t')
-            break;
-        --p;
-    }
-    if (p == end)
-        return;
-    memo->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(p));
-    memo->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(end));
-    memo->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(0), "");
 }
 
 // A bookmark picture: a small flag with the bookmark's digit.
@@ -293,103 +216,33 @@ bool TMainForm::ApplyEditorSettings(TlvMemo* memo) {
     if (!memo)
         return false;
     try {
-        const TOptionValues o = Options().Values();
-
-        // Colours and font.
-        const QColor paper = ColorToQColor(o.get(Opt::Editor_BGColor));
-        QFont font = editorFont(o.get(Opt::Editor_FontName), o.get(Opt::Editor_FontSize));
-        const QColor text = ColorToQColor(o.get(Opt::Editor_FontColor));
-        SynSetEditorColours(memo, text, paper, font);
-
-        // Gutter: margin 0 holds the line numbers, margin 1 the bookmarks.
-        const bool autosize = o.get(Opt::Gutter_Autosize);
-        memo->setProperty("LvGutterAutosize", autosize);
-        const QColor gutter = ColorToQColor(o.get(Opt::Gutter_Color));
-        memo->setProperty("LvGutterColor", gutter);
-        memo->setMarginsBackgroundColor(gutter);
-        memo->setMarginsForegroundColor(SynGutterTextColour(gutter, QApplication::palette()));
-        const int digits = qBound(1, o.get(Opt::Gutter_DigitCount), 12);
-        memo->setProperty("LvGutterDigits", digits);
-        const bool visible = o.get(Opt::Gutter_Visible);
-        const bool numbers = o.get(Opt::Gutter_ShowLineNumbers);
-        const int width = o.get(Opt::Gutter_Width);
-        memo->setMarginLineNumbers(0, numbers);
-        memo->setMarginsFont(font);
-        // However the gutter is sized, it is never narrower than the document's line numbers.
-        memo->setLineNumberDigits(visible && numbers ? digits : 0);
-        memo->setMarginWidth(1, visible ? qBound(0, width - 14, 16) + 14 : 0);
-        memo->setMarginSensitivity(1, true);
-
-        // The fixed options, before the optional ones, so options of an earlier call do not survive.
-        memo->setAutoIndent(true);
-        memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1L);
-        memo->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1L);
-        memo->SendScintilla(QsciScintillaBase::SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1L);
-        memo->setBackspaceUnindents(true);
-        memo->setTabIndents(true);
-        memo->setEdgeMode(QsciScintilla::EdgeNone);
-        memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS, 0L);
-        if (!memo->property("LvRightClickWired").toBool()) {
-            memo->setProperty("LvRightClickWired", true);
-            memo->viewport()->installEventFilter(new TRightClickCaret(memo));
-        }
-
-        memo->setIndentationsUseTabs(!o.get(Opt::Editor_TabsToSpaces));
-        // Smart tabs: Tab in the leading white space indents to the next level.
-        memo->setTabIndents(o.get(Opt::Editor_SmartTabs));
-        const bool special = o.get(Opt::Editor_ShowSpecialChars);
-        memo->setWhitespaceVisibility(special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
-        memo->setEolVisibility(special);
-        if (o.get(Opt::Editor_ScrollPastEOL))
-            memo->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
-                                static_cast<long>(QsciScintillaBase::SCVS_USERACCESSIBLE |
-                                                  QsciScintillaBase::SCVS_RECTANGULARSELECTION));
-        memo->setProperty("LvTrimTrailingSpaces", o.get(Opt::Editor_TrimTrailingSpaces));
-        if (!memo->property("LvTrimWired").toBool()) {
-            memo->setProperty("LvTrimWired", true);
-            QObject::connect(memo, &QsciScintillaBase::SCN_CHARADDED, memo, [memo](int ch) {
-                if ((ch == '\n' || ch == '\r') && memo->property("LvTrimTrailingSpaces").toBool()) {
-                    const long pos = memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-                    const int line = int(memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                             static_cast<unsigned long>(pos)));
-                    trimLineEnd(memo, line - 1);
-                }
-            });
-        }
-        // The caret in the text's colour: a black caret vanishes on a dark paper.
-        memo->setCaretForegroundColor(text);
-        // A current-line colour left at its default follows the paper (see followPalette).
-        const TColor activeLine = o.get(Opt::Editor_ActiveLineColor);
-        const bool activeLineDefault = activeLine == TOptionValues().get(Opt::Editor_ActiveLineColor);
-        memo->setProperty("LvActiveLineDefault", activeLineDefault);
-        memo->setCaretLineVisible(o.get(Opt::Editor_HighlightActiveLine));
-        memo->setCaretLineBackgroundColor(activeLineDefault ? SynDefaultActiveLineColour(paper, text)
-                                                            : ColorToQColor(activeLine));
-        memo->setTabWidth(o.get(Opt::Editor_TabWidth));
-        memo->setWrapMode(o.get(Opt::Editor_WordWrap) ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-        // The process-wide bracket switches follow the accepted options.
-        HighlightBrackets = o.get(Opt::Editor_HighlightBrackets);
-        BracketsColor = ColorToQColor(o.get(Opt::Editor_BracketsColor));
-
-        // The wrapped lines' glyph and the bookmark pictures.
-        memo->setWrapVisualFlags(QsciScintilla::WrapFlagByBorder, QsciScintilla::WrapFlagNone);
-        for (int i = 0; i < 10; ++i)
-            memo->markerDefine(bookmarkPixmap(i), i);
-        memo->setMarginMarkerMask(1, 0x3FF);
-
-        // Bracket matching follows the caret.
-        if (!memo->property("LvBracketsWired").toBool()) {
-            memo->setProperty("LvBracketsWired", true);
-            QObject::connect(memo, &TSynMemo::statusChange, memo, [memo] {
-                if (MainForm)
-                    MainForm->UpdateBracketMatch(memo);
-            });
-        }
-        UpdateBracketMatch(memo);
+        // The accepted options as the editor's configuration; later changes come through the options
+        // feature's adapter.
+        ApplyEditorConfig(memo, TEditorConfigAdapter::Current());
+        WireEditorExtras(memo);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void TMainForm::WireEditorExtras(TlvMemo* memo) {
+    if (!memo)
+        return;
+    // The bookmark pictures.
+    for (int i = 0; i < 10; ++i)
+        memo->markerDefine(bookmarkPixmap(i), i);
+    memo->setMarginMarkerMask(1, 0x3FF);
+
+    // Bracket matching follows the caret.
+    if (!memo->property("LvBracketsWired").toBool()) {
+        memo->setProperty("LvBracketsWired", true);
+        QObject::connect(memo, &TSynMemo::statusChange, memo, [memo] {
+            if (MainForm)
+                MainForm->UpdateBracketMatch(memo);
+        });
+    }
+    UpdateBracketMatch(memo);
 }
 
 // ---- Bracket matching -------------------------------------------------------------------------------
@@ -434,7 +287,8 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
     if (!memo)
         return;
     try {
-        const TBracketMatch m = HighlightBrackets ? FindBracketMatch(memo) : TBracketMatch{};
+        const TSynBracketMarks marks = SynBracketMarks(memo);
+        const TBracketMatch m = marks.on ? FindBracketMatch(memo) : TBracketMatch{};
         if (m.waiting) {
             auto* retry = memo->findChild<QTimer*>(QStringLiteral("LvBracketRetry"), Qt::FindDirectChildrenOnly);
             if (!retry) {
@@ -456,7 +310,7 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(kStyleBraceLight),
                             SynEditorTextColour(memo));
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(kStyleBraceLight),
-                            BracketsColor);
+                            marks.colour);
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, static_cast<unsigned long>(kStyleBraceLight),
                             1L);
         memo->SendScintilla(QsciScintillaBase::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(m.bracket),
@@ -582,8 +436,10 @@ void TMainForm::lsEditorPopup() {
     TlvMemo* memo = ActiveSynMemo();
     // The colour, font, line-height and go-to items follow their rules (MainFormCommands::itemRules).
     UpdateCommandStates();
+    // Any number may be typed; going there stops at the last line (a maximum of the line count
+    // would drop the second digit of "70" in a document of 61 lines).
     if (QSpinBox* line = Commands().spinBox("TBXLineNumEdit"))
-        line->setMaximum(memo ? qMax(1, memo->lineCount()) : 1);
+        line->setMaximum(memo ? std::numeric_limits<int>::max() : 1);
 }
 
 void TMainForm::ConnectHighlightActions() {

@@ -24,7 +24,8 @@ void TMainFormHost::Connect(LorvinCommands::TCommandName name, std::function<voi
     }
     QObject::connect(a, &QAction::triggered, m_form.data(), [handler = std::move(handler)] { handler(); });
     MarkCommandHandled(a);
-    UpdateCommands();
+    if (m_form)
+        m_form->RequestActionUpdate();
 }
 
 void TMainFormHost::ConnectPopup(LorvinCommands::TCommandName menu, std::function<void()> handler) {
@@ -46,7 +47,8 @@ void TMainFormHost::ProvideFact(LorvinCommands::TFact fact, std::function<bool()
     const auto i = static_cast<size_t>(fact);
     if (i < m_facts.size())
         m_facts[i] = std::move(provider);
-    UpdateCommands();
+    if (m_form)
+        m_form->RequestActionUpdate();
 }
 
 bool TMainFormHost::Fact(LorvinCommands::TFact fact) const {
@@ -55,12 +57,37 @@ bool TMainFormHost::Fact(LorvinCommands::TFact fact) const {
 }
 
 void TMainFormHost::UpdateCommands() {
+    // A fact changed: the rules are evaluated at once, so the change shows before the next input.
     if (m_form)
-        m_form->RequestActionUpdate();
+        m_form->UpdateCommandStates();
+}
+
+TDocumentList& TMainFormHost::Documents() {
+    // The area changes its stacking order by itself (activation, a window sent back), so the list
+    // takes it over whenever it is asked; a window put into the area directly is reported here, and
+    // the documents of a closed window (destroyed only later) leave at once.
+    if (m_form && m_form->MDIClient()) {
+        QList<QObject*> windows;
+        for (QMdiSubWindow* w : m_form->MDIClient()->subWindowList(QMdiArea::StackingOrder)) {
+            windows.append(w);
+            if (m_documents.DocumentsOf(w).isEmpty())
+                for (TDocument* doc : DocumentsOfWindow(w))
+                    m_documents.Add(doc);
+        }
+        for (TDocument* doc : m_documents.Documents())
+            if (!windows.contains(doc->Window()))
+                m_documents.Remove(doc);
+        m_documents.ArrangeByWindows(windows);
+    }
+    return m_documents;
 }
 
 QWidget* TMainFormHost::Window() const {
     return m_form;
+}
+
+bool TMainFormHost::ConfirmEncoding(TlvMemo* memo, const QString& name) {
+    return m_form && memo && m_form->ConfirmEncoding(memo, name);
 }
 
 TlvMemo* TMainFormHost::CurrentEditor() const {
@@ -71,16 +98,12 @@ QList<TlvMemo*> TMainFormHost::Editors() const {
     QList<TlvMemo*> result;
     if (!m_form)
         return result;
-    // Back to front: the area's stacking order, the active window last.
-    const auto windows = m_form->MDIClient()->subWindowList(QMdiArea::StackingOrder);
-    for (QMdiSubWindow* w : windows) {
-        if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
-            for (TlvMemo* memo : project->Editors())
-                result.append(memo);
-        } else if (auto* e = qobject_cast<TMDIEditorChild*>(w)) {
-            if (TlvMemo* memo = e->getEditor())
-                result.append(memo);
-        }
+    // Back to front, the active window last: the text documents of editor and project windows.
+    for (TDocument* doc : const_cast<TMainFormHost*>(this)->Documents().Documents()) {
+        if (doc->Kind() != TDocumentKind::Editor && doc->Kind() != TDocumentKind::Project)
+            continue;
+        if (auto* memo = qobject_cast<TlvMemo*>(doc->View()))
+            result.append(memo);
     }
     return result;
 }
@@ -124,7 +147,8 @@ TlvMemo* TMainFormHost::NewDocument(const QString& text, const QString& suggeste
     if (!child)
         return nullptr;
     TlvMemo* memo = child->lvMemo();
-    memo->setText(text);
+    // The new document starts with its text and an empty undo history.
+    memo->loadText(text);
     memo->setModified(false);
     memo->InfoSet().SetModified(false);
     memo->InfoSet().SetSuggestedName(suggestedName);

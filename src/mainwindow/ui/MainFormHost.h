@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/commands/ui/CommandHost.h"
+#include "platform/syn/DocumentList.h"
 
 #include <QPointer>
 
@@ -27,6 +28,8 @@ public:
     // The provided fact's value; false while nobody provides it.
     bool Fact(LorvinCommands::TFact fact) const;
 
+    // In the document windows' stacking order at every call.
+    TDocumentList& Documents() override;
     QWidget* Window() const override;
     TlvMemo* CurrentEditor() const override;
     QList<TlvMemo*> Editors() const override;
@@ -35,6 +38,7 @@ public:
     TlvMemo* NewDocument(const QString& text, const QString& suggestedName, int highlighter) override;
     void AddDocumentWindow(QMdiSubWindow* window) override;
     void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) override;
+    bool ConfirmEncoding(TlvMemo* memo, const QString& name) override;
     // The main window's idle update reports the current editor here; the watchers hear of a change.
     void NoteCurrentDocument(TlvMemo* memo);
 
@@ -42,6 +46,7 @@ public:
 
 private:
     QPointer<TMainForm> m_form;
+    TDocumentList m_documents;
     std::array<std::function<bool()>, static_cast<size_t>(LorvinCommands::TFact::Count)> m_facts;
     LorvinCommands::TServices m_services;
     std::vector<std::function<void(TlvMemo*)>> m_documentWatchers;

@@ -306,7 +306,7 @@ void TInspectorView::buildXsl(const QString& tag) {
         TIniStream* helpTable = xslHelp();
         QHash<QString, QString> attrs;
         for (const auto& a : XslAttributes(tag))
-            attrs.insert(a.first, a.second);
+            attrs.insert(a.first, XslUnescape(a.second));
         QStringList keys;
         props->ReadSection(element, keys);
         const int cat = g.AddCategory(element, false);

@@ -101,10 +101,19 @@ void TMainForm::ApplyLanguage() {
         }
     }
 
+    // A key the language file lacks (or leaves empty) shows the built-in German text, never nothing.
     const QString panels = QStringLiteral("PanelsAndLabels");
-    if (LanguageStore->SectionExists(panels)) {
-        for (const char* k : {"Inspector_Panel", "Path_Panel", "page_files", "page_ftp", "lbl_usefilter"})
-            SetNamedText(this, QString::fromLatin1(k), LanguageStore->ReadString(panels, k, QString()));
+    static const struct {
+        const char* key;
+        const char* builtIn;
+    } panelTexts[] = {{"Inspector_Panel", "Inspektor"},
+                      {"Path_Panel", "Aufgabenbereich"},
+                      {"page_files", "Dateien"},
+                      {"page_ftp", "FTP"},
+                      {"lbl_usefilter", "Filter:"}};
+    for (const auto& p : panelTexts) {
+        const QString v = LanguageStore->ReadString(panels, QString::fromLatin1(p.key), QString());
+        SetNamedText(this, QString::fromLatin1(p.key), v.isEmpty() ? QString::fromUtf8(p.builtIn) : v);
     }
     // The file panel's filter names ("Alle unterstützten Dateien") come from the language too.
     FillFilterBox();

@@ -14,6 +14,7 @@
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "tools/ScriptingService.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
@@ -73,35 +74,22 @@ TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
     TFoundFile result;
     if (!QFileInfo(path).isFile())
         return result;
-    for (QMdiSubWindow* w : DocumentWindows()) {
-        if (auto* project = qobject_cast<TMDIProjectChild*>(w)) {
-            // Every page of a project counts, not only the one on top.
-            for (TlvMemo* memo : project->Editors()) {
-                if (memo->InfoSet().UntitledIdx() >= 0)
-                    continue;
-                const QString name = memo->InfoSet().FileName();
-                if (!name.isEmpty() && IsSameFile(name, path)) {
-                    result.found = true;
-                    result.window = w;
-                    result.pageIndex = project->TabOf(memo);
-                    return result;
-                }
-            }
+    // Text documents of editor and script windows and every page of a project, not only the one on
+    // top; an untitled document's name is no path and never names a file on disk.
+    for (TDocument* doc : Documents().Documents()) {
+        auto* memo = qobject_cast<TlvMemo*>(doc->View());
+        if (!memo || doc->UntitledIdx() >= 0 || doc->FileName().isEmpty())
             continue;
-        }
-        auto* child = qobject_cast<TMDIEditorChild*>(w);
-        if (!child || (child->Kind() != TDocumentKind::Editor && child->Kind() != TDocumentKind::Script))
+        if (doc->Kind() != TDocumentKind::Editor && doc->Kind() != TDocumentKind::Script &&
+            doc->Kind() != TDocumentKind::Project)
             continue;
-        const TlvMemo* memo = child->getEditor();
-        // An untitled document's name is no path; it never names a file on disk.
-        if (!memo || memo->InfoSet().UntitledIdx() >= 0)
+        if (!IsSameFile(doc->FileName(), path))
             continue;
-        const QString name = child->getFileName();
-        if (!name.isEmpty() && IsSameFile(name, path)) {
-            result.found = true;
-            result.window = w;
-            return result;
-        }
+        result.found = true;
+        result.window = qobject_cast<QMdiSubWindow*>(doc->Window());
+        if (auto* project = qobject_cast<TMDIProjectChild*>(doc->Window()))
+            result.pageIndex = project->TabOf(memo);
+        return result;
     }
     return result;
 }
@@ -128,6 +116,7 @@ void TMainForm::FillFilterBox() {
         box->setCurrentIndex(previous >= 0 && previous < box->count() ? previous : 0);
         box->setToolTip(box->currentText());
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"FillFilterBox( )\"."), nullptr, false);
     }
 }
 
@@ -271,8 +260,11 @@ void TMainForm::ed_PasteClpBrdExecute() {
     if (!data)
         return;
     if (data->hasText()) {
-        if (TMDISingleChild* child = NewUntitledEditor())
-            child->lvMemo()->paste();
+        // The clipboard's text is the new document's content, not an undoable paste into it.
+        if (TMDISingleChild* child = NewUntitledEditor()) {
+            child->lvMemo()->loadText(data->text());
+            CheckForChanges(child->lvMemo());
+        }
         return;
     }
     if (data->hasImage()) {

@@ -10,9 +10,11 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 
@@ -45,12 +47,11 @@ QWidget* showPreviewTab(TMDIProjectChild* project) {
     return project->PreviewBrowser();
 }
 
-QString kindOf(const QMdiSubWindow* w) {
-    if (qobject_cast<const TMDIProjectChild*>(w))
-        return QStringLiteral("project");
+// The kind of a text document window; None for any other window.
+TDocumentKind kindOf(const QMdiSubWindow* w) {
     if (auto* e = qobject_cast<const TMDIEditorChild*>(w))
-        return e->DocumentKind();
-    return QString();
+        return e->Kind();
+    return TDocumentKind::None;
 }
 
 } // namespace
@@ -91,6 +92,7 @@ void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* brows
     f.write(html);
     if (f.commit()) {
         AddDeletionJob(f.fileName());
+        WebViewSetPreviewFolder(QUrl::fromLocalFile(f.fileName()), QDir(baseFolder).absolutePath());
         WebViewLoad(browser, QUrl::fromLocalFile(f.fileName()));
     }
 }
@@ -99,8 +101,8 @@ TMDIBrowserChild* TBrowserPreview::BrowserFor(const QString& path) const {
     if (!m_form)
         return nullptr;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (QMdiSubWindow* w : m_form->DocumentWindows()) {
-        auto* b = qobject_cast<TMDIBrowserChild*>(w);
+    for (TDocument* doc : m_form->Documents().Documents()) {
+        auto* b = doc->Kind() == TDocumentKind::Browser ? qobject_cast<TMDIBrowserChild*>(doc->View()) : nullptr;
         if (b && !b->PreviewFile.isEmpty() &&
             (b->PreviewFile == path || (!canonical.isEmpty() && QFileInfo(b->PreviewFile).canonicalFilePath() == canonical)))
             return b;
@@ -160,13 +162,13 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     if (!memo || !active)
         return;
     const QString path = memo->InfoSet().FileName();
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project")) {
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project) {
         WebViewLoad(showPreviewTab(static_cast<TMDIProjectChild*>(active)), QUrl::fromLocalFile(path));
-    } else if (kind == QLatin1String("script")) {
+    } else if (kind == TDocumentKind::Script) {
         ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
-    } else if (kind == QLatin1String("editor")) {
+    } else if (kind == TDocumentKind::Editor) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
             PrepareBrowser(b->WebBrowser());
             WebViewLoad(b->WebBrowser(), QUrl::fromLocalFile(path));
@@ -177,15 +179,35 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     }
 }
 
+bool TBrowserPreview::IsRunning(const QWidget* browser) const {
+    for (const TRun& run : m_runs)
+        if (run.browser == browser && run.runner && run.runner->IsRunning())
+            return true;
+    return false;
+}
+
 void TBrowserPreview::runInto(const QString& path, QWidget* browser, const TPhpVariables& variables) {
-    // A new run replaces the one still going.
-    delete m_runner.data();
-    m_runner = new TPhpRunner(RunSettings(), this);
+    // Runs of windows that are gone, or that have ended, are dropped.
+    std::erase_if(m_runs, [](const TRun& r) { return !r.browser || !r.runner; });
+    // A new run in the same window replaces the one still going there, and the window says so.
+    bool cancelled = false;
+    for (TRun& run : m_runs) {
+        if (run.browser != browser)
+            continue;
+        if (run.runner->IsRunning())
+            cancelled = true;
+        run.runner->disconnect(this);
+        delete run.runner.data();
+    }
+    std::erase_if(m_runs, [](const TRun& r) { return !r.runner; });
+
+    auto* runner = new TPhpRunner(RunSettings(), this);
+    m_runs.push_back({browser, runner});
     TPhpRunner::TimeoutText = LangText(QStringLiteral("Messages"), QStringLiteral("php_timeout"),
                                        QStringLiteral("Das PHP-Skript wurde nach %1 Sekunden abgebrochen."));
     QPointer<QWidget> target = browser;
     const QString folder = QFileInfo(path).absolutePath();
-    connect(m_runner, &TPhpRunner::Finished, this, [target, folder](const TPhpResult& r) {
+    connect(runner, &TPhpRunner::Finished, this, [target, folder](const TPhpResult& r) {
         if (!target)
             return;
         QByteArray page = r.output;
@@ -199,7 +221,21 @@ void TBrowserPreview::runInto(const QString& path, QWidget* browser, const TPhpV
         }
         LoadHtmlIntoBrowser(page, target, folder);
     });
-    m_runner->Start(path, variables);
+    // While the script runs, its window says so (and that an earlier run there was cancelled).
+    QString running = QStringLiteral("<p style=\"color:#606060\">%1</p>")
+                          .arg(qfFormat(LangText(QStringLiteral("Messages"), QStringLiteral("php_running"),
+                                                 QStringLiteral("Das PHP-Skript \"%s\" läuft ...")),
+                                        {TFormatArg(QFileInfo(path).fileName())})
+                                   .toHtmlEscaped());
+    if (cancelled)
+        running.prepend(
+            QStringLiteral("<p style=\"color:#b00000\">%1</p>")
+                .arg(LangText(QStringLiteral("Messages"), QStringLiteral("php_cancelled"),
+                              QStringLiteral("Der vorige Lauf in diesem Fenster wurde abgebrochen."))
+                         .toHtmlEscaped()));
+    LoadHtmlIntoBrowser(QStringLiteral("<html><body>%1</body></html>").arg(running).toUtf8(), browser,
+                        folder);
+    runner->Start(path, variables);
 }
 
 void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window, const TPhpVariables& variables) {
@@ -210,7 +246,6 @@ void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window,
         return;
     }
     TMDIBrowserChild* b = newBrowserWindow(path);
-    WebViewSetUrl(b->WebBrowser(), QUrl(QStringLiteral("about:blank")));
     runInto(path, b->WebBrowser(), variables);
 }
 
@@ -222,10 +257,10 @@ void TBrowserPreview::TSB_PreviewPHPClick() {
     if (!memo || !active)
         return;
     const QString path = memo->InfoSet().FileName();
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project")) {
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project) {
         PreviewPHPFile(path, active, {});
-    } else if (kind == QLatin1String("editor")) {
+    } else if (kind == TDocumentKind::Editor) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
             runInto(path, b->WebBrowser(), {});
             m_form->MDIClient()->setActiveSubWindow(b);
@@ -268,8 +303,8 @@ void TBrowserPreview::TSB_PreviewCSSClick() {
     QMdiSubWindow* active = m_form->ActiveDocumentWindow();
     if (!memo || !active)
         return;
-    const QString kind = kindOf(active);
-    if (kind == QLatin1String("project") || kind == QLatin1String("editor"))
+    const TDocumentKind kind = kindOf(active);
+    if (kind == TDocumentKind::Project || kind == TDocumentKind::Editor)
         PreviewCSSFile(memo->InfoSet().FileName(), active);
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <vector>
+
 class QMdiSubWindow;
 class QWidget;
 class TMainForm;
@@ -36,6 +38,9 @@ public:
     void PreviewPHPFile(const QString& path, QMdiSubWindow* window, const TPhpVariables& variables);
     void PreviewCSSFile(const QString& path, QMdiSubWindow* window);
 
+    // Whether a PHP run is going on in this browser.
+    bool IsRunning(const QWidget* browser) const;
+
     // The browser window that previews `path` (same file), or null.
     TMDIBrowserChild* BrowserFor(const QString& path) const;
     // The settings of the PHP runner (program folder, settings file, time limit).
@@ -53,7 +58,12 @@ private:
     TMDIBrowserChild* newBrowserWindow(const QString& path);
 
     QPointer<TMainForm> m_form;
-    QPointer<TPhpRunner> m_runner;
+    // One run per browser: a preview in one window never ends the run of another.
+    struct TRun {
+        QPointer<QWidget> browser;
+        QPointer<TPhpRunner> runner;
+    };
+    std::vector<TRun> m_runs;
 };
 
 // Wires the preview into the main window (the submenu follows the current document).

@@ -13,6 +13,7 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -123,6 +124,8 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
     if (!project.AddPage(key, path))
         return nullptr; // a path with a line break cannot be stored
     TlvMemo* memo = window->CreatePage(n);
+    if (DocumentWindows().contains(window))
+        ReportDocuments(window);
     if (QMenu* popup = Commands().menu("Syn_Pop")) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, popup,
@@ -168,12 +171,13 @@ TlvMemo* TMainForm::AddProjectPage(TMDIProjectChild* window, const QString& path
         if (Options().Get(Opt::Options_AutoParserHighlighter))
             AutoHighlighterParser(memo, path);
     } else if (path.size() >= 2) {
-        const QString rule(AppName.size() + 1, QChar(175));
-        const QString note =
-            QStringLiteral("\r\n") + AppName + QStringLiteral(":\r\n") + rule + QStringLiteral("\r\n") +
-            DocumentMessage(QStringLiteral("file_not_found"),
-                            QStringLiteral("Konnte Datei \"%s\" nicht finden."), path, false);
-        memo->setText(note);
+        // The page of a file that is not there stays empty and is marked missing; its text is never
+        // written to the path unasked (Save offers Save As, and a file that appears there meanwhile is
+        // asked about as a change on disk).
+        qfCodec::TFileStamp missing;
+        missing.valid = true;
+        memo->InfoSet().SetDiskStamp(missing);
+        memo->InfoSet().SetMissing(true);
     }
     memo->setModified(false);
 
@@ -193,10 +197,10 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
     if (Options().Get(Opt::Options_CheckOpenFiles)) {
         TFoundFile found;
-        for (QMdiSubWindow* w : DocumentWindows())
-            if (auto* p = qobject_cast<TMDIProjectChild*>(w);
+        for (TDocument* doc : Documents().Documents())
+            if (auto* p = qobject_cast<TMDIProjectChild*>(doc->View());
                 p && !p->Project().FileName().isEmpty() && IsSameFile(p->Project().FileName(), path)) {
-                found = {true, w, -1};
+                found = {true, p, -1};
                 break;
             }
         if (!found.found)
@@ -234,7 +238,7 @@ TMDIProjectChild* TMainForm::OpenProject(const QString& fileName) {
     {
         TProjectLoadScope loading(project);
         for (const TProjectEntry& entry : entries) {
-            TlvMemo* memo = AddProjectPage(window, entry.Path, 0);
+            TlvMemo* memo = AddProjectPage(window, ResolveProjectPagePath(entry.Path, path), 0);
             if (memo) {
                 // Missing or unreadable values leave the automatic choice.
                 if (const std::optional<int> hl = project.PageHighlighter(entry.Key))
@@ -461,5 +465,6 @@ void TMainForm::TSP_CloseTabClick() {
             window->close();
         docs().idle.start();
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TSP_CloseTabClick( )\"."), nullptr, false);
     }
 }

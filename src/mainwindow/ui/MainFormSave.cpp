@@ -12,7 +12,9 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/SynHighlighterTable.h"
+#include "platform/syn/SynText.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfFormat.h"
@@ -59,8 +61,8 @@ QIcon themeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap
 } // namespace
 
 // Plain text of the document as Save writes it; a test replaces it to make a write fail.
-std::function<bool(TlvMemo*, const QString&, QString*)> TMainForm::DocumentWriter =
-    [](TlvMemo* memo, const QString& path, QString* error) { return memo->saveToFile(path, error); };
+std::function<bool(TlvMemo*, const QString&, qfCodec::TWriteReport&)> TMainForm::DocumentWriter =
+    [](TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report) { return memo->saveToFile(path, report); };
 
 // ---- Writing ------------------------------------------------------------------------------------------
 
@@ -100,57 +102,118 @@ bool confirmRewrite(TlvMemo* memo, const QString& path) {
     return true;
 }
 
-// Characters the document's encoding cannot hold. A new document may become UTF-8 instead (Yes),
-// or keep Windows-1252 with "?" in their place (No); a file read as Windows-1252 keeps its encoding
-// and is only asked whether to save with the replacement. False: do not save.
-bool confirmEncoding(TlvMemo* memo, const QString& path, bool isNew) {
-    if (memo->canSaveLossless())
+// The first save of a document whose text declares its character set (`<meta charset>`, `<?xml
+// encoding?>`, `@charset`) writes it in that set, so that browsers and servers read what the user
+// typed. First save: an untitled document, or a file of ASCII bytes only, whose bytes settled nothing.
+// A set the program cannot write is asked about: UTF-8 or not at all. False: do not save.
+bool applyDeclaredEncoding(TlvMemo* memo, const QString& path) {
+    TlvInfoSet& doc = memo->InfoSet();
+    if (!TMainForm::IsUntitled(memo) && !doc.AsciiOnly())
         return true;
-    const QString name = QFileInfo(path).fileName();
-    if (isNew) {
-        const QString q = saveText(
-            "confirm_lossy_save_new",
-            QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz Windows-1252 nicht "
-                           "gespeichert werden können.%n%nJa: als UTF-8 speichern%nNein: als Windows-1252 "
-                           "speichern, die Zeichen werden durch \"?\" ersetzt%nAbbrechen: nicht speichern"));
-        switch (ShowMessageBox(qfFormat(q, name), AppName, mb::YESNOCANCEL | mb::ICONWARNING)) {
-        case IDYES:
-            memo->InfoSet().SetEncoding(qfCodec::TTextEncoding::Utf8);
-            return true;
-        case IDNO:
-            return true;
-        default:
-            return false;
-        }
+    if (MemoTextIsAscii(memo))
+        return true; // the same bytes in every set that could be declared
+    const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* text = static_cast<const char*>(memo->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const QString charset = qfCodec::declaredCharset(SynText::fromEditorUtf8(text, std::min<long>(len, 3 * 8192)));
+    if (charset.isEmpty())
+        return true;
+    qfCodec::TTextEncoding e;
+    if (qfCodec::encodingForCharset(charset, e)) {
+        doc.SetEncoding(e);
+        return true;
     }
-    const QString q =
-        qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_lossy_save"),
-                             QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz "
-                                            "Windows-1252 nicht gespeichert werden können.%nSie werden "
-                                            "beim Speichern durch \"?\" ersetzt. Trotzdem speichern ?")),
-                 name);
-    return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
+    const QString q = saveText(
+        "confirm_declared_charset",
+        QStringLiteral("Das Dokument \"%s\" gibt den Zeichensatz \"%s\" an, in dem nicht gespeichert "
+                       "werden kann.%nSoll es als UTF-8 gespeichert werden? (Passen Sie dann die Angabe im "
+                       "Text an.)"));
+    if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName(), charset), AppName,
+                       mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) != IDYES)
+        return false;
+    doc.SetEncoding(qfCodec::TTextEncoding::Utf8);
+    return true;
+}
+
+// The file was changed on disk by another program since it was read or last saved: overwrite it
+// (Yes), take its contents instead (No), or leave it (Cancel). TDiskAnswer::Write only for Yes.
+enum class TDiskAnswer { Write, Reloaded, Cancel };
+TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
+    TlvInfoSet& doc = memo->InfoSet();
+    if (!doc.DiskStamp().valid || !IsSameFile(doc.FileName(), path) ||
+        !qfCodec::changedSince(path, doc.DiskStamp()))
+        return TDiskAnswer::Write;
+    const QString q = saveText(
+        "confirm_changed_on_disk",
+        QStringLiteral("Die Datei \"%s\" wurde von einem anderen Programm geändert, seit sie geöffnet oder "
+                       "zuletzt gespeichert wurde.%n%nJa: die Datei mit diesem Dokument überschreiben "
+                       "(die Änderungen des anderen Programms gehen verloren)%nNein: die Datei neu laden "
+                       "(Ihre Änderungen gehen verloren)%nAbbrechen: nicht speichern"));
+    switch (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName()), AppName,
+                           mb::YESNOCANCEL | mb::ICONWARNING | mb::DEFBUTTON3)) {
+    case IDYES:
+        return TDiskAnswer::Write;
+    case IDNO: {
+        QString error;
+        if (memo->loadFromFile(path, &error)) {
+            memo->setModified(false);
+        } else {
+            ShowMessageBox(qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("file_not_read"),
+                                                QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
+                                    path) +
+                               QStringLiteral("\r\n") + error,
+                           AppName, mb::OK | mb::ICONERROR);
+        }
+        return TDiskAnswer::Reloaded;
+    }
+    default:
+        return TDiskAnswer::Cancel;
+    }
 }
 
 } // namespace
+
+bool TMainForm::ConfirmEncoding(TlvMemo* memo, const QString& path) {
+    return confirmEncoding(memo, path, IsUntitled(memo));
+}
 
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
     if (!memo)
         return false;
     try {
+        if (confirmChangedOnDisk(memo, path) != TDiskAnswer::Write)
+            return false;
         if (!confirmRewrite(memo, path))
             return false;
         const qfCodec::TTextEncoding encodingBefore = memo->InfoSet().Encoding();
-        if (!confirmEncoding(memo, path, IsUntitled(memo)))
+        if (!applyDeclaredEncoding(memo, path) || !ConfirmLosslessEncoding(memo, QFileInfo(path).fileName())) {
+            memo->InfoSet().SetEncoding(encodingBefore);
             return false;
-        QString error;
-        if (!DocumentWriter || !DocumentWriter(memo, path, &error)) {
+        }
+        qfCodec::TWriteReport report;
+        if (!DocumentWriter || !DocumentWriter(memo, path, report)) {
             // A failed save leaves the document as it was, its encoding included.
             memo->InfoSet().SetEncoding(encodingBefore);
-            LogError(context + path + QStringLiteral("\r\nMessage: ") + error, true, true);
+            if (report.noBackup) {
+                // The file could only be written into itself, and without a copy to fall back on a
+                // write that breaks off would tear it: it stays as it is, and another place is offered.
+                LogError(context + path + QStringLiteral("\r\nMessage: ") + report.error, true, false);
+                const QString q = saveText(
+                    "no_backup_save_as",
+                    QStringLiteral("Die Datei \"%s\" kann nur an Ort und Stelle überschrieben werden, aber es "
+                                   "konnte keine Sicherungskopie angelegt werden (%s).%nDie Datei bleibt, wie sie "
+                                   "ist.%n%nSoll das Dokument unter einem anderen Namen gespeichert werden?"));
+                if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName(), report.error), AppName,
+                                   mb::YESNO | mb::ICONWARNING) == IDYES)
+                    return SaveMemoAs(memo);
+                return false;
+            }
+            LogError(context + path + QStringLiteral("\r\nMessage: ") + report.error, true, true);
             return false;
         }
         memo->InfoSet().FileWritten();
+        memo->InfoSet().SetDiskStamp(report.stamp);
+        memo->InfoSet().SetAsciiOnly(MemoTextIsAscii(memo));
+        memo->InfoSet().SetMissing(false);
         if (DMLorvin) {
             DMLorvin->NameMemo(memo, path, true);
             DMLorvin->ReleaseUntitledNumber(memo);
@@ -180,6 +243,33 @@ bool TMainForm::SaveMemo(TlvMemo* memo) {
     if (IsUntitled(memo) || !QFileInfo(path).isFile() || memo->isReadOnly() || IsFileInUse(path))
         return SaveMemoAs(memo);
     return WriteMemo(memo, path, QStringLiteral("[Save:] Cannot save to "));
+}
+
+void TMainForm::OfferLeftoverBackups() {
+    for (const qfCodec::TLeftoverBackup& b : qfCodec::leftoverBackups(MRUFileList)) {
+        const QString q = saveText(
+            "leftover_backup",
+            QStringLiteral("Beim letzten Speichern von \"%s\" wurde das Programm beendet, bevor die Datei "
+                           "vollständig geschrieben war. Eine Sicherungskopie des vorherigen Inhalts liegt "
+                           "in \"%s\".%n%nJa: die Sicherungskopie zurückspielen%nNein: die Sicherungskopie "
+                           "löschen (die Datei bleibt, wie sie ist)%nAbbrechen: beim nächsten Start wieder "
+                           "fragen"));
+        switch (ShowMessageBox(qfFormat(q, b.file, b.backup), AppName, mb::YESNOCANCEL | mb::ICONWARNING)) {
+        case IDYES: {
+            QString error;
+            if (!qfCodec::restoreBackup(b, &error))
+                LogError(QStringLiteral("[Restore:] Cannot restore ") + b.file + QStringLiteral(" from ") +
+                             b.backup + QStringLiteral("\r\nMessage: ") + error,
+                         true, true);
+            break;
+        }
+        case IDNO:
+            qfCodec::discardBackup(b);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 QString TMainForm::SaveFilterFor(int highlighter, QString* selected) const {
@@ -259,32 +349,29 @@ QList<QMdiSubWindow*> TMainForm::DocumentWindowsBackToFront() const {
 }
 
 void TMainForm::file_saveallExecute() {
-    // Back to front as the windows stood when the command started; no window is activated: the
-    // documents are saved where they are. A document the user did not change is not written again
-    // (an untitled one has never been written and is offered the Save As dialog).
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : DocumentWindowsBackToFront())
-        windows << w;
-    for (const QPointer<QMdiSubWindow>& w : windows) {
-        if (!w)
+    // Every open document, back to front as the windows stood when the command started; no window is
+    // activated: the documents are saved where they are. A project's pages come before its file list,
+    // so a page saved under a new name is in the list that is written. Only what the user changed is
+    // written: a document he did not touch keeps its file, and an untitled one is offered the Save As
+    // dialog only when it holds something.
+    QList<QPointer<TDocument>> documents;
+    for (TDocument* doc : Documents().Documents())
+        documents << doc;
+    for (const QPointer<TDocument>& doc : documents) {
+        if (!doc || doc->Kind() == TDocumentKind::Console)
             continue;
         try {
-            const TDocumentKind kind = documentKind(w);
-            if (kind == TDocumentKind::Project) {
-                // A project saved before and not changed since keeps its file as it is.
-                auto* project = qobject_cast<TMDIProjectChild*>(w.data());
-                const bool unchanged =
-                    project && !project->Project().Modified() && !project->Project().FileName().isEmpty();
-                if (project && !unchanged)
-                    SaveProjectAs(project);
-            } else if (auto* e = qobject_cast<TMDIEditorChild*>(w.data());
-                       e && kind != TDocumentKind::Console) {
-                TlvMemo* memo = e->getEditor();
-                if (memo && (memo->isModified() || IsUntitled(memo)))
+            if (auto* memo = qobject_cast<TlvMemo*>(doc->View())) {
+                if (memo->isModified() || (IsUntitled(memo) && MemoTextNotBlank(memo)))
                     SaveMemo(memo);
+            } else if (auto* project = qobject_cast<TMDIProjectChild*>(doc->View())) {
+                // A project never saved goes through its dialog; a saved one only when its list changed.
+                if (project->Project().Modified() || project->Project().FileName().isEmpty())
+                    SaveProjectAs(project);
             }
         } catch (...) {
-            ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"), w, false);
+            ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"),
+                                   doc ? doc->Window() : nullptr, false);
         }
     }
 }
@@ -331,10 +418,10 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
 
 bool TMainForm::DocumentsCloseQuery() {
     // Front to back, as the user sees them; the first Cancel keeps every window open.
-    QList<QPointer<QMdiSubWindow>> windows;
-    for (QMdiSubWindow* w : MDIClient()->subWindowList(QMdiArea::StackingOrder))
+    QList<QPointer<QObject>> windows;
+    for (QObject* w : Documents().Windows())
         windows.prepend(w);
-    for (const QPointer<QMdiSubWindow>& w : windows) {
+    for (const QPointer<QObject>& w : windows) {
         if (auto* e = qobject_cast<TMDIEditorChild*>(w.data()))
             if (!e->FormCloseQuery())
                 return false;

@@ -6,6 +6,8 @@
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormToolsMenu.h"
+#include "mainwindow/ui/mdiEditorChild.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
@@ -113,6 +115,10 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
             try {
                 LoadFileFormats(fileFormats);
             } catch (...) {
+                // The rest of the settings still loads; the built-in file formats stay.
+                ReportCurrentException(QStringLiteral("Error in \"LoadFileFormats( )\".\r\nFile: ") +
+                                           fileFormats,
+                                       nullptr, false);
             }
         }
 
@@ -304,10 +310,12 @@ QString TMainForm::documentPath(QWidget* document) const {
 void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
     QStringList paths;
     // Back of the window order first, so that reopening in key order brings the front window last.
-    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+    for (QObject* window : Documents().Windows()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window);
+        if (!sub)
+            continue;
         QWidget* w = sub->widget();
-        const TDocumentKind kind =
-            w ? DocumentKindFromName(w->property("DocumentKind").toString()) : TDocumentKind::None;
+        const TDocumentKind kind = DocumentKindOfWindow(sub);
         if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser || kind == TDocumentKind::Console)
             continue;
         QString path = documentPath(w);

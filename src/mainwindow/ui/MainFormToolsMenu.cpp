@@ -126,9 +126,11 @@ public:
 
     void RunScriptHidden(const QString& path) {
         auto* scripts = m_host.Services().Get<IScriptWindows>();
-        if (!scripts || !scripts->RunScriptFile(path))
+        QString error;
+        if (!scripts || !scripts->RunScriptFile(path, &error))
             ShowMessageBox(qfFormat(text("script_failed", QStringLiteral("Das Skript \"%s\" konnte nicht geladen oder kompiliert werden.")),
-                                    TFormatArgs{path}),
+                                    TFormatArgs{path}) +
+                               (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
                            AppName, mb::OK | mb::ICONERROR);
     }
 
@@ -258,6 +260,33 @@ public:
         for (int i = 0; i < 3; ++i)
             if (QAction* label = m_host.Action(kLabels[i]))
                 label->setVisible(groupSize(i) > 0);
+        NameDesktopPrograms();
+    }
+
+    // The desktop's items carry the names of the programs they start (the caption stays where the
+    // desktop has none).
+    void NameDesktopPrograms() {
+        const struct {
+            const char* item;
+            TDesktopEntry entry;
+        } items[] = {
+            {"mm_Tools_Notepad", DefaultEntryForMimeType(QStringLiteral("text/plain"))},
+            {"mm_Tools_Calc", FirstEntryOfCategory(QStringLiteral("Calculator"))},
+        };
+        for (const auto& it : items) {
+            QAction* a = m_form->Commands().action(QLatin1String(it.item));
+            if (!a)
+                continue;
+            const QString name = it.entry.name.trimmed();
+            if (!name.isEmpty())
+                a->setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            if (!it.entry.icon.isEmpty()) {
+                const QIcon icon = QFileInfo(it.entry.icon).isAbsolute() ? QIcon(it.entry.icon)
+                                                                        : QIcon::fromTheme(it.entry.icon);
+                if (!icon.isNull())
+                    a->setIcon(icon);
+            }
+        }
     }
 
     void ToggleGroup(int group) { SetToolsGroupExpanded(m_form, group, !m_form->ToolsGroupExpanded[size_t(group)]); }
@@ -328,6 +357,7 @@ void ConnectToolsMenuActions(TCommandHost& host) {
     menu->CreateToolsMenu();
     QObject::connect(&TOptionLists::instance(), &TOptionLists::toolsChanged, menu, [menu] { menu->CreateToolsMenu(); });
     menu->BuildMakerToolsMenu();
+    menu->NameDesktopPrograms();
     menu->AddJavaTool();
     host.Services().Provide<LorvinCommands::IJavaTool>(std::make_shared<TJavaToolService>(menu));
 

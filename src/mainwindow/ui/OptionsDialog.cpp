@@ -15,6 +15,7 @@
 #include "mainwindow/ui/Splash.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/SynCompletionProposal.h"
+#include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/uUtilsLV.h"
@@ -45,7 +46,13 @@ QPointer<TDlgOptions> g_dialog;
 LorvinCommands::TCommandHost* g_host = nullptr;
 QPointer<QWidget> g_hostWindow;
 
-// Check boxes and spin edits by option.
+// Check boxes and spin edits by option. Some options of the file have no control: the program keeps
+// their stored values but nothing here could act on them on this system:
+// - [Options] ddResolveLinks: there are no *.lnk shortcut files; dropped symbolic links are followed
+//   by the file system anyway.
+// - [Gutter] Gradient, GradientStartColor, GradientEndColor: the editor component paints its margins
+//   in one colour.
+// - [SpellCheck] HashLength: the spelling dictionaries keep no word buffer of a chosen size.
 struct TControl {
     TOptionId id;
     const char* name;
@@ -61,7 +68,6 @@ constexpr TControl kChecks[] = {
     {TOptionId::Options_ThemePreview, "o_ThemePreview"},
     {TOptionId::Options_ddFiles, "o_ddFiles"},
     {TOptionId::Options_ddFileFilter, "o_ddFileFilter"},
-    {TOptionId::Options_ddResolveLinks, "o_ddResolveLinks"},
     {TOptionId::Options_ddFolders, "o_ddFolders"},
     {TOptionId::Options_ddFoldersRec, "o_ddFoldersRecursive"},
     {TOptionId::Editor_WordWrap, "e_WordWrap"},
@@ -75,7 +81,6 @@ constexpr TControl kChecks[] = {
     {TOptionId::Editor_ShowReplaceInfo, "e_ShowReplaceInfo"},
     {TOptionId::Gutter_Autosize, "g_Autosize"},
     {TOptionId::Gutter_LeadingZeros, "g_LeadingZeros"},
-    {TOptionId::Gutter_Gradient, "g_Gradient"},
     {TOptionId::Gutter_ShowLineNumbers, "g_ShowLineNums"},
     {TOptionId::Gutter_Visible, "g_ShowGutter"},
     {TOptionId::Gutter_ZeroStart, "g_ZeroStart"},
@@ -101,7 +106,6 @@ constexpr TControl kSpins[] = {
     {TOptionId::Editor_TabWidth, "e_TabWidth"},
     {TOptionId::Gutter_DigitCount, "g_DigitCount"},
     {TOptionId::Gutter_Width, "g_GutterWidth"},
-    {TOptionId::SpellCheck_HashLength, "sc_HashLength"},
     {TOptionId::SearchReplace_LastItemMaxCount, "sr_LastItemMaxCount"},
     {TOptionId::CompletionProposal_Interval, "cp_Interval"},
 };
@@ -119,8 +123,6 @@ constexpr TColourTag kColourTags[] = {
     {4, "edit_BracketsColor", TOptionId::Editor_BracketsColor},
     {5, "g_GutterClr", TOptionId::Gutter_Color},
     {6, "sc_Color", TOptionId::SpellCheck_PenColor},
-    {7, "g_Grad_Start", TOptionId::Gutter_GradientStartColor},
-    {8, "g_Grad_End", TOptionId::Gutter_GradientEndColor},
     {9, "bg_MainColor", TOptionId::Background_BgColor},
     {10, "cmd_bgColor", TOptionId::Console_BgColor},
     {11, "cmd_fontColor", TOptionId::Console_FontColor},
@@ -165,7 +167,6 @@ constexpr TText kTexts[] = {
     {"language", "lbl_Language", "Verwendete Sprache:"},
     {"DDFiles", "o_ddFiles", "Drag and Drop aktivieren"},
     {"DDFileFilter", "o_ddFileFilter", "Nur folgende Dateiendungen erlauben:"},
-    {"DDResolveLinks", "o_ddResolveLinks", "Shortcuts (*.lnk) auflösen"},
     {"DDFolders", "o_ddFolders", "Ordnerinhalte hinzufügen"},
     {"DDFoldersRec", "o_ddFoldersRecursive", "Ordnerinhalte rekursiv hinzufügen"},
     {"DDFilterHelp", "lbl_FilterHelp", "Jede Dateieindung einzeln. Ohne Wildcards / Punkte."},
@@ -187,7 +188,6 @@ constexpr TText kTexts[] = {
     {"ShowReplaceinfo", "e_ShowReplaceInfo", "Infos nach dem Ersetzen von Text anzeigen"},
     {"editTabWidth", "lbl_edTabWidth", "Anzahl:"},
     {"editGutter", "g_ShowGutter", "Gutter anzeigen"},
-    {"editGradient", "g_Gradient", "Farbübergang (Gradient)"},
     {"editGutterLineNums", "g_ShowLineNums", "Zeilennummern anzeigen"},
     {"editGutterZeroStart", "g_ZeroStart", "Mit Null anfangen (0, 1, 2, ...)"},
     {"editGutterAutoSize", "g_Autosize", "Länge automatisch anpassen"},
@@ -201,7 +201,6 @@ constexpr TText kTexts[] = {
     {"Btn_Cancel", "Btn_Cancel", "Abbrechen"},
     {"lbl_scDic", "lbl_scDic", "Wörterbuch wählen:"},
     {"SelectDic", "ma_SelectDic", "Durchsuchen ..."},
-    {"lbl_scHashLength", "lbl_scHashLength", "Puffergröße:"},
     {"lbl_scPenColor", "lbl_scPenColor", "Farbe:"},
     {"lbl_scStyle", "lbl_scStyle", "Style:"},
     {"lbl_scExclude", "lbl_scExclude", "Nicht anwenden auf:"},
@@ -281,20 +280,29 @@ void applySpellCheck(const TOptionValues& o) {
             a->setChecked(o.get(Opt::SpellCheck_AutoCheck) && sc.IsOpen());
 }
 
-// Every open editor, the main window's background, completion and spell checking follow the
-// accepted options.
+// The main window's background, completion and spell checking follow the accepted options (the
+// editors follow them through the editor-config adapter).
 void applyAcceptedOptions() {
     const TOptionValues o = Options().Values();
-    if (MainForm) {
-        if (g_host && g_hostWindow) {
-            for (TlvMemo* memo : g_host->Editors())
-                MainForm->ApplyEditorSettings(memo);
-        }
+    if (MainForm)
         MainForm->SetMdiBackground(ColorToQColor(o.get(Opt::Background_BgColor)),
                                    o.get(Opt::Background_UseBgPicture), o.get(Opt::Background_FileName));
-    }
     applyCompletion(o);
     applySpellCheck(o);
+}
+
+QPointer<TEditorConfigAdapter> g_editorConfig;
+// A pass of applyAcceptedOptions waits (several changes in a row make one).
+bool g_applyPending = false;
+
+// Runs what waits now: the editors' pass and the rest of the program's.
+void flushAcceptedOptions() {
+    if (g_editorConfig)
+        g_editorConfig->Flush();
+    if (!g_applyPending)
+        return;
+    g_applyPending = false;
+    applyAcceptedOptions();
 }
 
 } // namespace
@@ -307,8 +315,6 @@ TDlgOptions::TDlgOptions(QWidget* parent) : QDialog(parent), m_defaults(std::mak
     SwitchTheme = [](const QString& name) { return MainForm && MainForm->SetTheme(name); };
     SwitchLanguage = [](const QString& name) { return TMainForm::ChangeLanguageFile(name); };
     buildUi();
-    // Escape and the window's close button cancel too: the colours go back as with "Abbrechen".
-    connect(this, &QDialog::rejected, this, [this] { m_highlighterPage->Cancel(); });
 
     // The defaults: the table's values with the favourites as they are now.
     TOptionValues defaults;
@@ -400,6 +406,7 @@ void TDlgOptions::ClrBtnClick(int tag) {
         if (chosen.isValid())
             panel->SetColor(QColorToColor(chosen));
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TDlgOptions.ClrBtnClick( )\"."), this, false);
     }
 }
 
@@ -416,7 +423,8 @@ void TDlgOptions::BtnClrDefClick(int tag) {
 // ---- Values -----------------------------------------------------------------------------------------
 
 TOptionValues TDlgOptions::ControlValues() const {
-    TOptionValues v;
+    // Options without a control keep the value the controls were last set from.
+    TOptionValues v = m_shown;
     for (const TControl& c : kChecks)
         v.setValue(c.id, m_checks.value(tr8(c.name))->isChecked());
     for (const TControl& c : kSpins)
@@ -447,6 +455,7 @@ TOptionValues TDlgOptions::ControlValues() const {
 }
 
 void TDlgOptions::SetControlValues(const TOptionValues& v) {
+    m_shown = v;
     for (const TControl& c : kChecks)
         m_checks.value(tr8(c.name))->setChecked(v.value(c.id).toBool());
     for (const TControl& c : kSpins)
@@ -498,7 +507,13 @@ void TDlgOptions::PrepareShow() {
     m_signaturePage->SetItems(TOptionLists::instance().signatures());
     m_toolsPage->SetItems(TOptionLists::instance().tools());
     m_highlighterPage->PrepareShow();
-    m_associationPage->LoadAssociationFrames();
+    const TXdgTree tree = associationTree();
+    m_associationPage->LoadAssociationFrames(&tree);
+}
+
+TXdgTree TDlgOptions::associationTree() const {
+    return AssociationTree ? AssociationTree()
+                           : TXdgTree::FromEnvironment(DataDir + QStringLiteral("/Associations.ini"));
 }
 
 // ---- Accept, cancel, defaults -----------------------------------------------------------------------
@@ -525,7 +540,7 @@ void TDlgOptions::Btn_AcceptClick() {
         return true;
     });
     step(text("StepApply", "Einstellungen anwenden"), [&] {
-        applyAcceptedOptions();
+        flushAcceptedOptions();
         return true;
     });
     step(text("StepTheme", "Theme wechseln"), [&] {
@@ -569,16 +584,21 @@ void TDlgOptions::Btn_AcceptClick() {
         }
         return true;
     });
-    QStringList associationFailures;
+    QStringList associationFailures, skippedMasks;
     step(pagesText("StepAssociations", "Verknüpfungen registrieren"), [&] {
-        const TXdgTree tree = AssociationTree ? AssociationTree()
-                                              : TXdgTree::FromEnvironment(DataDir + QStringLiteral("/Associations.ini"));
         const TAssociationReport report =
-            m_associationPage->ProcessFileRegistry(tree, QCoreApplication::applicationFilePath(), true);
+            m_associationPage->ProcessFileRegistry(associationTree(), QCoreApplication::applicationFilePath(), true);
         associationFailures = report.failed;
+        skippedMasks = report.skipped;
+        skippedMasks.removeDuplicates();
         return report.ok();
     });
     step(pagesText("StepHighlighter", "Highlighter-Farben speichern"), [&] { return m_highlighterPage->Accept(); });
+    if (!skippedMasks.isEmpty())
+        ShowMessageBox(pagesText("SkippedMasks", "Diese Dateimasken können nicht verknüpft werden und wurden "
+                                                 "übergangen:") +
+                           QStringLiteral("\r\n") + skippedMasks.join(QStringLiteral("\r\n")),
+                       AppName, mb::OK | mb::ICONINFORMATION);
     if (!m_failures.isEmpty()) {
         m_failures << associationFailures;
         ShowMessageBox(text("AcceptFailed", "Folgende Schritte sind fehlgeschlagen:") +
@@ -589,7 +609,12 @@ void TDlgOptions::Btn_AcceptClick() {
 }
 
 void TDlgOptions::Btn_CancelClick() {
-    // The theme the program had when the dialog was shown, whatever a preview switched to since.
+    reject();
+}
+
+void TDlgOptions::reject() {
+    // Abbrechen, Escape and the window's close button: the theme the program had when the dialog was
+    // shown, whatever a preview switched to since.
     if (SwitchTheme && MainForm && !m_lastTheme->text().isEmpty() &&
         MainForm->CurrentTheme() != m_lastTheme->text())
         SwitchTheme(m_lastTheme->text());
@@ -597,7 +622,7 @@ void TDlgOptions::Btn_CancelClick() {
     m_highlighterPage->Cancel();
     ReadSettings(SettingsStore.get(), true);
     fillLanguageAndThemes();
-    reject();
+    QDialog::reject();
 }
 
 void TDlgOptions::Btn_RestoreClick() {
@@ -698,6 +723,10 @@ TDlgOptions* OptionsDialog() {
     return g_dialog;
 }
 
+TEditorConfigAdapter* EditorConfigAdapter() {
+    return g_editorConfig;
+}
+
 void ConnectOptionsActions(LorvinCommands::TCommandHost& host) {
     g_host = &host;
     g_hostWindow = host.Window();
@@ -708,15 +737,25 @@ void ConnectOptionsActions(LorvinCommands::TCommandHost& host) {
     host.Connect("view_options", [service] { service->Show(QString()); });
 
     // Accepted options take effect at once, whoever changed them; several changes make one pass.
-    auto pending = std::make_shared<bool>(false);
-    QObject::connect(&Options(), &OptionsState::changed, window, [window, pending](TOptionId) {
-        if (*pending)
+    g_editorConfig = new TEditorConfigAdapter(
+        [] {
+            QList<TSynMemo*> editors;
+            if (g_host && g_hostWindow)
+                for (TlvMemo* memo : g_host->Editors())
+                    editors << memo;
+            return editors;
+        },
+        window);
+    QObject::connect(g_editorConfig, &TEditorConfigAdapter::applied, window, [](TSynMemo* memo) {
+        if (MainForm)
+            MainForm->UpdateBracketMatch(memo);
+    });
+    g_applyPending = false;
+    QObject::connect(&Options(), &OptionsState::changed, window, [window](TOptionId) {
+        if (g_applyPending)
             return;
-        *pending = true;
-        QTimer::singleShot(0, window, [pending] {
-            *pending = false;
-            applyAcceptedOptions();
-        });
+        g_applyPending = true;
+        QTimer::singleShot(0, window, [] { flushAcceptedOptions(); });
     });
     // The completion settings hold from the start.
     applyCompletion(Options().Values());

@@ -58,6 +58,9 @@ public:
 
     void Btn_AcceptClick();
     void Btn_CancelClick();
+    // The one cancel path (Abbrechen, Escape, the window's close button): a previewed theme goes
+    // back, nothing is stored.
+    void reject() override;
     void Btn_RestoreClick();
     void Btn_Restore_LastClick();
     // The steps of the last accept that failed (empty when all went through).
@@ -113,7 +116,7 @@ private:
     QWidget* buildCompletion();
     QWidget* colourRow(int tag, const char* panel, const char* label, const char* caption);
     QCheckBox* check(const char* name, const char* caption);
-    QSpinBox* spin(const char* name, int min, int max, int step = 1);
+    QSpinBox* spin(TOptionId id, const char* name, int step = 1);
     QLabel* label(const char* name, const char* caption);
 
     void OptTVChange(QTreeWidgetItem* node);
@@ -125,8 +128,11 @@ private:
     void FillShortcutList();
     void loadPreview();
     void applyThemePreview();
+    TXdgTree associationTree() const;
 
     std::unique_ptr<TIniStream> m_defaults;
+    // The values the controls were last set from.
+    TOptionValues m_shown;
     QStringList m_failures;
 
     QTreeWidget* m_tree = nullptr;
@@ -166,3 +172,6 @@ private:
 void ConnectOptionsActions(LorvinCommands::TCommandHost& host);
 // The dialog while it exists (null before the first use).
 TDlgOptions* OptionsDialog();
+// What keeps the open editors on the accepted options (null before ConnectOptionsActions).
+class TEditorConfigAdapter;
+TEditorConfigAdapter* EditorConfigAdapter();

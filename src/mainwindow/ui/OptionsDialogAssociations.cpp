@@ -169,9 +169,16 @@ TAssFrame* TAssociationPage::Frame(const QString& key) const {
     return nullptr;
 }
 
-void TAssociationPage::LoadAssociationFrames() {
-    for (TAssFrame* f : std::as_const(m_frames))
+void TAssociationPage::LoadAssociationFrames(const TXdgTree* tree) {
+    for (TAssFrame* f : std::as_const(m_frames)) {
         f->Load();
+        if (!tree)
+            continue;
+        bool associated = false;
+        for (const QString& ext : AssociationExtensions(f->FormatList->text()))
+            associated = associated || IsAssociatedWithUs(*tree, ext);
+        f->Box_Associate->setChecked(associated);
+    }
 }
 
 void TAssociationPage::StoreAssociationFrame(const QString& key) {
@@ -186,14 +193,28 @@ void TAssociationPage::StoreAll() {
 
 TAssociationReport TAssociationPage::ProcessFileRegistry(const TXdgTree& tree, const QString& exePath, bool notify) {
     QList<TAssociationRequest> rows;
+    QStringList untick;
     for (TAssFrame* f : std::as_const(m_frames)) {
-        if (!f->Associate())
+        if (!f->Associate()) {
+            untick << AssociationExtensions(f->FormatList->text());
             continue;
+        }
         rows.append({f->Key(), f->FormatList->text(), f->KeepIcon(), f->Icon()});
     }
-    if (rows.isEmpty())
-        return {};
-    return ::ProcessFileRegistry(tree, rows, AppName, exePath, DataDir + QStringLiteral("/Icons"), notify);
+    TAssociationReport report;
+    if (!rows.isEmpty())
+        report = ::ProcessFileRegistry(tree, rows, AppName, exePath, DataDir + QStringLiteral("/Icons"), notify);
+    // An unticked row gives its types back to the program that had them before (the backup).
+    for (const QString& ext : std::as_const(untick)) {
+        if (report.registered.contains(ext, Qt::CaseInsensitive) || !IsAssociatedWithUs(tree, ext))
+            continue;
+        QString error;
+        if (RestoreFileAssociation(tree, ext, notify, &error))
+            report.restored << ext;
+        else
+            report.failed << ext + QStringLiteral(": ") + error;
+    }
+    return report;
 }
 
 bool TAssociationPage::ChooseAssociationIcon(TAssFrame* frame) {

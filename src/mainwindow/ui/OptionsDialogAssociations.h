@@ -47,7 +47,9 @@ public:
     explicit TAssociationPage(QWidget* parent = nullptr);
     void ApplyLanguage();
     // Rows ← file-type table.
-    void LoadAssociationFrames();
+    // Masks and descriptions from the file-type table; with a tree, a row is ticked while one of its
+    // extensions is associated with this program.
+    void LoadAssociationFrames(const TXdgTree* tree = nullptr);
     // One row → file-type table (masks trimmed in place).
     void StoreAssociationFrame(const QString& key);
     void StoreAll();

@@ -4,6 +4,7 @@
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "platform/shell/qfIconStuff.h"
+#include "qfUnits/qfFormat.h"
 #include "qfUnits/uUtilsLV.h"
 
 #include <QAbstractButton>
@@ -588,8 +589,14 @@ TFolderFavourites TFolderFavPage::Items() const {
 bool TFolderFavPage::check(const QString& name, const QString& folder, int index, bool select) {
     int duplicate = -1;
     const TFavouriteCheck c = CheckFolderFavourite(Items(), name, folder, index, &duplicate);
-    if (c == TFavouriteCheck::Ok)
-        return true;
+    if (c == TFavouriteCheck::Ok) {
+        // A folder that is not there (yet) is taken only when the user says so.
+        if (QFileInfo(folder).isDir())
+            return true;
+        return ShowMessageBox(qfFormat(lt("FavFolderMissing", "Der Ordner \"%s\" existiert nicht. Trotzdem übernehmen?"),
+                                       TFormatArgs{folder}),
+                              AppName, mb::YESNO | mb::ICONQUESTION) == IDYES;
+    }
     if (c == TFavouriteCheck::Duplicate && select && duplicate >= 0)
         m_list->setCurrentItem(m_list->topLevelItem(duplicate));
     ShowMessageBox(FolderFavouriteMessage(c), AppName,

@@ -52,10 +52,11 @@ QCheckBox* TDlgOptions::check(const char* name, const char* caption) {
     return c;
 }
 
-QSpinBox* TDlgOptions::spin(const char* name, int min, int max, int step) {
+QSpinBox* TDlgOptions::spin(TOptionId id, const char* name, int step) {
     auto* s = new QSpinBox;
     s->setObjectName(tr8(name));
-    s->setRange(min, max);
+    // The range is the options table's, the one every reader of the option keeps to.
+    s->setRange(OptionDef(id).min, OptionDef(id).max);
     s->setSingleStep(step);
     m_spins.insert(tr8(name), s);
     return s;
@@ -246,7 +247,7 @@ QWidget* TDlgOptions::buildGeneral() {
     auto* h = new QHBoxLayout;
     h->setContentsMargins(20, 0, 0, 0);
     h->addWidget(label("lbl_Update_Interval", "Zeitintervall:"));
-    h->addWidget(spin("o_UpdateDays", 1, 99));
+    h->addWidget(spin(TOptionId::Options_AutoUpdateDays, "o_UpdateDays"));
     h->addWidget(label("lbl_Update_Days", "Tage."));
     h->addStretch(1);
     v->addLayout(h);
@@ -259,7 +260,6 @@ QWidget* TDlgOptions::buildDragDrop() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->addWidget(check("o_ddFiles", ""));
-    v->addWidget(check("o_ddResolveLinks", ""));
     v->addWidget(check("o_ddFileFilter", ""));
     auto* h = new QHBoxLayout;
     m_filterBox = new QListWidget;
@@ -355,7 +355,11 @@ QWidget* TDlgOptions::buildShortCuts() {
     m_actionView->setRootIsDecorated(false);
     m_actionView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_actionView->header()->resizeSection(0, 22);
-    m_actionView->header()->resizeSection(1, 110);
+    // Keys and descriptions are shown whole, however narrow the page or large the font: a cut short
+    // key combination says nothing. The list scrolls sideways instead.
+    m_actionView->header()->setStretchLastSection(false);
+    m_actionView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_actionView->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     v->addWidget(m_actionView, 1);
     return page;
 }
@@ -367,7 +371,7 @@ QWidget* TDlgOptions::buildEditor() {
     form->addRow(colourRow(1, "edit_bgcolor", "lbl_editBG", "Hintergrundfarbe:"));
     form->addRow(colourRow(2, "edit_fontcolor", "lbl_editFontColor", "Schriftfarbe:"));
     auto* size = new QHBoxLayout;
-    size->addWidget(spin("e_FontSize", 6, 48));
+    size->addWidget(spin(TOptionId::Editor_FontSize, "e_FontSize"));
     size->addWidget(label("lbl_editFontPt", "pt."));
     size->addStretch(1);
     form->addRow(label("lbl_editFontSize", "Schriftgröße:"), size);
@@ -389,7 +393,7 @@ QWidget* TDlgOptions::buildEditor() {
     v->addWidget(check("e_TabsToSpaces", ""));
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(label("lbl_edTabWidth", "Anzahl:"));
-    tabs->addWidget(spin("e_TabWidth", 2, 20));
+    tabs->addWidget(spin(TOptionId::Editor_TabWidth, "e_TabWidth"));
     tabs->addStretch(1);
     v->addLayout(tabs);
     for (const char* n :
@@ -405,18 +409,11 @@ QWidget* TDlgOptions::buildGutter() {
     v->addWidget(check("g_ShowGutter", ""));
     auto* width = new QHBoxLayout;
     width->addWidget(label("lbl_GutterWidth", "Breite:"));
-    width->addWidget(spin("g_GutterWidth", 2, 128));
+    width->addWidget(spin(TOptionId::Gutter_Width, "g_GutterWidth"));
     width->addWidget(label("lbl_GutterPixel", "Pixel."));
     width->addStretch(1);
     v->addLayout(width);
     v->addWidget(colourRow(5, "g_GutterClr", "lbl_GutterClr", "Farbe:"));
-    v->addWidget(check("g_Gradient", ""));
-    auto* grad = new QHBoxLayout;
-    grad->addWidget(colourRow(7, "g_Grad_Start", nullptr, ""));
-    grad->addWidget(label("lbl_GradArrow", ">>"));
-    grad->addWidget(colourRow(8, "g_Grad_End", nullptr, ""));
-    grad->addStretch(1);
-    v->addLayout(grad);
     auto* numbers = new QGroupBox;
     numbers->setObjectName(QStringLiteral("g_LineNumsBox"));
     auto* nv = new QVBoxLayout(numbers);
@@ -425,7 +422,7 @@ QWidget* TDlgOptions::buildGutter() {
     nv->addWidget(check("g_Autosize", ""));
     auto* digits = new QHBoxLayout;
     digits->addWidget(label("lbl_GutterDigits", "Stellen:"));
-    digits->addWidget(spin("g_DigitCount", 2, 128));
+    digits->addWidget(spin(TOptionId::Gutter_DigitCount, "g_DigitCount"));
     digits->addStretch(1);
     nv->addLayout(digits);
     nv->addWidget(check("g_LeadingZeros", ""));
@@ -473,7 +470,6 @@ QWidget* TDlgOptions::buildSpellchecker() {
                           "sc_SelectWord", "sc_MaintainCase"})
         v->addWidget(check(n, ""));
     auto* form = new QFormLayout;
-    form->addRow(label("lbl_scHashLength", "Puffergröße:"), spin("sc_HashLength", 2, 16));
     form->addRow(label("lbl_scPenColor", "Farbe:"), colourRow(6, "sc_Color", nullptr, ""));
     m_scStyle = new QComboBox;
     m_scStyle->setObjectName(QStringLiteral("sc_StyleBox"));
@@ -552,7 +548,7 @@ QWidget* TDlgOptions::buildFindReplace() {
         v->addWidget(check(n, ""));
     auto* count = new QHBoxLayout;
     count->addWidget(label("lbl_srMaxItems", ""));
-    count->addWidget(spin("sr_LastItemMaxCount", 2, 32));
+    count->addWidget(spin(TOptionId::SearchReplace_LastItemMaxCount, "sr_LastItemMaxCount"));
     count->addStretch(1);
     v->addLayout(count);
     auto* box = new QGroupBox;
@@ -636,7 +632,7 @@ QWidget* TDlgOptions::buildCompletion() {
     auto* v = new QVBoxLayout(page);
     auto* h = new QHBoxLayout;
     h->addWidget(label("lbl_cp_Interval", "Popup Intervall:"));
-    h->addWidget(spin("cp_Interval", 50, 5000, 50));
+    h->addWidget(spin(TOptionId::CompletionProposal_Interval, "cp_Interval", 50));
     h->addStretch(1);
     v->addLayout(h);
     QLabel* info = label("lbl_cp_Interval_Info", "");
@@ -658,7 +654,7 @@ void TDlgOptions::updateAutoUpdate() {
 
 void TDlgOptions::updateDragDrop() {
     const bool files = m_checks.value("o_ddFiles")->isChecked();
-    for (const char* n : {"o_ddFileFilter", "o_ddResolveLinks", "o_ddFolders"})
+    for (const char* n : {"o_ddFileFilter", "o_ddFolders"})
         m_checks.value(tr8(n))->setEnabled(files);
     QCheckBox* folders = m_checks.value("o_ddFolders");
     m_checks.value("o_ddFoldersRecursive")->setEnabled(folders->isChecked() && folders->isEnabled());

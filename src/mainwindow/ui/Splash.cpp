@@ -231,11 +231,8 @@ void TSplashDlg::CreateAllForms() {
             if (!MainForm)
                 MainForm = new TMainForm();
         });
-        stage("4", QStringLiteral("Erstelle Seiten Setup Dialog"), [] {
-            if (MainForm)
-                if (auto* pageSetup = MainForm->Services().Get<LorvinCommands::IPageSetup>())
-                    pageSetup->Create();
-        });
+        // The page set-up dialog is made when it is first used; the stage keeps its place.
+        stage("4", QStringLiteral("Erstelle Seiten Setup Dialog"), [] {});
         stage("5", QStringLiteral("Erstelle Options Dialog"), [] {
             if (MainForm)
                 if (auto* options = MainForm->Services().Get<LorvinCommands::IOptionsDialog>()) {
@@ -350,6 +347,8 @@ void TSplashDlg::OnOtherInstance(const QString& instanceData) {
                 MainForm->OpenAnyFile(instanceData);
                 return;
             } catch (...) {
+                // Logged; the path still waits in the queue below.
+                ReportCurrentException(QStringLiteral("Error in \"OnOtherInstance( )\"."), nullptr, false);
             }
         }
         AddSortedUnique(PendingPaths, instanceData);

@@ -12,6 +12,7 @@
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfMatchPattern.h"
 #include "qfUnits/qfOptions.h"
+#include "qfUnits/qfSomeFunctions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -79,6 +80,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(Qt::UserRole + 1).toBool())
+            return; // the note on an unreadable folder
         option->icon = TExplorerIcons::ForFile(index.data(Qt::DisplayRole).toString());
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
@@ -334,6 +337,15 @@ void TTaskPanelExplorer::RefreshExplorerList() {
         if (item->data(Qt::UserRole).toString() == selected)
             m_list->setCurrentItem(item);
     }
+    // An empty list would look like an empty folder: say that it could not be read.
+    if (m_names.isEmpty() && !m_listFolder.isEmpty() && !IsFolderReadable(m_listFolder)) {
+        auto* hint = new QListWidgetItem(text("unreadable", "Der Ordner kann nicht gelesen werden."), m_list);
+        hint->setFlags(Qt::NoItemFlags);
+        hint->setData(Qt::UserRole + 1, true);
+        QFont f = hint->font();
+        f.setItalic(true);
+        hint->setFont(f);
+    }
     m_list->verticalScrollBar()->setValue(scroll);
     m_list->setUpdatesEnabled(true);
 }
@@ -501,7 +513,14 @@ void TTaskPanelExplorer::ma_FolderFavAddToExecute() {
     if (!SettingsFile.isEmpty()) {
         try {
             TIniStream disk;
-            disk.LoadFromFile(SettingsFile);
+            QString why;
+            if (!LoadIniForRewrite(disk, SettingsFile, &why)) {
+                // Written back, the file would hold only the favourites.
+                LogError(QStringLiteral("[Favourites:] The settings file cannot be read whole (") + why +
+                             QStringLiteral("); it is left as it is.\r\nFile: ") + SettingsFile,
+                         true, false);
+                return;
+            }
             WriteFolderFavItems(disk, favs);
             disk.SaveToFile(SettingsFile);
         } catch (const std::exception& e) {

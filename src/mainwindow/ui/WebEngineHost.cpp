@@ -113,3 +113,8 @@ void WebViewUsePreviewProfile(QWidget* view) {
     if (IWebEngine* engine = engineOf(view))
         engine->UsePreviewProfile(view);
 }
+
+void WebViewSetPreviewFolder(const QUrl& page, const QString& folder) {
+    if (IWebEngine* engine = WebEngine())
+        engine->SetPreviewFolder(page, folder);
+}

@@ -24,6 +24,9 @@ public:
     virtual void UsePreviewProfile(QWidget* view) = 0;
     // Qt WebEngine's version ("6.4.2").
     virtual QString Version() const = 0;
+    // Preview pages read files below their own page's folder only; a page shown from a copy
+    // elsewhere (`page`, a file URL) reads below `folder` instead.
+    virtual void SetPreviewFolder(const QUrl& page, const QString& folder) = 0;
 };
 
 // The module's one entry point.
@@ -50,3 +53,4 @@ void WebViewLoad(QWidget* view, const QUrl& url);
 void WebViewSetUrl(QWidget* view, const QUrl& url);
 void WebViewSetContent(QWidget* view, const QByteArray& data, const QString& mimeType, const QUrl& baseUrl);
 void WebViewUsePreviewProfile(QWidget* view);
+void WebViewSetPreviewFolder(const QUrl& page, const QString& folder);

@@ -1,11 +1,13 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -35,6 +37,54 @@ TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window) {
     // Windows made elsewhere say what they are through their content's property.
     const QWidget* c = window->widget();
     return c ? DocumentKindFromName(c->property("DocumentKind").toString()) : TDocumentKind::None;
+}
+
+TDocument* WindowDocument(QMdiSubWindow* window) {
+    if (!window)
+        return nullptr;
+    auto* doc = window->findChild<TDocument*>(QStringLiteral("WindowDocument"), Qt::FindDirectChildrenOnly);
+    if (!doc) {
+        doc = new TDocument(window);
+        doc->setObjectName(QStringLiteral("WindowDocument"));
+        doc->SetKind(DocumentKindOfWindow(window));
+        doc->SetView(window, window);
+    }
+    return doc;
+}
+
+QList<TDocument*> DocumentsOfWindow(QMdiSubWindow* window) {
+    QList<TDocument*> docs;
+    if (!window)
+        return docs;
+    auto text = [&docs, window](TlvMemo* memo) {
+        if (!memo)
+            return;
+        memo->InfoSet().SetView(memo, window);
+        docs.append(&memo->InfoSet());
+    };
+    if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
+        for (TlvMemo* memo : project->Editors())
+            text(memo);
+        TDocument* own = WindowDocument(window);
+        own->SetFileName(project->Project().FileName());
+        own->SetModified(project->Project().Modified());
+        docs.append(own);
+    } else if (auto* e = qobject_cast<TMDIEditorChild*>(window)) {
+        text(e->getEditor());
+    } else if (auto* p = qobject_cast<TMDIPictureChild*>(window)) {
+        TDocument* own = WindowDocument(window);
+        own->SetFileName(p->FileName());
+        docs.append(own);
+    } else if (QWidget* c = window->widget();
+               c && qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>())) {
+        // Script and console windows made by their features name their editor.
+        auto* memo = qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>());
+        memo->InfoSet().SetKind(DocumentKindOfWindow(window));
+        text(memo);
+    } else if (DocumentKindOfWindow(window) != TDocumentKind::None) {
+        docs.append(WindowDocument(window));
+    }
+    return docs;
 }
 
 // ---- Single editor window -------------------------------------------------------------------------
@@ -74,6 +124,7 @@ void TMDISingleChild::FormActivate() {
         if (m_memo->OnStatusChange)
             m_memo->OnStatusChange(m_memo, TSynMemo::scSelection);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDISingleChild.FormActivate( )\"."), this, false);
     }
 }
 
@@ -111,6 +162,7 @@ void TMDISingleChild::FormClose() {
         if (MainForm && MainForm->ActiveSynMemo() == m_memo)
             MainForm->SetActiveSynMemo(nullptr, false);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDISingleChild.FormClose( )\"."), this, false);
     }
 }
 

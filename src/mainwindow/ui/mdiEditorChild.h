@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/syn/lvDocument.h"
 
+#include <QList>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,13 @@ protected:
 // The kind of any document window (text, project, picture, browser); None for null or a window that
 // is no document.
 TDocumentKind DocumentKindOfWindow(const QMdiSubWindow* window);
+
+// The document of a window that is no single text (a project's file list, a picture, a browser page),
+// made on first use and living with the window; null for null.
+TDocument* WindowDocument(QMdiSubWindow* window);
+// The documents a window shows, in their order: a text window's editor, a project's pages and then
+// its file list, a picture or browser window's own document.
+QList<TDocument*> DocumentsOfWindow(QMdiSubWindow* window);
 
 // The single editor window: one memo filling the window.
 class TMDISingleChild : public TMDIEditorChild {

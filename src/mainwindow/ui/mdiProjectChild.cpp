@@ -1,6 +1,7 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
@@ -167,9 +168,12 @@ void TMDIProjectChild::SetBaseCaption(const QString& caption) {
 
 void TMDIProjectChild::NoteProjectFile() {
     m_pages->setProperty("DocumentFile", m_project.FileName());
+    WindowDocument(this)->SetFileName(m_project.FileName());
 }
 
 void TMDIProjectChild::UpdateModifiedMarkers() {
+    // The project's own document (its file list) follows the project's modified flag.
+    WindowDocument(this)->SetModified(m_project.Modified());
     const QString title = m_baseCaption + (m_project.Modified() ? kMarker : QString());
     if (windowTitle() != title)
         setWindowTitle(title);
@@ -177,8 +181,14 @@ void TMDIProjectChild::UpdateModifiedMarkers() {
         const int i = TabOf(memo);
         if (i < 0)
             continue;
-        const QString text =
-            QFileInfo(memo->InfoSet().FileName()).fileName() + (memo->isModified() ? kMarker : QString());
+        const QString missing =
+            memo->InfoSet().Missing()
+                ? QStringLiteral(" (") +
+                      LangMessage(QStringLiteral("DocumentSaving"), QStringLiteral("page_missing"), QStringLiteral("fehlt")) +
+                      u')'
+                : QString();
+        const QString text = QFileInfo(memo->InfoSet().FileName()).fileName() + missing +
+                             (memo->isModified() ? kMarker : QString());
         if (m_pages->tabText(i) != text)
             m_pages->setTabText(i, text);
     }
@@ -193,6 +203,7 @@ void TMDIProjectChild::FormActivate() {
         if (TlvMemo* memo = MainForm->ActiveSynMemo(); memo && memo->OnStatusChange)
             memo->OnStatusChange(memo, TSynMemo::scSelection);
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormActivate( )\"."), this, false);
     }
 }
 
@@ -258,6 +269,8 @@ bool TMDIProjectChild::FormCloseQuery() {
             }
         }
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormCloseQuery( )\"."), this,
+                               false);
     }
     return canClose;
 }
@@ -274,6 +287,7 @@ void TMDIProjectChild::FormClose() {
                 MainForm->SetActiveSynMemo(nullptr, false);
         }
     } catch (...) {
+        ReportCurrentException(QStringLiteral("Error in \"TMDIProjectChild.FormClose( )\"."), this, false);
     }
 }
 

@@ -20,13 +20,6 @@ public:
     virtual void ShowLanguageFlag() = 0;
 };
 
-// The page set-up dialog, made during the start-up.
-class IPageSetup {
-public:
-    virtual ~IPageSetup() = default;
-    virtual void Create() = 0;
-};
-
 // The file explorer of the task panel.
 class IExplorer {
 public:
@@ -69,13 +62,6 @@ public:
     virtual void StagePosition(int& left, int& top) const { (void)left, (void)top; }
 };
 
-// The print preview, while it is shown and active: it shows the hint of the item under the mouse.
-class IPrintPreview {
-public:
-    virtual ~IPrintPreview() = default;
-    virtual void ShowHint(const QString& hint) = 0;
-};
-
 // F9: runs the script of the active script window; false when the active window is none.
 class IScriptRunner {
 public:
@@ -97,14 +83,8 @@ public:
     virtual void Remind() = 0;
 };
 
-// What the close query lets go of before the settings are saved (tag data, inspector root, FTP).
-class IShutdownData {
-public:
-    virtual ~IShutdownData() = default;
-    virtual void Release() = 0;
-};
-
-// The file-type table beside the settings (DataDir/FileFormats.dat).
+// The file-type table beside the settings (DataDir/FileFormats.dat). The main window provides the
+// one that reads and writes the file; a test puts its own in its place.
 class IFileFormats {
 public:
     virtual ~IFileFormats() = default;

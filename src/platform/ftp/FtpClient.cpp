@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,10 +47,18 @@ bool unreachable(CURLcode code) {
     }
 }
 
-QByteArray encodedPath(const QStringList& path) {
+// The bytes of a name as the server sent it in a listing (a name that is not UTF-8 keeps its own
+// bytes); names never listed are sent as UTF-8.
+using TWireNames = QHash<QString, QByteArray>;
+QByteArray wire(const TWireNames& names, const QString& name) {
+    const auto it = names.constFind(name);
+    return it != names.constEnd() ? *it : name.toUtf8();
+}
+
+QByteArray encodedPath(const TWireNames& names, const QStringList& path) {
     QByteArray out;
     for (const QString& step : path)
-        out += QUrl::toPercentEncoding(step) + '/';
+        out += wire(names, step).toPercentEncoding() + '/';
     return out;
 }
 
@@ -62,6 +71,23 @@ QString maskedCommand(const QString& line) {
             return QString(cmd) + QStringLiteral(" ****");
     }
     return line;
+}
+
+// The process's file creation mask, read without changing it.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace
@@ -88,6 +114,7 @@ struct FtpClient::TWorker {
         QList<TFtpEntry> entries;
     };
     QHash<QString, TCached> cache;
+    TWireNames wireNames;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // What the callbacks of one perform work on.
@@ -100,6 +127,7 @@ struct FtpClient::TWorker {
     Clock::time_point lastProgress;
     bool authPending = false;
     QByteArray inLine, outLine;
+    QString lastRefusal; // the server's last 4xx/5xx reply during this request
 
     bool stale() const { return generation != c.m_generation.load(); }
 
@@ -114,8 +142,10 @@ struct FtpClient::TWorker {
             h8 = '[' + host.toLatin1() + ']';
         return "ftp://" + h8 + ':' + QByteArray::number(port) + '/';
     }
-    QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(p); }
-    QByteArray fileUrl(const QString& name) const { return dirUrl(path) + QUrl::toPercentEncoding(name); }
+    QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(wireNames, p); }
+    QByteArray fileUrl(const QString& name) const {
+        return dirUrl(path) + wire(wireNames, name).toPercentEncoding();
+    }
     QString userName() const {
         if (s.proxyType != TFtpSettings::TProxy::HostUser)
             return s.user;
@@ -147,6 +177,9 @@ struct FtpClient::TWorker {
                     w->authPending = true;
                 w->log(maskedCommand(l));
             } else {
+                if (l.size() >= 4 && (l.at(0) == u'4' || l.at(0) == u'5') && l.at(1).isDigit() &&
+                    l.at(2).isDigit() && l.at(3) == u' ')
+                    w->lastRefusal = l;
                 if (w->authPending && l.size() >= 3 && l.at(3) != u'-') {
                     w->authPending = false;
                     if (l.startsWith(QLatin1String("234")))
@@ -236,15 +269,23 @@ struct FtpClient::TWorker {
             extra();
         inLine.clear();
         outLine.clear();
+        lastRefusal.clear();
         authPending = false;
         const CURLcode code = curl_easy_perform(h);
         lastActivity = Clock::now();
         return code;
     }
 
+    // Why a request failed: the server's refusal when it sent one; curl's detail only where the
+    // connection itself failed (the buffer also keeps notes of steps curl got past, such as a
+    // failed address lookup of active mode); else curl's text for the code.
     QString reason(CURLcode code) const {
+        if (!lastRefusal.isEmpty())
+            return lastRefusal;
         const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+        if (unreachable(code) && !detail.isEmpty())
+            return detail;
+        return QString::fromUtf8(curl_easy_strerror(code));
     }
 
     // A failure after the login: a connection that can no longer be made ends the session.
@@ -315,6 +356,9 @@ struct FtpClient::TWorker {
             return false;
         QStringList refused;
         out = usedMlsd ? FtpListing::ParseMlsd(data, &refused) : FtpListing::ParseList(data, &refused);
+        for (const TFtpEntry& e : out)
+            if (e.raw != e.name.toUtf8())
+                wireNames.insert(e.name, e.raw);
         for (const QString& name : refused)
             log(qfFormat(text("refused", "Unzulässiger Name in der Liste abgelehnt: \"%s\""),
                          FtpListing::Printable(name)));
@@ -346,6 +390,27 @@ struct FtpClient::TWorker {
     }
 
     void connect(const TFtpSettings& settings) {
+        c.m_connecting = true;
+        connectAttempts(settings);
+        c.m_connecting = false;
+    }
+
+    void connectFailed(const QString& msg) {
+        log(msg);
+        emit c.Error(msg);
+        emit c.ConnectFailed(msg);
+    }
+
+    bool cancelled() {
+        if (!c.m_abort)
+            return false;
+        connectFailed(text("connectCancelled", "Der Verbindungsaufbau wurde abgebrochen."));
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+        return true;
+    }
+
+    void connectAttempts(const TFtpSettings& settings) {
         if (c.m_connected)
             dropConnection();
         s = settings;
@@ -370,10 +435,12 @@ struct FtpClient::TWorker {
             }
             if (stale() || c.m_stop)
                 return;
+            if (cancelled())
+                return;
             if (code == CURLE_LOGIN_DENIED) {
-                const QString msg = qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where());
-                log(msg);
-                emit c.Error(msg);
+                connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
+                curl_easy_cleanup(h);
+                h = curl_easy_init();
                 return;
             }
             if (!unreachable(code) || attempt >= t.retries) {
@@ -384,8 +451,7 @@ struct FtpClient::TWorker {
                                    "Der Server %s ist nicht erreichbar (%s). Aufgegeben nach %d Versuchen."),
                               where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
-                log(msg);
-                emit c.Error(msg);
+                connectFailed(msg);
                 curl_easy_cleanup(h);
                 h = curl_easy_init();
                 return;
@@ -394,8 +460,11 @@ struct FtpClient::TWorker {
                          reason(code), attempt + 1, t.retries, (t.retryIntervalMs + 999) / 1000));
             std::unique_lock l(c.m_mutex);
             c.m_wake.wait_for(l, std::chrono::milliseconds(t.retryIntervalMs),
-                              [this] { return c.m_stop || stale(); });
+                              [this] { return c.m_stop || stale() || c.m_abort; });
             if (c.m_stop || stale())
+                return;
+            l.unlock();
+            if (cancelled())
                 return;
         }
     }
@@ -463,6 +532,12 @@ struct FtpClient::TWorker {
             return;
         }
         part.close();
+        // The temporary file is private (0600): the download gets the mode a new file gets, and a
+        // file it replaces keeps its own.
+        struct stat before {};
+        const bool existed = ::stat(QFile::encodeName(localPath).constData(), &before) == 0;
+        ::chmod(QFile::encodeName(part.fileName()).constData(),
+                existed ? (before.st_mode & 07777) : (0666 & ~currentUmask()));
         if (!place(part, localPath)) {
             const QString msg = qfFormat(
                 text("localWrite", "Die lokale Datei \"%s\" kann nicht geschrieben werden."), localPath);
@@ -568,7 +643,7 @@ struct FtpClient::TWorker {
     void remove(const QString& name) {
         if (!requireConnection() || !safe(name))
             return;
-        const CURLcode code = command("DELE " + name.toUtf8());
+        const CURLcode code = command("DELE " + wire(wireNames, name));
         cache.remove(path.join(u'/'));
         if (code != CURLE_OK) {
             failed(code);
@@ -759,7 +834,7 @@ void FtpClient::Delete(const QString& remoteName) {
 }
 
 void FtpClient::Abort() {
-    if (m_transferring)
+    if (m_transferring || m_connecting)
         m_abort = true;
     {
         std::lock_guard l(m_mutex);

@@ -22,7 +22,7 @@ struct TFtpSettings {
     int port = 21;
     QString user;
     QString password;
-    bool passive = false;
+    bool passive = true; // EPSV, then PASV; false: active (PORT)
     // Host-user proxy: the connection goes to the proxy, which is told the real server in the user
     // name ("user@host" or "user@host:port").
     TProxy proxyType = TProxy::None;
@@ -78,6 +78,8 @@ public:
     void AnswerOverwrite(bool overwrite);
 
     bool IsConnected() const { return m_connected; }
+    // True while a log-in runs (its attempts and the pauses between them); Abort ends it.
+    bool IsConnecting() const { return m_connecting; }
     bool IsBusy() const { return m_busy; }
     bool IsTransferring() const { return m_transferring; }
     bool IsEncrypted() const { return m_encrypted; }
@@ -100,6 +102,8 @@ signals:
     void TransferStopped();
     void Changed(); // a file was deleted or a transfer aborted: the listing may be stale
     void NeedOverwrite(const QString& remoteName);
+    // A log-in ended without a connection (refused, unreachable, cancelled): the reason.
+    void ConnectFailed(const QString& message);
     void Quit();
 
 private:
@@ -127,6 +131,7 @@ private:
     int m_answer = -1;
 
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_connecting{false};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_transferring{false};
     std::atomic<bool> m_encrypted{false};

@@ -1,6 +1,9 @@
 #include "platform/ftp/FtpListing.h"
 
+#include "qfUnits/qfCodec.h"
+
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace FtpListing {
 
@@ -28,6 +31,21 @@ QString Printable(QStringView name) {
             out += QLatin1String("\\0");
         else if (u < 0x20 || u == 0x7F)
             out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Visible(QStringView name) {
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
+                          u == 0x200F || u == 0x061C;
+        if (bidi)
+            out += QStringLiteral("<U+%1>").arg(QString::number(int(u), 16).toUpper().rightJustified(4, u'0'));
         else
             out += c;
     }
@@ -71,15 +89,20 @@ int monthOf(QStringView m) {
 
 template <class Parse> QList<TFtpEntry> parseAll(const QByteArray& data, QStringList* refused, Parse parse) {
     QList<TFtpEntry> out;
-    const QString text = QString::fromUtf8(data);
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty())
+    for (QByteArray bytes : data.split('\n')) {
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (bytes.isEmpty())
             continue;
-        std::optional<TFtpEntry> e = parse(line);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        const bool isUtf8 = !utf8.hasError();
+        if (!isUtf8)
+            text = qfCodec::decode(bytes);
+        std::optional<TFtpEntry> e = parse(QStringView(text));
         if (!e)
             continue;
+        e->raw = isUtf8 ? e->name.toUtf8() : qfCodec::encode(e->name);
         if (!IsSafeName(e->name)) {
             if (refused)
                 refused->append(e->name);
@@ -145,9 +168,7 @@ std::optional<TFtpEntry> ParseListLine(QStringView line, const QDate& now) {
         e.isDir = type == u'd';
         e.isLink = type == u'l';
         e.size = m.capturedView(2).toLongLong();
-        e.name = m.captured(6);
-        if (e.name.startsWith(u' ')) // "12:00  name": keep what the server put after one space
-            e.name = e.name.mid(1);
+        e.name = m.captured(6); // everything after the one blank: a name may begin with blanks
         if (e.isLink) {
             const qsizetype arrow = e.name.indexOf(QLatin1String(" -> "));
             if (arrow >= 0)

@@ -11,6 +11,7 @@
 // One entry of a remote folder listing.
 struct TFtpEntry {
     QString name;
+    QByteArray raw; // the name's bytes as the server sent them (commands use these)
     bool isDir = false;
     bool isLink = false;
     qint64 size = -1;   // -1: not given
@@ -34,12 +35,17 @@ std::optional<TFtpEntry> ParseMlsdLine(QStringView line);
 // name loses its " -> target". `now` gives the year of Unix dates that carry a time instead.
 std::optional<TFtpEntry> ParseListLine(QStringView line, const QDate& now = QDate::currentDate());
 
-// A whole reply, CR LF or LF separated; names are UTF-8 (servers send them so since RFC 2640).
+// A whole reply, CR LF or LF separated; names are UTF-8 (servers send them so since RFC 2640); a
+// line that is not UTF-8 (older servers) is read as Windows-1252. Each entry keeps its name's bytes.
 // Entries whose name is not safe (IsSafeName) are left out and handed to `refused` when given.
 QList<TFtpEntry> ParseMlsd(const QByteArray& data, QStringList* refused = nullptr);
 QList<TFtpEntry> ParseList(const QByteArray& data, QStringList* refused = nullptr);
 
 // A name as it may be shown in a log line: control characters as \r, \n, \0 or \xNN.
 QString Printable(QStringView name);
+
+// A name as the list shows it: characters that change the direction of text (right-to-left override
+// and its kin) shown as "<U+202E>" instead of applied, so no name can pose as another.
+QString Visible(QStringView name);
 
 } // namespace FtpListing

@@ -2,7 +2,6 @@
 
 #include "psCompiler.h"
 #include "psVM.h"
-#include "qfUnits/qfCodec.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -11,11 +10,13 @@
 namespace ps {
 
 namespace {
+// A script's String holds UTF-8 bytes, as it does in the Pascal compilers of this platform:
+// Length('ä') is 2, and routines of shared libraries receive UTF-8.
 std::string enc(const QString& s) {
-    return qfCodec::encode(s).toStdString();
+    return s.toStdString();
 }
 QString dec(const std::string& s) {
-    return qfCodec::decode(QByteArray::fromStdString(s));
+    return QString::fromStdString(s);
 }
 } // namespace
 

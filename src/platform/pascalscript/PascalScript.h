@@ -60,7 +60,7 @@ public:
     qint64 toInt(int i) const;
     double toFloat(int i) const;
     bool toBool(int i) const;
-    QString toString(int i) const;   // Windows-1252 decoded
+    QString toString(int i) const;   // UTF-8 decoded
     QByteArray toBytes(int i) const; // the raw 8-bit string
     void setResult(qint64 v);
     void setResultFloat(double v);

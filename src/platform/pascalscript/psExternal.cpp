@@ -4,8 +4,13 @@
 
 #include <dlfcn.h>
 #include <ffi.h>
+#include <setjmp.h>
+#include <signal.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace ps {
@@ -107,6 +112,101 @@ struct Binding {
             failure = "Function '" + symbol + "' not found in library '" + library + "'";
     }
 };
+
+// ---------------------------------------------------------------------------------------------
+// A fault signal raised inside a library routine (a wrong declaration passes 1 where a pointer is
+// expected) ends the call instead of the program: the handler jumps back to the guarded call on the
+// thread that faulted. Faults anywhere else go to whoever handled them before.
+
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousAction[std::size(kFaultSignals)];
+
+struct FaultGuard {
+    sigjmp_buf jump;
+    int signal = 0;
+    void* address = nullptr;
+};
+thread_local FaultGuard* activeGuard = nullptr;
+
+void onFault(int sig, siginfo_t* info, void* uctx) {
+    if (FaultGuard* g = activeGuard) {
+        activeGuard = nullptr;
+        g->signal = sig;
+        g->address = info ? info->si_addr : nullptr;
+        siglongjmp(g->jump, 1);
+    }
+    for (size_t i = 0; i < std::size(kFaultSignals); ++i) {
+        if (kFaultSignals[i] != sig)
+            continue;
+        const struct sigaction& prev = previousAction[i];
+        if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction) {
+            prev.sa_sigaction(sig, info, uctx);
+        } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+            prev.sa_handler(sig);
+        } else {
+            // the default action: returning runs the faulting instruction again, which now ends
+            // the program as it would have without us
+            sigaction(sig, &prev, nullptr);
+        }
+        return;
+    }
+}
+
+void installFaultHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = onFault;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+            sigaction(kFaultSignals[i], &sa, &previousAction[i]);
+    });
+    // A routine that runs the thread's stack out faults on it: the handler needs a stack of its own.
+    thread_local std::unique_ptr<char[]> altStack;
+    if (!altStack) {
+        stack_t current;
+        if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+            const size_t size = 64 * 1024;
+            altStack = std::make_unique<char[]>(size);
+            stack_t st;
+            st.ss_sp = altStack.get();
+            st.ss_size = size;
+            st.ss_flags = 0;
+            sigaltstack(&st, nullptr);
+        } else {
+            altStack = std::make_unique<char[]>(1); // the thread has one already
+        }
+    }
+}
+
+// Calls the routine; 0, or the fault signal that ended it. Nothing with a destructor lives here,
+// since a fault leaves through siglongjmp.
+int guardedCall(ffi_cif* cif, void (*fn)(), void* result, void** values, void** faultAddress) {
+    FaultGuard guard;
+    if (sigsetjmp(guard.jump, 1) != 0) {
+        *faultAddress = guard.address;
+        return guard.signal;
+    }
+    activeGuard = &guard;
+    ffi_call(cif, fn, result, values);
+    activeGuard = nullptr;
+    return 0;
+}
+
+std::string faultText(int sig, const std::string& where, void* address) {
+    char addr[32];
+    std::snprintf(addr, sizeof addr, "%016" PRIXPTR, uintptr_t(address));
+    switch (sig) {
+    case SIGFPE:
+        return "Rechenfehler in " + where;
+    case SIGILL:
+        return "Ungültiger Befehl in " + where;
+    default:
+        return "Zugriffsverletzung in " + where + " bei Adresse $" + addr;
+    }
+}
 
 int64_t wrapResult(const Type* t, const ffi_arg raw) {
     if (t->kind == TK::Boolean)
@@ -220,7 +320,10 @@ bool makeExternalCall(const std::string& target, const Signature& sig, HostFunc&
             const char* p;
         } r;
         std::memset(&r, 0, sizeof r);
-        ffi_call(&b->cif, FFI_FN(b->entry), &r, values.data());
+        installFaultHandlers();
+        void* faultAddress = nullptr;
+        if (const int sig = guardedCall(&b->cif, FFI_FN(b->entry), &r, values.data(), &faultAddress))
+            throw ForeignFault{faultText(sig, b->symbol + "@" + b->library, faultAddress)};
         for (size_t i = 0; i < n; ++i) {
             if (b->args[i].kind == Kind::IntRef)
                 x.setVar(int(i), qint64(wrapResult(b->args[i].decl, ffi_arg(refs[i].u))));

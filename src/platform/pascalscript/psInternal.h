@@ -588,6 +588,12 @@ struct ScriptRaise {
     std::string msg;
 };
 
+// Thrown by a host function after a fault inside foreign code: the run ends with this run-time
+// error (no script handler catches it; the foreign code's state cannot be trusted any more).
+struct ForeignFault {
+    std::string msg;
+};
+
 // Runtime error kinds
 enum RtKind {
     RT_NONE,

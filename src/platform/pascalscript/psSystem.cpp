@@ -2,7 +2,6 @@
 // exceptions and the classes unit (TStringList, TFileStream, TMemoryStream).
 #include "PascalScript.h"
 #include "psCompiler.h"
-#include "qfUnits/qfCodec.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -480,13 +479,13 @@ struct MemoryStreamObj : StreamObj {
 };
 
 std::string readFileBytes(const std::string& name) {
-    QFile f(qfCodec::decode(QByteArray::fromStdString(name)));
+    QFile f(QFile::decodeName(QByteArray::fromStdString(name)));
     if (!f.open(QIODevice::ReadOnly))
         raise("EFOpenError", "Cannot open file \"" + name + "\"");
     return f.readAll().toStdString();
 }
 void writeFileBytes(const std::string& name, const std::string& data) {
-    QFile f(qfCodec::decode(QByteArray::fromStdString(name)));
+    QFile f(QFile::decodeName(QByteArray::fromStdString(name)));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         raise("EFCreateError", "Cannot create file \"" + name + "\"");
     f.write(data.data(), qint64(data.size()));

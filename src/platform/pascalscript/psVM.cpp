@@ -1732,6 +1732,7 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             hostTop_ = sp;
             std::string ecls, emsg;
             bool failed = false;
+            bool fatal = false;
             std::exception_ptr eptr;
             auto invoke = [&] {
                 try {
@@ -1750,6 +1751,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                     std::rethrow_exception(eptr);
                 } catch (const ScriptRaise& e) {
                     ecls = e.cls;
+                    emsg = e.msg;
+                } catch (const ForeignFault& e) {
+                    fatal = true;
+                    ecls = "EAccessViolation";
                     emsg = e.msg;
                 } catch (const HostError& e) {
                     ecls = "Exception";
@@ -1774,6 +1779,12 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             // a reset during a long host call (a delay) ends the script right there
             if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
+                goto finish_fail;
+            }
+            if (fatal) {
+                excPc = PC;
+                exc = makeExc(ecls, emsg, PC);
+                recordError(exc, excPc);
                 goto finish_fail;
             }
             if (failed)

@@ -1,6 +1,8 @@
 #include "platform/shell/qfIconStuff.h"
 
+#include "qfUnits/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,24 +170,40 @@ QStringList readLines(const QString& path) {
     return text.split(QLatin1Char('\n'));
 }
 
-bool writeLines(const QString& path, const QStringList& lines, QString* error) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+// A key file that is read to be changed and written back (mimeapps.list): the whole of it or nothing.
+// A missing file is empty; one that cannot be read whole, or is no UTF-8 text, is refused with the
+// reason (and logged), since writing it back would lose what was not read.
+bool readLinesForRewrite(const QString& path, QStringList& lines, QString* error) {
+    lines.clear();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    constexpr qint64 kLimit = 64 * 1024 * 1024;
+    QByteArray bytes;
+    QString why;
+    if (!qfCodec::readFileBytes(path, kLimit, bytes, &why))
+        why = QStringLiteral("cannot be read: ") + why;
+    else if (bytes.size() > kLimit)
+        why = QStringLiteral("larger than %1 bytes").arg(kLimit);
+    else if (!qfCodec::isValidUtf8(bytes.constData(), bytes.size()))
+        why = QStringLiteral("not UTF-8 text");
+    if (!why.isEmpty()) {
+        why = QStringLiteral("\"%1\" %2; it is left as it is").arg(path, why);
+        LogError(QStringLiteral("[Associations:] ") + why, true, false);
         if (error)
-            *error = f.errorString();
+            *error = why;
         return false;
     }
+    lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    return true;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, QString* error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QString text = lines.join(QLatin1Char('\n'));
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    f.write(text.toUtf8());
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return qfCodec::writeFileBytes(path, text.toUtf8(), error);
 }
 
 // The value of `key` in `section` of a desktop-style key file; empty when absent.
@@ -257,7 +275,13 @@ QString desktopEntryPath(const QString& desktopId) {
 } // namespace
 
 QString CommandToExePath(const QString& command) {
-    QStringList args = splitExec(ExpandEnvStrings(command.trimmed()));
+    // "%%" is a literal "%" of the entry: kept apart from the variables and field codes meanwhile.
+    const QChar percent(0xE000);
+    QString line = command.trimmed();
+    line.replace(QStringLiteral("%%"), QString(percent));
+    QStringList args = splitExec(ExpandEnvStrings(line));
+    for (QString& a : args)
+        a.replace(percent, QLatin1Char('%'));
     // Field codes and arguments are not the program.
     if (args.isEmpty())
         return QString();
@@ -287,13 +311,57 @@ QString DefaultDesktopEntry(const QString& mimeType) {
     }
     for (const QString& dir : dataDirs())
         lists << dir + QStringLiteral("/applications/mimeapps.list");
-    for (const QString& list : lists) {
-        const QString value = keyFileValue(readLines(list), QStringLiteral("Default Applications"), mimeType);
+    // As the desktop's own query does: each list's defaults, then its added associations; then the
+    // system defaults (defaults.list) and at last the desktop database (mimeinfo.cache).
+    auto firstInstalled = [](const QString& value) {
         for (const QString& id : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!desktopEntryPath(id.trimmed()).isEmpty())
                 return id.trimmed();
+        return QString();
+    };
+    for (const QString& list : lists) {
+        const QStringList lines = readLines(list);
+        for (const QString& section :
+             {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+            const QString id = firstInstalled(keyFileValue(lines, section, mimeType));
+            if (!id.isEmpty())
+                return id;
+        }
+    }
+    for (const QString& file :
+         {QStringLiteral("/applications/defaults.list"), QStringLiteral("/applications/mimeinfo.cache")}) {
+        for (const QString& dir : dataDirs()) {
+            const QStringList lines = readLines(dir + file);
+            const QString id = firstInstalled(keyFileValue(lines,
+                                                           file.endsWith(QLatin1String(".cache"))
+                                                               ? QStringLiteral("MIME Cache")
+                                                               : QStringLiteral("Default Applications"),
+                                                           mimeType));
+            if (!id.isEmpty())
+                return id;
+        }
     }
     return QString();
+}
+
+QString MimeTypeForFile(const QString& path) {
+    const QString byName = MimeTypeForExtension(QFileInfo(path).suffix());
+    if (!QFileInfo(path).suffix().isEmpty() && !byName.isEmpty())
+        return byName;
+    // No extension, or one nobody knows: the shared MIME database's content rules.
+    static const QMimeDatabase db;
+    const QMimeType t = db.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    return t.isValid() ? t.name() : QString();
+}
+
+QString GetAssociatedProgramForMime(const QString& mimeType) {
+    const QString command = DesktopEntryCommand(DefaultDesktopEntry(mimeType));
+    return command.isEmpty() ? QString() : CommandToExePath(command);
+}
+
+QString GetMimeTypeComment(const QString& mimeType) {
+    static const QMimeDatabase db;
+    return mimeType.isEmpty() ? QString() : db.mimeTypeForName(mimeType).comment();
 }
 
 QString DesktopEntryCommand(const QString& desktopId) {
@@ -359,6 +427,8 @@ QString QuoteExecArgument(const QString& arg) {
     }
     // In the key file itself a backslash is escaped once more.
     q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A "%" of the path is no field code.
+    q.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
@@ -460,17 +530,23 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
     if (!QFileInfo(exePath).isFile())
         return fail(error, QStringLiteral("program \"%1\" does not exist").arg(exePath));
 
+    // Both files this changes are read whole first; nothing is written when either cannot be.
+    QStringList apps;
+    if (!readLinesForRewrite(mimeAppsPath(tree), apps, error))
+        return false;
+    // What the user had before, so the association can be undone.
+    TIniStream record;
+    QString why;
+    if (!LoadIniForRewrite(record, tree.recordFile, &why))
+        return fail(error, QStringLiteral("the record \"%1\" cannot be read (%2)").arg(tree.recordFile, why));
     QString mime = MimeTypeForExtension(ext);
     if (mime.isEmpty()) {
         mime = ourMimeType(ext);
         if (!writeMimePackage(tree, ext, description, error))
             return false;
     }
-    // What the user had before, so the association can be undone.
-    TIniStream record;
-    record.LoadFromFile(tree.recordFile);
     const QString section = QLatin1Char('.') + ext;
-    const QString previous = keyFileValue(readLines(mimeAppsPath(tree)), QStringLiteral("Default Applications"), mime);
+    const QString previous = keyFileValue(apps, QStringLiteral("Default Applications"), mime);
     QString backup = bak1;
     if (backup.isEmpty())
         backup = record.ValueExists(section, QStringLiteral("BAK1")) ? record.ReadString(section, QStringLiteral("BAK1"), QString())
@@ -483,7 +559,6 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
         types << mime;
     if (!writeDesktopEntry(tree, exePath, types, error))
         return false;
-    QStringList apps = readLines(mimeAppsPath(tree));
     apps = setKeyFileValue(apps, QStringLiteral("Default Applications"), mime, QLatin1String(kDesktopId));
     QString added = keyFileValue(apps, QStringLiteral("Added Associations"), mime);
     if (!added.split(QLatin1Char(';')).contains(QLatin1String(kDesktopId)))
@@ -527,13 +602,17 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
 bool RestoreFileAssociation(const TXdgTree& tree, const QString& extIn, bool notify, QString* error) {
     const QString ext = BareExtension(extIn).toLower();
     TIniStream record;
-    record.LoadFromFile(tree.recordFile);
+    QString why;
+    if (!LoadIniForRewrite(record, tree.recordFile, &why))
+        return fail(error, QStringLiteral("the record \"%1\" cannot be read (%2)").arg(tree.recordFile, why));
     const QString section = QLatin1Char('.') + ext;
     const QString mime = record.ReadString(section, QStringLiteral("MimeType"), QString());
     if (mime.isEmpty())
         return fail(error, QStringLiteral("\"%1\" was not associated").arg(ext));
     const QString backup = record.ReadString(section, QStringLiteral("BAK1"), QString());
-    QStringList apps = readLines(mimeAppsPath(tree));
+    QStringList apps;
+    if (!readLinesForRewrite(mimeAppsPath(tree), apps, error))
+        return false;
     if (keyFileValue(apps, QStringLiteral("Default Applications"), mime) == QLatin1String(kDesktopId))
         apps = setKeyFileValue(apps, QStringLiteral("Default Applications"), mime, backup);
     QStringList added = keyFileValue(apps, QStringLiteral("Added Associations"), mime).split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -40,6 +40,12 @@ QString DesktopEntryCommand(const QString& desktopId);
 // The program the desktop opens files of this extension with: its path, or with `rawCommand` the
 // entry's whole Exec line. Empty when the desktop names none.
 QString GetAssociatedProgram(const QString& extOrName, bool rawCommand = false);
+// The MIME type of a file: by its extension, or (without one, or an unknown one) by its content.
+QString MimeTypeForFile(const QString& path);
+// The program of the desktop's default application for a MIME type ("" when none).
+QString GetAssociatedProgramForMime(const QString& mimeType);
+// The type's description from the shared MIME database ("" when none).
+QString GetMimeTypeComment(const QString& mimeType);
 
 // ---- Icons --------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "qfUnits/IniStreams.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -34,56 +35,96 @@ TDocumentKind DocumentKindFromName(const QString& name) {
     return TDocumentKind::None;
 }
 
-TlvInfoSet::TlvInfoSet(TlvMemo* memo) {
-    Q_UNUSED(memo);
-}
+TDocument::TDocument(QObject* parent) : QObject(parent) {}
 
-TlvInfoSet::~TlvInfoSet() = default;
+TDocument::~TDocument() = default;
 
-void TlvInfoSet::SetFileName(const QString& value) {
+void TDocument::SetFileName(const QString& value) {
     if (value == m_fileName)
         return;
     m_fileName = value;
     if (OnFileNameChange)
         OnFileNameChange(this, value);
+    emit fileNameChanged(value);
 }
 
-void TlvInfoSet::TakeFormatOf(const QByteArray& bytes) {
-    m_encoding = qfCodec::detectEncoding(bytes);
-    m_lineBreaks = qfCodec::detectLineBreaks(bytes);
+void TDocument::SetKind(TDocumentKind kind) {
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    emit kindChanged(kind);
+}
+
+void TDocument::SetModified(bool m) {
+    if (m == m_modified)
+        return;
+    m_modified = m;
+    emit modifiedChanged(m);
+}
+
+void TDocument::SetEncoding(qfCodec::TTextEncoding e) {
+    if (e == m_encoding)
+        return;
+    m_encoding = e;
+    emit encodingChanged(e);
+}
+
+void TDocument::SetLineBreaks(qfCodec::TLineBreaks b) {
+    if (b == m_lineBreaks)
+        return;
+    m_lineBreaks = b;
+    emit lineBreaksChanged(b);
+}
+
+void TDocument::SetView(QObject* view, QObject* window) {
+    m_view = view;
+    m_window = window;
+}
+
+void TDocument::TakeFormatOf(const QByteArray& bytes) {
+    SetEncoding(qfCodec::detectEncoding(bytes));
+    SetLineBreaks(qfCodec::detectLineBreaks(bytes));
     m_hasNul = std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr;
+    m_asciiOnly = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     m_rewriteConfirmed = false;
 }
 
-bool TlvInfoSet::NeedsRewriteConfirmation() const {
+bool TDocument::NeedsRewriteConfirmation() const {
     return !m_rewriteConfirmed && (m_hasNul || m_lineBreaks == qfCodec::TLineBreaks::Mixed);
 }
 
-void TlvInfoSet::FileWritten() {
+void TDocument::FileWritten() {
     if (m_lineBreaks == qfCodec::TLineBreaks::Mixed)
-        m_lineBreaks = qfCodec::TLineBreaks::CrLf;
+        SetLineBreaks(qfCodec::TLineBreaks::CrLf);
     // Asked once: the file is now what the program writes, NUL bytes and all.
     if (m_hasNul)
         m_rewriteConfirmed = true;
 }
 
-void TlvInfoSet::Assign(const TlvInfoSet& source) {
+void TDocument::Assign(const TDocument& source) {
     if (&source == this)
         return;
-    m_fileName = source.m_fileName;
+    // The file name without the event; the listeners of the signals hear of every change.
+    if (m_fileName != source.m_fileName) {
+        m_fileName = source.m_fileName;
+        emit fileNameChanged(m_fileName);
+    }
     m_suggestedName = source.m_suggestedName;
-    m_kind = source.m_kind;
+    SetKind(source.m_kind);
     m_highlighter = source.m_highlighter;
     m_parser = source.m_parser;
-    m_modified = source.m_modified;
+    SetModified(source.m_modified);
     m_usesFtp = source.m_usesFtp;
-    m_encoding = source.m_encoding;
-    m_lineBreaks = source.m_lineBreaks;
+    SetEncoding(source.m_encoding);
+    SetLineBreaks(source.m_lineBreaks);
     m_hasNul = source.m_hasNul;
     m_rewriteConfirmed = source.m_rewriteConfirmed;
+    m_asciiOnly = source.m_asciiOnly;
+    m_diskStamp = source.m_diskStamp;
+    m_missing = source.m_missing;
 }
 
-bool TlvInfoSet::SaveToIni(const QString& section, TIniStream& store) const {
+bool TDocument::SaveToIni(const QString& section, TIniStream& store) const {
     if (m_fileName.contains(u'\r') || m_fileName.contains(u'\n'))
         return false;
     store.WriteString(section, QStringLiteral("File"), m_fileName);

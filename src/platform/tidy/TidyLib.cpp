@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "qfUnits/qfCodec.h"
+
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
@@ -148,12 +150,36 @@ void TLibTidy::Reset() {
     m_api->tidyOptSetValue(doc, TidyOutputBOM, "no");
 }
 
-bool TLibTidy::LoadConfig(const QString& path) {
+bool TLibTidy::LoadConfig(const QString& path, QList<TTidyMessage>* messages) {
     const QByteArray name = QFile::encodeName(path);
     TTidyRun sink;
     begin(sink);
     const int rc = m_api->tidyLoadConfig(static_cast<TidyDoc>(m_doc), name.constData());
     m_run = nullptr;
+    if (messages) {
+        for (TTidyMessage m : sink.Messages) {
+            m.Level = 2; // about the configuration
+            messages->append(m);
+        }
+        // What the library wrote to its error output rather than through the report filter.
+        const auto* buf = static_cast<TidyBuffer*>(m_errorBuffer);
+        if (buf->bp && buf->size > 0) {
+            static const QRegularExpression prefix(QStringLiteral("^[A-Za-z ]+: "));
+            for (QString line :
+                 QString::fromUtf8(reinterpret_cast<const char*>(buf->bp), static_cast<qsizetype>(buf->size))
+                     .split(u'\n', Qt::SkipEmptyParts)) {
+                line = line.trimmed();
+                if (line.isEmpty())
+                    continue;
+                line.remove(prefix);
+                bool seen = false;
+                for (const TTidyMessage& m : *messages)
+                    seen = seen || m.Text == line;
+                if (!seen)
+                    messages->append(TTidyMessage{2, 0, 0, line});
+            }
+        }
+    }
     // Whatever the file says, the text goes in and out as UTF-8 without a byte-order mark.
     m_api->tidySetCharEncoding(static_cast<TidyDoc>(m_doc), "utf8");
     m_api->tidyOptSetValue(static_cast<TidyDoc>(m_doc), TidyOutputBOM, "no");
@@ -175,10 +201,41 @@ void TLibTidy::counts(TTidyRun& run) {
     m_run = nullptr;
 }
 
-TTidyRun TLibTidy::Analyse(const QString& text) {
+QByteArray TLibTidy::input(const QString& text, TEncoding) {
+    m_api->tidySetCharEncoding(static_cast<TidyDoc>(m_doc), "utf8");
+    return text.toUtf8();
+}
+
+namespace {
+
+// The cleaned text for a Windows-1252 page: every character the code page cannot hold becomes a
+// numeric character reference, everything else stays as the library wrote it.
+QString heldIn1252(const QString& text) {
+    if (qfCodec::canEncode(text))
+        return text;
+    QString held;
+    held.reserve(text.size() + 64);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QStringView one = QStringView(text).mid(i, pair ? 2 : 1);
+        if (text.at(i).unicode() < 0x80 || (!pair && qfCodec::canEncode(one.toString())))
+            held += one;
+        else
+            held += QStringLiteral("&#%1;").arg(pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                                     : static_cast<uint>(text.at(i).unicode()));
+        if (pair)
+            ++i;
+    }
+    return held;
+}
+
+} // namespace
+
+TTidyRun TLibTidy::Analyse(const QString& text, TEncoding encoding) {
     TTidyRun run;
     begin(run);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = input(text, encoding);
     TidyDoc doc = static_cast<TidyDoc>(m_doc);
     // Cleaning belongs to the analysis too: some findings (such as elements the HTML version drops)
     // are made only while the document is repaired, and the tidy command reports them as well.
@@ -189,10 +246,10 @@ TTidyRun TLibTidy::Analyse(const QString& text) {
     return run;
 }
 
-TTidyRun TLibTidy::Clean(const QString& text) {
+TTidyRun TLibTidy::Clean(const QString& text, TEncoding encoding) {
     TTidyRun run;
     begin(run);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = input(text, encoding);
     TidyDoc doc = static_cast<TidyDoc>(m_doc);
     const int parsed = m_api->tidyParseString(doc, utf8.constData());
     if (parsed >= 0) {
@@ -206,6 +263,8 @@ TTidyRun TLibTidy::Clean(const QString& text) {
         if (rc >= 0 && out.bp && out.size > 0)
             run.Output =
                 QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
+        if (encoding == TEncoding::Windows1252)
+            run.Output = heldIn1252(run.Output);
         m_api->tidyBufFree(&out);
         // A lone line break is what the library saves for "no document".
         if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))

@@ -6,8 +6,9 @@
 
 // HTML Tidy (libtidy 5.6), bound at run time with dlopen, so the program runs without it and says why
 // its tidy commands cannot work. One TLibTidy holds one library handle and one tidy document.
-// Text goes in and comes out as UTF-8, whatever a loaded configuration says; every report message is
-// collected (none reaches stderr).
+// Text goes in and comes out in the document's own encoding (UTF-8 or Windows-1252), whatever a
+// loaded configuration says: what Windows-1252 cannot hold comes out as a numeric character
+// reference. Every report message is collected (none reaches stderr).
 
 // A report message: level 0 Info, 1 Warning, 2 Configuration, 3 Accessibility, 4 Error,
 // 5 Bad document, 6 Fatal; line and column 1-based (0 when the library gives none).
@@ -38,18 +39,21 @@ public:
     // A fresh document with the library's default options.
     void Reset();
     // The option lines of a configuration file become the document's options (after Reset). False
-    // when the library could not read the file.
-    bool LoadConfig(const QString& path);
+    // when the library could not read the file. What the library says about the file's options
+    // (unknown names, bad values) goes to `messages`.
+    bool LoadConfig(const QString& path, QList<TTidyMessage>* messages = nullptr);
+    enum class TEncoding { Utf8, Windows1252 };
     // Parses `text` and runs the diagnostics.
-    TTidyRun Analyse(const QString& text);
+    TTidyRun Analyse(const QString& text, TEncoding encoding = TEncoding::Utf8);
     // Parses, cleans and repairs, runs the diagnostics and saves the document as text.
-    TTidyRun Clean(const QString& text);
+    TTidyRun Clean(const QString& text, TEncoding encoding = TEncoding::Utf8);
 
     struct Api;
 
 private:
     TLibTidy() = default;
     void begin(TTidyRun& run);
+    QByteArray input(const QString& text, TEncoding encoding);
     void counts(TTidyRun& run);
 
     void* m_handle = nullptr;

@@ -529,6 +529,14 @@ void TqfEdit::EditChange(QObject* sender) {
     QLineEdit* le = ActiveLineEdit();
     const int caret = le ? le->cursorPosition() : 0;
     QString text = Text();
+    // The caret goes back behind what became of the characters before it: a rejected character
+    // counts for nothing, an upper-case "ß" for two.
+    QString before = le ? le->text().left(caret) : QString();
+    before.removeIf([this](QChar c) { return !FValidator.Allowed(c); });
+    if (FValEditTyp == TValEditTyp::etLowerCase || FCharCase == TEditCharCase::ecLowerCase)
+        before = before.toLower();
+    if (FValEditTyp == TValEditTyp::etUpperCase || FCharCase == TEditCharCase::ecUpperCase)
+        before = before.toUpper();
     if (!FValidator.Filter(text) && FValMsgEnabled)
         ShowValidationError(0);
     switch (FValEditTyp) {
@@ -556,7 +564,7 @@ void TqfEdit::EditChange(QObject* sender) {
     if (text != Text()) {
         SetText(text);
         if (le)
-            le->setCursorPosition(std::min<int>(caret, static_cast<int>(le->text().size())));
+            le->setCursorPosition(std::min<int>(static_cast<int>(before.size()), static_cast<int>(le->text().size())));
     } else {
         SetText(text); // brings the hidden control up to date
     }

@@ -61,12 +61,13 @@ public:
     virtual void SetChars(const TValidCharSet& chars);
     virtual void SetEditType(TValEditTyp type);
     virtual bool IsValid(const QString& text) const;
+    // Whether the character is allowed.
+    bool Allowed(QChar c) const;
 
     TValEditTyp EditType() const { return FEditType; }
     const TValidCharSet& Chars() const { return FChars; }
 
 private:
-    bool Allowed(QChar c) const;
 
     TValidCharSet FChars;
     TValEditTyp FEditType = TValEditTyp::etString;

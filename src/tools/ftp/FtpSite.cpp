@@ -40,7 +40,10 @@ TFtpSettings MakeFtpSettings(const TFtpSiteData& site, const QString& anonymousP
         s.user = site.Username;
         s.password = site.Password;
     }
-    s.passive = passiveBefore;
+    // Passive mode (EPSV, then PASV) works behind every NAT: it is used unless the user turned it
+    // off on the proxy page.
+    Q_UNUSED(passiveBefore);
+    s.passive = true;
     if (site.UsesProxy) {
         s.proxyType = TFtpSettings::TProxy::HostUser;
         s.proxyHost = site.ProxyServer.trimmed();

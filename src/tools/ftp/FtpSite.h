@@ -34,7 +34,8 @@ struct TFtpServerName {
 TFtpServerName ParseFtpServer(const QString& text);
 
 // The client settings of a connection. The anonymous login uses "anonymous" and `anonymousPassword`.
-// Without the proxy, passive mode stays `passiveBefore` (the previous connection's).
+// The connection is passive unless the proxy page turns passive mode off (`passiveBefore` is
+// not used any more).
 TFtpSettings MakeFtpSettings(const TFtpSiteData& site, const QString& anonymousPassword, bool passiveBefore);
 
 // The connection dialog as a service of the FTP feature: edits connection data in place (OK: true).

@@ -38,17 +38,29 @@ const QString kDashes = QString(38, QLatin1Char('-'));
 
 } // namespace
 
-TJavaKit FindJavaKit(const QString& javaHome, const QString& fallback) {
+TJavaKit FindJavaKit(const QString& javaHome, const QString& fallback, const QString& searchPath) {
     for (const QString& candidate : {javaHome, fallback}) {
         const QString home = withoutTrailingSlash(candidate);
         if (isKit(home))
+            return {home, kitVersion(home)};
+    }
+    // The first javac on the search path: its real file lies in the kit's bin folder (the system's
+    // alternatives link it there).
+    for (const QString& dir : searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QFileInfo javac(dir + QStringLiteral("/javac"));
+        if (!javac.isFile() || !javac.isExecutable())
+            continue;
+        const QFileInfo real(javac.canonicalFilePath());
+        const QString home = withoutTrailingSlash(QFileInfo(real.absolutePath()).absolutePath());
+        if (real.absolutePath().endsWith(QStringLiteral("/bin")) && isKit(home))
             return {home, kitVersion(home)};
     }
     return {};
 }
 
 TJavaKit FindJavaKit() {
-    return FindJavaKit(qEnvironmentVariable("JAVA_HOME"));
+    return FindJavaKit(qEnvironmentVariable("JAVA_HOME"), QStringLiteral("/usr/lib/jvm/default-java"),
+                       qEnvironmentVariable("PATH"));
 }
 
 TJavaRun PlanJavaRun(const QString& source) {

@@ -12,8 +12,10 @@ struct TJavaKit {
 };
 
 // The kit that $JAVA_HOME names when it holds bin/javac, else /usr/lib/jvm/default-java when that
-// does; `javaHome` and `fallback` stand for those two (tests pass their own).
-TJavaKit FindJavaKit(const QString& javaHome, const QString& fallback = QStringLiteral("/usr/lib/jvm/default-java"));
+// does, else the kit of the first javac on $PATH; `javaHome`, `fallback` and `searchPath` stand for
+// those three (tests pass their own).
+TJavaKit FindJavaKit(const QString& javaHome, const QString& fallback = QStringLiteral("/usr/lib/jvm/default-java"),
+                     const QString& searchPath = QString());
 TJavaKit FindJavaKit();
 
 inline constexpr const char* kJavaToolTitleSuffix = "JavaCompiler PlugIn 1.4";

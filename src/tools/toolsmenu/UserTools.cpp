@@ -1,5 +1,6 @@
 #include "tools/toolsmenu/UserTools.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -25,6 +26,7 @@ TUserToolStart PrepareUserTool(const QStringList& subItems, const QString& curre
         if (!a.isEmpty())
             start.arguments << a;
     }
+    start.folder = currentFile.isEmpty() ? QDir::homePath() : QFileInfo(currentFile).absolutePath();
     const QFileInfo fi(start.program);
     const bool documentFile = start.program.contains(QLatin1Char('/')) && fi.isFile() && !fi.isExecutable();
     start.kind = documentFile ? TUserToolStart::TKind::Document : TUserToolStart::TKind::Program;
@@ -34,7 +36,9 @@ TUserToolStart PrepareUserTool(const QStringList& subItems, const QString& curre
 bool StartUserTool(const TUserToolStart& start) {
     switch (start.kind) {
     case TUserToolStart::TKind::Program:
-        return !start.program.trimmed().isEmpty() && QProcess::startDetached(start.program, start.arguments);
+        return !start.program.trimmed().isEmpty() &&
+               QProcess::startDetached(start.program, start.arguments,
+                                       start.folder.isEmpty() ? QDir::homePath() : start.folder);
     case TUserToolStart::TKind::Document:
         return QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(start.program).absoluteFilePath()});
     case TUserToolStart::TKind::Script:

@@ -15,6 +15,8 @@ struct TUserToolStart {
     TKind kind = TKind::Nothing;
     QString program;
     QStringList arguments;
+    // Where a Program starts: the current document's folder, else the user's home folder.
+    QString folder;
 };
 
 // The path a tool receives for the current document: the path when it names an existing file, else

@@ -2,6 +2,7 @@
 
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/ErrorLog.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "qfUnits/Messages.h"
 #include "platform/commands/ShellServices.h"
@@ -24,13 +25,6 @@
 using LorvinCommands::TCommandHost;
 
 namespace {
-
-QMdiSubWindow* windowOf(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* s = qobject_cast<QMdiSubWindow*>(w))
-            return s;
-    return nullptr;
-}
 
 QString canonical(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
@@ -75,7 +69,7 @@ public:
         w->ifps_RunExecute();
         return true;
     }
-    bool RunScriptFile(const QString& path) override {
+    bool RunScriptFile(const QString& path, QString* error) override {
         auto* w = new TMDIScriptingChild(m_host.Window());
         w->setWindowFlag(Qt::Tool);
         w->hide();
@@ -85,7 +79,7 @@ public:
                          true, false);
             w->deleteLater();
         });
-        if (!w->RunScriptFile(path)) {
+        if (!w->RunScriptFile(path, error)) {
             delete w;
             return false;
         }
@@ -102,14 +96,11 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const QString wanted = canonical(path);
         QMdiSubWindow* found = nullptr;
-        for (TlvMemo* memo : host.Editors())
-            if (QFileInfo(memo->InfoSet().FileName()).isAbsolute() && canonical(memo->InfoSet().FileName()) == wanted)
-                found = windowOf(memo);
-        if (QMdiArea* area = host.Window() ? host.Window()->findChild<QMdiArea*>() : nullptr)
-            for (QMdiSubWindow* w : area->subWindowList())
-                if (auto* s = qobject_cast<TMDIScriptingChild*>(w); s && !s->FileName().isEmpty() &&
-                                                                    canonical(s->FileName()) == wanted)
-                    found = s;
+        // Any open text document of that file: an editor, a project page, a script window.
+        for (TDocument* doc : host.Documents().Documents())
+            if (qobject_cast<TlvMemo*>(doc->View()) && QFileInfo(doc->FileName()).isAbsolute() &&
+                canonical(doc->FileName()) == wanted)
+                found = qobject_cast<QMdiSubWindow*>(doc->Window());
         if (found) {
             const QString text =
                 qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_open"),
@@ -167,8 +158,9 @@ void ConnectScriptingActions(TCommandHost& host) {
     host.Connect("file_newScript", [&host] { NewScriptChild(host, QString()); });
     host.Connect("file_NewConsole", [&host] { NewConsoleChild(host); });
     host.Connect("file_openScript", [&host] {
-        const QString filter = GetFileTypeFilter(QStringLiteral("IFPS"), true) +
-                               GetFileTypeFilter(QStringLiteral("ALL"), false);
+        // the file chooser takes Qt's form ("Pascal Script (*.pas *.ifps);;...")
+        const QString filter = FileFilterToQt(GetFileTypeFilter(QStringLiteral("IFPS"), true) +
+                                              GetFileTypeFilter(QStringLiteral("ALL"), false));
         const QString path = ToolChoosers().OpenFileName(
             host.Window(), LangText(QStringLiteral("TMDIScriptingChild"), QStringLiteral("OpenCaption"),
                                     QStringLiteral("Scriptdatei öffnen ...")),

@@ -16,8 +16,15 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +132,9 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
 
     // The output is a log, never a document: no undo history growing with every line.
     m_output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
-    m_output->setText(QStringLiteral("Verbindung wird hergestellt...\r\n"));
+    m_output->setText(LangText(QStringLiteral("TMDIConsoleChild"), QStringLiteral("Connecting"),
+                               QStringLiteral("Verbindung wird hergestellt...")) +
+                      QStringLiteral("\r\n"));
     ApplyLook();
 
     const int number = AllocUntitled();
@@ -141,6 +150,11 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
 
     StartShell(shell.isEmpty() ? ConsoleShell() : shell);
     m_input->setFocus();
+    // Accepted console options reach the open console at once.
+    connect(&Options(), &OptionsState::changed, this, [this](TOptionId id) {
+        if (QLatin1String(OptionDef(id).section) == QLatin1String("Console"))
+            ApplySettings();
+    });
 }
 
 TMDIConsoleChild::~TMDIConsoleChild() {
@@ -166,6 +180,10 @@ void TMDIConsoleChild::ApplyLook() {
     m_output->setMarginWidth(1, 0);
     m_output->setCaretForegroundColor(QColor(192, 192, 192));
     m_output->setReadOnly(true);
+    // A log needs no colouring in the background: with it, every long output kept Scintilla's idle
+    // work running for as long as the window was open.
+    m_output->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                            static_cast<unsigned long>(QsciScintillaBase::SC_IDLESTYLING_NONE));
     m_output->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     ApplySettings();
 }
@@ -192,9 +210,47 @@ void TMDIConsoleChild::StartShell(const QString& shell) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
     m_process->setProcessEnvironment(env);
-    // A session and process group of its own: closing the window ends the interpreter together with
-    // everything it started, and the interpreter never reaches the program's terminal.
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // A session of its own with a terminal of its own as the controlling one: the interpreter's job
+    // control works (it does not complain at start), closing the window ends the interpreter with
+    // everything it started, and nothing reaches the program's own terminal. Input and output stay
+    // on the pipes; what a program writes to the terminal itself is shown too.
+    QByteArray slave;
+    m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_ptyMaster >= 0 && ::grantpt(m_ptyMaster) == 0 && ::unlockpt(m_ptyMaster) == 0) {
+        if (const char* name = ::ptsname(m_ptyMaster))
+            slave = name;
+    }
+    if (slave.isEmpty() && m_ptyMaster >= 0) {
+        ::close(m_ptyMaster);
+        m_ptyMaster = -1;
+    }
+    if (m_ptyMaster >= 0) {
+        ::fcntl(m_ptyMaster, F_SETFL, ::fcntl(m_ptyMaster, F_GETFL) | O_NONBLOCK);
+        m_ptyNotifier = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Read, this);
+        connect(m_ptyNotifier, &QSocketNotifier::activated, this, [this] {
+            char buf[4096];
+            const ssize_t n = ::read(m_ptyMaster, buf, sizeof buf);
+            if (n > 0)
+                AddOutput(QByteArray(buf, qsizetype(n)));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                m_ptyNotifier->setEnabled(false);
+        });
+    }
+    m_process->setChildProcessModifier([slave] {
+        ::setsid();
+        if (!slave.isEmpty()) {
+            // the first terminal a session leader opens becomes its controlling terminal
+            const int fd = ::open(slave.constData(), O_RDWR);
+            if (fd >= 0) {
+                struct termios t;
+                if (::tcgetattr(fd, &t) == 0) {
+                    t.c_lflag &= ~tcflag_t(ECHO);
+                    ::tcsetattr(fd, TCSANOW, &t);
+                }
+                ::close(fd);
+            }
+        }
+    });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &TMDIConsoleChild::ReadOutput);
     connect(m_process, &QProcess::finished, this, [this] {
         ReadOutput();
@@ -205,19 +261,55 @@ void TMDIConsoleChild::StartShell(const QString& shell) {
         m_pid = m_process->processId();
 }
 
+namespace {
+
+// Ends every process of session `sid` (the interpreter's jobs have process groups of their own).
+// A session's id is its leader's process id; it names no one else while any member remains.
+void killSession(pid_t sid) {
+    if (sid <= 0)
+        return;
+    ::kill(-sid, SIGKILL);
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const pid_t pid = pid_t(entry.toInt(&isPid));
+        if (!isPid || pid <= 1)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const qsizetype close = s.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        // after the name: state, parent, process group, session
+        const QList<QByteArray> fields = s.mid(close + 2).split(' ');
+        if (fields.size() > 3 && fields.at(3).toInt() == sid)
+            ::kill(pid, SIGKILL);
+    }
+}
+
+} // namespace
+
 void TMDIConsoleChild::StopShell() {
     if (!m_process)
         return;
     m_process->disconnect(this);
+    const qint64 pid = m_process->state() != QProcess::NotRunning ? m_process->processId() : m_pid;
+    killSession(pid_t(pid));
     if (m_process->state() != QProcess::NotRunning) {
-        const qint64 pid = m_process->processId();
-        // The group outlives its leader only while members remain, so its id cannot name anyone else.
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
         m_process->kill();
         m_process->waitForFinished(5000);
-    } else if (m_pid > 0) {
-        ::kill(-pid_t(m_pid), SIGKILL);
+    }
+    killSession(pid_t(pid)); // what was started meanwhile
+    if (m_ptyNotifier) {
+        m_ptyNotifier->setEnabled(false);
+        delete m_ptyNotifier;
+        m_ptyNotifier = nullptr;
+    }
+    if (m_ptyMaster >= 0) {
+        ::close(m_ptyMaster);
+        m_ptyMaster = -1;
     }
     m_pid = 0;
 }
@@ -225,8 +317,11 @@ void TMDIConsoleChild::StopShell() {
 void TMDIConsoleChild::ReadOutput() {
     if (m_closing || !m_process)
         return;
-    const QByteArray bytes = m_process->readAllStandardOutput();
-    if (bytes.isEmpty())
+    AddOutput(m_process->readAllStandardOutput());
+}
+
+void TMDIConsoleChild::AddOutput(const QByteArray& bytes) {
+    if (m_closing || bytes.isEmpty())
         return;
     QString text = m_decoder.decode(bytes);
     text.remove(QLatin1Char('\r'));

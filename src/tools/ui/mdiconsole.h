@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QSocketNotifier;
 class TlvMemo;
 
 // What the script and console windows take from the main window, set when the main window connects
@@ -72,6 +73,7 @@ private:
     void StartShell(const QString& shell);
     void StopShell();
     void ReadOutput();
+    void AddOutput(const QByteArray& bytes);
     void AddToHistory(const QString& text);
 
     TlvMemo* m_output = nullptr;
@@ -82,5 +84,7 @@ private:
     QString m_tail;     // output after the last line break
     QString m_lastLine; // the last complete output line
     qint64 m_pid = 0;
+    int m_ptyMaster = -1; // the interpreter's controlling terminal
+    QSocketNotifier* m_ptyNotifier = nullptr;
     bool m_closing = false;
 };

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -39,10 +40,21 @@ QString T(const char* key, const char* german) {
 // A call the script makes into the user interface, handed to the UI thread. The script's thread
 // waits for it, but gives up on a call that has not started yet once the script is told to stop, so
 // Reset and closing never wait for a dialog that nobody will show.
+} // namespace
+
+struct TMDIScriptingChild::TPendingLines {
+    std::mutex m;
+    QStringList lines;
+    bool flushPosted = false;
+};
+
+namespace {
+
 struct TUiCall {
     std::mutex m;
     std::condition_variable cv;
     const std::function<void()>* fn = nullptr;
+    std::exception_ptr failure; // thrown again on the calling thread
     bool started = false, done = false, cancelled = false;
 };
 
@@ -58,11 +70,14 @@ void marshal(QObject* context, ps::Engine& engine, const std::function<void()>& 
                     return;
                 call->started = true;
             }
+            std::exception_ptr failure;
             try {
                 (*call->fn)();
             } catch (...) {
+                failure = std::current_exception();
             }
             std::lock_guard lk(call->m);
+            call->failure = failure;
             call->done = true;
             call->cv.notify_all();
         },
@@ -75,6 +90,8 @@ void marshal(QObject* context, ps::Engine& engine, const std::function<void()>& 
         }
         call->cv.wait_for(lk, std::chrono::milliseconds(10));
     }
+    if (call->failure)
+        std::rethrow_exception(call->failure);
 }
 
 } // namespace
@@ -94,7 +111,7 @@ QString TMDIScriptingChild::ExampleProgram() {
 
 TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     : QMdiSubWindow(parent), m_engine(std::make_unique<ps::Engine>()),
-      m_alive(std::make_shared<std::atomic<bool>>(true)) {
+      m_alive(std::make_shared<std::atomic<bool>>(true)), m_pendingLines(std::make_shared<TPendingLines>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("TMDIScriptingChild"));
@@ -128,10 +145,7 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     if (auto* b = m_controls->findChild<QToolButton*>(QStringLiteral("ifps_StepIntoButton")))
         b->hide();
     bar->addStretch(1);
-    QPalette grey = m_controls->palette();
-    grey.setColor(QPalette::ButtonText, Qt::darkGray);
-    grey.setColor(QPalette::WindowText, Qt::darkGray);
-    m_controls->setPalette(grey);
+    // The buttons keep the theme's colours: a grey of their own made them look disabled.
 
     m_splitter = new QSplitter(Qt::Vertical, content);
     m_memo = new TlvMemo(m_splitter);
@@ -145,6 +159,8 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     m_msgOut = new QListWidget(m_splitter);
     m_msgOut->setObjectName(QStringLiteral("MsgOut"));
     m_msgOut->setMinimumHeight(50);
+    // one line per item: the list need not measure every item when lines are added
+    m_msgOut->setUniformItemSizes(true);
     m_splitter->addWidget(m_memo);
     m_splitter->addWidget(m_msgOut);
     m_splitter->setStretchFactor(0, 4);
@@ -181,9 +197,18 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     e.onCompile = [this](ps::Engine& en) {
         TScriptApiHost host;
         QPointer<TMDIScriptingChild> self(this);
-        host.Writeln = [self](const QString& s) {
-            if (self)
-                self->AddMessage(s);
+        // Writeln does not wait for the user interface: its lines are collected and moved into the
+        // list in batches, so a script writing many lines is not slowed down by the list.
+        host.Writeln = [pending = m_pendingLines, target = this](const QString& s) {
+            bool post = false;
+            {
+                std::lock_guard lk(pending->m);
+                pending->lines << s;
+                post = !pending->flushPosted;
+                pending->flushPosted = true;
+            }
+            if (post)
+                QMetaObject::invokeMethod(target, [target] { target->FlushScriptLines(); }, Qt::QueuedConnection);
         };
         host.MsgBox = [self](const QString& text, const QString& caption, unsigned flags) {
             Q_UNUSED(self);
@@ -263,7 +288,21 @@ bool TMDIScriptingChild::IsRunning() const {
 }
 
 void TMDIScriptingChild::AddMessage(const QString& text) {
+    FlushScriptLines(); // what the script wrote before comes first
     m_msgOut->addItem(text);
+    m_msgOut->scrollToBottom();
+}
+
+void TMDIScriptingChild::FlushScriptLines() {
+    QStringList lines;
+    {
+        std::lock_guard lk(m_pendingLines->m);
+        lines.swap(m_pendingLines->lines);
+        m_pendingLines->flushPosted = false;
+    }
+    if (lines.isEmpty())
+        return;
+    m_msgOut->addItems(lines);
     m_msgOut->scrollToBottom();
 }
 
@@ -336,6 +375,14 @@ void TMDIScriptingChild::OnFinished(bool ok) {
         close();
 }
 
+QColor TMDIScriptingChild::CurrentLineColour(const QColor& paper) {
+    const QColor accent(0x30, 0x8c, 0xc6);
+    const double a = 0.35;
+    return QColor::fromRgbF(float(paper.redF() * (1 - a) + accent.redF() * a),
+                            float(paper.greenF() * (1 - a) + accent.greenF() * a),
+                            float(paper.blueF() * (1 - a) + accent.blueF() * a));
+}
+
 void TMDIScriptingChild::ShowLine(int row) {
     m_memo->markerDeleteAll(kLineMarker);
     m_currentLine = row;
@@ -347,6 +394,13 @@ void TMDIScriptingChild::ShowLine(int row) {
     if (line < top + 2 || line > top + visible - 2)
         m_memo->setFirstVisibleLine(std::max(0, line - visible / 2));
     m_memo->setCursorPosition(line, 0);
+    // The mark tints the line's own background, so the highlighter's text colours, chosen for that
+    // background, stay readable in light and dark schemes alike.
+    const long pos = long(m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+    const int style = int(m_memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    const long bgr = long(m_memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
+    m_lineColour = CurrentLineColour(QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)));
+    m_memo->setMarkerBackgroundColor(m_lineColour, kLineMarker);
     m_memo->markerAdd(line, kLineMarker);
     emit Paused(row);
 }
@@ -402,17 +456,21 @@ void TMDIScriptingChild::ifps_ResetExecute() {
     AddMessage(QStringLiteral("Manually Aborted ..."));
 }
 
-bool TMDIScriptingChild::RunScriptFile(const QString& path) {
+bool TMDIScriptingChild::RunScriptFile(const QString& path, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         LogError(QStringLiteral("RunScriptFile: cannot read ") + path, true, false);
+        if (error)
+            *error = f.errorString();
         return false;
     }
     const QString source = qfCodec::decode(f.readAll());
     if (!Compile(&source)) {
-        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") +
-                     m_engine->formattedMessages().join(QStringLiteral("; ")),
+        const QStringList messages = m_engine->formattedMessages();
+        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") + messages.join(QStringLiteral("; ")),
                  true, false);
+        if (error)
+            *error = messages.join(QStringLiteral("\r\n"));
         return false;
     }
     m_engine->setSingleStep(false);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
@@ -48,12 +49,15 @@ public:
     void Execute();
     // Loads a file into the engine (not the editor), compiles and runs it; false when it could not be
     // read or compiled. The run's end is reported by Finished().
-    bool RunScriptFile(const QString& path);
+    bool RunScriptFile(const QString& path, QString* error = nullptr);
     // True while a script runs or is paused.
     bool IsRunning() const;
     // The row the debugger shows (0 for none).
     int CurrentLine() const { return m_currentLine; }
     QAction* RunAction() const { return m_run; }
+    // The debugger's mark of the current line: the line's background tinted blue.
+    static QColor CurrentLineColour(const QColor& paper);
+    QColor CurrentLineBackground() const { return m_lineColour; }
 
 signals:
     // A run ended: its result.
@@ -66,6 +70,8 @@ protected:
 
 private:
     void AddMessage(const QString& text);
+    // Moves the lines the script wrote meanwhile into the message list, in one step.
+    void FlushScriptLines();
     void ShowLine(int row);
     void OnFinished(bool ok);
     bool NeedFile(const QString& name, QString& content) const;
@@ -79,8 +85,12 @@ private:
     QAction *m_run = nullptr, *m_reset = nullptr, *m_stepOver = nullptr, *m_stepInto = nullptr;
     std::unique_ptr<ps::Engine> m_engine;
     std::shared_ptr<std::atomic<bool>> m_alive;
+    // Lines written by the script's thread, waiting for the UI thread.
+    struct TPendingLines;
+    std::shared_ptr<TPendingLines> m_pendingLines;
     QString m_path;
     int m_currentLine = 0;
+    QColor m_lineColour;
     bool m_running = false;     // between Execute and the end's report
     bool m_closeWhenDone = false;
 };

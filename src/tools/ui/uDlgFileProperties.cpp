@@ -107,7 +107,7 @@ TDlgFileProperties::TDlgFileProperties(QWidget* owner) : TTTBButtonForm(nullptr)
         m_connection->setObjectName(QStringLiteral("cbConnection"));
         for (const char* s : kSpeeds)
             m_connection->addItem(QString::fromLatin1(s));
-        auto* kbs = new QLabel(QStringLiteral("KB / s."));
+        auto* kbs = new QLabel(QStringLiteral("Bit/s"));
         kbs->setObjectName(QStringLiteral("KBS"));
         row->addWidget(m_connection);
         row->addWidget(kbs);
@@ -249,12 +249,14 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
     set("ed_FileName", shortName);
     m_icon->setPixmap(GetFileIcon(n).pixmap(32, 32));
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    set("ed_FileType", GetShellTypeName(ext));
+    // The type by the extension, or by the content for a file without one.
+    const QString mime = info.isFile() ? MimeTypeForFile(n) : MimeTypeForExtension(ext);
+    const QString comment = GetMimeTypeComment(mime);
+    set("ed_FileType", !comment.isEmpty() ? comment : ext.isEmpty() ? mime : GetShellTypeName(ext));
 
     // An executable is its own program; other files open with the desktop's default for their type.
-    const QString program = info.isFile() && info.isExecutable() ? info.absoluteFilePath()
-                            : ext.isEmpty()                      ? QString()
-                                                                 : GetAssociatedProgram(ext);
+    const QString program =
+        info.isFile() && info.isExecutable() ? info.absoluteFilePath() : GetAssociatedProgramForMime(mime);
     set("ed_FileAssoc", program.isEmpty() ? m_notAvail : program);
     static const QFileIconProvider icons;
     m_appIcon->setPixmap(program.isEmpty() ? QPixmap() : icons.icon(QFileInfo(program)).pixmap(16, 16));
@@ -292,10 +294,19 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
     check("cb_System", false);
     check("cb_Compressed", false);
 
-    const qint64 chars = editor ? editor->text().length() : 0;
-    m_byteCount = chars;
-    set("det_lines", QString::number(editor ? editor->lines() : 0));
-    set("det_chars", QString::number(chars));
+    // Lines and characters as the saved file has them (line breaks and a byte-order mark are
+    // characters; lines are counted by their line feeds); an unsaved text as it would be saved.
+    const TTextCounts counts = info.isFile() && editor && !editor->isModified()
+                                   ? CountFileText(n)
+                                   : CountText(editor ? editor->text() : QString());
+    m_byteCount = editor ? editor->text().length() : 0;
+    set("det_lines", QString::number(counts.lines));
+    set("det_chars", QString::number(counts.characters));
+    // Long texts (dates above all) are shown whole: the fields grow to them.
+    for (const char* f : {"ed_Created", "ed_LastModify", "ed_LastAccess", "ed_FileSize", "ed_FileSizeOnDisk"})
+        if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(f)))
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(e->text()) + 16);
+    adjustSize();
     set("det_Highlighter", highlighter);
     {
         const QSignalBlocker block(m_connection);

@@ -7,6 +7,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfPerformanceTimers.h"
+#include "qfUnits/qfSomeFunctions.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@
 
 #include <deque>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,22 @@ public:
     }
 };
 
+// A name the editor can open for a file whose name is not UTF-8: a link to it, under the name as
+// it is shown, in this user's private temporary folder. Saving through it writes the file itself.
+QString ReachableName(const QByteArray& native) {
+    const QString dir = GetTempDir() + "/found";
+    QDir().mkpath(dir);
+    const qsizetype slash = native.lastIndexOf('/');
+    QString shown = QFile::decodeName(native.mid(slash + 1));
+    shown.replace(QChar(QChar::ReplacementCharacter), u'_');
+    const QString link = dir + "/" + shown;
+    const QByteArray linkBytes = QFile::encodeName(link);
+    ::unlink(linkBytes.constData());
+    if (::symlink(native.constData(), linkBytes.constData()) != 0)
+        return QFile::decodeName(native);
+    return link;
+}
+
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
@@ -71,7 +89,7 @@ struct TDlgFindFiles::TShared {
     QString folder;
     std::atomic_bool stop{false};
     std::atomic_bool done{false};
-    std::int64_t files = 0, folders = 0, hits = 0;
+    std::int64_t files = 0, folders = 0, hits = 0, unsearched = 0;
 };
 
 TDlgFindFiles::TDlgFindFiles(LorvinCommands::TCommandHost& host, QWidget* placeOver)
@@ -314,6 +332,7 @@ void TDlgFindFiles::ApplyLanguage() {
     setWindowTitle(LangText(Section, "head", windowTitle()));
     m_filesFormat = LangText(Section, "rs_Files", m_filesFormat);
     m_hitsFormat = LangText(Section, "rs_Hits", m_hitsFormat);
+    m_unsearchedFormat = LangText(Section, "rs_Unsearched", m_unsearchedFormat);
     QTreeWidgetItem* h = ListView->headerItem();
     h->setText(0, LangText(Section, "Col_File", h->text(0)));
     h->setText(1, LangText(Section, "Col_Hits", h->text(1)));
@@ -457,13 +476,23 @@ void TDlgFindFiles::Start() {
     AddToHistory(ed_Filter);
 
     const TFindOptions options = Options();
+    // A pattern that cannot work is said once, before anything is read.
+    const QString error = FindOptionsError(options);
+    if (!error.isEmpty()) {
+        ShowMessageBox(error, "Lorvin", mb::OK | mb::ICONERROR);
+        return;
+    }
     m_searchedText = !options.Text.isEmpty();
     BtnStart->setEnabled(false);
     BtnStop->setEnabled(true);
     InfoMemo->clear();
+    PanInfo->hide();
     ListView->setSortingEnabled(false);
+    // The old rows go at once, also when the new ones are shown only at the end.
     ListView->clear();
-    ListView->setUpdatesEnabled(cb_Opt_InstantShow->isChecked());
+    ListView->viewport()->repaint();
+    m_instantShow = cb_Opt_InstantShow->isChecked();
+    m_pending.clear();
     m_timer.Start();
     setCursor(Qt::BusyCursor);
 
@@ -489,6 +518,7 @@ void TDlgFindFiles::Start() {
             shared->files = sf.Files();
             shared->folders = sf.Folders();
             shared->hits = sf.Hits();
+            shared->unsearched = sf.Unsearched();
         }
         shared->done = true;
     });
@@ -505,8 +535,12 @@ void TDlgFindFiles::drain() {
         rows.swap(m_shared->rows);
         folder = m_shared->folder;
     }
-    for (const TFindRow& r : rows)
-        addRow(r);
+    for (TFindRow& r : rows) {
+        if (m_instantShow)
+            addRow(r);
+        else
+            m_pending.push_back(std::move(r));
+    }
     if (!folder.isEmpty())
         setStatus(QStringLiteral("Scanning \"%1\"").arg(folder));
     if (m_shared->done)
@@ -520,6 +554,7 @@ void TDlgFindFiles::addRow(const TFindRow& row) {
     item->setText(1, QString::number(row.Hits));
     item->setText(2, row.Message.isEmpty() ? folderOf(row.Path) : row.Message);
     item->setData(0, Qt::UserRole, row.Path);
+    item->setData(0, Qt::UserRole + 2, row.NativePath);
     item->setData(0, Qt::UserRole + 1, row.FirstHit);
     item->setToolTip(0, row.Path);
     item->setToolTip(2, row.FirstHit.section(u':', 1));
@@ -530,7 +565,7 @@ void TDlgFindFiles::finish() {
     m_poll->stop();
     if (m_worker.joinable())
         m_worker.join();
-    std::int64_t files = 0, folders = 0, hits = 0;
+    std::int64_t files = 0, folders = 0, hits = 0, unsearched = 0;
     if (m_shared) {
         std::deque<TFindRow> rest;
         {
@@ -539,7 +574,12 @@ void TDlgFindFiles::finish() {
             files = m_shared->files;
             folders = m_shared->folders;
             hits = m_shared->hits;
+            unsearched = m_shared->unsearched;
         }
+        ListView->setUpdatesEnabled(false);
+        for (const TFindRow& r : m_pending)
+            addRow(r);
+        m_pending.clear();
         for (const TFindRow& r : rest)
             addRow(r);
         m_shared.reset();
@@ -560,7 +600,10 @@ void TDlgFindFiles::finish() {
                                  TFormatArg(static_cast<long long>(folders)), TFormatArg(elapsed)}) +
         "\n" +
         qfFormat(m_hitsFormat, {TFormatArg(static_cast<long long>(hits)),
-                                TFormatArg(static_cast<int>(ListView->topLevelItemCount()))}));
+                                TFormatArg(static_cast<int>(ListView->topLevelItemCount()))}) +
+        (unsearched > 0
+             ? "\n" + qfFormat(m_unsearchedFormat, {TFormatArg(static_cast<long long>(unsearched))})
+             : QString()));
     PanInfo->show();
     emit SearchFinished();
 }
@@ -578,7 +621,10 @@ void TDlgFindFiles::OpenSelected() {
     QTreeWidgetItem* item = ListView->currentItem();
     if (!item)
         return;
-    const QString path = item->data(0, Qt::UserRole).toString();
+    QString path = item->data(0, Qt::UserRole).toString();
+    const QByteArray native = item->data(0, Qt::UserRole + 2).toByteArray();
+    if (!native.isEmpty() && QFile::encodeName(path) != native)
+        path = ReachableName(native);
     const QString hit = item->data(0, Qt::UserRole + 1).toString();
     const int comma = hit.indexOf(u',');
     const int colon = hit.indexOf(u':');

@@ -116,6 +116,9 @@ private:
     QTimer* m_poll;
     QString m_filesFormat = QStringLiteral("%d Dateien und %d Ordner in %s durchsucht.");
     QString m_hitsFormat = QStringLiteral("%d Treffer in %d Dateien.");
+    QString m_unsearchedFormat = QStringLiteral("%d Dateien konnten nicht durchsucht werden.");
+    bool m_instantShow = false;
+    std::vector<TFindRow> m_pending; // rows held back until the end (without "sofort anzeigen")
     TPerformanceTimer m_timer;
     bool m_searchedText = false;
 };

@@ -7,6 +7,7 @@
 #include "tools/ui/ToolEditing.h"
 #include "tools/ui/uPropFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +26,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace {
 
@@ -38,6 +42,18 @@ QString configFilter() {
 }
 
 } // namespace
+
+int TidyColumnToCharacter(const QString& line, int column, int tabSize) {
+    if (tabSize <= 0)
+        tabSize = 8;
+    int shown = 1; // the library's column of the character at `i`
+    for (int i = 0; i < line.size(); ++i) {
+        if (shown >= column)
+            return i + 1;
+        shown = line.at(i) == u'\t' ? ((shown - 1) / tabSize + 1) * tabSize + 1 : shown + 1;
+    }
+    return static_cast<int>(line.size()) + 1;
+}
 
 QString TidyLibraryPath() {
     const QString fallback = QStringLiteral("libtidy.so.5deb1");
@@ -95,7 +111,16 @@ TDlgHtmlTidy::TDlgHtmlTidy(QWidget* placeOver) : TTTBButtonForm(nullptr) {
     BtnTidy->setObjectName("BtnTidy");
     BtnClose = new QPushButton("Beenden", this);
     BtnClose->setObjectName("BtnClose");
-    for (QPushButton* b : {BtnAnalyse, BtnTidy, BtnClose}) {
+    Progress = new QProgressBar(this);
+    Progress->setObjectName("Progress");
+    Progress->setRange(0, 0);
+    Progress->setTextVisible(false);
+    Progress->hide();
+    buttons->insertWidget(0, Progress, 1);
+    BtnStop = new QPushButton("Stop", this);
+    BtnStop->setObjectName("BtnStop");
+    BtnStop->hide();
+    for (QPushButton* b : {BtnAnalyse, BtnTidy, BtnStop, BtnClose}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -128,6 +153,17 @@ TDlgHtmlTidy::TDlgHtmlTidy(QWidget* placeOver) : TTTBButtonForm(nullptr) {
     m_defaultIni.LoadFromFile(AppDir + "/Data/tidydef.cfg");
     m_optimisedIni.LoadFromFile(AppDir + "/Data/tidy.cfg");
 
+    connect(BtnStop, &QPushButton::clicked, this, [this] {
+        // The library cannot be interrupted: the run goes on with its own instance and its result is
+        // dropped; the dialog goes on with a fresh one.
+        if (!m_job)
+            return;
+        m_job = 0;
+        QString error;
+        m_tidy = TLibTidy::Load(TidyLibraryPath(), &error);
+        setBusy(false);
+        InfoMemo->setPlainText(LangText("HTMLTidyDlg", "Stopped", "Abgebrochen."));
+    });
     connect(BtnAnalyse, &QPushButton::clicked, this, &TDlgHtmlTidy::Analyse);
     connect(BtnTidy, &QPushButton::clicked, this, &TDlgHtmlTidy::Tidy);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
@@ -305,6 +341,7 @@ void TDlgHtmlTidy::LoadUserConfig(const QString& path) {
 }
 
 void TDlgHtmlTidy::loadTidyConfig(const QString& path) {
+    m_configMessages.clear();
     if (!m_tidy)
         return;
     m_tidy->Reset();
@@ -314,7 +351,7 @@ void TDlgHtmlTidy::loadTidyConfig(const QString& path) {
     if (p.compare(QLatin1String(ProductName), Qt::CaseInsensitive) == 0)
         p = AppDir + "/Data/tidy.cfg";
     if (QFileInfo::exists(p))
-        m_tidy->LoadConfig(p);
+        m_tidy->LoadConfig(p, &m_configMessages);
     else
         ShowMessageBox("Die angegebene Datei konnte nicht gefunden werden.", ProductName,
                        mb::OK | mb::ICONINFORMATION);
@@ -376,35 +413,85 @@ void TDlgHtmlTidy::showCounts(const TTidyRun& run) {
 }
 
 void TDlgHtmlTidy::Analyse() {
-    if (!m_tidy || !m_editor)
-        return;
-    if (!applyConfigSelection())
-        return;
-    ListView->clear();
-    const TTidyRun run = m_tidy->Analyse(m_editor->text());
-    addReportRows(run);
-    showCounts(run);
+    run(false);
 }
 
 bool TDlgHtmlTidy::Tidy() {
-    if (!m_tidy || !m_editor)
+    if (!m_editor)
         return false;
+    const QString before = m_editor->text();
+    run(true);
+    return m_editor && !Busy() && m_editor->text() != before;
+}
+
+void TDlgHtmlTidy::setBusy(bool busy) {
+    Progress->setVisible(busy);
+    BtnStop->setVisible(busy);
+    BtnStop->setEnabled(busy);
+    ConfigBox->setEnabled(!busy);
+    BtnCfgLoad->setEnabled(!busy);
+    if (busy) {
+        BtnAnalyse->setEnabled(false);
+        BtnTidy->setEnabled(false);
+    } else {
+        updateButtons();
+    }
+}
+
+void TDlgHtmlTidy::run(bool clean) {
+    if (!m_tidy || !m_editor || m_job)
+        return;
     if (!applyConfigSelection())
-        return false;
+        return;
     ListView->clear();
-    const TTidyRun run = m_tidy->Clean(m_editor->text());
+    // The text goes through the library in the document's own encoding.
+    const TLibTidy::TEncoding encoding = m_editor->InfoSet().Encoding() == qfCodec::TTextEncoding::Windows1252
+                                             ? TLibTidy::TEncoding::Windows1252
+                                             : TLibTidy::TEncoding::Utf8;
+    const QString text = m_editor->text();
+    if (text.size() < BackgroundSize) {
+        finishRun(clean ? m_tidy->Clean(text, encoding) : m_tidy->Analyse(text, encoding), clean);
+        return;
+    }
+    // A large page: in the background, with a busy bar and Stop; the window stays usable.
+    const quint64 job = ++m_jobs;
+    m_job = job;
+    setBusy(true);
+    InfoMemo->setPlainText(LangText("HTMLTidyDlg", "Working", "HTML Tidy arbeitet ..."));
+    std::shared_ptr<TLibTidy> tidy = m_tidy;
+    QPointer<TDlgHtmlTidy> self(this);
+    std::thread([self, tidy, text, encoding, clean, job] {
+        auto result =
+            std::make_shared<TTidyRun>(clean ? tidy->Clean(text, encoding) : tidy->Analyse(text, encoding));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, result, clean, job] {
+                if (!self || self->m_job != job)
+                    return; // stopped, or the window is gone
+                self->m_job = 0;
+                self->setBusy(false);
+                self->finishRun(*result, clean);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void TDlgHtmlTidy::finishRun(const TTidyRun& result, bool clean) {
+    TTidyRun run = result;
+    // What the library said about a loaded configuration comes first.
+    run.Messages = m_configMessages + run.Messages;
     addReportRows(run);
     bool changed = false;
-    if (run.HasOutput) {
+    if (clean && run.HasOutput && m_editor) {
         const QString output = qfCodec::toCrLf(run.Output);
         changed =
             ReplaceWholeText(m_editor, [&](const QString&) -> std::optional<QString> { return output; });
     }
+    Q_UNUSED(changed);
     showCounts(run);
-    if (!run.HasOutput)
+    if (clean && !run.HasOutput)
         InfoMemo->appendPlainText(
             "\r\nHTML Tidy hat wegen der Fehler keine Ausgabe erzeugt; der Text bleibt unverändert.");
-    return changed;
 }
 
 void TDlgHtmlTidy::goToMessage() {
@@ -415,8 +502,17 @@ void TDlgHtmlTidy::goToMessage() {
     const int line = parts.value(0).toInt();
     const int col = parts.value(1).toInt();
     if (line > 0)
-        m_editor->setCaret(line, std::max(1, col));
+        m_editor->setCaret(line, TidyColumnToCharacter(m_editor->lineText(line), col, tabSize()));
     FocusEditor(m_editor);
+}
+
+int TDlgHtmlTidy::tabSize() const {
+    // The library counts a tab as reaching the next multiple of its tab size.
+    if (ConfigBox->currentIndex() != 1)
+        if (TPropFrame* r = Row("tab-size"))
+            if (const int n = r->GetValueText().toInt(); n > 0)
+                return n;
+    return 8;
 }
 
 void TDlgHtmlTidy::closeEvent(QCloseEvent* e) {

@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -23,6 +24,9 @@ class TPropFrame;
 
 // The library the tidy dialog loads: the setting [HTMLTidy] Library, by default the system's libtidy.
 QString TidyLibraryPath();
+// The 1-based character position in `line` of the library's column (it counts a tab as reaching the
+// next multiple of `tabSize`).
+int TidyColumnToCharacter(const QString& line, int column, int tabSize);
 
 // "HTML Code Tidy ...": analyses the current editor's text with HTML Tidy and replaces it with the
 // cleaned output; options on four pages built from Data/tidy.ini, or a whole configuration (library
@@ -65,6 +69,13 @@ public:
     QPlainTextEdit* InfoMemo;
     QLabel* LibraryInfo;
     QStatusBar* StatusBar;
+    QProgressBar* Progress; // shown while a large page is worked on
+    QPushButton* BtnStop;   // leaves that work (its result is dropped)
+
+    // Whether a large page is being worked on in the background.
+    bool Busy() const { return m_job != 0; }
+    // Pages from this size on are worked on off the window's thread.
+    static inline qsizetype BackgroundSize = 256 * 1024;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -78,9 +89,17 @@ private:
     void addReportRows(const TTidyRun& run);
     void goToMessage();
     void updateButtons();
+    // Runs Analyse (clean = false) or Clean on the editor's text; large pages in the background.
+    void run(bool clean);
+    void finishRun(const TTidyRun& run, bool clean);
+    void setBusy(bool busy);
+    int tabSize() const;
 
     QPointer<TlvMemo> m_editor;
-    std::unique_ptr<TLibTidy> m_tidy;
+    std::shared_ptr<TLibTidy> m_tidy;     // shared with a background run
+    QList<TTidyMessage> m_configMessages; // what the library said about the loaded configuration
+    quint64 m_job = 0;                    // the background run going on (0: none)
+    quint64 m_jobs = 0;
     QString m_libraryError;
     TIniStream m_defaultIni, m_optimisedIni, m_userIni;
     QString m_userPath;

@@ -79,7 +79,16 @@ bool TDlgXmlTidy::TidyEditor() {
         return false;
     TXmlTidyResult failed;
     const bool changed = ReplaceSelectionOrAll(m_editor, [&](const QString& text) -> std::optional<QString> {
-        TXmlTidyResult r = FormatXml(text);
+        // The new lines use the breaks the text already has; the editor's own without any.
+        QString br = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
+                     : text.contains(u'\n')               ? QStringLiteral("\n")
+                     : text.contains(u'\r')               ? QStringLiteral("\r")
+                                                          : QString();
+        if (br.isEmpty())
+            br = m_editor->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+                 : m_editor->eolMode() == QsciScintilla::EolMac   ? QStringLiteral("\r")
+                                                                  : QStringLiteral("\n");
+        TXmlTidyResult r = FormatXml(text, QStringLiteral("  "), br);
         if (!r.ok) {
             failed = r;
             return std::nullopt;

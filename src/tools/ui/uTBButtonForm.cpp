@@ -10,7 +10,9 @@ TTTBButtonForm::TTTBButtonForm(QWidget* placeOver) : QDialog(nullptr, Qt::Window
 }
 
 void TTTBButtonForm::CenterOn(QWidget* owner) {
-    adjustSize();
+    // A form with a designed size keeps it; the others take the size their contents want.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     QRect area;
     if (owner)
         area = owner->frameGeometry();

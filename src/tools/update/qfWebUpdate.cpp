@@ -1,5 +1,7 @@
 #include "tools/update/qfWebUpdate.h"
 
+#include "qfUnits/qfFormat.h"
+
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
@@ -34,6 +36,12 @@ bool isWebAddress(const QString& s) {
 
 bool isLocalFile(const QString& s) {
     return !s.isEmpty() && !isWebAddress(s) && QFileInfo(s).isFile();
+}
+
+QString missingSignatureText(const QString& where) {
+    return qfFormat(LangMessage(kSection, QStringLiteral("inf_nosignature"),
+                                QStringLiteral("Die Signatur \"%s\" fehlt; ohne sie wird nichts übernommen.")),
+                    TFormatArgs{where});
 }
 
 QString badSignatureText() {
@@ -132,6 +140,10 @@ TqfWebUpdate::~TqfWebUpdate() {
     }
 }
 
+bool TqfWebUpdate::Busy() const {
+    return m_running || m_reply;
+}
+
 void TqfWebUpdate::SetProxy(const QNetworkProxy& proxy) {
     m_net->setProxy(proxy);
 }
@@ -217,6 +229,17 @@ void TqfWebUpdate::onFinished() {
         QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (code <= 0)
             reason = reply->errorString();
+        if (code > 0 && (stage == TStage::InfoSignature || stage == TStage::FileSignature)) {
+            // The file came, its signature did not: say which one is missing, not only the status.
+            const QString text = missingSignatureText(reply->url().toString(QUrl::RemoveUserInfo)) +
+                                 QStringLiteral("\r\n(Error ") + QString::number(code) + QStringLiteral(": ") +
+                                 reason + QLatin1Char(')');
+            if (stage == TStage::FileSignature)
+                failDownload(text);
+            else
+                emit OnFailure(text);
+            return;
+        }
         if (stage == TStage::File || stage == TStage::FileSignature) {
             m_aborted = true;
             m_running = false;
@@ -269,8 +292,12 @@ void TqfWebUpdate::CheckForUpdate() {
     if (isLocalFile(UpdateIniPath)) {
         QFile f(UpdateIniPath);
         QFile sig(UpdateIniPath + QStringLiteral(".sig"));
-        if (!f.open(QIODevice::ReadOnly) || f.size() > MaxInfoSize || !sig.open(QIODevice::ReadOnly)) {
+        if (!f.open(QIODevice::ReadOnly) || f.size() > MaxInfoSize) {
             emit OnFailure(QStringLiteral("Fehler beim Öffnen von") + UpdateIniPath);
+            return;
+        }
+        if (!sig.open(QIODevice::ReadOnly)) {
+            emit OnFailure(missingSignatureText(sig.fileName()));
             return;
         }
         m_infoFromNetwork = false;
@@ -435,6 +462,8 @@ void TqfWebUpdate::finishDownload(bool failed) {
 void TqfWebUpdate::AbortDownload() {
     m_aborted = true;
     const bool wasRunning = m_running;
+    // A waiting information request ends too, and the window hears of it.
+    const bool wasAsking = !m_running && m_reply;
     m_copyTimer->stop();
     if (m_in.isOpen())
         m_in.close();
@@ -445,6 +474,8 @@ void TqfWebUpdate::AbortDownload() {
         m_reply = nullptr;
         m_stage = TStage::Idle;
     }
+    if (wasAsking)
+        emit OnAbortDownload();
     if (!wasRunning)
         return;
     m_running = false;

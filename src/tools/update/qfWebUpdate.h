@@ -77,6 +77,8 @@ public:
     qint64 DownloadSize() const { return m_size; }
     qint64 LastSpeed() const { return m_speed; }
     bool Running() const { return m_running; }
+    // Whether a request waits for the server or a download runs.
+    bool Busy() const;
 
     void SetProxy(const QNetworkProxy& proxy);
     QNetworkProxy Proxy() const;
@@ -86,7 +88,8 @@ public:
     // Starts downloading UpdateUrl into `target`; ends with OnUpdateDownloaded (after OnFailure,
     // OnExceptionMessage or OnAbortDownload when it failed).
     void DownloadUpdate(const QString& target);
-    // Stops a running transfer (HTTP or local copy).
+    // Stops a running transfer (HTTP or local copy) or a waiting information request; either ends with
+    // OnAbortDownload.
     void AbortDownload();
 
     // Checks the file at `path` against the signature for the available version (the check done

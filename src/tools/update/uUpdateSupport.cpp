@@ -1,6 +1,7 @@
 #include "tools/update/uUpdateSupport.h"
 
 #include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
 #include "qfUnits/qfSecrets.h"
@@ -81,7 +82,14 @@ void StoreSettings(const std::function<void(TIniStream&)>& write) {
         return;
     try {
         TIniStream file;
-        file.LoadFromFile(SettingsFile);
+        QString why;
+        if (!LoadIniForRewrite(file, SettingsFile, &why)) {
+            // Written back, the file would hold only what was written here.
+            LogError(QStringLiteral("[Update:] The settings file cannot be read whole (") + why +
+                         QStringLiteral("); it is left as it is.\r\nFile: ") + SettingsFile,
+                     true, false);
+            return;
+        }
         write(file);
         file.SaveToFile(SettingsFile);
     } catch (const EIniError&) {

@@ -137,8 +137,8 @@ TEST_F(ProgramBlock, HelpAndVersionSwitchesStopTheStart) {
         {{"-v"}, {"[Lorvin - Version Info] "}},
         {{"/?"}, {"[Lorvin - Startparams] "}},
         {{"-help"}, {"[Lorvin - Startparams] "}},
-        {{"-v/?"}, {"[Lorvin - Version Info] ", "[Lorvin - Startparams] "}},
-        {{"-o", "-version"}, {"[Lorvin - Version Info] "}},
+        {{"-v", "/?"}, {"[Lorvin - Version Info] ", "[Lorvin - Startparams] "}},
+        {{"-o", "--v"}, {"[Lorvin - Version Info] "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(' ')));

@@ -1,11 +1,16 @@
-#include "CommandLanguageFile.h"
 #include "TestEnv.h"
 #include "mainwindow/MainFormCommandTable.h"
+#include "mainwindow/gen/CommandLanguageFile.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -336,20 +341,35 @@ TEST(CommandLanguageFiles, RewritingKeepsOtherSectionsAndReplacesOurs) {
     EXPECT_TRUE(out.indexOf(QStringLiteral("[Misc]")) < out.indexOf(QStringLiteral("[ActionsCaptions]")));
 }
 
-// Writes the command sections into the shipped language files (run by hand after changing the tables:
-// test_mainwindow_actions --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Write*').
-TEST(CommandLanguageFiles, DISABLED_WriteShippedSections) {
-    for (TLanguage language : {TLanguage::German, TLanguage::English}) {
-        const QString file = CommandLanguageFile::path(TestEnv::sourceDir(), language);
-        QString existing;
-        if (QFile::exists(file)) {
-            ASSERT_TRUE(qfCodec::readTextFile(file, existing));
-        }
-        const QString text = CommandLanguageFile::withCommandSections(existing, language);
-        ASSERT_TRUE(qfCodec::canEncode(text));
-        QString error;
-        ASSERT_TRUE(qfCodec::writeTextFile(file, text, true, &error)) << qPrintable(error);
-    }
+// The generator of the shipped files (target "language_files") rewrites the command sections of a
+// stale file, keeps its other sections, and leaves a file that is up to date untouched.
+TEST(CommandLanguageFiles, GeneratorRewritesOnlyTheCommandSections) {
+    const QString root = TestEnv::tempDir();
+    const QString english = CommandLanguageFile::path(root, TLanguage::English);
+    const QString german = CommandLanguageFile::path(root, TLanguage::German);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(english).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(german).path()));
+    const QString stale = QStringLiteral("[Messages]\r\nfile_not_found=x\r\n[ActionsHint]\r\nstale=1\r\n");
+    ASSERT_TRUE(qfCodec::writeTextFile(english, stale, true));
+    ASSERT_TRUE(qfCodec::writeTextFile(
+        german, CommandLanguageFile::withCommandSections({}, TLanguage::German), true));
+    const QDateTime germanWritten = QFileInfo(german).lastModified();
+
+    auto run = [&root] {
+        QProcess gen;
+        gen.start(QStringLiteral(LORVIN_LANGUAGE_GEN), {root});
+        EXPECT_TRUE(gen.waitForFinished(60000));
+        EXPECT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(gen.readAllStandardOutput());
+    };
+    const QString first = run();
+    EXPECT_TRUE(first.contains(english)) << qPrintable(first);
+    EXPECT_FALSE(first.contains(german)) << qPrintable(first);
+    QString text;
+    ASSERT_TRUE(qfCodec::readTextFile(english, text));
+    EXPECT_EQ(text, CommandLanguageFile::withCommandSections(stale, TLanguage::English));
+    EXPECT_EQ(QFileInfo(german).lastModified(), germanWritten);
+    EXPECT_EQ(run(), QString()) << "a second run finds nothing to write";
 }
 
 // Alt + a letter opens a top-level menu; it must stay unambiguous and leave the Alt shortcuts of the
@@ -389,4 +409,61 @@ TEST(CommandTable, EnableRuleTagsAreDistinct) {
     EXPECT_STREQ(enableRuleTag(TEnableRule::ProjectWindow), "needs-project");
     EXPECT_STREQ(enableRuleTag(TEnableRule::Selection), "needs-selection");
     EXPECT_STREQ(enableRuleTag(TEnableRule::Never), "never");
+}
+
+// Every menu path the README names ("Extras → Optionen") is one the menu bar has: the German
+// captions without their accelerator marks and trailing dots, level by level.
+TEST(CommandTable, TheReadmesMenuPathsExist) {
+    const auto clean = [](QString c) {
+        c.remove(u'&');
+        c = c.trimmed();
+        while (c.endsWith(u'.'))
+            c.chop(1);
+        return c.trimmed();
+    };
+    // The captions of the built containers, so references show under their own names.
+    QHash<QString, QString> containerCaptions;
+    for (const TItemDef& item : menuBar())
+        if (item.isContainer())
+            containerCaptions.insert(lower(item.name), clean(item.captionText()));
+    QSet<QString> paths;
+    QStringList stack;
+    for (const TItemDef& item : menuBar()) {
+        QString caption;
+        if (item.kind == K::Action) {
+            if (const TActionDef* a = findAction(item.name))
+                caption = clean(a->captionText());
+        } else if (item.kind == K::Ref) {
+            if (const TActionDef* a = findAction(item.name))
+                caption = clean(a->captionText());
+            else
+                caption = containerCaptions.value(lower(item.name));
+        } else if (item.kind == K::End) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+            continue;
+        } else {
+            caption = clean(item.captionText());
+        }
+        if (!caption.isEmpty())
+            paths.insert((stack + QStringList{caption}).join(QStringLiteral(" → ")));
+        if (item.isContainer())
+            stack << caption;
+    }
+    QFile readme(TestEnv::sourceDir() + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression path(QStringLiteral("(?:[A-ZÄÖÜ][\\wäöüß/-]*(?: [\\wäöüß/-]+)*)(?: → [\\wäöüß/ -]+[\\wäöüß])+"));
+    int named = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QString p = it.next().captured(0);
+        ++named;
+        QStringList near; // the paths that end in the same caption, to say what it should be
+        for (const QString& q : paths)
+            if (q.section(QStringLiteral(" → "), -1) == p.section(QStringLiteral(" → "), -1))
+                near << q;
+        EXPECT_TRUE(paths.contains(p)) << "README names the menu path \"" << p.toStdString()
+                                       << "\", which the menu bar lacks; it has " << near.join(", ").toStdString();
+    }
+    EXPECT_GE(named, 4);
 }

@@ -74,6 +74,23 @@ TEST(EditCommands, CaseTable) {
     }
 }
 
+// Sorting and the time follow the program's language, not the process locale (the suite may run
+// under LANG=C): "Äpfel" sorts beside "Apfel", and the time has no zone name.
+TEST(EditCommands, SortAndTimeFollowTheProgramLanguage) {
+    const QByteArray lang = qgetenv("LANG");
+    qputenv("LANG", "C");
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(SortLines("zebra\nÄpfel\nApfel\nbirne", UiLocale("deutsch")), "Apfel\r\nÄpfel\r\nbirne\r\nzebra\r\n");
+    EXPECT_EQ(SortLines("zebra\nÄpfel\nApfel", UiLocale("english")), "Apfel\r\nÄpfel\r\nzebra\r\n");
+    const QTime t(14, 5, 9);
+    EXPECT_EQ(TimeText(t, UiLocale("deutsch")), "14:05:09");
+    const QString en = TimeText(t, UiLocale("english"));
+    EXPECT_TRUE(en.startsWith("2:05:09")) << en.toStdString();
+    EXPECT_FALSE(en.contains("UTC") || en.contains("GMT") || en.contains("CET")) << en.toStdString();
+    QLocale::setDefault(QLocale::system());
+    qputenv("LANG", lang);
+}
+
 TEST(EditCommands, SortLinesIgnoresCaseAndTrims) {
     EXPECT_EQ(SortLines("b\nA\r\nc"), "A\r\nb\r\nc\r\n");
     EXPECT_EQ(SortLines("d2\nC\nb"), "b\r\nC\r\nd2\r\n");

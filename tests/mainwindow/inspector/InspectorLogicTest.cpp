@@ -168,9 +168,9 @@ TEST(InspectorCss, WriteBackTable) {
         {"margin never touches margin-left", {"p {", "  margin-left: 4px;", "  margin: 0;", "}"}, 1, "margin", "2px",
          {"p {", "  margin-left: 4px;", "  margin: 2px;", "}"}},
         {"missing margin is added, margin-left stays", {"p {", "  margin-left: 4px;", "}"}, 1, "margin", "2px",
-         {"p {", "  margin-left: 4px;", "margin: 2px;", "}"}},
+         {"p {", "  margin-left: 4px;", "  margin: 2px;", "}"}},
         {"a missing property goes before the closing line", {"h1 {", "  color: red;", "}"}, 1, "width", "10px",
-         {"h1 {", "  color: red;", "width: 10px;", "}"}},
+         {"h1 {", "  color: red;", "  width: 10px;", "}"}},
         {"rule in the first line", {"body {", "  color: red;", "}"}, 0, "color", "navy", {"body {", "  color: navy;", "}"}},
         {"value keeps its case and colons", {"p {", "  background: none;", "}"}, 1, "background",
          "url(http://x/Img.PNG)", {"p {", "  background: url(http://x/Img.PNG);", "}"}},
@@ -181,7 +181,13 @@ TEST(InspectorCss, WriteBackTable) {
          {"p {", "  a: 1; color: green; b: 2;", "}"}},
         {"clearing a missing property changes nothing", {"p {", "  color: red;", "}"}, 1, "width", "", {"p {", "  color: red;", "}"}},
         {"no closing line: the search stays inside the text", {"p {", "  color: red;"}, 1, "width", "1px",
-         {"p {", "width: 1px;", "  color: red;"}},
+         {"p {", "  width: 1px;", "  color: red;"}},
+        // A ";" inside a quoted value is part of it; an added property takes the rule's indentation.
+        {"quoted semicolon", {"p:before {", "    content: \";\";", "}"}, 1, "content", "\"x\"",
+         {"p:before {", "    content: \"x\";", "}"}},
+        {"indented like the rule", {"  @media print {", "  p {", "\tcolor: red;", "  }"}, 2, "width", "1px",
+         {"  @media print {", "  p {", "\tcolor: red;", "\twidth: 1px;", "  }"}},
+        {"an empty rule indents one step", {"  p {", "  }"}, 0, "width", "1px", {"  p {", "    width: 1px;", "  }"}},
     };
     for (const TCssCase& c : cases) {
         QStringList lines = c.before;
@@ -209,6 +215,9 @@ TEST(InspectorXsl, TagAndAttributes) {
     EXPECT_EQ(XslTagAt(line, 27), "</xsl:if>");
     EXPECT_EQ(XslTagAt("   ", 2), "");
     EXPECT_EQ(XslTagAt("<xsl:if test=\"a", 5), "") << "no end";
+    EXPECT_EQ(XslTagAt("<xsl:if test=\"count(item) > 2\">", 25), "<xsl:if test=\"count(item) > 2\">");
+    EXPECT_EQ(XslAttributes("<xsl:if test=\"count(item) > 2\">").value(0).second, "count(item) > 2");
+    EXPECT_EQ(XslUnescape("a &lt; b &amp;amp; &quot;"), "a < b &amp; \"");
     EXPECT_TRUE(XslIsContext("<xsl:if>"));
     EXPECT_TRUE(XslIsContext("<?xml version=\"1.0\"?>"));
     EXPECT_FALSE(XslIsContext("<p class=\"x\">"));
@@ -235,6 +244,9 @@ TEST(InspectorXsl, WriteBackTable) {
          "<xsl:value-of select=\"x\" disable-output-escaping=\"no\"/>"},
         {"<xsl:if test='@a = \"b\"'>", 3, "test", "@a = \"c\"", "<xsl:if test=\"@a = &quot;c&quot;\">"},
         {"<xsl:if test='@a = \"b\"'>", 3, "x", "1", "<xsl:if test=\"@a = &quot;b&quot;\" x=\"1\">"},
+        // A ">" inside a value does not end the tag; "<" and "&" typed into a value are written as
+        // references, the rest of the line stays.
+        {"<xsl:if test=\"count(item) > 2\">x", 22, "test", "a < b && c > d", "<xsl:if test=\"a &lt; b &amp;&amp; c > d\">x"},
     };
     for (const auto& c : cases) {
         const TXslEdit e = XslWriteBack(c.line, c.column, c.name, c.value);
@@ -267,9 +279,9 @@ TEST(InspectorIni, SectionEntriesWriteBack) {
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "a", "5"));
     EXPECT_EQ(lines, (QStringList{"[General]", "a=5", ";comment", "", "  Name = x ", "[Other]", "a=9"}));
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "name", "y"));
-    EXPECT_EQ(lines.at(4), "  Name =y");
+    EXPECT_EQ(lines.at(4), "  Name = y") << "the blank after = stays";
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "new", "1"));
-    EXPECT_EQ(lines, (QStringList{"[General]", "a=5", ";comment", "", "  Name =y", "new=1", "[Other]", "a=9"}));
+    EXPECT_EQ(lines, (QStringList{"[General]", "a=5", ";comment", "", "  Name = y", "new=1", "[Other]", "a=9"}));
 }
 
 TEST(InspectorValues, Filters) {

@@ -59,6 +59,19 @@ TEST(Signatures, DefaultRulesAcrossAddMakeDefaultAndDelete) {
     EXPECT_FALSE(Signatures::HasDefaultSignature(items));
 }
 
+// A signature comes back exactly as it was typed, "%" sequences included; texts stored before "%"
+// was escaped still read as they did.
+TEST(Signatures, TextsComeBackAsTyped) {
+    for (const QString& typed : {QString("50%nachlass"), QString("a%equalb"), QString("100 %"), QString("%percent"),
+                                QString("Gruss\r\n%n Ende"), QString("%%n")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QString stored = Signatures::EncodeText(typed);
+        EXPECT_FALSE(stored.contains('\r') || stored.contains('\n'));
+        EXPECT_EQ(Signatures::DecodeText(stored), typed);
+    }
+    EXPECT_EQ(Signatures::DecodeText("a%nb%EQUALc"), "a\r\nb=c");
+}
+
 TEST(Signatures, TextAndFileSignatures) {
     // Two lines are stored on one line and come back with their break.
     const QString stored = Signatures::EncodeText("Mit Gruessen\r\nA. Autor");

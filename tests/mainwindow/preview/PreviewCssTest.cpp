@@ -45,12 +45,38 @@ TEST(PreviewCss, SampleLinesFollowTheRulesInOrder) {
                                      "<div id=\"main\">#main</div><br>",
                                      "<table><tr><td class=\"cell\">td.cell</td></tr></table><br>",
                                      "<h1>h1</h1><br>",
-                                     "<divp>divp</divp><br>",
-                                     "<a href=\"https://www.example.org/\" target=\"_blank\" class=\"nav\">Hyperlink (\"a.nav\")</a><br>",
+                                     "<div><p>DIV P</p></div><br>",
+                                     "<a href=\"https://www.example.org/\" target=\"_blank\" "
+                                     "class=\"nav\">Hyperlink (\"a.nav\")</a><br>",
                                      "<table><tr ID=\"row\"><td>tr#row</td></tr></table><br>",
                                  }));
     EXPECT_TRUE(page.contains("<style type=\"text/css\"><!--\r\np.intro { color: red; }"));
     EXPECT_TRUE(page.contains("<base href=\"file://"));
+}
+
+// Real style sheets: comments over several lines, @charset, braces inside strings, descendant and
+// child selectors, comma lists and @media blocks. One sample per selector, nested as it says.
+TEST(PreviewCss, OneSamplePerSelectorOfTheParsedRules) {
+    const QString path = sheet("@charset \"utf-8\";\n@import url(\"x{.css\");\n"
+                               "/* Kopf\n   mehrzeilig */\n.related h3 { color: red }\n"
+                               "/* a */ h1, h2 , .note>p { content: \"{ } ;\"; margin: 0 }\n"
+                               "@media screen and (min-width: 10em) {\n  ul li + li { x: y }\n}\n"
+                               "@font-face { font-family: f; src: url(f.woff) }\n"
+                               "a:hover, a { color: blue }\nh1 { font-size: 2em }\n#Main .Box { }\n");
+    const QString page = BuildCssSamplePage(path, "Lorvin", "Quenford", "missing %s");
+    EXPECT_EQ(
+        sampleLines(page).join("\n").toStdString(),
+        QStringList({
+                        "<div class=\"related\"><h3>.related h3</h3></div><br>",
+                        "<h1>h1</h1><br>",
+                        "<h2>h2</h2><br>",
+                        "<div class=\"note\"><p>.note &gt; p</p></div><br>",
+                        "<ul><li></li><li>ul li + li</li></ul><br>",
+                        "<a href=\"https://www.example.org/\" target=\"_blank\">Hyperlink (\"a\")</a><br>",
+                        "<div id=\"Main\"><div class=\"Box\">#Main .Box</div></div><br>",
+                    })
+            .join("\n")
+            .toStdString());
 }
 
 TEST(PreviewCss, HostileSelectorsStayText) {

@@ -79,7 +79,17 @@ const Snippet kSnippets[] = {
     {"cast and nullsafe", "<?php (int)$i; $o?->p; \"$o?->q\";"},
     {"close tag inside interpolation", "<?php \"{$a ?> $b"},
     {"uppercase open tag", "<?PHP $upper;"},
+    {"unclosed brace in heredocs", "<?php $a = <<<A\n{$x\nA;\n$b = <<<A\n{$y\nA;\n$c = <<<A\n{$z\nA;\n$end;"},
+    {"heredoc in braces in heredoc", "<?php $a = <<<A\n{$f(<<<B\n$in\nB)}\nA;\n$out;"},
 };
+
+// Heredocs whose "{$" is never closed, `count` of them: each used to double the work.
+QByteArray unclosedHeredocs(int count) {
+    QByteArray code = "<?php\n";
+    for (int i = 0; i < count; ++i)
+        code += "$h" + QByteArray::number(i) + " = <<<EOT\n{$v" + QByteArray::number(i) + "\nEOT;\n";
+    return code;
+}
 
 } // namespace
 
@@ -92,6 +102,35 @@ TEST(PhpVarTokenizer, MatchesPhpsOwnLexer) {
             GTEST_SKIP() << "php (php8.2-cli) is not available";
         EXPECT_EQ(PhpVarTokenizer::variables(code), expected) << s.what << ": " << s.code;
     }
+}
+
+// The work grows with the text, not with the number of heredocs: counted in the scanner's questions
+// whether to go on (one every few thousand steps and one per variable), with a cap that ends a run
+// away scan instead of hanging the suite. Each variable is reported once, in text order.
+TEST(PhpVarTokenizer, WorkIsLinearAndEachVariableOnce) {
+    const auto questions = [](const QByteArray& code, QList<QByteArray>* vars) {
+        qint64 asked = 0;
+        const bool done = PhpVarTokenizer::scan(
+            code.constData(), code.size(),
+            [&](qsizetype pos, qsizetype len) { *vars << code.mid(pos, len); },
+            [&](qsizetype) { return ++asked < 1000000; });
+        EXPECT_TRUE(done) << "the scan ran away";
+        return asked;
+    };
+    QList<QByteArray> small, large;
+    const qint64 n = questions(unclosedHeredocs(200), &small);
+    const qint64 n2 = questions(unclosedHeredocs(400), &large);
+    EXPECT_LT(n2, 3 * n) << n << " for 200 heredocs, " << n2 << " for 400";
+    ASSERT_EQ(large.size(), 800);
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_EQ(large[2 * i], "$h" + QByteArray::number(i));
+        EXPECT_EQ(large[2 * i + 1], "$v" + QByteArray::number(i));
+    }
+    // A scan told to stop ends at the next question, wherever it is.
+    int asked = 0;
+    EXPECT_FALSE(PhpVarTokenizer::scan(unclosedHeredocs(40).constData(), unclosedHeredocs(40).size(), {},
+                                       [&](qsizetype) { return ++asked < 3; }));
+    EXPECT_EQ(asked, 3);
 }
 
 TEST(PhpVarTokenizer, DamagedInputEndsQuietly) {

@@ -68,9 +68,12 @@ TEST_F(StartupLogic, MatchSwitchTable) {
         const char* param;
         bool match;
     } cases[] = {
-        {"v", "-v", true}, {"v", "/V", true},   {"v", "-version", true}, {"v", "x/v/y", true},
-        {"v", "v", false}, {"v", "--", false},  {"help", "/HELP", true}, {"help", "-hel", false},
-        {"?", "/?", true}, {"o", "-O-p", true}, {"p", "-o-P", true},     {"about", "-About", true},
+        {"v", "-v", true},         {"v", "/V", true},     {"v", "--v", true},
+        {"v", "-version", false},  {"v", "--verbose", false}, {"v", "x/v/y", false},
+        {"v", "v", false},         {"v", "--", false},    {"help", "/HELP", true},
+        {"help", "--help", true},  {"help", "-hel", false}, {"help", "-help-me.html", false},
+        {"?", "/?", true},         {"o", "-O-p", false},  {"p", "-o-P", false},
+        {"about", "-About", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchSwitch(c.name, c.param), c.match) << c.name << " in " << c.param;
@@ -124,14 +127,15 @@ TEST_F(StartupLogic, FirstPassBoxes) {
     } cases[] = {
         {"no parameters", {"/usr/bin/lorvin"}, {}},
         {"program path is never a switch", {"/opt/v/help/lorvin"}, {}},
-        {"version", {"lorvin", "-version"}, {B::Version}},
+        {"version", {"lorvin", "-v"}, {B::Version}},
+        {"a longer word is no switch", {"lorvin", "--verbose", "-version", "-help-me.html"}, {}},
         {"exact slash form", {"lorvin", "/v"}, {B::Version}},
         {"missing path holding /v is a path", {"lorvin", "/tmp/none/v/x.htm"}, {}},
         {"missing file below /var is a path", {"lorvin", "/var/www/new.html"}, {}},
         {"existing file is never a switch", {"lorvin", existing}, {}},
         {"existing folder is a path", {"lorvin", root + "/v/help"}, {}},
         {"help and question mark", {"lorvin", "/?", "-help"}, {B::Help, B::Help}},
-        {"one parameter shows both", {"lorvin", "-v/?"}, {B::Version, B::Help}},
+        {"one parameter is one switch", {"lorvin", "-v/?"}, {}},
         {"the file of dhtml is no switch text", {"lorvin", "-dhtml=/srv/v/help.htm"}, {}},
         {"every parameter is tested", {"lorvin", "-o", "-v", "x", "/help"}, {B::Version, B::Help}},
     };
@@ -147,7 +151,7 @@ TEST_F(StartupLogic, SwitchEffectsTable) {
         bool o, p, about;
     } cases[] = {
         {"-o", true, false, false},          {"/O", true, false, false},
-        {"x/o", false, false, false},        {"-o-p", true, true, false},
+        {"x/o", false, false, false},        {"-o-p", false, false, false},
         {"/about", false, false, true},      {"-x", false, false, false},
         {"/p", false, true, false},          {"/tmp/p/o/new.htm", false, false, false},
         {"/o/p", false, false, false},       {"-dhtml=/srv/o/p.htm", false, false, false},

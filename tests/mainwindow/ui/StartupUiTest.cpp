@@ -153,7 +153,7 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     struct Case {
         const char* param;
         int doc, project, about;
-    } cases[] = {{"-o", 1, 0, 0}, {"x/o", 0, 0, 0}, {"-o-p", 1, 1, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
+    } cases[] = {{"-o", 1, 0, 0}, {"x/o", 0, 0, 0}, {"-o-p", 0, 0, 0}, {"--open", 0, 0, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
     for (const Case& c : cases) {
         newDoc = newProject = about = 0;
         TSplashDlg::HandleSwitches(c.param);
@@ -220,7 +220,9 @@ TEST_F(StartupUi, ChangeLanguageRenamesItemsByName) {
     EXPECT_EQ(item->text(), " Zeile ");
     EXPECT_EQ(dock->windowTitle(), "Inspektor");
     EXPECT_EQ(tabs->tabText(0), "Dateien");
-    EXPECT_EQ(filter->text(), ""); // the section exists, the key does not
+    // Keys the file lacks show the built-in German texts, never an empty label.
+    EXPECT_EQ(filter->text(), "Filter:");
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(MainForm->findChild<QWidget*>("page_ftp"))), "FTP");
     EXPECT_EQ(MainForm->XslHelp()->ReadString("xsl", "a", ""), "1");
     EXPECT_EQ(MainForm->CssHelp()->ReadString("kept", "c", ""), "3"); // a missing table keeps the old one
     EXPECT_TRUE(MainForm->TidyHelp()->Lines.isEmpty());               // except the tidy table

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+
 #include <functional>
 
 namespace {
@@ -68,6 +71,33 @@ TEST(FtpListingParser, UnixAndDosLines) {
         const std::optional<TFtpEntry> e = FtpListing::ParseListLine(QString::fromUtf8(c.line), today);
         expectEntry(e, c);
     }
+}
+
+// Names keep every byte: leading blanks stay, a line that is not UTF-8 is read as Windows-1252 and
+// its bytes kept for the commands; direction overrides are shown, not applied.
+TEST(FtpListingParser, NamesKeepTheirBytes) {
+    const struct {
+        QByteArray reply;
+        bool mlsd;
+        QString name;
+        QByteArray raw;
+    } cases[] = {
+        {"-rw-r--r-- 1 o g 5 Dec 16 18:49  lead.txt\r\n", false, " lead.txt", " lead.txt"},
+        {"-rw-r--r-- 1 o g 5 Jan  3  2021   two.txt\r\n", false, "  two.txt", "  two.txt"},
+        {"-rw-r--r-- 1 o g 5 Dec 16 18:49 Gr\xfc\xdf" "e.txt\r\n", false, QString::fromUtf8("Grüße.txt"),
+         "Gr\xfc\xdf" "e.txt"},
+        {"type=file;size=5; Gr\xc3\xbc\xc3\x9f" "e.txt\r\n", true, QString::fromUtf8("Grüße.txt"),
+         "Gr\xc3\xbc\xc3\x9f" "e.txt"},
+        {"type=file;size=5; caf\xe9.txt\r\n", true, QString::fromUtf8("café.txt"), "caf\xe9.txt"},
+    };
+    for (const auto& c : cases) {
+        const QList<TFtpEntry> e = c.mlsd ? FtpListing::ParseMlsd(c.reply) : FtpListing::ParseList(c.reply);
+        ASSERT_EQ(e.size(), 1) << c.reply.constData();
+        EXPECT_EQ(e[0].name, c.name) << c.reply.constData();
+        EXPECT_EQ(e[0].raw, c.raw) << c.reply.constData();
+    }
+    EXPECT_EQ(FtpListing::Visible(QString::fromUtf8("bidi\u202Etxt.exe")), "bidi<U+202E>txt.exe");
+    EXPECT_EQ(FtpListing::Visible(QString::fromUtf8("Grüße.txt")), QString::fromUtf8("Grüße.txt"));
 }
 
 TEST(FtpListingParser, MlsdFacts) {
@@ -437,6 +467,50 @@ TEST_F(FtpClientTest, ActiveAndPassiveMode) {
         EXPECT_TRUE(readFile(local) == data) << c.command;
         EXPECT_TRUE(r.logHas(c.command)) << c.command;
         EXPECT_FALSE(r.logHas(c.passive ? "EPRT" : "EPSV")) << c.command;
+    }
+}
+
+// A download gets the mode of a new file under the umask; a file it replaces keeps its own mode.
+TEST_F(FtpClientTest, DownloadedFilesGetTheModeOfANewFileOrKeepTheirs) {
+    writeFile(root + "/mode.txt", "mode\n");
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.connect(userSettings(server)));
+    const struct {
+        mode_t umask;
+        int existing; // mode of the file replaced, -1: none
+        int expected;
+    } cases[] = {{022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664}, {022, 0755, 0755}, {022, 0600, 0600}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString local = TestEnv::tempDir() + QString("/mode%1.txt").arg(n++);
+        if (c.existing >= 0) {
+            writeFile(local, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(local).constData(), mode_t(c.existing)), 0);
+        }
+        const mode_t before = ::umask(c.umask);
+        const bool done = r.run([&] { r.client.Download("mode.txt", local); });
+        ::umask(before);
+        ASSERT_TRUE(done);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(local).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 07777), c.expected) << std::oct << c.umask << " " << c.existing;
+        EXPECT_EQ(readFile(local), QByteArray("mode\n"));
+    }
+}
+
+// What the server refuses is reported with its own reply, in either mode.
+TEST_F(FtpClientTest, RefusalsShowTheServersReplyInBothModes) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    for (const bool passive : {false, true}) {
+        TRecorder r;
+        ASSERT_TRUE(r.connect(userSettings(server, passive)));
+        ASSERT_TRUE(r.run([&] { r.client.Download("missing.bin", TestEnv::tempDir() + "/missing.bin"); }));
+        ASSERT_EQ(r.errors.size(), 1) << passive;
+        EXPECT_TRUE(r.errors[0].contains("550")) << passive << " " << qPrintable(r.errors[0]);
+        EXPECT_FALSE(r.errors[0].contains("inet_ntop")) << qPrintable(r.errors[0]);
     }
 }
 

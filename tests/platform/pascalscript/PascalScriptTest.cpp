@@ -673,12 +673,33 @@ TEST(PascalScript, DateFunctions) {
     EXPECT_EQ(h.out, QStringList({"2004-12-31", "31.12.2004 13:45:30", "6 38352", "leap"}));
 }
 
-TEST(PascalScript, StringsAreWindows1252AtTheBoundary) {
-    Host h;
-    ASSERT_TRUE(h.run(
-        QString::fromUtf8("var s: String;\nbegin\n  s := 'Grüße €';\n"
-                          "  Writeln(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Ord(s[7])));\nend.")));
-    EXPECT_EQ(h.out, QStringList({QString::fromUtf8("Grüße € 7 128")}));
+// A script's String holds UTF-8 bytes: what goes in comes out unchanged, and the byte functions count
+// bytes, as Free Pascal's do.
+TEST(PascalScript, StringsAreUtf8AtTheBoundary) {
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Writeln('Grüße ☃ 日本')", "Grüße ☃ 日本"},
+        {"Writeln(IntToStr(Length('ä')) + ' ' + IntToStr(Length('☃')) + ' ' + IntToStr(Ord(S[1])))", "2 3 195"},
+        {"Writeln(Copy(S, 1, 2) + '|' + IntToStr(Pos('ö', 'aö')))", "ä|2"},
+        {"Writeln(AnsiUpperCase('grüße'))", "GRÜSSE"},
+        {"Writeln(Echo('x ☃ y'))", "x ☃ y"},
+        {"Writeln(IntToStr(strlen('日本')))", "6"},
+    };
+    for (const Case& c : cases) {
+        Host h;
+        h.e.onCompile = [&](Engine& en) {
+            en.addFunction("procedure Writeln(S: String)", [&](CallContext& x) { h.out << x.toString(0); });
+            en.addFunction("function Echo(S: String): String", [](CallContext& x) { x.setResult(x.toString(0)); });
+        };
+        const QString src = QString::fromUtf8("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\n"
+                                              "var S: String;\nbegin\n  S := 'ä';\n  %1;\nend.")
+                                .arg(QString::fromUtf8(c.body));
+        ASSERT_TRUE(h.run(src)) << c.body << h.messages().toStdString() << h.e.lastErrorText().toStdString();
+        EXPECT_EQ(h.out, QStringList({QString::fromUtf8(c.expected)})) << c.body;
+    }
 }
 
 // Mutated versions of the sample programs (lines dropped, doubled or swapped, characters changed):

@@ -121,6 +121,42 @@ TEST(PascalScriptExternal, MissingLibraryOrSymbolIsACatchableRuntimeError) {
               "caught|on");
 }
 
+// A fault inside a library routine ends the run with an error that names the routine; no handler of
+// the script catches it, and the engine runs the next script as usual.
+TEST(PascalScriptExternal, FaultInsideALibraryRoutineEndsTheRunNotTheProgram) {
+    struct Case {
+        const char* decl;
+        const char* call;
+        const char* message; // start of the run-time error
+    };
+    const Case cases[] = {
+        {"function puts(p: Integer): Integer; external 'puts@libc.so.6';", "puts(1)",
+         "Zugriffsverletzung in puts@libc.so.6"},
+        {"function strlen(p: Int64): Integer; external 'strlen@libc.so.6';", "strlen(16)",
+         "Zugriffsverletzung in strlen@libc.so.6"},
+        {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(8)", "Rechenfehler in raise@libc.so.6"},
+        {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(7)",
+         "Zugriffsverletzung in raise@libc.so.6"},
+        {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(4)",
+         "Ungültiger Befehl in raise@libc.so.6"},
+    };
+    Runner r;
+    for (const Case& c : cases) {
+        const QString src = QStringLiteral("%1\nbegin Writeln('before');\n try %2; except Writeln('caught'); end;\n"
+                                           " Writeln('after'); end.")
+                                .arg(QString::fromUtf8(c.decl), QString::fromUtf8(c.call));
+        const QString out = r.run(src);
+        EXPECT_TRUE(out.startsWith(QStringLiteral("runtime: ") + QString::fromUtf8(c.message))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith("before")) << out.toStdString();
+        EXPECT_EQ(r.e.lastError().pos.row, 3) << c.call;
+        // the same engine runs on
+        EXPECT_EQ(r.run("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\n"
+                        "begin Writeln(IntToStr(strlen('abc'))); end."),
+                  "3")
+            << c.call;
+    }
+}
+
 TEST(PascalScriptExternal, DeclarationsThatCannotCrossIntoCAreCompileErrors) {
     const char* bad[] = {
         "type R = record A: Integer; end; function f(r: R): Integer; external 'f@libc.so.6'; begin end.",

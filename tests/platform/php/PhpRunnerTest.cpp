@@ -73,6 +73,71 @@ TEST_F(PhpRunner, VariablesArriveIntactAsPairs) {
     EXPECT_EQ(QString::fromUtf8(r.output), "[a=x,y][b=1=2][ü=Grüße'); echo 'x][=]x,y");
 }
 
+namespace {
+
+// The page as Debian's php-cgi serves it for a GET of http://localhost/<name>?<query> with the
+// script's folder as the document root: the body, its headers cut off.
+QByteArray phpCgiBody(const QString& path, const QString& query) {
+    const QString name = QFileInfo(path).fileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString uri = "/" + name + (query.isEmpty() ? QString() : "?" + query);
+    for (const auto& [k, v] :
+         std::initializer_list<std::pair<const char*, QString>>{{"REDIRECT_STATUS", "200"},
+                                                                {"GATEWAY_INTERFACE", "CGI/1.1"},
+                                                                {"REQUEST_METHOD", "GET"},
+                                                                {"SCRIPT_FILENAME", path},
+                                                                {"SCRIPT_NAME", "/" + name},
+                                                                {"QUERY_STRING", query},
+                                                                {"DOCUMENT_ROOT", folder},
+                                                                {"REQUEST_URI", uri},
+                                                                {"SERVER_NAME", "localhost"},
+                                                                {"HTTP_HOST", "localhost"},
+                                                                {"SERVER_PORT", "80"},
+                                                                {"SERVER_PROTOCOL", "HTTP/1.1"},
+                                                                {"REMOTE_ADDR", "127.0.0.1"}})
+        env.insert(k, v);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start("php-cgi", {"-c", TestEnv::sourceDir() + "/data/Data/phprun.ini"});
+    p.waitForFinished(30000);
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype end = out.indexOf("\r\n\r\n");
+    return end < 0 ? out : out.mid(end + 4);
+}
+
+} // namespace
+
+// A page runs as a web server runs it: the request's server variables are set, headers and cookies
+// are sent before the first output without a warning and never appear in the page.
+TEST_F(PhpRunner, RunsAsAWebRequestTheWayPhpCgiDoes) {
+    if (QProcess::execute("php-cgi", {"-v"}) != 0)
+        GTEST_SKIP() << "php-cgi (php8.2-cgi) is not installed";
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"session.php", "<?php session_start(); header('X-A: b');\n"
+                        "echo $_SERVER['REQUEST_METHOD'], '|', $_SERVER['PHP_SELF'], '|',"
+                        " basename($_SERVER['SCRIPT_FILENAME']);"},
+        {"server.php",
+         "<?php foreach (['REQUEST_METHOD', 'SCRIPT_NAME', 'PHP_SELF', 'QUERY_STRING',"
+         " 'DOCUMENT_ROOT', 'REQUEST_URI', 'SCRIPT_FILENAME', 'SERVER_NAME', 'HTTP_HOST'] as $k)"
+         " echo $k, '=', $_SERVER[$k] ?? 'unset', \"\\n\"; echo $_GET['a'] ?? '-';"},
+        {"cookie.php", "<?php setcookie('c', 'v'); header('Location: /x'); http_response_code(200);"
+                       " echo 'body';"},
+    };
+    for (const auto& c : cases) {
+        const QString path = script(dir, c.name, c.code);
+        const TPhpResult r = TPhpRunner::RunBlocking(settings(), path, {{"a", "1,2"}, {"b", "x=y"}});
+        EXPECT_TRUE(r.ok) << c.name << ": " << r.message.toStdString();
+        EXPECT_FALSE(r.output.contains("Warning")) << c.name << ": " << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains("X-A")) << c.name;
+        EXPECT_EQ(r.output.toStdString(), phpCgiBody(path, "a=1%2C2&b=x%3Dy").toStdString()) << c.name;
+    }
+}
+
 TEST_F(PhpRunner, ErrorsShowInTheOutputAndLoopsAreEnded) {
     const QString fatal = script(dir, "fatal.php", "<?php echo 'vor '; undefined_fn(); echo 'nach';");
     TPhpResult r = TPhpRunner::RunBlocking(settings(), fatal, {});

@@ -1,10 +1,14 @@
 #include "TestEnv.h"
 #include "XdgTreeTest.h"
+
+#include <QRegularExpression>
 #include "platform/shell/qfClipBrd.h"
 #include "platform/shell/qfIconStuff.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -54,6 +58,13 @@ TEST(ShellHelpers, ExtensionsCommandsAndEnvironment) {
     EXPECT_EQ(QuoteExecArgument("/usr/bin/lorvin"), "/usr/bin/lorvin");
     EXPECT_EQ(QuoteExecArgument("/it's \"a\" $x"), "\"/it's \\\\\"a\\\\\" \\\\$x\"");
     EXPECT_EQ(CommandToExePath(QuoteExecArgument("/it's \"a\" $x") + " %F"), "/it's \"a\" $x");
+    // A "%" of the path is doubled, so the desktop never reads it as a field code, and read back.
+    for (const QString& path : {QString("/opt/100%/lorvin"), QString("/opt/a%f b/lorvin"), QString("/x/%HOME%/lorvin")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString quoted = QuoteExecArgument(path);
+        EXPECT_FALSE(quoted.contains(QRegularExpression("(^|[^%])%[^%]"))) << quoted.toStdString();
+        EXPECT_EQ(CommandToExePath(quoted + " %F"), path);
+    }
 }
 
 TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
@@ -149,4 +160,61 @@ TEST(ShellHelpers, ClipboardFormatTable) {
     EXPECT_EQ(RegisterClipFormat("lorvin test FORMAT"), a) << "the same name gives the same number";
     EXPECT_EQ(ClipFormatNames().filter("Lorvin Test Format", Qt::CaseInsensitive).size(), 1);
     EXPECT_EQ(ClipFormatName(99999), "");
+}
+
+// mimeapps.list is read whole before it is changed: a file that cannot be read, is not text or is too
+// large is left as it is and the association fails with the reason; a large one keeps every line.
+TEST_F(XdgTree, AMimeappsListThatCannotBeReadWholeIsNeverWrittenOver) {
+    const QString list = tree.configHome + "/mimeapps.list";
+    QByteArray large = "[Default Applications]\ntext/html=firefox.desktop\n";
+    while (large.size() < 5 * 1024 * 1024)
+        large += "x-test/type" + QByteArray::number(large.size()) + "=some.desktop\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool unreadable;
+        qint64 sparseSize; // a file this large, mostly holes
+        bool registers;
+    };
+    const Case cases[] = {
+        {"unreadable", "[Default Applications]\ntext/html=firefox.desktop\n", true, 0, false},
+        {"not UTF-8", "[Default Applications]\ntext/html=f\xFC\x72.desktop\n", false, 0, false},
+        {"over 64 MiB", "[Default Applications]\ntext/html=firefox.desktop\n", false, 65 << 20, false},
+        {"5 MB", large, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tree.recordFile);
+        {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+            if (c.sparseSize) {
+                ASSERT_TRUE(f.resize(c.sparseSize));
+            }
+        }
+        const QByteArray before = [&] {
+            QFile f(list);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == list; });
+        QString error;
+        const bool registered =
+            RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", false, &error);
+        qfCodec::SetReadFailureProbe(previous);
+        EXPECT_EQ(registered, c.registers) << error.toStdString();
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (c.registers) {
+            EXPECT_TRUE(after.contains("text/html=firefox.desktop"));
+            EXPECT_GE(after.size(), large.size());
+            EXPECT_TRUE(after.contains(large.right(40)));
+            ASSERT_TRUE(RestoreFileAssociation(tree, "php", false, &error)) << error.toStdString();
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(after == before) << "the file was changed";
+            EXPECT_FALSE(QFileInfo::exists(tree.recordFile));
+        }
+    }
 }

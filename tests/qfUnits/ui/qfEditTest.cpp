@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,16 +127,29 @@ TEST(qfEdit, TypedTextSettlesAndKeepsTheCaret) {
         EXPECT_GE(changes, 1);
     }
 
-    // Typing a forbidden character in the middle: the caret stays where it was (or the end).
+    // Typed keys: the caret stays where a rejected character would have gone, and goes behind what
+    // became of the characters before it ("ß" upper-cased is two).
+    struct Typed {
+        VT type;
+        const char* initial;
+        int caret;
+        const char* keys;
+        const char* text;
+        int caretAfter;
+    };
+    const Typed typed[] = {
+        {VT::etLongInt, "2121", 2, "x5", "21521", 3}, {VT::etLongInt, "1234", 4, "-", "1234", 4},
+        {VT::etLongInt, "1234", 0, "a9", "91234", 1}, {VT::etUpperCase, "", 0, "Maße", "MASSE", 5},
+        {VT::etUpperCase, "AB", 1, "ßx", "ASSXB", 4}, {VT::etLowerCase, "ab", 2, "CD", "abcd", 4},
+    };
+    for (const Typed& c : typed) {
+        auto t = editOf(c.type, QString::fromUtf8(c.initial));
+        t->InnerEdit()->setCursorPosition(c.caret);
+        QTest::keyClicks(t->InnerEdit(), QString::fromUtf8(c.keys));
+        EXPECT_EQ(t->Text(), QString::fromUtf8(c.text)) << c.keys;
+        EXPECT_EQ(t->InnerEdit()->cursorPosition(), c.caretAfter) << c.keys;
+    }
     auto e = editOf(VT::etLongInt, "1234");
-    e->InnerEdit()->setCursorPosition(2);
-    e->InnerEdit()->insert("x");
-    EXPECT_EQ(e->Text(), "1234");
-    EXPECT_EQ(e->InnerEdit()->cursorPosition(), 3);
-    e->InnerEdit()->setCursorPosition(4);
-    e->InnerEdit()->insert("-");
-    EXPECT_EQ(e->Text(), "1234");
-    EXPECT_EQ(e->InnerEdit()->cursorPosition(), 4);
 
     // With ValMsgEnabled a forbidden character is reported.
     TBoxRecorder boxes;

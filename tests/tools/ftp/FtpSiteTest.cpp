@@ -35,6 +35,8 @@ TEST(FtpSite, SettingsOfAConnection) {
     proxy.ProxyServer = " gate.example.org ";
     proxy.ProxyPort = 8021;
     proxy.PassiveMode = true;
+    TFtpSiteData activeProxy = proxy;
+    activeProxy.PassiveMode = false;
 
     const struct {
         const char* what;
@@ -47,12 +49,13 @@ TEST(FtpSite, SettingsOfAConnection) {
         bool passive;
         bool viaProxy;
     } cases[] = {
-        {"user", user, false, "ftp.example.org", 2121, "me", "pw", false, false},
-        {"no proxy keeps the previous passive mode", user, true, "ftp.example.org", 2121, "me", "pw", true,
-         false},
-        {"anonymous", anonymous, false, "ftp.example.org", 2121, "anonymous", "the-setting", false, false},
-        {"URL", url, false, "files.example.org", 990, "me", "pw", false, false},
+        // passive (EPSV, then PASV) unless active was chosen on the proxy page
+        {"user", user, false, "ftp.example.org", 2121, "me", "pw", true, false},
+        {"user after an active connection", user, true, "ftp.example.org", 2121, "me", "pw", true, false},
+        {"anonymous", anonymous, false, "ftp.example.org", 2121, "anonymous", "the-setting", true, false},
+        {"URL", url, false, "files.example.org", 990, "me", "pw", true, false},
         {"proxy sets passive mode", proxy, false, "ftp.example.org", 2121, "me", "pw", true, true},
+        {"proxy with active mode chosen", activeProxy, true, "ftp.example.org", 2121, "me", "pw", false, true},
     };
     for (const auto& c : cases) {
         const TFtpSettings s = MakeFtpSettings(c.site, "the-setting", c.passiveBefore);

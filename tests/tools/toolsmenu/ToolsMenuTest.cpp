@@ -123,6 +123,39 @@ TEST(UserTools, ArgumentsReachTheProgramExactlyAsMeant) {
     EXPECT_FALSE(QFileInfo::exists(root + "/pwned"));
 }
 
+// A user tool starts in the current document's folder, or in the home folder without a saved document.
+TEST(UserTools, StartInTheDocumentsFolderOrHome) {
+    const QString root = TestEnv::tempDir();
+    const QString stub = root + "/where";
+    QByteArray quoted = root.toUtf8();
+    quoted.replace('\'', "'\\''");
+    makeExecutable(stub, "#!/bin/sh\npwd > '" + quoted + "/cwd.tmp'\nmv '" + quoted + "/cwd.tmp' '" + quoted + "/cwd'\n");
+    const QString doc = root + "/site folder/index.php";
+    writeBytes(doc, "<?php\n");
+    struct Case {
+        const char* what;
+        QString document;
+        QString folder;
+    } cases[] = {
+        {"saved document", doc, QFileInfo(doc).absolutePath()},
+        {"untitled document", "Unbenannt1", QDir::homePath()},
+        {"no document", QString(), QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TUserToolStart start = PrepareUserTool({stub, "%curfile%"}, UserToolCurrentFile(c.document));
+        ASSERT_TRUE(StartUserTool(start));
+        QDeadlineTimer deadline(20000);
+        while (!QFileInfo::exists(root + "/cwd") && !deadline.hasExpired())
+            QThread::msleep(10);
+        QFile f(root + "/cwd");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QFileInfo(QString::fromUtf8(f.readAll()).trimmed()).canonicalFilePath(),
+                  QFileInfo(c.folder).canonicalFilePath());
+        f.remove();
+    }
+}
+
 TEST(UserTools, ScriptsDocumentsAndIncompleteRows) {
     const QString root = TestEnv::tempDir();
     const QString page = root + "/page.html";
@@ -277,18 +310,28 @@ TEST(JavaTool, KitFromJavaHomeThenTheDefaultFolder) {
     const QString runtimeOnly = root + "/jre";
     makeExecutable(runtimeOnly + "/bin/java", "#!/bin/sh\n");
 
+    // A search path whose javac is a link into a kit, as the system's alternatives make it, and one
+    // whose javac has no java beside it.
+    const QString pathKit = fakeKit(root + "/jvm/openjdk", "JAVA_VERSION=\"21\"\n");
+    QDir().mkpath(root + "/usrbin");
+    ASSERT_TRUE(QFile::link(pathKit + "/bin/javac", root + "/usrbin/javac"));
+    makeExecutable(root + "/lonely/bin/javac", "#!/bin/sh\n");
+    const QString searchPath = root + "/empty:" + root + "/usrbin";
+
     struct Case {
         const char* what;
-        QString javaHome, fallback, home, version;
+        QString javaHome, fallback, path, home, version;
     } cases[] = {
-        {"JAVA_HOME first", home + "/", fallback, home, "17.0.9"},
-        {"JAVA_HOME without a compiler", runtimeOnly, fallback, fallback, "(N/A)"},
-        {"JAVA_HOME unset", "", fallback, fallback, "(N/A)"},
-        {"neither", root + "/nothing", root + "/none", "", ""},
+        {"JAVA_HOME first", home + "/", fallback, searchPath, home, "17.0.9"},
+        {"JAVA_HOME without a compiler", runtimeOnly, fallback, searchPath, fallback, "(N/A)"},
+        {"JAVA_HOME unset", "", fallback, searchPath, fallback, "(N/A)"},
+        {"neither", root + "/nothing", root + "/none", "", "", ""},
+        {"javac on the search path", "", root + "/none", searchPath, pathKit, "21"},
+        {"javac without a kit around it", "", root + "/none", root + "/lonely/bin", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TJavaKit kit = FindJavaKit(c.javaHome, c.fallback);
+        const TJavaKit kit = FindJavaKit(c.javaHome, c.fallback, c.path);
         EXPECT_EQ(kit.home, c.home);
         EXPECT_EQ(kit.version, c.version);
         EXPECT_EQ(kit.valid(), !c.home.isEmpty());

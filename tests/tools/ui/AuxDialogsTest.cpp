@@ -5,9 +5,12 @@
 #include "tools/ui/uDlgFileProperties.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace {
@@ -106,4 +109,77 @@ TEST_F(MainFormUi, AboutCommandShowsTheBoxModallyOnceAtATime) {
     box->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull()) << "freed after closing";
+}
+
+namespace {
+QString tool(const QString& program, const QStringList& args,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+// Lines and characters as wc counts them; the type of a file without extension from its content;
+// the desktop's default application as xdg-mime resolves it (here from the desktop database alone);
+// the speed unit said as it is; dates shown whole.
+TEST_F(MainFormUi, FilePropertiesAgreeWithTheSystemsTools) {
+    // The desktop's database: an application for text/html in mimeinfo.cache only.
+    const QString share = root + "/share";
+    QDir().mkpath(share + "/applications");
+    QDir().mkpath(root + "/xdgconfig");
+    file("share/applications/lorvin-test-viewer.desktop",
+         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/cat %f\nMimeType=text/html;\n");
+    file("share/applications/mimeinfo.cache", "[MIME Cache]\ntext/html=lorvin-test-viewer.desktop;\n");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(share));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/xdgconfig"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString oracle = tool("xdg-mime", {"query", "default", "text/html"}, env);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"page.html", "<p>Gr\xC3\xBC\xC3\x9F"
+                      "e \xF0\x9F\x98\x80</p>\r\n<p>zwei</p>\r\n"},
+        {"bom.html", "\xEF\xBB\xBFline\nlast line without break"},
+        {"cp1252.html", "caf\xE9\r\nna\xEFve\r\n"},
+        {"noext", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name, c.bytes);
+        ASSERT_TRUE(MainForm->OpenAnyFile(path));
+        settle();
+        MainForm->Commands().action("file_ShowProperties")->trigger();
+        TDlgFileProperties* d = propertiesDialog();
+        ASSERT_TRUE(d);
+        QProcessEnvironment cEnv = env;
+        // Windows-1252 files: one character a byte, as wc counts in a single-byte locale.
+        const bool single =
+            QString::fromLatin1(c.name) == "cp1252.html" || QString::fromLatin1(c.name) == "noext";
+        cEnv.insert("LC_ALL", single ? "C" : "C.UTF-8");
+        EXPECT_EQ(d->FieldText("det_lines"), tool("wc", {"-l", path}, cEnv).section(' ', 0, 0)) << c.name;
+        EXPECT_EQ(d->FieldText("det_chars"), tool("wc", {"-m", path}, cEnv).section(' ', 0, 0)) << c.name;
+        if (QString::fromLatin1(c.name).endsWith(".html") && !oracle.isEmpty()) {
+            EXPECT_EQ(d->FieldText("ed_FileAssoc"), "/bin/cat")
+                << c.name << " xdg-mime says " << oracle.toStdString();
+        }
+        if (QLatin1String(c.name) == QLatin1String("noext")) {
+            EXPECT_EQ(tool("file", {"--brief", "--mime-type", path}), "application/pdf");
+            EXPECT_TRUE(d->FieldText("ed_FileType").contains("PDF"))
+                << d->FieldText("ed_FileType").toStdString();
+        }
+        for (const char* f : {"ed_Created", "ed_LastModify", "ed_LastAccess"}) {
+            auto* e = d->findChild<QLineEdit*>(f);
+            ASSERT_TRUE(e);
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text())) << f << " is cut";
+        }
+        EXPECT_EQ(d->findChild<QLabel*>("KBS")->text(), "Bit/s");
+        d->close();
+    }
+    qunsetenv("XDG_DATA_DIRS");
+    qunsetenv("XDG_CONFIG_DIRS");
 }

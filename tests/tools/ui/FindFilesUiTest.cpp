@@ -9,9 +9,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,4 +154,142 @@ TEST_F(FindFilesUi, HistoriesKeepTenNewestFirstInTheirFile) {
     d->Btn_Empty_Searchtext->click();
     EXPECT_EQ(d->ed_SearchText->count(), 0);
     EXPECT_EQ(d->ed_Dir->count(), 1);
+}
+
+// The dialog opens at its designed size; a bad regular expression is one message and no search; a
+// new search empties the list at once; files that cannot be read are rows and are counted.
+TEST_F(FindFilesUi, DesignedSizeOneRegexMessageClearedListAndUnreadableFiles) {
+    const QString dir = tree(60);
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->size(), QSize(760, 480));
+
+    d->ed_Dir->setCurrentText(dir);
+    d->cb_RecurseDirs->setChecked(true);
+    d->ed_SearchText->setCurrentText("needle");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 20);
+
+    d->cb_Opt_RegExpr->setChecked(true);
+    d->ed_SearchText->setCurrentText("need(le");
+    d->BtnStart->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Regular Expression Error: ")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(d->Searching());
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 20) << "nothing was searched";
+
+    d->cb_Opt_RegExpr->setChecked(false);
+    d->cb_Opt_InstantShow->setChecked(false);
+    d->ed_SearchText->setCurrentText("one");
+    d->BtnStart->click();
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 0);
+    EXPECT_TRUE(d->ListView->updatesEnabled()) << "the emptied list is shown while the walk runs";
+    ASSERT_TRUE(waitDone(d));
+    EXPECT_EQ(d->ListView->topLevelItemCount(), 60);
+
+    d->ed_Dir->setCurrentText("/proc/self");
+    d->cb_RecurseDirs->setChecked(false);
+    d->ed_Filter->setCurrentText("mem;environ");
+    d->ed_SearchText->setCurrentText("=");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 2);
+    EXPECT_TRUE(d->InfoMemo->toPlainText().contains("1 Dateien konnten nicht durchsucht werden."))
+        << d->InfoMemo->toPlainText().toStdString();
+}
+
+// An 8 GB sparse file among six small ones, with the program held to 2 GB of address space: the
+// matching small files are listed, the large file is searched (as text it ends at its first NUL;
+// read whole when NUL bytes count as the byte 7), and the resident memory stays small. The test runs
+// itself again in a process with that limit.
+TEST_F(FindFilesUi, EightGigabyteFileWithTwoGigabytesOfAddressSpace) {
+    if (qEnvironmentVariable("LORVIN_ADDRESS_LIMITED") != "1") {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LORVIN_ADDRESS_LIMITED", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("/bin/sh",
+                    {"-c",
+                     "ulimit -v 2097152 && exec \"$0\" --gtest_filter=" +
+                         QString::fromLatin1(
+                             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                     QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(child.waitForFinished(280000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const QString dir = root + "/sparse";
+    QDir().mkpath(dir);
+    {
+        QFile big(dir + "/big.txt");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        if (!big.resize(std::int64_t(8) << 30))
+            GTEST_SKIP() << "no sparse files here";
+    }
+    for (int i = 0; i < 6; ++i)
+        MainWindowUi::file(dir, QString("small%1.txt").arg(i), i < 4 ? "one\nthe needle\n" : "nothing\n");
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    d->ed_Dir->setCurrentText(dir);
+    d->ed_SearchText->setCurrentText("needle");
+    for (bool wholeFile : {false, true}) {
+        d->cb_Opt_CheckBinaries->setChecked(wholeFile);
+        d->BtnStart->click();
+        QElapsedTimer t;
+        t.start();
+        while (d->Searching() && t.elapsed() < 240000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(d->Searching());
+        QStringList names;
+        for (int i = 0; i < d->ListView->topLevelItemCount(); ++i)
+            names << d->ListView->topLevelItem(i)->text(0);
+        names.sort();
+        EXPECT_EQ(names, QStringList({"small0.txt", "small1.txt", "small2.txt", "small3.txt"})) << wholeFile;
+        EXPECT_TRUE(d->InfoMemo->toPlainText().startsWith("7 Dateien"))
+            << d->InfoMemo->toPlainText().toStdString();
+    }
+    QFile status("/proc/self/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            EXPECT_LT(line.mid(6).trimmed().split(' ').value(0).toLongLong(), 300 * 1024) << line.constData();
+        }
+    }
+    QFile::remove(dir + "/big.txt");
+}
+
+// A file whose name is not UTF-8 is found and opens at its hit.
+TEST_F(FindFilesUi, NameThatIsNotUtf8IsFoundAndOpens) {
+    const QString dir = root + "/latin1";
+    QDir().mkpath(dir);
+    const QByteArray name = QFile::encodeName(dir) + "/caf\xE9.txt";
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "eins\nzwei needle\n", 17), 17);
+        ::close(fd);
+    }
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    d->ed_Dir->setCurrentText(dir);
+    d->ed_SearchText->setCurrentText("needle");
+    d->BtnStart->click();
+    ASSERT_TRUE(waitDone(d));
+    ASSERT_EQ(d->ListView->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = d->ListView->topLevelItem(0);
+    EXPECT_EQ(item->text(1), "1");
+    d->ListView->setCurrentItem(item);
+    emit d->ListView->itemDoubleClicked(item, 0);
+    settle();
+    TlvMemo* memo = MainForm->ActiveSynMemo();
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->text().replace("\r\n", "\n").toStdString(), "eins\nzwei needle\n");
+    EXPECT_TRUE(memo->InfoSet().FileName().endsWith("caf_.txt")) << memo->InfoSet().FileName().toStdString();
+    EXPECT_EQ(memo->caretLine(), 2);
+    ::unlink(name.constData());
 }

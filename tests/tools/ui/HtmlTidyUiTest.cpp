@@ -6,13 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+
+#include "WaitFor.h"
+#include "qfUnits/qfCodec.h"
 
 namespace {
 
@@ -175,4 +180,122 @@ TEST_F(HtmlTidyUi, WithoutTheLibraryAnalyseAndTidyAreOffWithTheReason) {
     choosers->saveAnswers << root + "/x.cfg";
     d->BtnCfgSave->click();
     EXPECT_TRUE(QFile::exists(root + "/x.cfg"));
+}
+
+// The page's own encoding: what Windows-1252 cannot hold comes back as a numeric reference, never as
+// a character the next save could not write; UTF-8 pages get the character.
+TEST_F(HtmlTidyUi, TidyKeepsTheDocumentsEncoding) {
+    const struct {
+        qfCodec::TTextEncoding encoding;
+        const char* in;
+        const char* expected;    // in the output
+        const char* notExpected; // never in the output
+    } cases[] = {
+        {qfCodec::TTextEncoding::Windows1252, "<p>a &rarr; b \xE2\x82\xAC \xC3\xA4</p>", "&#8594;",
+         "\xE2\x86\x92"},
+        {qfCodec::TTextEncoding::Windows1252, "<p>\xE2\x98\x83 snow</p>", "&#9731;", "\xE2\x98\x83"},
+        {qfCodec::TTextEncoding::Utf8, "<p>a &rarr; b</p>", "\xE2\x86\x92", "&#8594;"},
+    };
+    for (const auto& c : cases) {
+        TlvMemo* memo = newEditor(QString::fromUtf8(c.in));
+        memo->InfoSet().SetEncoding(c.encoding);
+        TDlgHtmlTidy* d = open();
+        ASSERT_TRUE(d);
+        if (!d->LibraryLoaded())
+            GTEST_SKIP() << "libtidy not installed";
+        d->ConfigBox->setCurrentIndex(1);
+        d->BtnTidy->click();
+        const QString out = memo->text();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.expected))) << c.in << " -> " << out.toStdString();
+        EXPECT_FALSE(out.contains(QString::fromUtf8(c.notExpected))) << c.in << " -> " << out.toStdString();
+        if (c.encoding == qfCodec::TTextEncoding::Windows1252) {
+            EXPECT_TRUE(qfCodec::canEncode(out)) << out.toStdString();
+        }
+    }
+}
+
+// A tidy message's column counts a tab as reaching the next tab stop; the caret lands on the
+// character meant.
+TEST(HtmlTidyColumns, TabsCountToTheNextTabStop) {
+    const struct {
+        const char* line;
+        int column, tabSize, character;
+    } cases[] = {
+        {"<p>x", 4, 8, 4},  {"\t<b>", 9, 8, 2},   {"\t\t<b>", 17, 8, 3}, {"ab\t<i>", 9, 8, 4},
+        {"\t<b>", 5, 4, 2}, {"  \t x", 10, 8, 5}, {"abc", 9, 8, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TidyColumnToCharacter(QString::fromUtf8(c.line), c.column, c.tabSize), c.character)
+            << c.line << " col " << c.column;
+}
+
+// Configuration errors of a loaded file are listed with their text; a large page is worked on in the
+// background with a busy bar and Stop, the window answering meanwhile.
+TEST_F(HtmlTidyUi, ConfigErrorsListedAndLargePagesInTheBackground) {
+    TlvMemo* memo = newEditor("<p>x");
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    if (!d->LibraryLoaded())
+        GTEST_SKIP() << "libtidy not installed";
+    const QString cfg = root + "/bad.cfg";
+    TestFiles::Bytes::writeFile(cfg, "no-such-option: yes\nindent: sideways\n");
+    d->LoadUserConfig(cfg);
+    d->BtnAnalyse->click();
+    QStringList config;
+    for (int i = 0; i < d->ListView->topLevelItemCount(); ++i)
+        if (d->ListView->topLevelItem(i)->text(1) == "Configuration")
+            config << d->ListView->topLevelItem(i)->text(2);
+    EXPECT_TRUE(config.join("\n").contains("no-such-option")) << config.join("\n").toStdString();
+    EXPECT_TRUE(config.join("\n").contains("indent")) << config.join("\n").toStdString();
+
+    d->ConfigBox->setCurrentIndex(1);
+    QString page = "<html><head><title>t</title></head><body>\n";
+    while (page.size() < TDlgHtmlTidy::BackgroundSize + 1000)
+        page += "<p>Zeile <b>fett<i>kursiv</b></i>\n";
+    memo->setText(page + "</body></html>\n");
+    d->BtnAnalyse->click();
+    EXPECT_TRUE(d->Busy());
+    EXPECT_FALSE(d->Progress->isHidden());
+    EXPECT_TRUE(d->BtnStop->isEnabled());
+    EXPECT_FALSE(d->BtnTidy->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !d->Busy(); }, 120000));
+    EXPECT_TRUE(d->Progress->isHidden());
+    EXPECT_GT(d->ListView->topLevelItemCount(), 100);
+
+    // Stop: the result of the run is dropped, the dialog works again at once.
+    d->BtnTidy->click();
+    ASSERT_TRUE(d->Busy());
+    d->BtnStop->click();
+    EXPECT_FALSE(d->Busy());
+    EXPECT_TRUE(d->BtnTidy->isEnabled());
+    const QString before = memo->text();
+    settle();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(memo->text(), before) << "a stopped run changes nothing";
+}
+
+// A double click on a message of a tab-indented line puts the caret on the character tidy means.
+TEST_F(HtmlTidyUi, DoubleClickLandsOnTheColumnInTabIndentedLines) {
+    TlvMemo* memo =
+        newEditor("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\t<p>x<foo>y</foo></p>\n"
+                  "</body></html>\n");
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    if (!d->LibraryLoaded())
+        GTEST_SKIP() << "libtidy not installed";
+    d->ConfigBox->setCurrentIndex(1);
+    d->BtnAnalyse->click();
+    QTreeWidgetItem* foo = nullptr;
+    for (int i = 0; i < d->ListView->topLevelItemCount() && !foo; ++i)
+        if (d->ListView->topLevelItem(i)->text(2).contains("<foo> is not recognized"))
+            foo = d->ListView->topLevelItem(i);
+    ASSERT_TRUE(foo);
+    EXPECT_EQ(foo->text(0), "3:21") << "tidy's own column";
+    d->ListView->setCurrentItem(foo);
+    emit d->ListView->itemDoubleClicked(foo, 0);
+    EXPECT_EQ(memo->caretLine(), 3);
+    EXPECT_EQ(memo->caretColumn(), 7) << "the \"<\" of <foo>";
 }

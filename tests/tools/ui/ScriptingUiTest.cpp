@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,9 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -170,6 +173,40 @@ TEST_F(ScriptingUi, StepOverMovesTheMarkerAndRunOrResetEndThePause) {
     EXPECT_FALSE(m.last().startsWith("Runtime Error"));
 }
 
+// The debugger's current line stays readable in light and dark schemes: its text keeps a contrast
+// of at least 4.5:1 against the mark.
+TEST_F(ScriptingUi, CurrentLineStaysReadableInLightAndDarkSchemes) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const struct {
+        QColor paper, text;
+    } schemes[] = {{Qt::white, Qt::black}, {QColor(0x1e, 0x1e, 0x1e), QColor(0xdc, 0xdc, 0xdc)},
+                   {QColor(0xff, 0xff, 0xe0), QColor(0x00, 0x00, 0x80)}, {Qt::black, QColor(0xc0, 0xc0, 0xc0)}};
+    for (const auto& s : schemes) {
+        TMDIScriptingChild* w = newScript(kLoop);
+        TEnds done(w);
+        auto bgr = [](const QColor& c) { return long(c.red() | (c.green() << 8) | (c.blue() << 16)); };
+        for (unsigned long style = 0; style < 128; ++style) {
+            w->getEditor()->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, style, bgr(s.paper));
+            w->getEditor()->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, style, bgr(s.text));
+        }
+        w->ifps_StepOverExecute();
+        ASSERT_TRUE(waitPaused(w, 3));
+        EXPECT_GE(contrast(w->CurrentLineBackground(), s.text), 4.5) << s.paper.name().toStdString();
+        w->ifps_ResetExecute();
+        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+        w->getEditor()->setModified(false);
+        w->close();
+        settle();
+    }
+}
+
 TEST_F(ScriptingUi, ResetStopsAnEndlessLoopAndDelay) {
     for (const char* src : {"begin while true do ; end.", "begin Delay(600000); end."}) {
         TMDIScriptingChild* w = newScript(src);
@@ -225,6 +262,18 @@ TEST_F(ScriptingUi, IncludesComeFromTheScriptsFolderOrTheProgramFolder) {
         EXPECT_TRUE(messages(w).contains(saved ? "own" : "program")) << messages(w).join('\n').toStdString();
     }
     AppDir = savedAppDir;
+}
+
+// The open command's chooser gets a filter it understands, listing script files first.
+TEST_F(ScriptingUi, OpenScriptOffersScriptFiles) {
+    MainForm->Host().Action("file_openScript")->trigger();
+    settle();
+    auto* fake = MainWindowUi::state()->choosers;
+    ASSERT_EQ(fake->Count("open"), 1);
+    const QString filter = fake->asked.last().filter;
+    EXPECT_TRUE(filter.startsWith("Pascal Script (*.pas *.ifps)")) << filter.toStdString();
+    EXPECT_FALSE(filter.contains('|')) << filter.toStdString();
+    EXPECT_EQ(fake->asked.last().caption, QString::fromUtf8("Scriptdatei öffnen ..."));
 }
 
 TEST_F(ScriptingUi, ScriptFilesOpenInScriptWindowsAndNoBringsTheOpenOneForward) {
@@ -301,6 +350,45 @@ TEST_F(ConsoleUi, CommandsRunAndOutputFollowsTheConnectingLine) {
         << output(w).toStdString();
     EXPECT_FALSE(w->getEditor()->isModified());
     EXPECT_TRUE(w->windowTitle().startsWith("Konsolenanwendung"));
+}
+
+// The interpreter starts without complaints about its terminal, the first line follows the language,
+// and after a flood of output the program goes idle.
+TEST_F(ConsoleUi, StartsQuietlyAndIdlesAfterLongOutput) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    w->SubmitInput("echo started");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("started\n"); })) << output(w).toStdString();
+    for (const char* noise : {"cannot set terminal process group", "no job control", "job control turned off"})
+        EXPECT_FALSE(output(w).contains(noise)) << output(w).toStdString();
+
+    w->SubmitInput("seq 1 300000; echo done-$((6*7))");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("done-42\n"); }, 120000));
+    EXPECT_TRUE(output(w).contains("\n299999\n300000\n"));
+    settle();
+    auto cpuSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    // an idle event loop for a while: the processor time it takes is a small part of it
+    QEventLoop idle;
+    QElapsedTimer t;
+    const double cpu0 = cpuSeconds();
+    t.start();
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = double(t.elapsed()) / 1000.0;
+    EXPECT_LT(cpu, 0.25 * wall) << cpu << " s of processor time in " << wall << " s idle";
+}
+
+// The first line is the language file's.
+TEST_F(ConsoleUi, ConnectingLineFollowsTheLanguage) {
+    LanguageStore->WriteString("TMDIConsoleChild", "Connecting", "Connecting...");
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(output(w).startsWith("Connecting...\n")) << output(w).toStdString();
 }
 
 TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
@@ -478,6 +566,98 @@ TEST_F(ScriptingUi, ResetWhileAFormIsShownModallyEndsTheScriptAndTheForm) {
     EXPECT_TRUE(waitUntil([&] { return formAlive.isNull(); }));
 }
 
+namespace {
+
+// Whether a real click on the main window (through the window system, where a modal window blocks
+// it) reaches one of its widgets.
+bool mainWindowTakesAClick() {
+    struct Presses : QObject {
+        int n = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->window() == MainForm.data())
+                ++n;
+            return false;
+        }
+    } presses;
+    qApp->installEventFilter(&presses);
+    QMdiArea* area = MainForm->findChild<QMdiArea*>();
+    const QPoint at = area->mapTo(MainForm.data(), QPoint(area->width() - 5, area->height() - 5));
+    QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&presses);
+    return presses.n > 0;
+}
+
+} // namespace
+
+// However a form shown with ShowModal goes away, the main window takes input again.
+TEST_F(ScriptingUi, MainWindowTakesInputAfterAModalFormCloses) {
+    const char* script = "var F: TForm; B, Q: TButton;\r\n"
+                         "procedure QuitClick(Sender: TObject); begin F.ModalResult := mrAbort; end;\r\n"
+                         "begin F := TForm.Create(nil); F.Caption := 'Deaf';\r\n"
+                         "B := TButton.Create(F); B.Parent := F; B.Name := 'Ok'; B.ModalResult := mrOk;\r\n"
+                         "Q := TButton.Create(F); Q.Parent := F; Q.Name := 'Quit'; Q.Top := 40;\r\n"
+                         "Q.OnClick := @QuitClick;\r\n"
+                         "Writeln('result ' + IntToStr(F.ShowModal));\r\n"
+                         "while True do Sleep(10); end.\r\n";
+    struct Case {
+        const char* how;
+        const char* result; // what ShowModal answers; null where the script ends instead
+    };
+    const Case cases[] = {{"button", "result 1"}, {"modalresult", "result 3"}, {"escape", "result 2"},
+                          {"close", "result 2"},  {"reset", nullptr},          {"window", nullptr}};
+    // the start's own dialogs (the update question of a fresh user folder) go first
+    ASSERT_TRUE(waitUntil([] {
+        if (QWidget* m = QApplication::activeModalWidget())
+            m->close();
+        return QApplication::activeModalWidget() == nullptr;
+    }));
+    ASSERT_TRUE(mainWindowTakesAClick());
+    for (const Case& c : cases) {
+        const QString how = c.how;
+        TMDIScriptingChild* w = newScript(script);
+        QPointer<TMDIScriptingChild> windowAlive(w);
+        TEnds done(w);
+        w->RunAction()->trigger();
+        QWidget* form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = scriptForm("Deaf")) != nullptr; })) << c.how;
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == form; })) << c.how;
+        EXPECT_FALSE(mainWindowTakesAClick()) << c.how;
+        if (how == "button")
+            form->findChild<QPushButton*>("Ok")->click();
+        else if (how == "modalresult")
+            form->findChild<QPushButton*>("Quit")->click();
+        else if (how == "escape")
+            QTest::keyClick(form, Qt::Key_Escape);
+        else if (how == "close")
+            form->close();
+        else if (how == "reset")
+            w->ifps_ResetExecute();
+        else {
+            w->getEditor()->setModified(false);
+            w->close();
+        }
+        if (c.result)
+            ASSERT_TRUE(waitUntil([&] { return messages(w).contains(c.result); }))
+                << c.how << ": " << messages(w).join('|').toStdString();
+        else
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1 || windowAlive.isNull(); })) << c.how;
+        settle();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+            << c.how;
+        EXPECT_TRUE(mainWindowTakesAClick()) << c.how;
+        if (windowAlive) {
+            w->ifps_ResetExecute();
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << c.how;
+            w->getEditor()->setModified(false);
+            w->close();
+        }
+        ASSERT_TRUE(waitUntil([&] { return windowAlive.isNull(); })) << c.how;
+        EXPECT_TRUE(mainWindowTakesAClick()) << c.how;
+    }
+}
+
 TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
     TMDIScriptingChild* w = newScript("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\r\n"
                                       "begin Writeln(IntToStr(strlen('hello'))); end.\r\n");
@@ -503,6 +683,80 @@ TEST_F(ScriptingUi, ExternalFunctionOfLibcAndAnEventHandlerThatRaises) {
     form->findChild<QPushButton*>("Boom")->click();
     ASSERT_TRUE(waitUntil([&] { return done2.count() == 1; }));
     EXPECT_TRUE(messages(w2).contains("caught handler failed")) << messages(w2).join('|').toStdString();
+}
+
+// A wrong declaration of a library routine ends the run with an error in the list; the program and
+// the window live on, and the next run works.
+TEST_F(ScriptingUi, FaultInALibraryRoutineIsARuntimeErrorAndTheNextRunWorks) {
+    TMDIScriptingChild* w = newScript("function puts(p: Integer): Integer; external 'puts@libc.so.6';\r\n"
+                                      "begin Writeln('vorher'); puts(1); Writeln('nachher'); end.\r\n");
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_FALSE(done.lastOk);
+    QStringList m = messages(w);
+    EXPECT_TRUE(m.contains("vorher"));
+    EXPECT_FALSE(m.contains("nachher"));
+    EXPECT_TRUE(m.last().startsWith("Runtime Error: Zugriffsverletzung in puts@libc.so.6")) << m.last().toStdString();
+    EXPECT_TRUE(m.last().contains(" at [2: ")) << m.last().toStdString();
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    EXPECT_FALSE(done.lastOk);
+    w->getEditor()->setText("begin Writeln('zweiter Lauf'); end.\r\n");
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 3; }));
+    EXPECT_TRUE(done.lastOk);
+    EXPECT_EQ(messages(w).at(messages(w).size() - 2), "zweiter Lauf");
+    w->getEditor()->setModified(false);
+}
+
+// The script's text, what it writes, reads and shows are UTF-8 all the way.
+TEST_F(ScriptingUi, ScriptStringsKeepEveryCharacter) {
+    MainWindowUi::state()->choosers->textAnswers = {QString::fromUtf8("Grüße ☃ 日本")};
+    TMDIScriptingChild* w = newScript(QString::fromUtf8(
+        "var S: String;\r\nbegin\r\n  Writeln('Grüße ☃ 日本 ' + IntToStr(Length('ä')));\r\n"
+        "  S := Readln('Frage', 'Text?');\r\n  Writeln(S + ' ' + IntToStr(Length(S)));\r\n"
+        "  MsgBox(S, MB_OK);\r\nend.\r\n"));
+    TEnds done(w);
+    w->RunAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    const QStringList m = messages(w);
+    EXPECT_TRUE(done.lastOk) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains(QString::fromUtf8("Grüße ☃ 日本 2"))) << m.join('|').toStdString();
+    EXPECT_TRUE(m.contains(QString::fromUtf8("Grüße ☃ 日本 18"))) << m.join('|').toStdString();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().text, QString::fromUtf8("Grüße ☃ 日本"));
+    w->getEditor()->setModified(false);
+}
+
+// Lines written by a script come in their order, before the end's message, and each costs the same
+// however many came before (a list that re-measured itself per line took quadratic time).
+TEST_F(ScriptingUi, WritelnLinesKeepTheirOrderAndCostLinearTime) {
+    auto runLines = [&](int n) {
+        TMDIScriptingChild* w = newScript(QStringLiteral("var I: Integer;\r\nbegin for I := 1 to %1 do "
+                                                         "Writeln(IntToStr(I)); end.\r\n")
+                                              .arg(n));
+        TEnds done(w);
+        QElapsedTimer t;
+        t.start();
+        w->RunAction()->trigger();
+        EXPECT_TRUE(waitUntil([&] { return done.count() == 1; }, 300000));
+        const qint64 ms = t.elapsed();
+        const QStringList m = messages(w);
+        EXPECT_EQ(m.size(), n + 4);
+        EXPECT_EQ(m.at(3), "1");
+        EXPECT_EQ(m.at(n + 2), QString::number(n));
+        EXPECT_EQ(m.last(), "Succesfully executed.");
+        w->getEditor()->setModified(false);
+        w->close();
+        settle();
+        return ms;
+    };
+    runLines(2000); // warm-up
+    const qint64 small = std::max<qint64>(runLines(5000), 20);
+    const qint64 large = runLines(20000);
+    // linear: about 4 times; quadratic: 16 times
+    EXPECT_LT(large, 10 * small) << small << " ms for 5000 lines, " << large << " ms for 20000";
 }
 
 TEST_F(ScriptingUi, EventsOfAFormShownWithoutShowModalRunInProcessMessages) {

@@ -11,6 +11,7 @@ class QAction;
 class QMdiSubWindow;
 class QMenu;
 class QWidget;
+class TDocumentList;
 class TlvMemo;
 
 namespace LorvinCommands {
@@ -19,6 +20,11 @@ namespace LorvinCommands {
 // fact provides it; until one does, the fact is false.
 enum class TFact : unsigned char {
     FtpConnected,       // a live FTP connection
+    FtpDownloading,     // the FTP panel is downloading
+    FtpFilesChosen,     // files are chosen in the FTP list
+    FtpFoldersChosen,   // folders are chosen in the FTP list
+    FtpLog,             // the FTP log holds something
+    FtpTransfer,        // an FTP transfer is running
     Signature,          // a signature is chosen in the options
     AssistantAvailable, // an assistant can be used on this system
     AssistantLoaded,    // an assistant character is loaded
@@ -50,10 +56,15 @@ public:
 
     // ---- Enabling ----
     virtual void ProvideFact(TFact fact, std::function<bool()> provider) = 0;
-    // Evaluates the rules again once the event queue has drained (after a fact changed).
+    // Evaluates the rules again, once, after a fact changed (the feature calls it where the fact
+    // changes; nothing polls).
     virtual void UpdateCommands() = 0;
 
     // ---- Documents ----
+    // The open documents in window order (back to front), the current one and their changes
+    // (platform/syn/DocumentList.h). Features that act on open documents read and watch this list;
+    // they never walk the document windows.
+    virtual TDocumentList& Documents() = 0;
     // The main window, parent of the features' dialogs.
     virtual QWidget* Window() const = 0;
     // The editor the commands act on, or null.
@@ -73,6 +84,9 @@ public:
     // Runs `handler` whenever the current editor changes, or its file name does (Save As), with the
     // editor now current (null for none).
     virtual void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) = 0;
+    // The question Save asks when the document's encoding cannot hold its text (`name` is the file
+    // name shown); false: do not write it anywhere. May switch the document to UTF-8, as Save does.
+    virtual bool ConfirmEncoding(TlvMemo* memo, const QString& name) = 0;
 
     // ---- Services ----
     virtual TServices& Services() = 0;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +125,14 @@ public:
         if (session->modalResult(id) == 0)
             session->setModalResult(id, 2);
         QWidget::closeEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        // Escape cancels a form shown modally, as it does a dialog
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isModal()) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(e);
     }
     std::shared_ptr<Session> session;
     int id = 0;
@@ -674,7 +683,13 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
         form, "property Position: TPosition", [](TScriptForm* f) { return f->position; },
         [](TScriptForm* f, int64_t v) { f->position = int(v); });
     auto showForm = [](TScriptForm* f, bool modal) {
-        f->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        const Qt::WindowModality want = modal ? Qt::ApplicationModal : Qt::NonModal;
+        if (f->windowModality() != want) {
+            // a change of modality takes effect only while the window is hidden
+            if (f->isVisible())
+                f->hide();
+            f->setWindowModality(want);
+        }
         if (f->position >= 4) {
             const QWidget* over =
                 f->position >= 6 && f->parentWidget() ? f->parentWidget()->window() : nullptr;
@@ -716,9 +731,11 @@ void registerUnit(Compiler& c, const std::shared_ptr<Session>& s) {
                 waitAMoment(*s);
             }
             runOnUiThread([&] {
+                // Hidden first: the application leaves the modal state only when a window that is
+                // still modal hides; made non-modal while shown, it would block every other window.
                 if (guard) {
-                    guard->setWindowModality(Qt::NonModal);
                     guard->hide();
+                    guard->setWindowModality(Qt::NonModal);
                 }
             });
             x.setResult(result);

@@ -8,6 +8,10 @@
  * Each NAME VALUE pair becomes a request variable ($_GET and $_REQUEST) exactly as given: a "," or
  * "=" inside a value arrives intact. The script runs in its own folder. The engine is loaded at run
  * time, so the program runs (and says so) on a machine without it.
+ *
+ * The script runs as a web server runs it for a GET of http://localhost/<file name>?<variables>:
+ * the CGI server variables are set ($_SERVER), headers are not sent before the first output (so
+ * header(), setcookie() and session_start() work), and the response headers stay out of the output.
  */
 #include <sapi/embed/php_embed.h>
 
@@ -52,6 +56,31 @@ static char* base64(const char* s, char* out) {
     }
     *out = '\0';
     return out;
+}
+
+/* Appends the URL-encoded form of s to out (room: 3 * strlen(s) + 1). */
+static char* urlencode(const char* s, char* out) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char* p = (const unsigned char*)s; *p; ++p) {
+        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-' ||
+            *p == '_' || *p == '.' || *p == '~') {
+            *out++ = (char)*p;
+        } else if (*p == ' ') {
+            *out++ = '+';
+        } else {
+            *out++ = '%';
+            *out++ = hex[*p >> 4];
+            *out++ = hex[*p & 15];
+        }
+    }
+    *out = '\0';
+    return out;
+}
+
+/* Response headers are the server's business, never part of the page. */
+static void discardHeader(sapi_header_struct* header, void* context) {
+    (void)header;
+    (void)context;
 }
 
 static void* need(void* lib, const char* name) {
@@ -110,7 +139,7 @@ int main(int argc, char** argv) {
     free(folderCopy);
 
     /* The request variables, handed over as Base64 so that no value can change the code. */
-    size_t size = 64;
+    size_t size = 96;
     for (int k = pairsAt; k < argc; ++k)
         size += 4 * (strlen(argv[k]) / 3 + 1) + 48;
     char* code = malloc(size);
@@ -127,11 +156,70 @@ int main(int argc, char** argv) {
     }
     p += sprintf(p, "$_REQUEST = $_GET;");
 
+    /* The server variables of a GET of http://localhost/<file name>?<variables>, with the script's
+     * folder as the document root. */
+    {
+        char* nameCopy = strdup(script);
+        char* rootCopy = strdup(script);
+        if (!nameCopy || !rootCopy)
+            return 4;
+        const char* name = basename(nameCopy);
+        const char* root = dirname(rootCopy);
+        size_t qsize = 1;
+        for (int k = pairsAt; k < argc; ++k)
+            qsize += 3 * strlen(argv[k]) + 2;
+        char* query = malloc(qsize);
+        char* self = malloc(strlen(name) + 2);
+        char* uri = malloc(strlen(name) + qsize + 3);
+        if (!query || !self || !uri)
+            return 4;
+        char* q = query;
+        *q = '\0';
+        for (int k = pairsAt; k + 1 < argc; k += 2) {
+            if (q != query)
+                *q++ = '&';
+            q = urlencode(argv[k], q);
+            *q++ = '=';
+            q = urlencode(argv[k + 1], q);
+        }
+        sprintf(self, "/%s", name);
+        sprintf(uri, "/%s%s%s", name, query[0] ? "?" : "", query);
+        setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
+        setenv("SERVER_SOFTWARE", "Lorvin preview", 1);
+        setenv("SERVER_PROTOCOL", "HTTP/1.1", 1);
+        setenv("SERVER_NAME", "localhost", 1);
+        setenv("SERVER_ADDR", "127.0.0.1", 1);
+        setenv("SERVER_PORT", "80", 1);
+        setenv("HTTP_HOST", "localhost", 1);
+        setenv("REMOTE_ADDR", "127.0.0.1", 1);
+        setenv("REQUEST_SCHEME", "http", 1);
+        setenv("REQUEST_METHOD", "GET", 1);
+        setenv("QUERY_STRING", query, 1);
+        setenv("REQUEST_URI", uri, 1);
+        setenv("SCRIPT_NAME", self, 1);
+        setenv("PHP_SELF", self, 1);
+        setenv("SCRIPT_FILENAME", script, 1);
+        setenv("DOCUMENT_ROOT", root, 1);
+        setenv("CONTEXT_DOCUMENT_ROOT", root, 1);
+        free(query);
+        free(self);
+        free(uri);
+        free(nameCopy);
+        free(rootCopy);
+    }
+    module->send_headers = NULL;
+    module->send_header = discardHeader;
+
     char* args[] = {argv[0], script, NULL};
     if (init(2, args) == FAILURE) {
         fprintf(stderr, "lorvin-phprun: the PHP engine did not start\n");
         return 3;
     }
+    /* The embed start marks the headers as sent; a web request sends them with the first output. */
+    sapi_globals_struct* sapi = (sapi_globals_struct*)need(lib, "sapi_globals");
+    sapi->headers_sent = 0;
+    sapi->request_info.no_headers = 0;
+    sapi->request_info.request_method = "GET";
     eval(code, (size_t)(p - code), NULL, "lorvin-phprun");
     free(code);
 

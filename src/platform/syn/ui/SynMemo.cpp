@@ -431,6 +431,19 @@ void TSynMemo::loadEditorUtf8(const QByteArray& utf8) {
     });
 }
 
+void TSynMemo::loadText(const QString& text) {
+    loadEditorUtf8(editorBytes(text));
+}
+
+void TSynMemo::loadEditorPieces(qsizetype totalSize, const std::function<bool(QByteArray& piece)>& next) {
+    replaceBuffer(totalSize, [&] {
+        QByteArray piece;
+        while (next(piece))
+            if (!piece.isEmpty())
+                SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(piece.size()), piece.constData());
+    });
+}
+
 QByteArray TSynMemo::saveAnsi(bool* lossless) const {
     return qfCodec::encode(qfCodec::toCrLf(text()), lossless);
 }

@@ -56,6 +56,13 @@ public:
     bool canSaveLossless() const;
     // Replaces the whole buffer with UTF-8 bytes that already have CR LF line ends, as loadAnsi does.
     void loadEditorUtf8(const QByteArray& utf8);
+    // Replaces the whole text as a freshly loaded document (a template, an import, the clipboard in a
+    // new window): no undo step, the undo history empty, not modified, caret at the start. Line
+    // breaks become CR LF.
+    void loadText(const QString& text);
+    // The same from pieces that `next` hands out one by one until it returns false; `totalSize` is
+    // their summed size, so the buffer is allocated once and a large file never needs a second copy.
+    void loadEditorPieces(qsizetype totalSize, const std::function<bool(QByteArray& piece)>& next);
 
     // --- Text (NUL-safe: a NUL character neither ends nor truncates anything) ---
     // These hide the base class's versions, which stop at a NUL.

@@ -47,6 +47,59 @@ private:
     qsizetype m_byte = 0;
 };
 
+// The text with every CR LF as a single LF, and the way back: a pattern's "\n" then matches a whole
+// line break, and what is written back gets the editor's CR LF again.
+class LineBreaks {
+public:
+    explicit LineBreaks(const QString& text) {
+        qsizetype last = 0;
+        for (qsizetype i = text.indexOf(QLatin1String("\r\n")); i >= 0;
+             i = text.indexOf(QLatin1String("\r\n"), i + 2)) {
+            m_text += QStringView(text).mid(last, i - last);
+            m_crs.append(i); // the CR's place in the original
+            last = i + 1;    // the LF stays
+        }
+        if (m_crs.isEmpty())
+            m_text = text;
+        else
+            m_text += QStringView(text).mid(last);
+    }
+    const QString& text() const { return m_text; }
+    // Original offset -> offset in text(); a place between CR and LF counts as the LF's.
+    qsizetype toNormal(qsizetype original) const {
+        const auto it = std::lower_bound(m_crs.cbegin(), m_crs.cend(), original);
+        return original - (it - m_crs.cbegin());
+    }
+    // Offset in text() -> original offset; a match starting at a line break starts at its CR.
+    qsizetype toOriginal(qsizetype normal) const {
+        // The k-th dropped CR sits at normal offset m_crs[k] - k (where its LF now is).
+        qsizetype lo = 0, hi = m_crs.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi) / 2;
+            if (m_crs.at(mid) - mid < normal)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return normal + lo;
+    }
+
+private:
+    QString m_text;
+    QList<qsizetype> m_crs;
+};
+
+// Line breaks of a replacement as the editor writes them.
+QString editorBreaks(const QString& s) {
+    if (!s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    QString t = s;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return t;
+}
+
 qsizetype utf16Of(const QByteArray& bytes, long pos) {
     pos = std::clamp<long>(pos, 0, static_cast<long>(bytes.size()));
     return QString::fromUtf8(bytes.constData(), pos).size();
@@ -63,8 +116,13 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
                      const TSynSearchRequest& request, QString* error) {
     if (!memo)
         return 0;
+    // The text is searched with CR LF as one LF: so is the pattern.
+    QString pattern = search;
+    pattern.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (request.options.regex)
+        pattern.replace(QLatin1String("\\r\\n"), QLatin1String("\\n"));
     SynSearch::TSynSearchEngine engine;
-    if (!engine.Prepare(search, request.options, error))
+    if (!engine.Prepare(pattern, request.options, error))
         return search.isEmpty() ? 0 : -1;
     // The buffer as Scintilla holds it, without a copy of its own (the pointer lives until the next
     // change, and the text is read before any).
@@ -75,22 +133,43 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     const QString text = decoder.decode(bytes);
     // Only valid UTF-8 maps each character to its bytes exactly; other bytes come back as U+FFFD.
     const bool exactBytes = !decoder.hasError();
+    const LineBreaks breaks(text);
+    const QString& searched = breaks.text();
     const long selStart = memo->SendScintilla(B::SCI_GETSELECTIONSTART);
     const long selEnd = memo->SendScintilla(B::SCI_GETSELECTIONEND);
-    qsizetype rangeFrom = 0, rangeTo = text.size();
+    qsizetype rangeFrom = 0, rangeTo = searched.size();
     qsizetype from = 0;
-    if (request.selectedOnly && selEnd > selStart) {
-        rangeFrom = utf16Of(bytes, selStart);
-        rangeTo = utf16Of(bytes, selEnd);
+    // Going down the search starts behind the selection, going up before it; a single replacement
+    // includes the selection, so the match just found is the one replaced.
+    const bool includeSelection = request.replace && !request.replaceAll;
+    const qsizetype fromCaret =
+        breaks.toNormal(utf16Of(bytes, request.backwards != includeSelection ? selStart : selEnd));
+    if (request.selectedOnly && request.rangeStart >= 0 && request.rangeEnd >= request.rangeStart) {
+        // A range chosen before: the search goes on in it from the caret.
+        rangeFrom = breaks.toNormal(utf16Of(bytes, request.rangeStart));
+        rangeTo = breaks.toNormal(utf16Of(bytes, request.rangeEnd));
+        from = std::clamp(fromCaret, rangeFrom, rangeTo);
+    } else if (request.selectedOnly && selEnd > selStart) {
+        rangeFrom = breaks.toNormal(utf16Of(bytes, selStart));
+        rangeTo = breaks.toNormal(utf16Of(bytes, selEnd));
         from = request.backwards ? rangeTo : rangeFrom;
     } else {
-        // Going down the search starts behind the selection, going up before it; a single
-        // replacement includes the selection, so the match just found is the one replaced.
-        const bool includeSelection = request.replace && !request.replaceAll;
-        from = utf16Of(bytes, request.backwards != includeSelection ? selStart : selEnd);
+        from = fromCaret;
     }
+    // An empty match where the last search left the caret was found already.
+    const QVariant lastEmpty = memo->property("lvEmptyMatchAt");
+    const long caretNow = memo->SendScintilla(B::SCI_GETCURRENTPOS);
+    const qsizetype skipEmptyAt = lastEmpty.isValid() && lastEmpty.toLongLong() == caretNow && selStart == selEnd
+                                      ? breaks.toNormal(utf16Of(bytes, caretNow))
+                                      : -1;
+    const QString replaceText = editorBreaks(replace);
     const bool canWrite = !memo->isReadOnly();
     PositionMap map(text);
+    const auto failed = [&] {
+        if (error)
+            *error = QStringLiteral("Die Suche wurde abgebrochen: der Ausdruck ist für diesen Text zu aufwendig.");
+        return -1;
+    };
     memo->beginUpdate();
     int count = 0;
     if (request.replaceAll) {
@@ -107,36 +186,44 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         long first = -1, last = -1;
         QString outText; // where the buffer is no valid UTF-8: the span as text, encoded at the end
         qsizetype firstText = -1, lastText = -1;
-        engine.ForEachMatch(text, scanFrom, scanTo,
+        engine.ForEachMatch(searched, scanFrom, scanTo,
                             [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
+                                const qsizetype ms = breaks.toOriginal(m.start);
+                                const qsizetype me = breaks.toOriginal(m.start + m.length);
+                                const QString rep = editorBreaks(engine.Replacement(re, replaceText));
                                 if (!exactBytes) {
                                     if (firstText < 0)
-                                        firstText = m.start;
+                                        firstText = ms;
                                     else
-                                        outText += QStringView(text).mid(lastText, m.start - lastText);
-                                    outText += engine.Replacement(re, replace);
-                                    lastText = m.start + m.length;
+                                        outText += QStringView(text).mid(lastText, ms - lastText);
+                                    outText += rep;
+                                    lastText = me;
                                     ++count;
                                     return true;
                                 }
-                                const long start = map.byteOf(m.start);
+                                const long start = map.byteOf(ms);
                                 if (first < 0) {
                                     first = start;
                                     out.reserve(length - start);
                                 } else {
                                     out.append(buffer + last, start - last);
                                 }
-                                out += engine.Replacement(re, replace).toUtf8();
-                                last = map.byteOf(m.start + m.length);
+                                out += rep.toUtf8();
+                                last = map.byteOf(me);
                                 ++count;
                                 return true;
                             });
+        if (engine.Failed()) {
+            memo->endUpdate();
+            return failed();
+        }
         if (count > 0 && !exactBytes) {
             first = map.byteOf(firstText);
             last = map.byteOf(lastText);
             out = outText.toUtf8();
         }
         if (count > 0) {
+            memo->setProperty("lvEmptyMatchAt", QVariant());
             memo->SendScintilla(B::SCI_BEGINUNDOACTION);
             replaceBytes(memo, first, last, out);
             memo->SendScintilla(B::SCI_ENDUNDOACTION);
@@ -146,22 +233,38 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     } else {
         SynSearch::TSynMatch m;
         QString replacement;
-        if (engine.FindNext(text, from, request.backwards, rangeFrom, rangeTo, m, &replacement, replace)) {
+        const bool hit = engine.FindNext(searched, from, request.backwards, rangeFrom, rangeTo, m, &replacement,
+                                         replaceText, skipEmptyAt);
+        if (engine.Failed()) {
+            memo->endUpdate();
+            return failed();
+        }
+        if (hit) {
             count = 1;
-            const long start = map.byteOf(m.start);
-            const long end = map.byteOf(m.start + m.length);
+            memo->setProperty("lvEmptyMatchAt", QVariant());
+            const long start = map.byteOf(breaks.toOriginal(m.start));
+            const long end = map.byteOf(breaks.toOriginal(m.start + m.length));
+            long emptyAt = -1;
             if (request.replace && canWrite) {
-                const QByteArray newBytes = replacement.toUtf8();
+                const QByteArray newBytes = editorBreaks(replacement).toUtf8();
                 memo->SendScintilla(B::SCI_BEGINUNDOACTION);
                 replaceBytes(memo, start, end, newBytes);
                 memo->SendScintilla(B::SCI_ENDUNDOACTION);
                 const long caret = request.backwards ? start : start + static_cast<long>(newBytes.size());
                 memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
+                // Behind the text that replaced an empty match the same place would match again
+                // ("$" at a line end): the next search passes it over.
+                if (m.length == 0)
+                    emptyAt = caret;
             } else if (request.backwards) {
                 memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(end), start);
             } else {
                 memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(start), end);
             }
+            if (m.length == 0 && emptyAt < 0)
+                emptyAt = start;
+            if (emptyAt >= 0)
+                memo->setProperty("lvEmptyMatchAt", QVariant::fromValue<qlonglong>(emptyAt));
             memo->SendScintilla(B::SCI_SCROLLCARET);
         }
     }

@@ -12,13 +12,21 @@ struct TSynSearchRequest {
     bool replaceAll = false; // replace every match from the caret on (or back to the start)
     bool backwards = false;
     bool selectedOnly = false;
+    // With selectedOnly: the range (buffer positions) to search in place of the selection, for a
+    // search that goes on in a range chosen before; the search then runs from the caret.
+    long rangeStart = -1;
+    long rangeEnd = -1;
     SynSearch::TSynSearchOptions options;
 };
 
 // One search or replacement from the caret, as the editor's search always ran: a found match is
 // selected; a replaced one leaves the caret behind it (before it, going up); Replace All is one undo
-// step. Returns the number of matches found or replaced, -1 for a pattern that does not compile
-// (its message in `error`). Replacements are written with their exact bytes, so a NUL stays a NUL.
+// step. Returns the number of matches found or replaced, -1 for a pattern that does not compile or
+// that the engine gave up on (its message in `error`). Replacements are written with their exact
+// bytes, so a NUL stays a NUL.
+// A line break is one character to the pattern whatever its style: "\n" matches CR LF whole, and a
+// line break in the replacement is written as the editor's (CR LF). An empty match is found too;
+// the one the caret stands on after the last search is passed over, so searching on moves.
 int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& replace,
                      const TSynSearchRequest& request, QString* error = nullptr);
 

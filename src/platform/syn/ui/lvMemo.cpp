@@ -1,15 +1,19 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include "platform/syn/SynText.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFormat.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TlvInfoSet>(this)) {
+TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TDocument>()) {
     // The document's modified flag follows the editor's, so code that walks documents can read it
     // without the widget.
     connect(this, &TSynMemo::statusChange, this, [this](TSynMemo::TSynStatusChanges c) {
@@ -20,6 +24,116 @@ TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique
 
 TlvMemo::~TlvMemo() = default;
 
+namespace {
+
+constexpr qint64 kPiece = 1 << 20;
+
+// The form of a file learnt from its bytes piece by piece (what TlvInfoSet::TakeFormatOf learns from
+// all of them at once), with the size of its text in the editor.
+struct TFormProbe {
+    qint64 total = 0;
+    bool bom = false;
+    bool high = false;
+    bool utf8 = true;
+    bool nul = false;
+    qint64 cr = 0, lf = 0, crlf = 0, highBytes = 0;
+    bool lastCr = false;
+    QByteArray carry; // an incomplete UTF-8 sequence at the end of the last piece
+
+    void feed(const QByteArray& piece) {
+        const char* d = piece.constData();
+        const qsizetype n = piece.size();
+        if (total == 0 && n >= 3 && std::memcmp(d, qfCodec::utf8Bom().constData(), 3) == 0)
+            bom = true;
+        total += n;
+        nul = nul || std::memchr(d, 0, size_t(n)) != nullptr;
+        if (lastCr && n > 0 && d[0] == '\n')
+            ++crlf;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = d[i];
+            if (c == '\r')
+                ++cr;
+            else if (c == '\n') {
+                ++lf;
+                if (i > 0 && d[i - 1] == '\r')
+                    ++crlf;
+            } else if (static_cast<unsigned char>(c) >= 0x80)
+                ++highBytes;
+        }
+        if (n > 0)
+            lastCr = d[n - 1] == '\r';
+        high = high || highBytes > 0;
+        if (!utf8 || !high)
+            return;
+        // Validate up to the start of a sequence the piece cuts off; that rest goes with the next one.
+        QByteArray buf = carry + piece;
+        qsizetype cut = buf.size();
+        for (int k = 1; k <= 3 && k <= buf.size(); ++k) {
+            const auto b = static_cast<unsigned char>(buf[buf.size() - k]);
+            if ((b & 0xC0) == 0x80)
+                continue;
+            const int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+            if (k < len)
+                cut = buf.size() - k;
+            break;
+        }
+        utf8 = qfCodec::isValidUtf8(buf.constData(), cut);
+        carry = buf.mid(cut);
+    }
+    qfCodec::TTextEncoding encoding() const {
+        if (bom)
+            return qfCodec::TTextEncoding::Utf8Bom;
+        return !high || (utf8 && carry.isEmpty()) ? qfCodec::TTextEncoding::Utf8
+                                                  : qfCodec::TTextEncoding::Windows1252;
+    }
+    qfCodec::TLineBreaks lineBreaks() const {
+        if (cr > crlf || (crlf > 0 && lf > crlf))
+            return qfCodec::TLineBreaks::Mixed;
+        return lf > 0 ? (crlf > 0 ? qfCodec::TLineBreaks::CrLf : qfCodec::TLineBreaks::Lf)
+                      : qfCodec::TLineBreaks::None;
+    }
+    // The editor's text: every lone CR or LF becomes CR LF; Windows-1252 bytes above 127 take up to
+    // three bytes, the byte-order mark none.
+    qint64 editorSize() const {
+        qint64 size = total + (cr - crlf) + (lf - crlf);
+        if (encoding() == qfCodec::TTextEncoding::Windows1252)
+            size += 2 * highBytes;
+        if (bom)
+            size -= 3;
+        return size;
+    }
+};
+
+// UTF-8 file bytes -> the editor's UTF-8 with CR LF, one piece at a time (`pendingCr`: the last piece
+// ended in CR, whose CR LF is written already).
+void utf8Piece(const QByteArray& piece, qsizetype from, QByteArray& out, bool& pendingCr) {
+    const char* s = piece.constData() + from;
+    const char* end = piece.constData() + piece.size();
+    out.clear();
+    out.reserve(piece.size() + piece.size() / 16 + 16);
+    if (pendingCr && s < end && *s == '\n')
+        ++s;
+    pendingCr = false;
+    while (s < end) {
+        const char* run = s;
+        while (s < end && *s != '\r' && *s != '\n')
+            ++s;
+        out.append(run, s - run);
+        if (s == end)
+            break;
+        out.append("\r\n", 2);
+        if (*s == '\r') {
+            if (s + 1 == end)
+                pendingCr = true;
+            else if (s[1] == '\n')
+                ++s;
+        }
+        ++s;
+    }
+}
+
+} // namespace
+
 bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* editorText) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -27,16 +141,25 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
             *error = f.errorString();
         return false;
     }
+    // A large file is read twice in pieces (once to learn its form, once into the editor) instead of
+    // being held whole beside its converted text: the editor's own copy is all that stays.
+    if (!editorText && f.size() > 8 * kPiece)
+        return loadLargeFile(f, error);
     try {
         // The whole file first: whether it is UTF-8 is known only at its end. A read error leaves the
         // memo and the info set as they were.
+        qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
             if (error)
                 *error = f.errorString();
             return false;
         }
-        return loadFromBytes(bytes, error, editorText);
+        if (!loadFromBytes(bytes, error, editorText))
+            return false;
+        qfCodec::TakeHash(stamp, bytes);
+        m_infoSet->SetDiskStamp(stamp);
+        return true;
     } catch (const std::bad_alloc&) {
         // A file larger than the memory can hold: report it instead of ending the program.
         if (error)
@@ -56,7 +179,73 @@ bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray*
         m_infoSet->SetEncoding(form.Encoding());
         m_infoSet->SetLineBreaks(form.LineBreaks());
         m_infoSet->SetHasNulBytes(form.HasNulBytes());
+        m_infoSet->SetAsciiOnly(form.AsciiOnly());
         m_infoSet->SetRewriteConfirmed(false);
+        m_infoSet->SetDiskStamp({}); // bytes from no file (loadFromFile sets the file's own)
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
+        return false;
+    }
+    return true;
+}
+
+bool TlvMemo::loadLargeFile(QFile& f, QString* error) {
+    const auto failed = [&] {
+        if (error)
+            *error = f.errorString();
+        return false;
+    };
+    try {
+        qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        TFormProbe probe;
+        QByteArray piece;
+        for (;;) {
+            piece = f.read(kPiece);
+            if (f.error() != QFileDevice::NoError)
+                return failed();
+            if (piece.isEmpty())
+                break;
+            probe.feed(piece);
+            if (stamp.racy)
+                hash.addData(piece);
+        }
+        if (!f.seek(0))
+            return failed();
+        const qfCodec::TTextEncoding encoding = probe.encoding();
+        const bool ansi = encoding == qfCodec::TTextEncoding::Windows1252;
+        bool pendingCr = false, first = true, readError = false;
+        QByteArray out;
+        loadEditorPieces(probe.editorSize(), [&](QByteArray& next) {
+            piece = f.read(kPiece);
+            if (f.error() != QFileDevice::NoError)
+                readError = true;
+            if (piece.isEmpty() || readError)
+                return false;
+            if (ansi) {
+                out.resize(3 * piece.size() + 4);
+                out.resize(SynText::ansiToEditorUtf8(piece.constData(), piece.size(), out.data(), pendingCr));
+            } else {
+                const qsizetype from = first && encoding == qfCodec::TTextEncoding::Utf8Bom ? 3 : 0;
+                utf8Piece(piece, from, out, pendingCr);
+            }
+            first = false;
+            next.swap(out);
+            return true;
+        });
+        if (readError) {
+            clear();
+            return failed();
+        }
+        m_infoSet->SetEncoding(encoding);
+        m_infoSet->SetLineBreaks(probe.lineBreaks());
+        m_infoSet->SetHasNulBytes(probe.nul);
+        m_infoSet->SetAsciiOnly(!probe.high);
+        m_infoSet->SetRewriteConfirmed(false);
+        if (stamp.racy)
+            stamp.hash = hash.result();
+        m_infoSet->SetDiskStamp(stamp);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu laden.");
@@ -76,6 +265,10 @@ bool TlvMemo::saveToFile(const QString& path, QString* error) const {
     return qfCodec::writeFileBytes(path, documentBytes(), error);
 }
 
+bool TlvMemo::saveToFile(const QString& path, qfCodec::TWriteReport& report) const {
+    return qfCodec::writeFileBytes(path, documentBytes(), report);
+}
+
 bool TlvMemo::canSaveLossless() const {
     if (m_infoSet->Encoding() != qfCodec::TTextEncoding::Windows1252)
         return true;
@@ -84,6 +277,36 @@ bool TlvMemo::canSaveLossless() const {
         return true;
     const char* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     return SynText::editorUtf8FitsWindows1252(p, len);
+}
+
+bool ConfirmLosslessEncoding(TlvMemo* memo, const QString& name) {
+    if (!memo || memo->canSaveLossless())
+        return true;
+    const QString q = LangMessage(
+        QStringLiteral("DocumentSaving"), QStringLiteral("confirm_lossy_save_new"),
+        QStringLiteral("Das Dokument \"%s\" enthält Zeichen, die im Zeichensatz Windows-1252 nicht "
+                       "gespeichert werden können.%n%nJa: als UTF-8 speichern%nNein: als Windows-1252 "
+                       "speichern, die Zeichen werden durch \"?\" ersetzt%nAbbrechen: nicht speichern"));
+    switch (ShowMessageBox(qfFormat(q, name), AppName, mb::YESNOCANCEL | mb::ICONWARNING)) {
+    case IDYES:
+        memo->InfoSet().SetEncoding(qfCodec::TTextEncoding::Utf8);
+        return true;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MemoTextIsAscii(const TSynMemo* editor) {
+    if (!editor)
+        return true;
+    const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (len <= 0)
+        return true;
+    const auto* s = static_cast<const unsigned char*>(
+        editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return std::none_of(s, s + len, [](unsigned char c) { return c >= 0x80; });
 }
 
 bool MemoTextNotBlank(const TSynMemo* editor) {

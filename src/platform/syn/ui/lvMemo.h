@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QFile;
+
 // The editor control of every text document window (single editor, project pages, script and console
 // windows): the editor base with the document's info set.
 class TlvMemo : public TSynMemo {
@@ -22,7 +24,8 @@ public:
     // its text: not undoable, not modified, caret at the start. False (text and info set unchanged)
     // when the file cannot be read.
     // `editorText`, where given, receives the text as handed to the editor (UTF-8, CR LF), shared
-    // rather than copied out of the editor again.
+    // rather than copied out of the editor again. Without it a large file is read in pieces, so that
+    // opening it needs little more memory than the editor's own copy.
     bool loadFromFile(const QString& path, QString* error = nullptr, QByteArray* editorText = nullptr);
     // The same for a file's bytes already in memory (an import): the text is no undo step, the
     // document is unmodified and saves back to exactly these bytes. False, with memo and info set
@@ -36,12 +39,24 @@ public:
     // become '?': ask canSaveLossless() first. The modified state and the info set are left to the
     // caller.
     bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // The same with the whole report of the write (the stamp of the file as written, a refusal for want
+    // of a backup copy).
+    bool saveToFile(const QString& path, qfCodec::TWriteReport& report) const;
     // Whether the document's encoding holds every character of the text.
     bool canSaveLossless() const;
 
 private:
+    bool loadLargeFile(QFile& f, QString* error);
     std::unique_ptr<TlvInfoSet> m_infoSet;
 };
+
+// Before a document is written in its encoding (a save, an upload): where the encoding cannot hold
+// every character of the text, the user is asked, and UTF-8 is offered for any document: Yes turns the
+// document into UTF-8, No writes "?" in place of those characters, Cancel (false) writes nothing.
+// `name` is the file name the question shows. True at once when nothing would be lost.
+bool ConfirmLosslessEncoding(TlvMemo* memo, const QString& name);
+// Whether the editor's text is ASCII only (no byte above 127 in its buffer).
+bool MemoTextIsAscii(const TSynMemo* editor);
 
 // Whether the editor's text holds anything but white space. Reads the buffer in place up to the first
 // such character, so a large document costs nothing when it starts with text.

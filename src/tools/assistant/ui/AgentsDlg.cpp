@@ -231,6 +231,7 @@ bool TAgentsDialog::LoadActor(const QString& path) {
         try {
             m_assistant->SetActorLibrary(QString());
         } catch (...) {
+            ReportCurrentException(QStringLiteral("Error in \"TAgentsDialog.LoadActor( )\"."), this, false);
         }
         m_name->clear();
         m_comments->clear();

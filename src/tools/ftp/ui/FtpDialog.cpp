@@ -38,11 +38,11 @@ TFtpDialog::TFtpDialog(QWidget* parent) : QDialog(parent) {
 
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("Panel_Head"));
+    // The band takes the theme's text field colours (white with black text in light themes), so
+    // its labels stay readable in dark ones too.
     head->setAutoFillBackground(true);
-    QPalette hp = head->palette();
-    hp.setColor(QPalette::Window, Qt::white);
-    hp.setColor(QPalette::WindowText, Qt::black);
-    head->setPalette(hp);
+    head->setBackgroundRole(QPalette::Base);
+    head->setForegroundRole(QPalette::Text);
     auto* hv = new QVBoxLayout(head);
     lbl_Head = new QLabel(QStringLiteral("FTP Verbindung"), head);
     lbl_Head->setObjectName(QStringLiteral("lbl_Head"));

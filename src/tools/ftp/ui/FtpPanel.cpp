@@ -9,6 +9,7 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfChoosers.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +33,12 @@ namespace {
 const QString kMessages = QStringLiteral("Messages");
 constexpr int kPathRole = Qt::UserRole;      // tree: the folder's path
 constexpr int kIsDirRole = Qt::UserRole + 1; // list: a folder (or "..")
+constexpr int kNameRole = Qt::UserRole + 2;  // list and tree: the name itself (the text shows it visibly)
+
+QString nameOf(const QTreeWidgetItem* item) {
+    const QVariant v = item->data(0, kNameRole);
+    return v.isValid() ? v.toString() : item->text(0);
+}
 
 QString panelText(const char* key, const char* german) {
     return LangText(QStringLiteral("FtpPanel"), QString::fromLatin1(key), QString::fromUtf8(german));
@@ -92,6 +100,13 @@ TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
     });
     connect(c, &FtpClient::NeedOverwrite, this, &TFtpPanel::onNeedOverwrite);
     connect(c, &FtpClient::Quit, this, &TFtpPanel::onQuit);
+    // A log-in that ended without a connection leaves nothing that looks connected, and says why.
+    connect(c, &FtpClient::ConnectFailed, this, [this](const QString& message) {
+        MFtpTreeView->clear();
+        MFtpListView->clear();
+        UpdateActions();
+        ShowMessageBox(message, AppName, mb::OK | mb::ICONWARNING);
+    });
     UpdateActions();
 }
 
@@ -109,8 +124,12 @@ void TFtpPanel::build(QWidget* page) {
     MFtpListView->setObjectName(QStringLiteral("MFtpListView"));
     MFtpListView->setRootIsDecorated(false);
     MFtpListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    MFtpListView->setHeaderLabels(
-        {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
+    const auto headers = [this] {
+        MFtpListView->setHeaderLabels(
+            {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
+    };
+    headers();
+    RegisterLanguageClient(MFtpListView, headers); // they follow a language switch
     MFtpListView->header()->setSectionsClickable(false); // the list stays sorted by name
     MFtpListView->setMinimumHeight(40);
 
@@ -142,10 +161,21 @@ void TFtpPanel::build(QWidget* page) {
                 }
             }
         }
-        if (auto* layout = qobject_cast<QVBoxLayout*>(splitter->parentWidget()->layout()))
+        if (auto* layout = qobject_cast<QVBoxLayout*>(splitter->parentWidget()->layout())) {
             layout->addWidget(QuenfordFTPBar);
-        else
+            // The page's own bar: connecting and aborting are reachable without the pop-up menu.
+            auto* bar = new QToolBar(splitter->parentWidget());
+            bar->setObjectName(QStringLiteral("TBFtpPage"));
+            bar->setIconSize(QSize(16, 16));
+            bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            for (QAction* a : {m_host.Action("ftp_connect"), m_host.Action("ftp_disconnect"),
+                               m_host.Action("ftp_refresh"), m_host.Action("ftp_abortFileTransfer")})
+                if (a)
+                    bar->addAction(a);
+            layout->insertWidget(0, bar);
+        } else {
             QuenfordFTPBar->setParent(splitter->parentWidget());
+        }
     } else {
         // No page to live on (a window without the task panel): the views still exist for the client.
         for (QWidget* w : {static_cast<QWidget*>(MFtpTreeView), static_cast<QWidget*>(MFtpListView),
@@ -195,7 +225,7 @@ QStringList TFtpPanel::SelectedFiles() const {
     QStringList out;
     for (QTreeWidgetItem* item : MFtpListView->selectedItems())
         if (!item->data(0, kIsDirRole).toBool())
-            out << item->text(0);
+            out << nameOf(item);
     return out;
 }
 
@@ -203,31 +233,33 @@ QStringList TFtpPanel::SelectedFolders() const {
     QStringList out;
     for (QTreeWidgetItem* item : MFtpListView->selectedItems())
         if (item->data(0, kIsDirRole).toBool())
-            out << item->text(0);
+            out << nameOf(item);
     return out;
 }
 
 void TFtpPanel::UpdateActions() {
     const bool connected = m_client->IsConnected();
     const bool files = !SelectedFiles().isEmpty();
-    const bool folders = !SelectedFolders().isEmpty();
-    const auto set = [this](LorvinCommands::TCommandName name, bool enabled, std::optional<bool> visible) {
-        if (QAction* a = m_host.Action(name)) {
-            a->setEnabled(enabled);
-            if (visible)
-                a->setVisible(*visible);
-        }
+    // Enabling comes from the command table's rules over the facts this panel provides
+    // (ConnectFtpActions); which buttons the bar shows is the panel's own.
+    const auto show = [this](LorvinCommands::TCommandName name, bool visible) {
+        if (QAction* a = m_host.Action(name))
+            a->setVisible(visible);
     };
-    set("ftp_connect", !connected, !connected);
-    set("ftp_disconnect", connected, connected);
-    set("ftp_refresh", connected && !m_downloading, connected);
-    const bool openFile = files && !m_downloading;
-    set("ftp_openFile", openFile, openFile);
-    set("ftp_downloadFolder", folders && !m_downloading, false);
-    set("ftp_delFile", openFile && !m_downloading, std::nullopt);
-    set("ftp_clearLogs", !MFtpMessenger->document()->isEmpty(), std::nullopt);
-    set("ftp_abortFileTransfer", m_client->IsBusy() && (m_client->IsTransferring() || m_downloading),
-        std::nullopt);
+    show("ftp_connect", !connected);
+    show("ftp_disconnect", connected);
+    show("ftp_refresh", connected);
+    show("ftp_openFile", files && !m_downloading);
+    show("ftp_downloadFolder", false);
+    m_host.UpdateCommands();
+}
+
+bool TFtpPanel::LogHoldsText() const {
+    return !MFtpMessenger->document()->isEmpty();
+}
+
+bool TFtpPanel::Transferring() const {
+    return m_client->IsBusy() && (m_client->IsTransferring() || m_downloading || m_client->IsConnecting());
 }
 
 // ---- Commands ----------------------------------------------------------------------------------------
@@ -317,6 +349,9 @@ void TFtpPanel::ftp_SaveToFTPExecute() {
     const QString name = QFileInfo(memo->InfoSet().FileName()).fileName();
     if (name.isEmpty())
         return;
+    // The same question as Save: characters the document's encoding lacks are never dropped silently.
+    if (!m_host.ConfirmEncoding(memo, name))
+        return;
     const QString copy = folder + u'/' + name + QStringLiteral(".tmp");
     QSaveFile out(copy);
     const QByteArray bytes = memo->documentBytes();
@@ -384,10 +419,11 @@ void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entri
     QStringList folders;
     for (const TFtpEntry& e : entries) {
         auto* item = new QTreeWidgetItem(
-            {e.name, e.isDir ? QString() : sizeText(e.size),
+            {FtpListing::Visible(e.name), e.isDir ? QString() : sizeText(e.size),
              e.modified.isValid() ? QLocale().toString(e.modified.toLocalTime(), QLocale::ShortFormat)
                                   : QString()});
         item->setData(0, kIsDirRole, e.isDir);
+        item->setData(0, kNameRole, e.name);
         item->setIcon(0, e.isDir ? dirIcon : fileIcon);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         items << item;
@@ -408,21 +444,23 @@ void TFtpPanel::onListing(const QStringList& path, const QList<TFtpEntry>& entri
         walked << step;
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < node->childCount() && !next; ++i)
-            if (node->child(i)->text(0) == step)
+            if (nameOf(node->child(i)) == step)
                 next = node->child(i);
         if (!next) {
-            next = new QTreeWidgetItem(node, {step});
+            next = new QTreeWidgetItem(node, {FtpListing::Visible(step)});
+            next->setData(0, kNameRole, step);
             next->setData(0, kPathRole, walked);
         }
         node = next;
     }
     QSet<QString> known;
     for (int i = 0; i < node->childCount(); ++i)
-        known.insert(node->child(i)->text(0));
+        known.insert(nameOf(node->child(i)));
     for (const QString& f : folders) {
         if (known.contains(f))
             continue;
-        auto* child = new QTreeWidgetItem(node, {f});
+        auto* child = new QTreeWidgetItem(node, {FtpListing::Visible(f)});
+        child->setData(0, kNameRole, f);
         child->setData(0, kPathRole, path + QStringList{f});
         child->setIcon(0, dirIcon);
     }

@@ -32,6 +32,9 @@ public:
     QPlainTextEdit* Messenger() const { return MFtpMessenger; }
     TqfProgressBar* Bar() const { return QuenfordFTPBar; }
     bool Downloading() const { return m_downloading; }
+    // The log holds something; a transfer (a listing's, an upload's or a download's) is running.
+    bool LogHoldsText() const;
+    bool Transferring() const;
     bool TransferStopped() const { return m_transferStopped; }
 
     // Handlers of the FTP commands.

@@ -84,6 +84,19 @@ qint64 TAutoUpdateDlg::DaysSinceLastRequest() {
 
 TAutoUpdateDlg* TAutoUpdateDlg::CheckAutoUpdate(QWidget* parent, std::function<void()> searchNow) {
     const qint64 today = DayNumber(UpdateToday());
+    // The first start: no reminder yet unless the user named an update server; the first interval
+    // counts from today.
+    const QString kOptions = QStringLiteral("Options");
+    const bool asked = SettingsStore && SettingsStore->KeyExists(kOptions, QStringLiteral("LastAutoUpdateRequest"));
+    const bool serverSet =
+        SettingsStore && !SettingsStore->ReadString(kOptions, QStringLiteral("UpdateServer"), QString()).trimmed().isEmpty();
+    if (!asked && !serverSet) {
+        if (SettingsStore)
+            StoreSettings([today, kOptions](TIniStream& store) {
+                store.WriteInt64(kOptions, QStringLiteral("LastAutoUpdateRequest"), today);
+            });
+        return nullptr;
+    }
     if (!ReminderDue(Options().Get(Opt::Options_AutoUpdate), Options().Get(Opt::Options_AutoUpdateDays),
                      today - DaysSinceLastRequest(), today))
         return nullptr;

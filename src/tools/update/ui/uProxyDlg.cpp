@@ -1,6 +1,7 @@
 #include "tools/update/ui/uProxyDlg.h"
 
 #include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
 #include "tools/update/uUpdateSupport.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +54,7 @@ TProxyDlg::TProxyDlg(QWidget* parent) : QDialog(parent) {
     m_user = field(form, "lbl_proxy_username", text("lbl_proxy_username", "Proxy Benutzer:"), "proxy_username");
     m_password = field(form, "lbl_proxy_password", text("lbl_proxy_password", "Proxy Passwort:"), "proxy_password");
     m_password->setEchoMode(QLineEdit::Password);
+    m_port->setValidator(new QIntValidator(1, 65535, m_port));
     top->addLayout(form);
     m_secure = new QCheckBox(text("proxy_secure", "Unterstützt SSL Verbindung"));
     m_secure->setObjectName(QStringLiteral("proxy_secure"));
@@ -67,7 +70,11 @@ TProxyDlg::TProxyDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(ok);
     top->addLayout(buttons);
     connect(update, &QPushButton::clicked, this, &TProxyDlg::proxy_updateClick);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // OK keeps what the fields say, as ">> Proxy übernehmen" does.
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (proxy_updateClick())
+            accept();
+    });
     fill();
 }
 
@@ -90,7 +97,17 @@ void TProxyDlg::fill() {
     m_secure->setChecked(false);
 }
 
-void TProxyDlg::proxy_updateClick() {
+bool TProxyDlg::proxy_updateClick() {
+    // A port is a number from 1 to 65535; without a proxy in use the field may stay empty.
+    bool portOk = false;
+    const int port = m_port->text().trimmed().toInt(&portOk);
+    portOk = portOk && port >= 1 && port <= 65535;
+    if (!portOk && (m_enabled->isChecked() || !m_port->text().trimmed().isEmpty())) {
+        ShowMessageBox(text("port_invalid", "Der Proxy-Port muss eine Zahl von 1 bis 65535 sein."), AppName,
+                       mb::OK | mb::ICONWARNING);
+        m_port->setFocus();
+        return false;
+    }
     TProxySettings p;
     p.Enable = m_enabled->isChecked();
     p.Server = m_ip->text().trimmed() + QLatin1Char(':') + m_port->text().trimmed();
@@ -100,9 +117,15 @@ void TProxyDlg::proxy_updateClick() {
     bool sealed = true;
     try {
         TIniStream mirror;
-        mirror.LoadFromFile(ProxyMirrorFile());
-        WriteProxySettings(mirror, p, ProxyMirrorSection());
-        mirror.SaveToFile(ProxyMirrorFile());
+        QString why;
+        if (LoadIniForRewrite(mirror, ProxyMirrorFile(), &why)) {
+            WriteProxySettings(mirror, p, ProxyMirrorSection());
+            mirror.SaveToFile(ProxyMirrorFile());
+        } else {
+            LogError(QStringLiteral("[Proxy:] The proxy mirror cannot be read whole (") + why +
+                         QStringLiteral("); it is left as it is.\r\nFile: ") + ProxyMirrorFile(),
+                     true, false);
+        }
     } catch (const EIniError&) {
         // The mirror is a convenience; settings.ini below is what counts.
     }
@@ -110,6 +133,7 @@ void TProxyDlg::proxy_updateClick() {
     if (!sealed)
         ShowMessageBox(text("pw_not_saved", "Das Proxy-Passwort konnte nicht geschützt gespeichert werden."),
                        AppName, mb::OK | mb::ICONWARNING);
+    return true;
 }
 
 TProxyDlg* TProxyDlg::ShowProxyDialog(QWidget* parent, std::function<void()> closed) {

@@ -17,8 +17,9 @@ public:
     // runs `closed`. Returns the window.
     static TProxyDlg* ShowProxyDialog(QWidget* parent, std::function<void()> closed);
 
-    // ">> Proxy übernehmen": writes the fields to the mirror and to settings.ini.
-    void proxy_updateClick();
+    // ">> Proxy übernehmen" (and OK): writes the fields to the mirror and to settings.ini; false, with
+    // nothing written, when the port is no port number.
+    bool proxy_updateClick();
 
 private:
     void fill();

@@ -170,18 +170,22 @@ TUpdateDlg::TUpdateDlg(QWidget* parent) : QDialog(parent), m_web(new TqfWebUpdat
     m_getInfos = namedButton("btn_GetInfos", QString(), this);
     m_download = namedButton("btn_DownloadNewVersion", QString(), this);
     m_cancel = namedButton("btn_Cancel", QString(), this);
+    m_stop = namedButton("btn_Stop", QString(), this);
+    m_stop->setVisible(false);
     buttons->addWidget(m_proxy);
     buttons->addStretch(1);
+    buttons->addWidget(m_stop);
     buttons->addWidget(m_getInfos);
     buttons->addWidget(m_download);
     buttons->addWidget(m_cancel);
     top->addLayout(buttons);
-    for (QPushButton* b : {m_proxy, m_getInfos, m_download, m_cancel})
+    for (QPushButton* b : {m_proxy, m_getInfos, m_download, m_cancel, m_stop})
         b->setAutoDefault(false);
     connect(m_proxy, &QPushButton::clicked, this, &TUpdateDlg::btn_ProxyClick);
     connect(m_getInfos, &QPushButton::clicked, this, &TUpdateDlg::btn_GetInfosClick);
     connect(m_download, &QPushButton::clicked, this, &TUpdateDlg::btn_DownloadNewVersionClick);
     connect(m_cancel, &QPushButton::clicked, this, &TUpdateDlg::btn_CancelClick);
+    connect(m_stop, &QPushButton::clicked, this, &TUpdateDlg::btn_StopClick);
 
     connect(m_web, &TqfWebUpdate::OnUpdateNeeded, this, &TUpdateDlg::onUpdateNeeded);
     connect(m_web, &TqfWebUpdate::OnDownloadingData, this, &TUpdateDlg::onDownloadingData);
@@ -233,6 +237,7 @@ void TUpdateDlg::ApplyLanguage() {
         {"btnGetInfos", "btn_GetInfos", "Infos holen"},
         {"btnDownloadNewVersion", "btn_DownloadNewVersion", "neue Version downloaden"},
         {"btnCancel", "btn_Cancel", "Abbrechen"},
+        {"btnStop", "btn_Stop", "Stopp"},
     };
     for (const TText& t : texts)
         SetNamedText(this, QString::fromLatin1(t.control),
@@ -297,7 +302,20 @@ bool TUpdateDlg::Indeterminate() const {
     return m_barStack->currentWidget() == m_busy;
 }
 
+void TUpdateDlg::setWaiting(bool waiting, bool busyBar) {
+    m_stop->setVisible(waiting);
+    if (waiting && busyBar)
+        m_barStack->setCurrentWidget(m_busy);
+    else if (!waiting)
+        m_barStack->setCurrentWidget(m_bar);
+}
+
+void TUpdateDlg::btn_StopClick() {
+    m_web->AbortDownload();
+}
+
 void TUpdateDlg::showError(const QString& text) {
+    setWaiting(false);
     m_proxy->setEnabled(true);
     m_error->setText(text);
     setPage(p_error);
@@ -308,10 +326,15 @@ void TUpdateDlg::btn_GetInfosClick() {
     resetLabels();
     setPage(p_ready);
     m_download->setEnabled(false);
+    // The server may take its time (up to a minute): show that the request runs and let it be stopped.
+    setWaiting(true, true);
     m_web->CheckForUpdate();
+    if (!m_web->Busy())
+        setWaiting(false);
 }
 
 void TUpdateDlg::onUpdateNeeded(bool needed) {
+    setWaiting(false);
     m_getInfos->setEnabled(true);
     m_proxy->setEnabled(true);
     m_newVersion->setText(m_web->UpdateVersion());
@@ -329,7 +352,10 @@ void TUpdateDlg::btn_DownloadNewVersionClick() {
     m_getInfos->setEnabled(false);
     const QString target = UpdateInstall::DownloadFolder() + QLatin1Char('/') +
                            UpdateInstall::DownloadFileName(m_web->UpdateUrl());
+    setWaiting(true);
     m_web->DownloadUpdate(target);
+    if (!m_web->Busy())
+        setWaiting(false);
 }
 
 void TUpdateDlg::onDownloadingData(qint64 pos, qint64 length, qint64) {
@@ -363,15 +389,15 @@ void TUpdateDlg::onFailure(const QString& text) {
 }
 
 void TUpdateDlg::onAbort() {
+    setWaiting(false);
     m_proxy->setEnabled(true);
     m_getInfos->setEnabled(true);
-    m_barStack->setCurrentWidget(m_bar);
     showError(QStringLiteral("Manual Abort."));
 }
 
 void TUpdateDlg::onDownloaded(const QString& path, bool failed) {
+    setWaiting(false);
     m_proxy->setEnabled(true);
-    m_barStack->setCurrentWidget(m_bar);
     if (!failed) {
         m_download->setEnabled(false);
         m_path->setText(path + QLatin1Char(' '));

@@ -32,6 +32,8 @@ public:
     void btn_DownloadNewVersionClick();
     void btn_ProxyClick();
     void btn_CancelClick();
+    // "Stopp": ends the waiting request or the download; the window stays.
+    void btn_StopClick();
     // The click on the downloaded file's path: verify it again, then install or tell where it is.
     void lblPathClick();
 
@@ -80,4 +82,7 @@ private:
     QPushButton* m_download = nullptr;
     QPushButton* m_proxy = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_stop = nullptr;
+    // While a request waits or a download runs: the Stop button, and with `busyBar` the moving bar.
+    void setWaiting(bool waiting, bool busyBar = false);
 };

@@ -81,8 +81,6 @@ protected:
         for (const TActionDef& def : actions()) {
             QAction* a = MainForm->Commands().action(def.name);
             ASSERT_TRUE(a) << def.name;
-            if (def.rule == TEnableRule::FtpPanel && HasCommandHandler(a))
-                continue; // the FTP panel keeps those itself
             if (!a->isVisible())
                 continue; // Qt reports a hidden action as disabled whatever its rule
             EXPECT_EQ(a->isEnabled(), ruleSays(def)) << when << ": " << def.name;

@@ -3,6 +3,7 @@
 #include "platform/syn/SynCompletionProposal.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QListView>
 #include <QTimer>
@@ -94,9 +95,10 @@ TEST_F(CompletionUi, TriggerCharacterOpensAfterInterval) {
     TSynCompletionProposal* p = DMLorvin->Proposal("SynComPropHTML");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->TimerInterval, 200);
-    SettingsStore->WriteString("CompletionProposal", "Interval", "10");
+    // The shortest interval the options allow.
+    SettingsStore->WriteString("CompletionProposal", "Interval", "50");
     ApplyCompletionSettings();
-    EXPECT_EQ(p->TimerInterval, 10);
+    EXPECT_EQ(p->TimerInterval, 50);
     TlvMemo* memo = open("a.html", "", 5);
     ASSERT_TRUE(memo);
     memo->activateWindow();
@@ -155,6 +157,95 @@ TEST_F(CompletionUi, OpeningAPhpFileScansItsVariablesOnce) {
         settle();
     }
     EXPECT_TRUE(p->InsertList.contains("$typedLater"));
+}
+
+// Ordinary typing with the pop-up interval in effect: the list opens by itself after a pause behind a
+// trigger character, and the typed text stays exactly what was typed. Keys go one by one through the
+// editor; "~" stands for a pause (until the list is open, if it opens), "^" for Down and Up in the list.
+TEST_F(CompletionUi, TypingWithAutomaticListKeepsWhatWasTyped) {
+    SettingsStore->WriteString("CompletionProposal", "Interval", "200");
+    ApplyCompletionSettings();
+    struct Row {
+        const char* file;
+        int parser;
+        const char* before; // lines above the one typed
+        const char* keys;
+        const char* typed; // the typed line afterwards
+    };
+    const Row rows[] = {
+        {"a.html", 5, "", "<~div class=\"box\">Text<~/div>", "<div class=\"box\">Text</div>"},
+        {"b.php", 3, "<?php\r\n$customerId = 1;\r\n$a = 2;\r\n", "$~c = $~a . \"x\";", "$c = $a . \"x\";"},
+        {"c.php", 3, "<?php\r\n$customerId = 1;\r\n", "$~c .", "$c ."},
+        // A choice made in the list is what an end character completes with.
+        {"d.php", 3, "<?php\r\n$customerId = 1;\r\n", "$~c^ .", "$customerId ."},
+    };
+    TSynCompletionProposal* php = DMLorvin->Proposal("SynComPropPHP");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        TlvMemo* memo = open(row.file, row.before, row.parser);
+        ASSERT_TRUE(memo);
+        if (row.parser == 3)
+            for (int i = 0; i < 500 && !php->InsertList.contains("$customerId"); ++i) {
+                QThread::msleep(10);
+                settle();
+            }
+        memo->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        const int line = memo->caretLine();
+        memo->activateWindow();
+        memo->setFocus();
+        settle();
+        if (!memo->hasFocus())
+            GTEST_SKIP() << "no focus on this platform";
+        int opened = 0;
+        for (const char* k = row.keys; *k; ++k) {
+            if (*k == '~') {
+                // The pause: long enough for the list to open where the token has entries.
+                QElapsedTimer t;
+                t.start();
+                while (!ctl()->IsOpen() && t.elapsed() < 1500) {
+                    QThread::msleep(10);
+                    settle();
+                }
+                if (!ctl()->IsOpen())
+                    continue;
+                ++opened;
+                EXPECT_TRUE(ctl()->OpenedAutomatically());
+                // A list that shows every entry has no scroll bar.
+                auto* list = ctl()->Popup()->List();
+                if (ctl()->Popup()->Model().rowCount() <= 12) {
+                    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+                }
+            } else if (*k == '^' && ctl()->IsOpen()) {
+                key(memo, Qt::Key_Down);
+                key(memo, Qt::Key_Up); // back to the first entry, a choice all the same
+            } else {
+                const QChar c = QLatin1Char(*k);
+                key(memo, c == u' ' ? Qt::Key_Space : 0, {}, QString(c));
+            }
+        }
+        ctl()->Close();
+        EXPECT_GT(opened, 0) << "the list opened by itself while typing";
+        EXPECT_EQ(memo->lineText(line), QString::fromUtf8(row.typed));
+    }
+}
+
+TEST_F(CompletionUi, PhpListDoesNotOfferTheTypedToken) {
+    TlvMemo* memo = open("e.php", "<?php\r\n$cx = 1;\r\n$cxy = 2;\r\n", 3);
+    ASSERT_TRUE(memo);
+    TSynCompletionProposal* p = DMLorvin->Proposal("SynComPropPHP");
+    for (int i = 0; i < 500 && !p->InsertList.contains("$cxy"); ++i) {
+        QThread::msleep(10);
+        settle();
+    }
+    memo->setCaret(4, 1);
+    memo->setFocus();
+    type(memo, "$cx");
+    key(memo, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(ctl()->IsOpen());
+    auto& model = ctl()->Popup()->Model();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.InsertText(0), "$cxy");
+    EXPECT_EQ(ctl()->Popup()->List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST(CompletionLists, MissingListFileGivesEmptyList) {

@@ -11,6 +11,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ColorPickerService.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -29,11 +31,39 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QWidgetAction>
+
+#include <functional>
+
+// The key path of a real key press: the shortcut map sees the key first (what Qt's own test library
+// calls; the function lives in QtGui), then the focused widget.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace {
 
 using B = QsciScintillaBase;
+
+// A key as the keyboard gives it: shortcuts first, then the widget with the focus.
+void pressKey(int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return;
+    if (qt_sendShortcutOverrideEvent(w, 0, key, mods, text))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    QApplication::processEvents();
+}
+
+void typeKeys(const QString& s) {
+    for (QChar c : s)
+        pressKey(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0, {}, QString(c));
+}
 
 class Editing : public MainFormUi {
 protected:
@@ -98,7 +128,7 @@ TEST_F(Editing, EveryTextCommandIsOneUndoStep) {
         {"fmt_Reverse", 0, line1 + 8,
          [&](const QString& s) { return EditCommands::ReverseText(s.left(line1 + 8)) + s.mid(line1 + 8); },
          true},
-        {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s); }, false},
+        {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s, EditCommands::UiLocale(CurrentLanguage)); }, false},
         {"edit_CommentLine", -1, 3, [](const QString& s) { return "// " + s; }, false},
         {"extra_HTML_FormatChars", -1, 0, [](const QString& s) { return EditCommands::HexReferences(s); },
          false},
@@ -158,6 +188,35 @@ TEST_F(Editing, SpecialCharactersOnlyInTextCommentsAndStrings) {
     EXPECT_EQ(m->text(), QString::fromUtf8("<p title=\"ä\">Gr&ouml;&szlig;e &not; &</p><!-- &uuml; -->"));
     m->undo();
     EXPECT_EQ(m->text(), QString::fromUtf8("<p title=\"ä\">Größe ¬ &</p><!-- ü -->"));
+}
+
+// Script, style sheet and PHP code inside an HTML document stay as they are: only the HTML layer's
+// text and comments get entities, and the PHP engine still accepts the file.
+TEST_F(Editing, SpecialCharactersLeaveEmbeddedCodeAlone) {
+    const QString before = QString::fromUtf8(
+        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+        "<body title=\"ö\">Größe \"x\" <!-- ü -->\r\n"
+        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+        "<p>Ende ä</p></body></html>\r\n");
+    const QString after = QString::fromUtf8(
+        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+        "<body title=\"ö\">Gr&ouml;&szlig;e &quot;x&quot; <!-- &uuml; -->\r\n"
+        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+        "<p>Ende &auml;</p></body></html>\r\n");
+    TlvMemo* m = newDocument(before, 10);
+    ASSERT_TRUE(m);
+    run("extra_HTML_FormatSpecial");
+    EXPECT_EQ(m->text(), after);
+    const QString php = QStandardPaths::findExecutable("php");
+    if (php.isEmpty())
+        GTEST_SKIP() << "no php here";
+    const QString path = file("page.php", m->text().toUtf8());
+    QProcess p;
+    p.start(php, {"-l", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
 }
 
 TEST_F(Editing, CommentAndUncommentByHighlighter) {
@@ -281,6 +340,187 @@ TEST_F(Editing, FindReplaceLandsOnTheRightCharacters) {
     }
 }
 
+// perl -pe over the text, with the pattern and replacement handed over in the environment (never as
+// code); "$1".."$9" in the replacement as our replace box reads them. `line` > 0 limits it to that line.
+static QByteArray perlPe(const QByteArray& text, const QString& find, const QString& replace, int line,
+                         bool* ok) {
+    *ok = false;
+    if (QStandardPaths::findExecutable(QStringLiteral("perl")).isEmpty())
+        return {};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAT"), find);
+    env.insert(QStringLiteral("REP"), replace);
+    env.insert(QStringLiteral("LINE"), QString::number(line));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("perl"),
+            {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
+             QStringLiteral("BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r); $l=$ENV{LINE}} "
+                            "if (!$l || $. == $l) { s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; "
+                            "$x/ge }")});
+    p.write(text);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return {};
+    *ok = p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+// Replace through the dialog's own boxes and buttons against perl -pe 's/PAT/REP/g' on the same text:
+// anchors and other empty matches, a line break of either style as one "\n", the escape sequences,
+// and "only in the selected text" pressed three times, which stays in the line chosen first.
+TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
+    const QByteArray lf = "foo bar\nfoo1 23 x\n\nbarfoo foo\nend";
+    struct Row {
+        const char* find;
+        const char* replace;
+        bool regex, escapes;
+        int selectedLine; // 0: Replace All on the whole text; n: line n with its break selected, Ersetzen three times
+        const char* perlFind;    // the pattern as perl gets it (null: the same)
+        const char* perlReplace; // (null: the same)
+    } rows[] = {
+        {"^", "> ", true, false, 0, nullptr, nullptr},
+        {"$", ";", true, false, 0, nullptr, nullptr},
+        {"\\bfoo\\b", "bar", true, false, 0, nullptr, nullptr},
+        {"\\d*", "#", true, false, 0, nullptr, nullptr},
+        {"\\r?\\n", ",", true, false, 0, nullptr, nullptr},
+        {"(?=o)", "_", true, false, 0, nullptr, nullptr},
+        {"(\\w+) (\\d+)", "$2-$1", true, false, 0, nullptr, nullptr},
+        {"\\n", "\\t|", true, true, 0, "\n", "\t|"},
+        {"o\\n", "0\\r\\n", false, true, 0, "o\n", "0\n"},
+        {"foo", "X", false, false, 4, nullptr, nullptr},
+        {"$", "!", true, false, 2, nullptr, nullptr},
+    };
+    for (bool crlf : {false, true}) {
+        QByteArray bytes = lf;
+        if (crlf)
+            bytes.replace("\n", "\r\n");
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.find) + (crlf ? " CR LF" : " LF") + " line " + std::to_string(r.selectedLine));
+            bool ok = false;
+            const QString perlFind = QString::fromUtf8(r.perlFind ? r.perlFind : r.find);
+            const QString perlRep = QString::fromUtf8(r.perlReplace ? r.perlReplace : r.replace);
+            const QByteArray expected = perlPe(lf, r.regex ? perlFind : QRegularExpression::escape(perlFind),
+                                               perlRep, r.selectedLine, &ok);
+            if (!ok)
+                GTEST_SKIP() << "perl not available";
+            ASSERT_TRUE(MainForm->OpenAnyFile(file(crlf ? "crlf.txt" : "lf.txt", bytes)));
+            settle();
+            TlvMemo* m = memo();
+            ASSERT_TRUE(m);
+            m->setText(QString::fromUtf8(lf));
+            m->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+            run("ed_Replace");
+            TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
+            TDlgForm* f = dlg->DialogForm();
+            ASSERT_TRUE(f);
+            f->cbRegExpr->setChecked(r.regex);
+            f->cbEscSeq->setChecked(r.escapes);
+            f->cbFromCursor->setChecked(false);
+            f->cbOnlySelText->setChecked(r.selectedLine > 0);
+            f->cbSearchText->setEditText(QString::fromUtf8(r.find));
+            f->cbReplaceText->setEditText(QString::fromUtf8(r.replace));
+            boxes.clear();
+            if (r.selectedLine > 0) {
+                m->SendScintilla(B::SCI_SETSEL,
+                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine - 1)),
+                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine)));
+                for (int press = 0; press < 3; ++press)
+                    f->BtnReplaceOne->click();
+            } else {
+                f->BtnReplaceAll->click();
+                EXPECT_TRUE(boxes.isEmpty() || !boxes[0].text.contains("nicht gefunden"));
+            }
+            settle();
+            EXPECT_EQ(QString(m->text()).replace("\r\n", "\n"), QString::fromUtf8(expected));
+            f->hide();
+        }
+    }
+}
+
+// Ctrl+H, the search text, Tab, the replacement, Alt+A (Alle ersetzen): typed as keys, in the German and
+// the English UI; the dialog's Alt keys act in the dialog, not in the main window's menus.
+TEST_F(Editing, ReplaceDialogByKeysUsesTheReplacement) {
+    for (const char* language : {"deutsch", "english"}) {
+        SCOPED_TRACE(language);
+        LanguageStore->Lines.clear();
+        if (QString(language) == "english") {
+            ASSERT_TRUE(LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) + "/data/Language/english/english.ini"));
+        }
+        MainForm->ApplyLanguage();
+        TlvMemo* m = newDocument("eins zwei eins\r\ndrei eins");
+        ASSERT_TRUE(m);
+        MainForm->show();
+        QApplication::setActiveWindow(MainForm);
+        if (!QTest::qWaitForWindowActive(MainForm))
+            GTEST_SKIP() << "no active window on this platform";
+        m->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), m);
+        ASSERT_TRUE(MainForm->Commands().action("ed_Replace")->isEnabled());
+        // Ctrl+H is the command's key; the key itself does not reach the shortcut map of this fixture's
+        // main window (no Ctrl shortcut does), so the command runs as the key would run it.
+        run("ed_Replace");
+        TDlgForm* f = MainFindReplaceDlg(MainForm)->DialogForm();
+        ASSERT_TRUE(f && f->isVisible());
+        QApplication::setActiveWindow(f);
+        (void)QTest::qWaitForWindowActive(f);
+        settle();
+        ASSERT_TRUE(f->cbSearchText->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == f->cbSearchText);
+        typeKeys("eins");
+        pressKey(Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(f->cbReplaceText->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == f->cbReplaceText);
+        typeKeys("vier");
+        boxes.clear();
+        pressKey(Qt::Key_A, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(m->text(), "vier zwei vier\r\ndrei vier");
+        EXPECT_EQ(f->cbReplaceText->currentText(), "vier");
+        f->hide();
+    }
+}
+
+// No letter stands for two controls of the dialog.
+TEST_F(Editing, ReplaceDialogLettersAreUnique) {
+    TlvMemo* m = newDocument("x");
+    ASSERT_TRUE(m);
+    run("ed_Replace");
+    TDlgForm* f = MainFindReplaceDlg(MainForm)->DialogForm();
+    ASSERT_TRUE(f);
+    QStringList seen;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        const qsizetype amp = text.indexOf(QRegularExpression("&[^&]"));
+        if (amp < 0)
+            continue;
+        const QString letter = text.mid(amp + 1, 1).toLower();
+        EXPECT_FALSE(seen.contains(letter)) << letter.toStdString() << " in " << text.toStdString();
+        seen << letter;
+    }
+    EXPECT_TRUE(seen.contains("a"));
+    f->hide();
+}
+
+// A pattern the engine gives up on (its match limit on a long line) is an error, not "not found".
+TEST_F(Editing, RegexThatTheEngineGivesUpOnIsReported) {
+    TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
+    TlvMemo* m = newDocument(QString(5000, u'a') + "b\r\nab");
+    boxes.clear();
+    dlg->DoSearch(soDown | soRegExpr | soReplaceAll, m, "(a+)+$", "x");
+    EXPECT_EQ(dlg->Counter, 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0].text.contains("nicht gefunden")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("(a+)+$"));
+    EXPECT_TRUE(m->text().startsWith("aaaa"));
+}
+
 TEST_F(Editing, NulEscapeInsertsANul) {
     TSynFindReplaceDlg* dlg = MainFindReplaceDlg(MainForm);
     TlvMemo* m = newDocument("aXbXc");
@@ -364,6 +604,53 @@ TEST_F(Editing, MarkedFoundLineGoesAtTheNextStatusChange) {
     EXPECT_GT(calls, after); // ... and is back
 }
 
+// The go-to dialog typed as keys: "70" in a document of 61 lines is 70 (the last line then), and the
+// column starts at 1 at every show.
+TEST_F(Editing, GotoLineTypedAsKeys) {
+    QString text;
+    for (int i = 1; i <= 61; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    text.chop(2);
+    TlvMemo* m = newDocument(text);
+    ASSERT_EQ(m->lineCount(), 61);
+    struct Row {
+        const char* line;
+        const char* column; // null: left as shown
+        int expLine, expColumn;
+    } rows[] = {{"70", "4", 61, 4}, {"12", nullptr, 12, 1}, {"7", "3", 7, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        int shownColumn = -1;
+        TGotoDlg::ExecHook = [&](TGotoDlg* d) {
+            shownColumn = d->CharNumber->value();
+            d->setResult(0);
+            d->show(); // as exec() shows it: Enter reaches the visible default button
+            const auto typeInto = [](QSpinBox* box, const char* keys) {
+                box->setFocus();
+                box->selectAll();
+                for (const char* k = keys; *k; ++k) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QApplication::sendEvent(box, &press);
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QApplication::sendEvent(box, &release);
+                }
+            };
+            typeInto(d->LineNumber, r.line);
+            if (r.column)
+                typeInto(d->CharNumber, r.column);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d->LineNumber, &enter);
+            return d->result();
+        };
+        m->setCaret(1, 1);
+        run("edit_ExecGoto");
+        TGotoDlg::ExecHook = nullptr;
+        EXPECT_EQ(shownColumn, 1);
+        EXPECT_EQ(m->caretLine(), r.expLine);
+        EXPECT_EQ(m->caretColumn(), r.expColumn);
+    }
+}
+
 TEST_F(Editing, GotoLineClampsAndWordCountStops) {
     TlvMemo* m = newDocument("ab\r\ncd\r\nef");
     TGotoDlg::ExecHook = [](TGotoDlg* d) {
@@ -427,6 +714,76 @@ TEST_F(Editing, TemplateOpensAsTemplateNWithItsHighlighter) {
     EXPECT_EQ(MainForm->Host().Editors().size(), before + 1);
 }
 
+// A document that starts with a text (a template, the clipboard in a new window, an import) has
+// nothing to undo: one Ctrl+Z does not empty it. The chooser offers the shipped templates beside the
+// user's own.
+TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
+    QDir().mkpath(TemplatesDir = root + "/templates");
+    file("templates/mine.html", "<p>mine</p>\r\n");
+    QStringList listed;
+    TDlgTemplates::ExecHook = [&](TDlgTemplates* d) {
+        for (int i = 0; i < d->FilelistView->count(); ++i)
+            listed << d->FilelistView->item(i)->text();
+        const QList<QListWidgetItem*> mine = d->FilelistView->findItems("mine.html", Qt::MatchExactly);
+        if (mine.isEmpty())
+            return int(QDialog::Rejected);
+        d->ChosenPath = mine.first()->data(Qt::UserRole).toString();
+        return int(QDialog::Accepted);
+    };
+    struct Row {
+        const char* how;
+        std::function<void()> make;
+        QString text;
+    } rows[] = {
+        {"template", [] { run("file_OpenTemplate"); }, "<p>mine</p>\r\n"},
+        {"clipboard",
+         [] {
+             QGuiApplication::clipboard()->setText("aus der\nZwischenablage");
+             run("ed_PasteClpBrd");
+         },
+         "aus der\r\nZwischenablage"},
+        {"import", [] { MainForm->Host().NewDocument("importiert", "x.txt", -1); }, "importiert"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        TlvMemo* before = memo();
+        r.make();
+        settle();
+        TlvMemo* m = memo();
+        ASSERT_TRUE(m && m != before);
+        EXPECT_EQ(m->text(), r.text);
+        EXPECT_FALSE(m->isUndoAvailable());
+        run("ed_Undo");
+        EXPECT_EQ(m->text(), r.text);
+        EXPECT_FALSE(m->isModified());
+    }
+    TDlgTemplates::ExecHook = nullptr;
+    EXPECT_TRUE(listed.contains("mine.html"));
+    EXPECT_TRUE(listed.contains("HTML5 Seite.html")) << listed.join(", ").toStdString();
+}
+
+// Commands that act on an editor are off without one; Ctrl+W belongs to the Window menu alone.
+TEST_F(Editing, EditorCommandsNeedAnEditorAndCtrlWIsUnambiguous) {
+    newDocument("a");
+    newDocument("b");
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    int owners = 0;
+    for (QAction* a : MainForm->findChildren<QAction*>())
+        if (a->shortcuts().contains(ctrlW))
+            ++owners;
+    EXPECT_EQ(owners, 1);
+    EXPECT_TRUE(MainForm->Commands().action("mdi_close")->shortcuts().contains(ctrlW));
+    for (QMdiSubWindow* w : MainForm->findChildren<QMdiSubWindow*>())
+        w->close();
+    settle();
+    MainForm->UpdateCommandStates();
+    settle();
+    ASSERT_EQ(MainForm->ActiveSynMemo(), nullptr);
+    for (const char* name : {"edit_ExecGoto", "edit_SpellCheck", "extra_Format_Unicode_Ansi",
+                             "extra_Format_Ansi_Unicode", "extra_XML_format"})
+        EXPECT_FALSE(MainForm->Commands().action(name)->isEnabled()) << name;
+}
+
 TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
     TlvMemo* m = newDocument("color: #FFCC00; x: #FFCC0; y: #GGCC00;");
     QMenu* pop = MainForm->Commands().menu("Syn_Pop");
@@ -472,7 +829,9 @@ TEST_F(Editing, ColourUnderTheCaretShowsTheColourEntry) {
 TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     const QString text =
         QString::fromUtf8("Dies ist ein Tesst mit einigen Fehlren. Die Strase ist lang,\r\n"
-                          "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n");
+                          "und der Himmel ist blau. Schreibfeler kommen vor; Häuser auch Heuser.\r\n"
+                          "Das geht evtl. morgen, vgl. oben bzw. unten, z.B. hier und usw. dort.\r\n"
+                          "Abkürzungen wie Nr. und ca. sind Wörter, Fehlrr. und Tippfehlr nicht.\r\n");
     TSpellChecker checker;
     if (!checker.OpenDictionary("/usr/share/hunspell/de_DE.aff", "/usr/share/hunspell/de_DE.dic"))
         GTEST_SKIP() << "no German dictionary";
@@ -483,12 +842,9 @@ TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     p.write(text.toUtf8());
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
-    QStringList oracle = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    // hunspell reports a word at a sentence's end with its full stop (the German dictionary counts
-    // the dot as a word character for abbreviations); the word is the same.
-    for (QString& w : oracle)
-        if (w.endsWith('.'))
-            w.chop(1);
+    // hunspell's words as it reports them: the German dictionary counts the dot as a word character,
+    // so abbreviations are words with their dots and a word at a sentence's end keeps its stop.
+    const QStringList oracle = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     TlvMemo* m = newDocument(text);
     QStringList ours;
     for (const TSpellHit& h : UnknownWords(m, checker))

@@ -6,6 +6,7 @@
 #include "mainwindow/ui/OptionsDialogHighlighter.h"
 #include "mainwindow/ui/OptionsDialogLists.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "platform/shell/qfIconStuff.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/uUtilsLV.h"
@@ -13,6 +14,7 @@
 #include <Qsci/qscilexer.h>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,5 +257,66 @@ TEST_F(OptionPagesUi, AssociationRowsFollowTheFileTypeTable) {
     EXPECT_EQ(page->Frame("SQL")->FormatList->text(), "*.sql;*.ddl;");
     EXPECT_EQ(GetFileTypeRawMasks("SQL"), "*.sql;*.ddl;");
     EXPECT_EQ(GetFileTypeDescription("SQL"), "SQL Skripte");
+    InitDefaultFileTypes();
+}
+
+// Ticking a row associates its types; the page shows it ticked next time; unticking gives the types
+// back to the program that had them before. Masks that cannot be associated are named.
+TEST_F(OptionPagesUi, UntickingAnAssociationRestoresThePreviousDefault) {
+    TXdgTree tree;
+    tree.dataHome = root + "/xdg/data";
+    tree.configHome = root + "/xdg/config";
+    tree.recordFile = root + "/xdg/Associations.ini";
+    QDir().mkpath(tree.dataHome + "/applications");
+    QDir().mkpath(tree.configHome);
+    const QString apps = tree.configHome + "/mimeapps.list";
+    {
+        QFile f(apps);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Default Applications]\ntext/css=other-editor.desktop\n");
+    }
+    TDlgOptions* d = open();
+    d->AssociationTree = [tree] { return tree; };
+    d->reject();
+    settle();
+
+    struct Step {
+        const char* what;
+        bool tickCss;
+        const char* otherMasks; // the "Other" row ticked with these masks, or not ticked
+        bool shownTicked;       // how the CSS row shows when the dialog opens
+        bool associated;
+        int boxes;
+    } steps[] = {
+        {"tick", true, nullptr, false, true, 0},
+        {"kept", true, nullptr, true, true, 0},
+        {"untick", false, nullptr, true, false, 0},
+        {"a mask that cannot be associated", false, "*.*;*.lvx;", false, false, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        boxes.clear();
+        d = open();
+        TAssFrame* css = d->AssociationPage()->Frame("CSS");
+        TAssFrame* other = d->AssociationPage()->Frame("Other");
+        ASSERT_TRUE(css && other);
+        EXPECT_EQ(css->Box_Associate->isChecked(), s.shownTicked);
+        css->Box_Associate->setChecked(s.tickCss);
+        if (s.otherMasks) {
+            other->FormatList->setText(s.otherMasks);
+            other->Box_Associate->setChecked(true);
+        }
+        d->findChild<QPushButton*>("Btn_Accept")->click();
+        settle();
+        EXPECT_EQ(IsAssociatedWithUs(tree, "css"), s.associated);
+        QFile f(apps);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray list = f.readAll();
+        EXPECT_EQ(list.contains("text/css=other-editor.desktop"), !s.associated) << list.toStdString();
+        ASSERT_EQ(boxes.size(), s.boxes);
+        if (s.boxes) {
+            EXPECT_TRUE(boxes[0].text.contains("*.*")) << boxes[0].text.toStdString();
+        }
+    }
     InitDefaultFileTypes();
 }

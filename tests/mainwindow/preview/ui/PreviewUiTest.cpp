@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -156,4 +157,77 @@ TEST_F(PreviewUi, MenuFollowsTheCurrentDocumentsType) {
     MainForm->Commands().action("mdi_closeall")->trigger();
     settle();
     EXPECT_FALSE(menu->menuAction()->isEnabled());
+}
+
+// Each window has its own run: a second preview does not end the first; a run replaced in its own
+// window says so there; a running script shows that it runs. A page using sessions and headers
+// previews without a warning and with the body a web server's PHP gives.
+TEST_F(PreviewUi, EachWindowItsOwnRunAsAWebRequest) {
+    const QString slow = file("slow.php", "<?php sleep(2); echo 'langsam fertig';");
+    ASSERT_TRUE(MainForm->OpenAnyFile(slow));
+    settle();
+    QMdiSubWindow* slowEditor = MainForm->ActiveDocumentWindow();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    TMDIBrowserChild* first = browsers().first();
+    EXPECT_TRUE(pageText(engineView(first), "läuft").contains("slow.php"));
+    EXPECT_TRUE(preview()->IsRunning(first->WebBrowser()));
+
+    // The same file again while it runs: its window is reused and says the earlier run was cancelled.
+    MainForm->MDIClient()->setActiveSubWindow(slowEditor);
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    EXPECT_TRUE(pageText(engineView(first), "abgebrochen").contains("läuft"));
+
+    // Another page in another window meanwhile: both runs go on.
+    const QString web = file("web.php", "<?php session_start(); header('X-A: b');\n"
+                                        "echo $_SERVER['REQUEST_METHOD'], ' ', $_SERVER['PHP_SELF'], ' ',"
+                                        " basename($_SERVER['SCRIPT_FILENAME']);");
+    ASSERT_TRUE(MainForm->OpenAnyFile(web));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 2);
+    const QString text = pageText(engineView(browsers().last()), "GET");
+    EXPECT_EQ(text.trimmed(), "GET /web.php web.php");
+    EXPECT_FALSE(text.contains("Warning"));
+    EXPECT_EQ(pageText(engineView(first), "fertig").trimmed(), "langsam fertig");
+    EXPECT_FALSE(preview()->IsRunning(first->WebBrowser()));
+}
+
+// A previewed page reads the files of its own folder and nothing else of the disk, and reaches no
+// network address from a page on the disk.
+TEST_F(PreviewUi, PagesReadOnlyTheirOwnFolder) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QDir().mkpath(root + "/site/sub");
+    file("site/own.txt", "eigen");
+    file("site/sub/deep.txt", "tiefer");
+    file("outside.txt", "daneben");
+    const QString page = file(
+        "site/page.html",
+        QString("<html><body><script>\n"
+                "function get(u) { try { var x = new XMLHttpRequest(); x.open('GET', u, false); x.send();"
+                " return x.responseText; } catch (e) { return 'blocked'; } }\n"
+                "window.results = [get('own.txt'), get('sub/deep.txt'), get('file:///etc/hostname'),"
+                " get('file://%1/settings.ini'), get('http://127.0.0.1:%2/'), get('../outside.txt')];\n"
+                "</script>fertig</body></html>")
+            .arg(DataDir)
+            .arg(server.serverPort())
+            .toUtf8());
+    ASSERT_TRUE(MainForm->OpenAnyFile(page));
+    settle();
+    runPreviewEntry();
+    ASSERT_EQ(browsers().size(), 1);
+    QWebEngineView* view = engineView(browsers().first());
+    pageText(view, "fertig");
+    const QStringList results = evaluate(view, "window.results").toStringList();
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_TRUE(results[5].isEmpty() || results[5] == "blocked") << results[5].toStdString();
+    EXPECT_EQ(results[0], "eigen");
+    EXPECT_EQ(results[1], "tiefer");
+    EXPECT_TRUE(results[2].isEmpty() || results[2] == "blocked") << results[2].toStdString();
+    EXPECT_TRUE(results[3].isEmpty() || results[3] == "blocked") << results[3].toStdString();
+    EXPECT_TRUE(results[4].isEmpty() || results[4] == "blocked") << results[4].toStdString();
+    EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(200));
 }

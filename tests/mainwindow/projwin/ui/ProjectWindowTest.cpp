@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -233,7 +234,9 @@ TEST_F(ProjectWindow, OpenedThroughOpenAnyFileKeepsWhatItDoesNotKnow) {
     ASSERT_EQ(w->Editors().size(), 3);
     EXPECT_EQ(w->Editors()[0]->InfoSet().Highlighter(), 4);
     EXPECT_EQ(w->Editors()[0]->InfoSet().Parser(), 2);
-    EXPECT_TRUE(w->Editors()[1]->text().contains("Konnte Datei \"" + root + "/gone.html\" nicht finden."));
+    // A missing file's page is empty and marked, its text no error message that Save would write.
+    EXPECT_EQ(w->Editors()[1]->text(), "");
+    EXPECT_TRUE(w->Editors()[1]->InfoSet().Missing());
     EXPECT_GE(w->Editors()[2]->InfoSet().UntitledIdx(), 0); // an empty path: a new untitled document
     EXPECT_EQ(MainForm->MRUProjectsList.value(0), lvp);
 
@@ -411,3 +414,33 @@ TEST_F(ProjectWindow, DhtmlHandOverOffersAnEditor) {
 }
 
 } // namespace
+
+// Relative page paths mean the project file's folder, whatever the current folder is; a page whose
+// file is missing is empty, marked, and never written to that path by Save.
+TEST_F(ProjectWindow, RelativePagesAndMissingFiles) {
+    QDir().mkpath(root + "/site/sub");
+    QDir().mkpath(root + "/elsewhere");
+    file("site/lf.txt", "line\n");
+    file("site/sub/inner.txt", "inner\n");
+    file("elsewhere/lf.txt", "wrong one\n");
+    const QString lvp = file("site/p.lvp", "[Files]\r\nSynMemo1=lf.txt\r\nSynMemo2=sub/inner.txt\r\nSynMemo3=gone.txt\r\n");
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + "/elsewhere"));
+    TMDIProjectChild* w = MainForm->OpenProject(lvp);
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(pageFiles(w), QStringList({root + "/site/lf.txt", root + "/site/sub/inner.txt", root + "/site/gone.txt"}));
+    ASSERT_EQ(w->Editors().size(), 3);
+    EXPECT_EQ(w->Editors()[0]->text(), "line\r\n");
+    EXPECT_EQ(w->Editors()[1]->text(), "inner\r\n");
+    TlvMemo* gone = w->Editors()[2];
+    EXPECT_EQ(gone->text(), "");
+    EXPECT_TRUE(gone->InfoSet().Missing());
+    EXPECT_TRUE(w->MDIPageControl()->tabText(w->TabOf(gone)).contains("fehlt"));
+    // Save offers another name (cancelled here); nothing appears at the path.
+    w->MDIPageControl()->setCurrentIndex(w->TabOf(gone));
+    gone->setText("typed");
+    run("file_save");
+    EXPECT_FALSE(QFileInfo::exists(root + "/site/gone.txt"));
+    EXPECT_TRUE(gone->isModified());
+}

@@ -4,6 +4,7 @@
 #include "MainWindowUi.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/ProjectFiles.h"
+#include "mainwindow/ui/MainFormDocuments.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -11,10 +12,14 @@
 #include "qfUnits/uUtilsLV.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QProcess>
+#include <QKeyEvent>
 
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -34,6 +39,19 @@ QByteArray crlf(const QByteArray& in) {
         }
     }
     return out;
+}
+
+// Typing into a widget as the keyboard does.
+void keyClick(QWidget* w, int key, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void keyClicks(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        keyClick(w, c.toUpper().unicode(), QString(c));
 }
 
 ino_t inodeOf(const QString& path) {
@@ -164,7 +182,11 @@ TEST_F(DocumentForms, EncodingsAreKeptAsRead) {
          "Gr\xFC\xDF"
          "e \x80\r\n",
          QString::fromUtf8("Grüße €\r\n"), "\xE4", false},
-        {"ascii.txt", "plain\n", "plain\r\n", "\xE4", false},
+        // Pure ASCII is valid UTF-8: an added character is written as UTF-8.
+        {"ascii.txt", "plain\n", "plain\r\n", "\xC3\xA4", true},
+        // ... unless the text declares a code page.
+        {"ascii1252.html", "<meta charset=\"windows-1252\">\n", "<meta charset=\"windows-1252\">\r\n", "\xE4",
+         false},
         {"invalid.txt", "\xC3\x28 abc \xE4\n", QString::fromUtf8("Ã( abc ä\r\n"), "\xE4", false},
         {"everybyte.bin", everyByte, qfCodec::decode(everyByte), "\xE4", false},
     };
@@ -192,35 +214,57 @@ TEST_F(DocumentForms, EncodingsAreKeptAsRead) {
     }
 }
 
-TEST_F(DocumentForms, ANewDocumentMayBecomeUtf8) {
+// New documents are UTF-8 with LF, unless their text declares another character set when they are
+// first saved. Typed through the keyboard; the answers to the questions in the rows.
+TEST_F(DocumentForms, NewDocumentsAreUtf8WithLfOrWhatTheyDeclare) {
     struct Case {
-        int answer;
-        QByteArray bytes; // what the file holds afterwards, or nothing when not saved
-    } cases[] = {{IDYES, "Tokio \xE6\x97\xA5\xE6\x9C\xAC"}, {IDNO, "Tokio ??"}, {IDCANCEL, ""}};
-    int n = 0;
+        const char* name;
+        QStringList lines;
+        QList<int> answers; // one per question
+        QByteArray bytes;   // what the file holds afterwards, or nothing when not saved
+    } cases[] = {
+        {"plain.txt", {"Tokio 日本", "zwei"}, {}, "Tokio \xE6\x97\xA5\xE6\x9C\xAC\nzwei"},
+        {"utf8.html", {"<meta charset=\"utf-8\">", "Grüße"}, {}, "<meta charset=\"utf-8\">\nGr\xC3\xBC\xC3\x9F" "e"},
+        {"ansi.html", {"<meta charset=\"windows-1252\">", "Grüße"}, {}, "<meta charset=\"windows-1252\">\nGr\xFC\xDF" "e"},
+        {"content-type.html",
+         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">", "Grüße"},
+         {},
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\nGr\xFC\xDF" "e"},
+        {"latin.xml", {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", "<a>ä</a>"}, {},
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a>\xE4</a>"},
+        {"stil.css", {"@charset \"windows-1252\";", "/* ä */"}, {}, "@charset \"windows-1252\";\n/* \xE4 */"},
+        // A declared code page that cannot hold the text: UTF-8 offered.
+        {"lossy.html", {"<meta charset=\"windows-1252\">", "日本"}, {IDYES},
+         "<meta charset=\"windows-1252\">\n\xE6\x97\xA5\xE6\x9C\xAC"},
+        // A set the program does not write: UTF-8 or nothing.
+        {"sjis.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDYES}, "<meta charset=\"shift_jis\">\n\xC3\xA4"},
+        {"sjis-no.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDNO}, ""},
+    };
     for (const Case& c : cases) {
-        const QString p = root + QStringLiteral("/neu%1.txt").arg(++n);
+        const QString p = root + u'/' + c.name;
         ASSERT_TRUE(MainForm->NewUntitledEditor());
-        memo()->setText(QString::fromUtf8("Tokio 日本"));
+        for (int i = 0; i < c.lines.size(); ++i) {
+            if (i > 0)
+                keyClick(memo(), Qt::Key_Return, QStringLiteral("\r"));
+            keyClicks(memo(), c.lines[i]);
+        }
         choosers->saveAnswers = {p};
         boxes.clear();
-        answers = {c.answer};
+        answers = c.answers;
         trigger("file_save");
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_EQ(boxes[0].flags & mb::ButtonMask, mb::YESNOCANCEL);
-        EXPECT_TRUE(boxes[0].text.contains("UTF-8")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(boxes.size(), c.answers.size()) << c.name;
         if (c.bytes.isEmpty()) {
-            EXPECT_FALSE(QFileInfo::exists(p));
-            EXPECT_TRUE(memo()->isModified());
-            EXPECT_TRUE(MainForm->IsUntitled(memo()));
+            EXPECT_FALSE(QFileInfo::exists(p)) << c.name;
+            EXPECT_TRUE(memo()->isModified()) << c.name;
+            EXPECT_TRUE(MainForm->IsUntitled(memo())) << c.name;
         } else {
-            EXPECT_EQ(bytesOf(p), c.bytes);
+            EXPECT_EQ(bytesOf(p), c.bytes) << c.name;
         }
         closeAll();
     }
     // The UTF-8 file opens as UTF-8 again.
-    ASSERT_TRUE(MainForm->OpenAnyFile(root + "/neu1.txt"));
-    EXPECT_EQ(memo()->text(), QString::fromUtf8("Tokio 日本"));
+    ASSERT_TRUE(MainForm->OpenAnyFile(root + "/plain.txt"));
+    EXPECT_EQ(memo()->text(), QString::fromUtf8("Tokio 日本\r\nzwei"));
     EXPECT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Utf8);
 }
 
@@ -241,7 +285,7 @@ TEST_F(DocumentForms, SaveAsAddsASuffixOnlyForAOneTypeFilter) {
     choosers->saveAnswers = {root + "/Makefile"};
     trigger("file_saveas");
     EXPECT_EQ(memo()->InfoSet().FileName(), root + "/Makefile");
-    EXPECT_EQ(bytesOf(root + "/Makefile"), "all:\r\n\techo\r\n");
+    EXPECT_EQ(bytesOf(root + "/Makefile"), "all:\n\techo\n");
 }
 
 TEST_F(DocumentForms, AFileInAFolderThatTakesNoNewFileIsSavedInPlace) {
@@ -445,4 +489,78 @@ TEST_F(DocumentForms, SaveAllLeavesASavedUnchangedProjectAlone) {
     trigger("file_saveall");
     EXPECT_EQ(saveCalls.size(), 1);
     window->Project().SetModified(false);
+}
+
+namespace {
+
+qint64 statusKb(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A file larger than a quarter of the free memory is asked about first; opening a large file needs
+// no more than 2.5 times its size (measured as the growth of the process's peak memory).
+TEST_F(DocumentForms, LargeFilesAreAskedAboutAndOpenWithinTwoAndAHalfTimesTheirSize) {
+    const auto previous = AvailableMemoryBytes;
+    const QString small = file("klein.txt", QByteArray(1000, 'a'));
+    struct Case {
+        qint64 available;
+        QList<int> answers;
+        bool opens;
+    } cases[] = {{qint64(1) << 30, {}, true}, {3000, {IDNO}, false}, {3000, {IDYES}, true}};
+    for (const Case& c : cases) {
+        AvailableMemoryBytes = [&] { return c.available; };
+        boxes.clear();
+        answers = c.answers;
+        EXPECT_EQ(MainForm->NewEditorChild(small) != nullptr, c.opens) << c.available;
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes[0].text.contains("klein.txt"));
+        }
+        closeAll();
+    }
+    AvailableMemoryBytes = previous;
+
+    // 80 MB of text with LF breaks and a Windows-1252 umlaut a line, written in pieces.
+    const QString large = root + "/gross.txt";
+    qint64 lines = 0;
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block;
+        while (block.size() < (1 << 20))
+            block += "Gr\xFC" "sse aus einer grossen Datei, Zeile um Zeile geschrieben.\n";
+        for (int i = 0; i < 80; ++i)
+            ASSERT_EQ(f.write(block), block.size());
+        lines = 80 * block.count('\n');
+    }
+    const qint64 size = QFileInfo(large).size();
+    {
+        QFile clear("/proc/self/clear_refs"); // resets the peak to the present size
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    const qint64 before = statusKb("VmRSS:");
+    ASSERT_TRUE(MainForm->NewEditorChild(large));
+    const qint64 peak = statusKb("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LE((peak - before) * 1024, size * 5 / 2) << "peak grew by " << (peak - before) / 1024 << " MB for "
+                                                     << size / (1 << 20) << " MB";
+    std::printf("opening %lld MB grew the peak memory by %lld MB\n", size >> 20, (peak - before) >> 10);
+    EXPECT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Windows1252);
+    EXPECT_EQ(memo()->InfoSet().LineBreaks(), qfCodec::TLineBreaks::Lf);
+    EXPECT_TRUE(memo()->text(0).startsWith(QString::fromUtf8("Grüsse aus einer grossen Datei")));
+    EXPECT_EQ(memo()->lineCount(), lines);
+    // Saved unchanged, it is the same file.
+    const QByteArray head = bytesOf(large).left(4096);
+    trigger("file_save");
+    EXPECT_EQ(QFileInfo(large).size(), size);
+    EXPECT_EQ(bytesOf(large).left(4096), head);
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -12,6 +13,13 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSaveFile>
+#include <QKeyEvent>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,13 +78,13 @@ TEST_F(Saving, AFailedWriteKeepsTheOldFileTheTextAndTheModifiedFlag) {
     memo()->setText("neuer Inhalt");
     // The write goes through a save file that fails before it is committed, as a full disk would.
     const auto previous = TMainForm::DocumentWriter;
-    TMainForm::DocumentWriter = [](TlvMemo*, const QString& path, QString* error) {
+    TMainForm::DocumentWriter = [](TlvMemo*, const QString& path, qfCodec::TWriteReport& report) {
         QSaveFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write("halb");
         f.cancelWriting();
         EXPECT_FALSE(f.commit());
-        *error = QStringLiteral("Kein Platz auf dem Gerät");
+        report.error = QStringLiteral("Kein Platz auf dem Gerät");
         return false;
     };
     save();
@@ -124,21 +132,41 @@ TEST_F(Saving, UntitledIsDecidedByItsNumberNotByAFileOfThatName) {
     EXPECT_EQ(memo()->InfoSet().UntitledIdx(), 1);
 }
 
+// A file read as Windows-1252 that is given characters the code page lacks: UTF-8 is offered (Yes),
+// "?" in their place (No), or nothing written (Cancel).
 TEST_F(Saving, CharactersTheCodePageLacksAreAskedAboutBeforeSaving) {
-    const QString p = file("jp.txt", "alt");
+    struct Case {
+        int answer;
+        QByteArray after;
+    } cases[] = {{IDCANCEL, "Gr\xFC\xDF"
+                            "e"},
+                 {IDNO, "Tokio ??"},
+                 {IDYES, "Tokio \xE6\x97\xA5\xE6\x9C\xAC"}};
+    for (const Case& c : cases) {
+        const QString p = file("jp.txt", "Gr\xFC\xDF"
+                                         "e");
+        ASSERT_TRUE(MainForm->OpenAnyFile(p));
+        ASSERT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Windows1252);
+        memo()->setText(QStringLiteral("Tokio 日本"));
+        boxes.clear();
+        answers = {c.answer};
+        save();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains("Ja: als UTF-8 speichern")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(bytesOf(p), c.after) << c.answer;
+        EXPECT_EQ(memo()->isModified(), c.answer == IDCANCEL);
+        memo()->setModified(false);
+        MainForm->ActiveDocumentWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A pure ASCII file is UTF-8 already: the new characters need no question.
+    const QString p = file("ascii.txt", "alt");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setText(QStringLiteral("Tokio 日本"));
-    answers = {IDNO};
+    boxes.clear();
     save();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.contains("Windows-1252"));
-    EXPECT_EQ(bytesOf(p), "alt");
-    EXPECT_TRUE(memo()->isModified());
-
-    answers = {IDYES};
-    save();
-    EXPECT_EQ(bytesOf(p), "Tokio ??");
-    EXPECT_FALSE(memo()->isModified());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(bytesOf(p), "Tokio \xE6\x97\xA5\xE6\x9C\xAC");
 }
 
 TEST_F(Saving, CloseQueryAnswers) {
@@ -162,7 +190,7 @@ TEST_F(Saving, CloseQueryAnswers) {
         QPointer<QMdiSubWindow> w = MainForm->ActiveDocumentWindow();
         memo()->setText("neu");
         TMainForm::DocumentWriter =
-            c.writerFails ? [](TlvMemo*, const QString&, QString*) { return false; } : previous;
+            c.writerFails ? [](TlvMemo*, const QString&, qfCodec::TWriteReport&) { return false; } : previous;
         boxes.clear();
         answers = c.answers;
         w->close();
@@ -191,8 +219,12 @@ TEST_F(Saving, CloseQueryAnswers) {
 }
 
 TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
+    // Untitled documents the user wrote in; an untouched blank one is not offered (Save All writes
+    // only what was changed).
     ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->insert("eins");
     ASSERT_TRUE(MainForm->NewUntitledEditor());
+    memo()->insert("zwei");
     const QString p = file("fertig.txt", "alt");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     memo()->setText("neu");
@@ -210,7 +242,8 @@ TEST_F(Saving, SaveAllGoesFromTheLastWindowToTheFirst) {
     QStringList titles;
     for (QMdiSubWindow* w : MainForm->DocumentWindows())
         titles << w->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"zwei.txt", "Unbenannt2", "fertig.txt"}));
+    // The second one stays unsaved, its caption marked.
+    EXPECT_EQ(titles, (QStringList{"zwei.txt", "Unbenannt2 *", "fertig.txt"}));
 }
 
 TEST_F(Saving, NamingNeverRetitlesTheMainWindow) {
@@ -262,4 +295,176 @@ TEST_F(Saving, PictureImportOffersTextForAFileThatIsNoPicture) {
     MainForm->GfxPopupPopup();
     EXPECT_EQ(pic->DisplayMode(), 1);
     EXPECT_TRUE(MainForm->Commands().action("TBXGfxCenter")->isChecked());
+}
+
+namespace {
+
+// Typing into the editor as the keyboard does.
+void typeInto(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// What `echo ... >> file` does from a shell.
+void appendTo(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+// Saves that could lose what is on disk, each seen in the running program: the document is opened,
+// something happens to the file or the disk, the user types and saves.
+TEST_F(Saving, WhatIsOnDiskIsNeverLost) {
+    const bool root = ::geteuid() == 0;
+    const auto writer = TMainForm::DocumentWriter;
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> meanwhile; // after opening, before typing
+        QList<int> answers;
+        std::function<void(const QString& file)> check;
+        QStringList boxTexts; // a piece of each box shown, in order
+    };
+    const Case cases[] = {
+        {"changed on disk, Cancel",
+         [](const QString& f) { appendTo(f, "x\n"); },
+         {IDCANCEL},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f), "alt\nx\n");
+             EXPECT_TRUE(memo()->isModified());
+         },
+         {"von einem anderen Programm geändert"}},
+        {"changed on disk, overwrite",
+         [](const QString& f) { appendTo(f, "x\n"); },
+         {IDYES},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f), "neu alt\n");
+             EXPECT_FALSE(memo()->isModified());
+         },
+         {"von einem anderen Programm geändert"}},
+        {"changed on disk, reload",
+         [](const QString& f) { appendTo(f, "x\n"); },
+         {IDNO},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f), "alt\nx\n");
+             EXPECT_EQ(memo()->text(), "alt\r\nx\r\n");
+             EXPECT_FALSE(memo()->isModified());
+         },
+         {"von einem anderen Programm geändert"}},
+        {"a second hard link, another owner, mode 0640",
+         [&](const QString& f) {
+             ASSERT_EQ(::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".link").constData()), 0);
+             if (root) {
+                 ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+             }
+             ::chmod(QFile::encodeName(f).constData(), 0640);
+         },
+         {},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f + ".link"), "neu alt\n");
+             EXPECT_EQ(statOf(f).st_nlink, 2u);
+             EXPECT_EQ(statOf(f).st_mode & 07777, 0640u);
+             if (root) {
+                 EXPECT_EQ(statOf(f).st_uid, 65534u);
+                 EXPECT_EQ(statOf(f).st_gid, 65534u);
+             }
+         },
+         {}},
+        {"a full disk",
+         [](const QString& f) {
+             qfCodec::SetWriteFailureProbe([f](const QString& p) { return p == f ? ENOSPC : 0; });
+         },
+         {},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f), "alt\n");
+             EXPECT_TRUE(memo()->isModified());
+         },
+         {QString::fromLocal8Bit(std::strerror(ENOSPC))}},
+        {"in place without a backup copy: Save As offered",
+         [&](const QString& f) {
+             const QString folder = QFileInfo(f).absolutePath();
+             const QString backups = qfCodec::BackupFolder();
+             qfCodec::SetFolderWritableProbe([=](const QString& d) { return d != folder && d != backups; });
+             choosers->saveAnswers = {this->root + "/elsewhere.txt"};
+         },
+         {IDYES},
+         [&](const QString& f) {
+             EXPECT_EQ(bytesOf(f), "alt\n");
+             EXPECT_EQ(bytesOf(this->root + "/elsewhere.txt"), "neu alt\n");
+             EXPECT_EQ(memo()->InfoSet().FileName(), this->root + "/elsewhere.txt");
+         },
+         {"keine Sicherungskopie"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(this->root + QStringLiteral("/d%1").arg(++n));
+        const QString p = file(QStringLiteral("d%1/seite.txt").arg(n), "alt\n");
+        ASSERT_TRUE(MainForm->OpenAnyFile(p));
+        c.meanwhile(p);
+        memo()->setCaret(1, 1);
+        typeInto(memo(), "neu ");
+        boxes.clear();
+        answers = c.answers;
+        save();
+        qfCodec::SetWriteFailureProbe({});
+        qfCodec::SetFolderWritableProbe({});
+        TMainForm::DocumentWriter = writer;
+        ASSERT_EQ(boxes.size(), c.boxTexts.size());
+        for (int i = 0; i < c.boxTexts.size(); ++i)
+            EXPECT_TRUE(boxes[i].text.contains(c.boxTexts[i])) << qPrintable(boxes[i].text);
+        c.check(p);
+        memo()->setModified(false);
+        MainForm->ActiveDocumentWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A save after the document's own save is no change on disk.
+    const QString p = file("zweimal.txt", "a\n");
+    ASSERT_TRUE(MainForm->OpenAnyFile(p));
+    typeInto(memo(), "b");
+    boxes.clear();
+    save();
+    typeInto(memo(), "c");
+    save();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(bytesOf(p), "bca\n");
+}
+
+// A backup left by a save that was killed is offered back at the next start.
+TEST_F(Saving, ALeftoverBackupIsOfferedBack) {
+    const QString p = file("halb.txt", "neuneu-halb");
+    const QString beside = qfCodec::besideBackupName(p);
+    QFile b(beside);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("alter Inhalt\n");
+    b.close();
+    MainForm->MRUFileList = {p};
+    struct Case {
+        int answer;
+        QByteArray file;
+        bool backupLeft;
+    } cases[] = {{IDCANCEL, "neuneu-halb", true}, {IDYES, "alter Inhalt\n", false}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        answers = {c.answer};
+        MainForm->OfferLeftoverBackups();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains("Sicherungskopie")) << qPrintable(boxes[0].text);
+        EXPECT_EQ(bytesOf(p), c.file);
+        EXPECT_EQ(QFileInfo::exists(beside), c.backupLeft);
+    }
+    boxes.clear();
+    MainForm->OfferLeftoverBackups();
+    EXPECT_TRUE(boxes.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/ui/ExplorerFolderModel.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/qfMatchPattern.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QDropEvent>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QUrl>
@@ -383,3 +385,21 @@ TEST_F(TaskPanelUi, MendedFaults) {
 }
 
 } // namespace
+
+// A settings file that cannot be read whole keeps everything: the favourite is kept in memory only.
+TEST_F(TaskPanelUi, AFavouriteIsNotWrittenIntoASettingsFileThatCannotBeRead) {
+    {
+        QFile f(SettingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Mine]\r\nkeep=1\r\n");
+    }
+    explorer->FolderFavPopPopup(site);
+    const QString settings = SettingsFile;
+    const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return p == settings; });
+    MainForm->Commands().action("ma_FolderFavAddTo")->trigger();
+    qfCodec::SetReadFailureProbe(previous);
+    EXPECT_EQ(MainForm->Commands().groupItems("lsFolderFavs").size(), 1);
+    QFile f(SettingsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[Mine]\r\nkeep=1\r\n");
+}

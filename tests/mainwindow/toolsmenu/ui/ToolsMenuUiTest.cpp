@@ -176,6 +176,9 @@ TEST_F(ToolsMenuUi, RunScriptToolRunsItsScriptInAHiddenWindow) {
     settle();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains("broken.pas")) << boxes[0].text.toStdString();
+    // Where and why it does not compile.
+    EXPECT_TRUE(boxes[0].text.contains("(2:")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("Error")) << boxes[0].text.toStdString();
 }
 
 TEST_F(ToolsMenuUi, LabelsShowWithTheirGroupsAndFoldThem) {
@@ -228,6 +231,15 @@ TEST_F(ToolsMenuUi, MakersProgramsAndTheDesktopsEditorStart) {
     EXPECT_EQ(captions, QStringList({"Quenford Helper", "JavaCompiler V. 17.0.9"}));
     group("lsQuenfordTools")[0]->trigger();
     EXPECT_EQ(recorded(root + "/maker"), QStringList());
+
+    // The desktop's group and items carry the desktop's names, not those of another system.
+    emit MainForm->Commands().menu(QLatin1String("mm_Tools"))->aboutToShow();
+    struct Named {
+        const char* item;
+        const char* text;
+    } named[] = {{"tm_lbl_Windows", "Desktop-Programme"}, {"mm_Tools_Notepad", "Editor"}, {"mm_Tools_Calc", "Taschenrechner"}};
+    for (const Named& n : named)
+        EXPECT_EQ(action(n.item)->text(), n.text) << n.item;
 
     action("mm_Tools_Notepad")->trigger();
     EXPECT_EQ(recorded(root + "/editor"), QStringList());

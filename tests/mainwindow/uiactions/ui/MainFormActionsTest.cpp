@@ -1,6 +1,6 @@
 #include "mainwindow/ui/MainFormActions.h"
-#include "../../actions/CommandLanguageFile.h"
 #include "TestEnv.h"
+#include "mainwindow/gen/CommandLanguageFile.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -194,13 +194,6 @@ TEST(MainFormActions, ConnectWiresHandlersByName) {
     b.commands.connect("view_WordWrap", &receiver, [&](bool on) { checked = on; });
     b.commands.action("view_WordWrap")->trigger();
     EXPECT_TRUE(checked);
-
-    // A handler that needs a service counts only while the service is there.
-    bool serviceThere = false;
-    SetCommandAvailability(b.commands.action("file_open"), [&] { return serviceThere; });
-    EXPECT_FALSE(HasCommandHandler(b.commands.action("file_open")));
-    serviceThere = true;
-    EXPECT_TRUE(HasCommandHandler(b.commands.action("file_open")));
 }
 
 // A name of the table whose object is not of the kind asked for (an action is no menu) is a fault

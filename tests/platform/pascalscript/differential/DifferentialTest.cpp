@@ -4,9 +4,9 @@
 // neither slows the other tests nor times out under their load.
 #include "TestEnv.h"
 #include "platform/pascalscript/PascalScript.h"
-#include "qfUnits/qfCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -15,11 +15,12 @@
 
 namespace {
 
-QString runOurs(const QString& source, QString* error) {
+// The bytes a script writes, compared with the bytes the compiled program writes.
+QByteArray runOurs(const QString& source, QString* error) {
     ps::Engine e;
-    QStringList out;
+    QList<QByteArray> out;
     e.onCompile = [&out](ps::Engine& en) {
-        en.addFunction("procedure Writeln(S: String)", [&out](ps::CallContext& c) { out << c.toString(0); });
+        en.addFunction("procedure Writeln(S: String)", [&out](ps::CallContext& c) { out << c.toBytes(0); });
     };
     if (!e.compile(source)) {
         *error = e.formattedMessages().join('\n');
@@ -29,8 +30,8 @@ QString runOurs(const QString& source, QString* error) {
         const ps::RuntimeError& r = e.lastError();
         *error = QStringLiteral("runtime error %1 at %2:%3").arg(r.message).arg(r.pos.row).arg(r.pos.col);
     }
-    QString s;
-    for (const QString& l : out)
+    QByteArray s;
+    for (const QByteArray& l : out)
         s += l + '\n';
     return s;
 }
@@ -43,11 +44,13 @@ TEST(PascalScriptDifferential, OutputMatchesFreePascal) {
     ASSERT_GE(programs.size(), 40);
 
     // Our side first: every program must compile and run without error, fpc or not.
-    QMap<QString, QString> ours;
+    QMap<QString, QByteArray> ours;
     for (const QString& name : programs) {
-        QString text, err;
-        ASSERT_TRUE(qfCodec::readTextFile(dataDir.filePath(name), text));
-        ours[name] = runOurs(text, &err);
+        QString err;
+        // the sources are UTF-8, which both compilers keep byte for byte in their strings
+        QFile source(dataDir.filePath(name));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << name.toStdString();
+        ours[name] = runOurs(QString::fromUtf8(source.readAll()), &err);
         EXPECT_TRUE(err.isEmpty()) << name.toStdString() << ": " << err.toStdString();
     }
 
@@ -86,7 +89,7 @@ TEST(PascalScriptDifferential, OutputMatchesFreePascal) {
         QProcess run;
         run.start(exe, {});
         ASSERT_TRUE(run.waitForFinished(30000));
-        const QString expected = qfCodec::decode(run.readAllStandardOutput());
+        const QByteArray expected = run.readAllStandardOutput();
         EXPECT_EQ(ours[name].toStdString(), expected.toStdString());
     }
 }

@@ -9,6 +9,7 @@
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 #include "tools/ftp/ui/FtpPanel.h"
+#include "mainwindow/Themes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QTimer>
+#include <QLabel>
+#include <QToolButton>
+#include <cmath>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -169,6 +176,144 @@ TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
     host().UpdateCommands();
     settle();
     EXPECT_TRUE(waitFor([&] { return !action("ftp_SaveToFTP")->isEnabled(); }));
+}
+
+// Upload asks the question Save asks when the document's encoding lacks a character: No uploads
+// nothing, Yes uploads what Save would write.
+TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
+    TFtpTestServer server(site);
+    ASSERT_TRUE(server.ok());
+    connectTo(server);
+    QDir().mkpath(root + "/local");
+    const QString local = file("local/snow.txt", QByteArray("Gr\xfc\xdf" "e\r\n")); // Windows-1252
+    ASSERT_TRUE(host().OpenFile(local));
+    TlvMemo* memo = editorOf(local);
+    ASSERT_TRUE(memo);
+    memo->setText(QString::fromUtf8("Grüße ☃\r\n"));
+    host().UpdateCommands();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return action("ftp_SaveToFTP")->isEnabled(); }));
+    const struct {
+        int answer;
+        bool uploaded;
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        answers = {c.answer};
+        action("ftp_SaveToFTP")->trigger();
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        settle();
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+        ASSERT_EQ(boxes.size(), 1) << c.answer;
+        EXPECT_TRUE(boxes[0].text.contains("Windows-1252")) << qPrintable(boxes[0].text);
+        bool ok = false;
+        const QByteArray onServer = server.curl("snow.txt", &ok);
+        EXPECT_EQ(ok, c.uploaded) << c.answer;
+        if (c.uploaded) {
+            EXPECT_EQ(onServer, QByteArray("Gr\xfc\xdf" "e ?\r\n"));
+        }
+    }
+}
+
+// A log-in that fails leaves the panel disconnected and says why in a message box; retries can be
+// cancelled; the page's own bar reaches Connect and Abort.
+TEST_F(FtpPanelUi, FailedLoginsAreReportedAndRetriesCanBeCancelled) {
+    TFtpTestServer server(site);
+    ASSERT_TRUE(server.ok());
+    auto* bar = MainForm->findChild<QToolBar*>("TBFtpPage");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->actions().contains(action("ftp_connect")));
+    EXPECT_TRUE(bar->actions().contains(action("ftp_abortFileTransfer")));
+
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    TFtpTimings slow;
+    slow.retries = 3;
+    slow.retryIntervalMs = 120000; // only a cancel ends the wait in time
+    panel->Client().SetTimings(slow);
+    struct Case {
+        const char* what;
+        int port;
+        const char* password;
+        const char* message;
+    };
+    const Case cases[] = {{"wrong password", server.port(), "falsch", "abgelehnt"},
+                          {"cancelled retries", closedPort, "x", "abgebrochen"}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        TFtpDialog& d = panel->Dialog();
+        d.ftp_server->setText("127.0.0.1");
+        d.ftp_port->SetText(QString::number(c.port));
+        d.ftp_user->setText(TFtpTestServer::User);
+        d.ftp_pw->setText(c.password);
+        QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
+        // Connect from the page's bar, as the user clicks it
+        QWidget* connectButton = bar->widgetForAction(action("ftp_connect"));
+        ASSERT_TRUE(connectButton && connectButton->isEnabled()) << c.what;
+        QTest::mouseClick(connectButton, Qt::LeftButton);
+        if (c.port == closedPort) {
+            ASSERT_TRUE(waitFor([&] { return panel->Messenger()->toPlainText().contains("Neuer Versuch"); }));
+            host().UpdateCommands();
+            settle();
+            ASSERT_TRUE(waitFor([&] { return action("ftp_abortFileTransfer")->isEnabled(); })) << c.what;
+            QTest::mouseClick(bar->widgetForAction(action("ftp_abortFileTransfer")), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && !panel->Client().IsBusy(); })) << c.what;
+        EXPECT_TRUE(boxes.last().text.contains(c.message)) << qPrintable(boxes.last().text);
+        EXPECT_FALSE(panel->Client().IsConnected()) << c.what;
+        EXPECT_EQ(panel->TreeView()->topLevelItemCount(), 0) << c.what;
+        EXPECT_EQ(list->topLevelItemCount(), 0) << c.what;
+        settle();
+        EXPECT_TRUE(action("ftp_connect")->isEnabled()) << c.what;
+    }
+}
+
+// In every theme the dialog's header band and the script bar's buttons are readable and look
+// enabled; the list's headers follow a language switch.
+TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
+    auto luminance = [](const QColor& c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    TFtpDialog& d = panel->Dialog();
+    auto* head = d.findChild<QWidget*>("Panel_Head");
+    auto* title = d.findChild<QLabel*>("lbl_Head");
+    ASSERT_TRUE(head && title);
+    action("file_newScript")->trigger();
+    settle();
+    auto* run = MainForm->findChild<QToolButton*>("ifps_RunButton");
+    ASSERT_TRUE(run);
+    const QString before = MainForm->CurrentTheme();
+    d.show(); // styled as shown
+    for (const QString& theme : ThemeNames()) {
+        ASSERT_TRUE(MainForm->SetTheme(theme));
+        settle();
+        const QColor band = head->palette().color(head->backgroundRole());
+        const QColor text = title->palette().color(title->foregroundRole());
+        EXPECT_GE(contrast(band, text), 4.5) << theme.toStdString();
+        EXPECT_EQ(run->palette().color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText))
+            << theme.toStdString();
+    }
+    d.hide();
+    MainForm->SetTheme(before);
+
+    const QString oldDir = LangDir, oldPath = LangPath;
+    LangDir = TestEnv::sourceDir() + "/data/Language";
+    LangPath = LangDir + "/";
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("english"));
+    EXPECT_EQ(list->headerItem()->text(1), "Size");
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("deutsch"));
+    EXPECT_EQ(list->headerItem()->text(1), QString::fromUtf8("Größe"));
+    LangDir = oldDir;
+    LangPath = oldPath;
 }
 
 TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {

@@ -3,6 +3,7 @@
 #include "../UpdateTestKit.h"
 #include "MainWindowUi.h"
 
+#include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/update/UpdateService.h"
@@ -14,9 +15,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace UpdateTestKit;
@@ -308,4 +312,193 @@ TEST_F(UpdateUi, ProxyWindowStoresTheSettingsWithTheSealedPassword) {
     EXPECT_EQ(again->findChild<QLineEdit*>("proxy_password")->text(), "geheim");
     EXPECT_FALSE(again->findChild<QCheckBox*>("proxy_secure")->isChecked());
     again->close();
+}
+
+// OK keeps the edits as ">> Proxy übernehmen" does; a port that is no port number is refused with a
+// message and nothing is stored.
+TEST_F(UpdateUi, ProxyWindowOkStoresAndChecksThePort) {
+    struct Case {
+        const char* typed; // typed into the port field, key by key
+        const char* set;   // or put there (pasted)
+        bool stored;
+        const char* server;
+    } cases[] = {
+        {"3128", nullptr, true, "127.0.0.1:3128"},
+        {"abc", nullptr, false, nullptr}, // letters are not taken: an empty port
+        {nullptr, "80a", false, nullptr},
+        {nullptr, "70000", false, nullptr},
+        {nullptr, "0", false, nullptr},
+        {"65535", nullptr, true, "127.0.0.1:65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : c.set);
+        SettingsStore->EraseSection("Proxy");
+        QFile::remove(ProxyMirrorFile());
+        boxes.clear();
+        QPointer<TProxyDlg> p = TProxyDlg::ShowProxyDialog(nullptr, {});
+        p->findChild<QCheckBox*>("proxy_enabled")->setChecked(true);
+        p->findChild<QLineEdit*>("proxy_ip")->setText("127.0.0.1");
+        QLineEdit* port = p->findChild<QLineEdit*>("proxy_port");
+        port->clear();
+        if (c.typed) {
+            port->setFocus();
+            for (const char* ch = c.typed; *ch; ++ch) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*ch)));
+                QApplication::sendEvent(port, &press);
+            }
+        } else {
+            port->setText(c.set);
+        }
+        p->findChild<QPushButton*>("btn_Close")->click();
+        settle();
+        EXPECT_EQ(p && p->isVisible(), !c.stored) << "the window stays open for a correction";
+        EXPECT_EQ(boxes.size(), c.stored ? 0 : 1);
+        EXPECT_EQ(SettingsStore->ReadString("Proxy", "ProxyServer", {}), c.stored ? QString(c.server) : QString());
+        if (p)
+            p->close();
+        settle();
+    }
+}
+
+// While the server keeps the window waiting, a running bar and "Stopp" show; Stopp ends the request.
+TEST_F(UpdateUi, AWaitingRequestShowsProgressAndCanBeStopped) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TUpdateDlg* d = open();
+    ASSERT_TRUE(d);
+    auto* stop = d->findChild<QPushButton*>("btn_Stop");
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(stop->isVisible());
+    d->WebUpdate()->UpdateIniPath = QString("http://127.0.0.1:%1/update.inf").arg(silent.serverPort());
+    click(d, "btn_GetInfos");
+    ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }));
+    settle();
+    EXPECT_TRUE(d->Indeterminate());
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_FALSE(enabled(d, "btn_GetInfos"));
+    stop->click();
+    settle();
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_FALSE(d->Indeterminate());
+    EXPECT_EQ(d->PageIndex(), TUpdateDlg::p_error);
+    EXPECT_TRUE(enabled(d, "btn_GetInfos"));
+    EXPECT_TRUE(d->isVisible());
+}
+
+// A missing signature is named as such, whichever file it belongs to.
+TEST_F(UpdateUi, AMissingSignatureIsNamed) {
+    struct Case {
+        const char* what;
+        const char* removed; // below downloads/lorvin
+        bool atDownload;
+    } cases[] = {
+        {"information file's signature", "update.inf.sig", false},
+        {"release's signature", "Lorvin-9.0.0.0.tar.gz.sig", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        publish("9.0.0.0", "new build");
+        ASSERT_TRUE(QFile::remove(web + "/downloads/lorvin/" + c.removed));
+        TUpdateDlg* d = open();
+        ASSERT_TRUE(d);
+        click(d, "btn_GetInfos");
+        if (c.atDownload) {
+            ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; })) << d->ErrorText().toStdString();
+            click(d, "btn_DownloadNewVersion");
+        }
+        ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_error; }));
+        EXPECT_TRUE(d->ErrorText().contains(QString("Die Signatur \"") + server->url(QString("downloads/lorvin/") + c.removed)))
+            << d->ErrorText().toStdString();
+        EXPECT_TRUE(d->ErrorText().contains("404")) << d->ErrorText().toStdString();
+        d->close();
+        settle();
+    }
+}
+
+// No reminder on the first start with the shipped server: the first interval counts from that day,
+// unless the user named an update server.
+TEST_F(UpdateUi, NoReminderBeforeAServerIsSetOrTheFirstIntervalPassed) {
+    QDate today(2026, 12, 16);
+    const TUpdateClock old = SetUpdateClock([&today] { return today; });
+    SettingsStore->WriteInteger("Options", "AutoUpdateDays", 30);
+    struct Step {
+        const char* what;
+        bool serverSet;
+        bool firstStart; // no request day stored yet
+        int daysLater;
+        bool shown;
+    } steps[] = {
+        {"first start, shipped server", false, true, 0, false},
+        {"a day later", false, false, 1, false},
+        {"after the first interval", false, false, 31, true},
+        {"first start, own server", true, true, 0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.serverSet)
+            SettingsStore->WriteString("Options", "UpdateServer", server->url(""));
+        else
+            SettingsStore->DeleteKey("Options", "UpdateServer");
+        if (s.firstStart)
+            SettingsStore->DeleteKey("Options", "LastAutoUpdateRequest");
+        const QDate start = today;
+        today = start.addDays(s.daysLater);
+        TAutoUpdateDlg* r = TAutoUpdateDlg::CheckAutoUpdate(MainForm, [] {});
+        EXPECT_EQ(r != nullptr, s.shown);
+        EXPECT_TRUE(SettingsStore->KeyExists("Options", "LastAutoUpdateRequest"));
+        if (r)
+            r->close();
+        settle();
+        today = start;
+// The update reminder and the proxy window write into settings.ini and the proxy mirror by reading
+// them, changing their keys and writing them back: a file that cannot be read whole stays as it is.
+TEST_F(UpdateUi, SharedFilesThatCannotBeReadWholeAreNotWrittenOver) {
+    const QDate today(2026, 12, 16);
+    const TUpdateClock old = SetUpdateClock([today] { return today; });
+    struct Case {
+        const char* name;
+        QString file;
+        bool unreadable;
+        qint64 sparseSize;
+        std::function<void()> write;
+    };
+    const auto reminder = [&] {
+        SettingsStore->WriteBool("Options", "AutoUpdate", true);
+        SettingsStore->WriteInteger("Options", "AutoUpdateDays", 7);
+        SettingsStore->WriteInt64("Options", "LastAutoUpdateRequest", DayNumber(today) - 10);
+        if (TAutoUpdateDlg* r = TAutoUpdateDlg::CheckAutoUpdate(MainForm, [] {}))
+            r->close();
+    };
+    const auto proxy = [&] {
+        TProxyDlg* p = TProxyDlg::ShowProxyDialog(MainForm, {});
+        p->findChild<QLineEdit*>("proxy_ip")->setText("127.0.0.1");
+        p->proxy_updateClick();
+        p->close();
+    };
+    const Case cases[] = {
+        {"reminder, unreadable settings", SettingsFile, true, 0, reminder},
+        {"reminder, settings over 64 MiB", SettingsFile, false, 65 << 20, reminder},
+        {"proxy mirror, unreadable", ProxyMirrorFile(), true, 0, proxy},
+        {"proxy mirror over 64 MiB", ProxyMirrorFile(), false, 65 << 20, proxy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Mine]\r\nkeep=1\r\n");
+            if (c.sparseSize) {
+                ASSERT_TRUE(f.resize(c.sparseSize));
+            }
+        }
+        const QString file = c.file;
+        const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == file; });
+        c.write();
+        qfCodec::SetReadFailureProbe(previous);
+        QFile f(c.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(32).startsWith("[Mine]\r\nkeep=1\r\n"));
+        EXPECT_EQ(f.size(), c.sparseSize ? c.sparseSize : 16);
+    }
+    SetUpdateClock(old);
 }

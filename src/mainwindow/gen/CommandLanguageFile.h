@@ -1,7 +1,8 @@
 #pragma once
-// Reading and writing the command sections of the shipped language files, for the tests of the
-// command tables and of the built widgets. The INI rules are the program's: a header is a line "[name]"
-// with nothing around the brackets, a key line is split at its first "=", names compare without case.
+// Reading and writing the command sections of the shipped language files, for their generator
+// (GenerateLanguageFiles.cpp) and the tests of the command tables and of the built widgets. The INI rules are
+// the program's: a header is a line "[name]" with nothing around the brackets, a key line is split at its
+// first "=", names compare without case.
 #include "mainwindow/MainFormCommandTable.h"
 #include "qfUnits/qfCodec.h"
 
@@ -53,31 +54,45 @@ inline QList<MainFormCommands::TLanguageSection> allSections() {
     return {S::ActionsCaptions, S::ActionsHint, S::TBItemsCaptions};
 }
 
-// The file's text with the three command sections written afresh at its end; every other section
-// stays as it is, in its place.
+// The file's text with the three command sections written afresh from the tables: each in the place
+// it has (a section given twice keeps its first place), a missing one at the end. Every other section
+// stays as it is, in its place, so a file that is up to date comes back unchanged.
 inline QString withCommandSections(const QString& existing, MainFormCommands::TLanguage language) {
-    QStringList names;
-    for (auto s : allSections())
-        names << MainFormCommands::sectionName(s);
-    QStringList kept;
+    const QList<MainFormCommands::TLanguageSection> sections = allSections();
+    auto sectionLines = [language](MainFormCommands::TLanguageSection s) {
+        QStringList lines{QLatin1Char('[') + MainFormCommands::sectionName(s) + QLatin1Char(']')};
+        for (const auto& [key, value] : MainFormCommands::languageSection(s, language))
+            lines << key + QLatin1Char('=') + value;
+        return lines;
+    };
+    QStringList out;
+    QList<MainFormCommands::TLanguageSection> written;
     bool skipping = false;
     for (const QString& line : qfCodec::splitLines(existing)) {
         if (isHeader(line)) {
             const QString n = line.mid(1, line.size() - 2);
-            skipping = names.contains(n, Qt::CaseInsensitive);
+            skipping = false;
+            for (auto s : sections) {
+                if (n.compare(MainFormCommands::sectionName(s), Qt::CaseInsensitive) != 0)
+                    continue;
+                skipping = true;
+                if (!written.contains(s)) {
+                    out << sectionLines(s) << QString();
+                    written << s;
+                }
+            }
         }
         if (!skipping)
-            kept << line;
+            out << line;
     }
-    while (!kept.isEmpty() && kept.constLast().trimmed().isEmpty())
-        kept.removeLast();
-    QStringList out = kept;
-    for (auto s : allSections()) {
+    while (!out.isEmpty() && out.constLast().trimmed().isEmpty())
+        out.removeLast();
+    for (auto s : sections) {
+        if (written.contains(s))
+            continue;
         if (!out.isEmpty())
             out << QString();
-        out << QLatin1Char('[') + MainFormCommands::sectionName(s) + QLatin1Char(']');
-        for (const auto& [key, value] : MainFormCommands::languageSection(s, language))
-            out << key + QLatin1Char('=') + value;
+        out << sectionLines(s);
     }
     return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
