@@ -108,7 +108,7 @@ void TqfFindFile::SearchTree(const QString& folder) {
     while (!queue.empty() && !m_abort) {
         const QString current = queue.front();
         for (const Entry& e : listing(current))
-            if (e.enter)
+            if (e.enter && (EnterHiddenFolders || !e.hidden))
                 queue.push_back(current + e.name + u'/');
         SearchFolder(current);
         queue.pop_front();

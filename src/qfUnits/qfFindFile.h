@@ -34,6 +34,8 @@ public:
     QString Filter = QStringLiteral("*.*");
     TAttrOptions Attributes = DefaultAttributes;
     bool SortFiles = false;
+    // The tree walk goes into folders whose names begin with "." (".git" and the like).
+    bool EnterHiddenFolders = true;
     // The result: full paths, mask after mask in the order of the masks.
     QStringList Files;
 

@@ -14,6 +14,7 @@
 #include "qfUnits/uUtilsLV.h"
 #include "qfUnits/ui/qfColorPreview.h"
 #include "qfUnits/ui/qfDualListManager.h"
+#include "qfUnits/ui/qfDropper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -660,9 +661,19 @@ void TDlgOptions::updateDragDrop() {
 }
 
 bool TDlgOptions::AddFilter(const QString& extension) {
-    const QString e = extension.trimmed();
-    if (e.isEmpty())
+    // What a drop compares is the bare extension: ".phtml" and "*.tpl" are taken as "phtml" and
+    // "tpl"; one with a blank, a wildcard or a dot inside could never match and is refused.
+    const QString e = NormalisedDropExtension(extension);
+    if (e.isEmpty()) {
+        if (!extension.trimmed().isEmpty())
+            ShowMessageBox(LangMessage(QStringLiteral("Dropper"), QStringLiteral("BadExtension"),
+                                       QString::fromUtf8("Die Dateiendung \"%1\" ist ungültig.%nBitte nur die Endung "
+                                                         "ohne Punkt, Platzhalter und Leerzeichen angeben (z. B. "
+                                                         "\"phtml\")."))
+                               .arg(extension.trimmed()),
+                           windowTitle(), mb::OK | mb::ICONWARNING);
         return false;
+    }
     for (int i = 0; i < m_filterBox->count(); ++i)
         if (m_filterBox->item(i)->text().compare(e, Qt::CaseInsensitive) == 0)
             return false;

@@ -3,6 +3,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/ExplorerFolderModel.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/lvMemo.h"
@@ -20,6 +21,10 @@
 #include <QDockWidget>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +36,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using LorvinCommands::TCommandHost;
 
@@ -64,18 +71,82 @@ QString lineBreakOf(const TlvMemo* memo) {
     }
 }
 
+// The file list's rows carry no icon: the delegate takes it from the per-type cache when a row is
+// drawn, so a folder of thousands of files costs a handful of icon look-ups.
+class TFileIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(Qt::UserRole + 1).toBool())
+            return; // the note on an unreadable folder
+        option->icon = TExplorerIcons::ForFile(index.data(Qt::DisplayRole).toString());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
+// The list's order: names without regard to case, equal ones by case.
+bool listsBefore(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+int compareListed(const QString& a, const QString& b) {
+    return listsBefore(a, b) ? -1 : listsBefore(b, a) ? 1 : 0;
+}
+
+int g_iconLookups = 0;
+
 } // namespace
+
+QIcon TExplorerIcons::Folder() {
+    static const QIcon folder = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    return folder;
+}
+
+QIcon TExplorerIcons::ForFile(const QString& fileName) {
+    static QHash<QString, QIcon> cache;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString key = dot > 0 ? fileName.mid(dot + 1).toLower() : QString();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    ++g_iconLookups;
+    static const QMimeDatabase mimes;
+    const QMimeType type = key.isEmpty() ? mimes.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                                         : mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    cache.insert(key, icon);
+    return icon;
+}
+
+int TExplorerIcons::Lookups() {
+    return g_iconLookups;
+}
 
 TTaskPanelExplorer::TTaskPanelExplorer(TMainForm* form, TCommandHost& host)
     : QObject(form), m_form(form), m_host(host) {
     setObjectName(QStringLiteral("TaskPanelExplorer"));
     buildFilesPage();
     buildTagsPage();
+    // Files written one after another into the shown folder: the list follows at most a few
+    // times a second, and only the rows that came or went change.
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(300);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TTaskPanelExplorer::UpdateExplorerList);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& dir) {
-        if (dir == m_listFolder)
-            RefreshExplorerList();
+        if (dir == m_listFolder && !m_changeTimer.isActive())
+            m_changeTimer.start();
     });
 }
+
+TTaskPanelExplorer::~TTaskPanelExplorer() = default;
 
 void TTaskPanelExplorer::buildFilesPage() {
     auto* top = m_form->findChild<QWidget*>(QStringLiteral("FilePan_Top"));
@@ -108,27 +179,21 @@ void TTaskPanelExplorer::buildFilesPage() {
     connect(m_location, &QComboBox::textActivated, this, &TTaskPanelExplorer::locationEntered);
     topLayout->addWidget(m_location);
 
-    m_treeModel = new QFileSystemModel(this);
-    m_treeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_treeModel->setReadOnly(true);
+    m_treeModel = new TExplorerFolderModel(this);
     m_tree = new QTreeView(top);
     m_tree->setObjectName(QStringLiteral("VETV"));
     m_tree->setModel(m_treeModel);
-    for (int c = 1; c < m_treeModel->columnCount(); ++c)
-        m_tree->hideColumn(c);
     m_tree->header()->hide();
-    m_tree->setSortingEnabled(true);
-    m_tree->sortByColumn(0, Qt::AscendingOrder);
     m_tree->setEnabled(false); // switched on at the first show
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &TTaskPanelExplorer::showTreeMenu);
-    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& dir) {
+    connect(m_treeModel, &TExplorerFolderModel::directoryLoaded, this, [this](const QString& dir) {
         if (m_scrollTarget.isEmpty() || !m_tree)
             return;
         if (dir != m_scrollTarget && dir != QFileInfo(m_scrollTarget).absolutePath())
             return;
-        // The model sorts what it has loaded a moment later; the scroll waits for that.
-        QTimer::singleShot(150, this, [this] {
+        // The view lays out what has come in first; the scroll waits for that.
+        QTimer::singleShot(0, this, [this] {
             if (!m_scrollTarget.isEmpty() && m_tree)
                 m_tree->scrollTo(m_treeModel->index(m_scrollTarget), QAbstractItemView::PositionAtCenter);
             m_scrollTarget.clear();
@@ -147,6 +212,7 @@ void TTaskPanelExplorer::buildFilesPage() {
         m_list->setObjectName(QStringLiteral("VELVEx"));
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setUniformItemSizes(true);
+        m_list->setItemDelegate(new TFileIconDelegate(m_list));
         m_list->setEnabled(false);
         connect(m_list, &QListWidget::itemActivated, this, &TTaskPanelExplorer::openListItem);
         bottomLayout->addWidget(m_list, 1);
@@ -172,8 +238,20 @@ void TTaskPanelExplorer::buildTagsPage() {
     layout->addWidget(m_tagList, 1);
     pages->addTab(page, text("TagsPage", "Tags"));
     connect(m_tagFiles, &QComboBox::textActivated, this, &TTaskPanelExplorer::ShowTagFile);
+    // One insert per user action: a double-click (which also activates the row) or Return.
     connect(m_tagList, &QListWidget::itemDoubleClicked, this, [this] { TagListBoxDblClick(); });
-    connect(m_tagList, &QListWidget::itemActivated, this, [this] { TagListBoxDblClick(); });
+    m_tagList->installEventFilter(this);
+}
+
+bool TTaskPanelExplorer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tagList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TagListBoxDblClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- Life cycle ---------------------------------------------------------------------------------------
@@ -187,7 +265,7 @@ void TTaskPanelExplorer::ActivateExplorer() {
         return;
     const TBusyCursorGuard busy;
     m_active = true;
-    m_treeModel->setRootPath(QStringLiteral("/"));
+    m_treeModel->setWatching(true);
     m_tree->setEnabled(true);
     if (m_list)
         m_list->setEnabled(true);
@@ -201,6 +279,9 @@ void TTaskPanelExplorer::ActivateExplorer() {
 
 void TTaskPanelExplorer::DeactivateExplorer() {
     m_active = false;
+    m_changeTimer.stop();
+    if (m_treeModel)
+        m_treeModel->setWatching(false);
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     if (m_tree)
@@ -218,39 +299,81 @@ void TTaskPanelExplorer::FileFilterBoxChange(int index) {
     RefreshExplorerList();
 }
 
+QStringList TTaskPanelExplorer::listedNames(const QSet<QString>& known) const {
+    QStringList names;
+    if (m_listFolder.isEmpty())
+        return names;
+    const QStringList entries = QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.reserve(entries.size());
+    // A name listed already has passed the filter; only new ones are matched against its masks.
+    for (const QString& name : entries)
+        if (known.contains(name) || MatchFileMaskList(name, m_filter))
+            names << name;
+    std::sort(names.begin(), names.end(), listsBefore);
+    return names;
+}
+
+QListWidgetItem* TTaskPanelExplorer::newListItem(const QString& name) const {
+    auto* item = new QListWidgetItem(name);
+    const QString path = m_listFolder.endsWith(u'/') ? m_listFolder + name : m_listFolder + u'/' + name;
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(path);
+    return item;
+}
+
 void TTaskPanelExplorer::RefreshExplorerList() {
     if (!m_list)
         return;
+    m_changeTimer.stop();
     // The view stays where it was: same scroll position, same file selected.
     const int scroll = m_list->verticalScrollBar()->value();
     const QString selected = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : QString();
     m_list->setUpdatesEnabled(false);
     m_list->clear();
-    if (!m_listFolder.isEmpty()) {
-        static QFileIconProvider icons;
-        const QFileInfoList entries =
-            QDir(m_listFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& fi : entries) {
-            if (!MatchFileMaskList(fi.fileName(), m_filter))
-                continue;
-            auto* item = new QListWidgetItem(icons.icon(fi), fi.fileName(), m_list);
-            item->setData(Qt::UserRole, fi.absoluteFilePath());
-            item->setToolTip(fi.absoluteFilePath());
-            if (fi.absoluteFilePath() == selected)
-                m_list->setCurrentItem(item);
-        }
-        // An empty list would look like an empty folder: say that it could not be read.
-        if (entries.isEmpty() && !IsFolderReadable(m_listFolder)) {
-            auto* hint = new QListWidgetItem(text("unreadable", "Der Ordner kann nicht gelesen werden."), m_list);
-            hint->setFlags(Qt::NoItemFlags);
-            hint->setData(Qt::UserRole + 1, true);
-            QFont f = hint->font();
-            f.setItalic(true);
-            hint->setFont(f);
-        }
+    m_names = listedNames({});
+    for (const QString& name : m_names) {
+        QListWidgetItem* item = newListItem(name);
+        m_list->addItem(item);
+        if (item->data(Qt::UserRole).toString() == selected)
+            m_list->setCurrentItem(item);
+    }
+    // An empty list would look like an empty folder: say that it could not be read.
+    if (m_names.isEmpty() && !m_listFolder.isEmpty() && !IsFolderReadable(m_listFolder)) {
+        auto* hint = new QListWidgetItem(text("unreadable", "Der Ordner kann nicht gelesen werden."), m_list);
+        hint->setFlags(Qt::NoItemFlags);
+        hint->setData(Qt::UserRole + 1, true);
+        QFont f = hint->font();
+        f.setItalic(true);
+        hint->setFont(f);
     }
     m_list->verticalScrollBar()->setValue(scroll);
     m_list->setUpdatesEnabled(true);
+}
+
+void TTaskPanelExplorer::UpdateExplorerList() {
+    if (!m_list)
+        return;
+    // Both sides are in the list's order: one walk removes the rows that went and inserts the ones
+    // that came; every other row stays as it is.
+    const QStringList names = listedNames(QSet<QString>(m_names.cbegin(), m_names.cend()));
+    if (names == m_names)
+        return;
+    m_names = names;
+    int row = 0;
+    qsizetype next = 0;
+    while (row < m_list->count() || next < names.size()) {
+        const int c = row == m_list->count() ? 1
+                      : next == names.size() ? -1
+                                             : compareListed(m_list->item(row)->text(), names[next]);
+        if (c == 0) {
+            ++row;
+            ++next;
+        } else if (c < 0) {
+            delete m_list->takeItem(row);
+        } else {
+            m_list->insertItem(row++, newListItem(names[next++]));
+        }
+    }
 }
 
 bool TTaskPanelExplorer::BrowseTo(const QString& folder) {

@@ -4,24 +4,39 @@
 #include "mainwindow/TaskPanelData.h"
 
 #include <QFileSystemWatcher>
+#include <QIcon>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QTreeView>
 
-class QFileSystemModel;
+class TExplorerFolderModel;
 class TMainForm;
 class TlvMemo;
 namespace LorvinCommands {
 class TCommandHost;
 }
 
+// The explorer's icons: one look-up in the icon theme per file type, on the user-interface thread.
+class TExplorerIcons {
+public:
+    static QIcon Folder();
+    static QIcon ForFile(const QString& fileName);
+    // Theme look-ups made so far (each file type once).
+    static int Lookups();
+};
+
 class TTaskPanelExplorer : public QObject {
     Q_OBJECT
 public:
     TTaskPanelExplorer(TMainForm* form, LorvinCommands::TCommandHost& host);
+    ~TTaskPanelExplorer() override;
 
     void SetupExplorer();
     void ActivateExplorer();
@@ -30,6 +45,9 @@ public:
     // Explorer.
     void FileFilterBoxChange(int index);
     void RefreshExplorerList();
+    // Brings the list in line with the folder: rows of removed files go, new files get a row, the
+    // others stay untouched. Runs after changes in the shown folder.
+    void UpdateExplorerList();
     // Shows `folder` in the tree (expanded) and its files in the list; false when it is no folder.
     bool BrowseTo(const QString& folder);
     QString CurrentFolder() const { return m_listFolder; }
@@ -58,7 +76,12 @@ public:
     QListWidget* TagListBox() const { return m_tagList; }
     QComboBox* TagFileBox() const { return m_tagFiles; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QStringList listedNames(const QSet<QString>& known) const;
+    QListWidgetItem* newListItem(const QString& name) const;
     void buildFilesPage();
     void buildTagsPage();
     void treeFocusChanged();
@@ -72,10 +95,12 @@ private:
     QPointer<QListWidget> m_list;
     QPointer<QComboBox> m_location;
     QPointer<QComboBox> m_filterBox;
-    QFileSystemModel* m_treeModel = nullptr;
+    QPointer<TExplorerFolderModel> m_treeModel;
     QFileSystemWatcher m_watcher;
+    QTimer m_changeTimer;
     QString m_filter = QStringLiteral("*.*");
     QString m_listFolder;
+    QStringList m_names; // the list's rows, in order
     QString m_scrollTarget;
     bool m_active = false;
     QString m_popupName, m_popupPath;

@@ -24,6 +24,18 @@ QStringList localPaths(const QMimeData* data) {
 
 } // namespace
 
+QString NormalisedDropExtension(const QString& extension) {
+    QString e = extension.trimmed();
+    qsizetype from = 0;
+    while (from < e.size() && (e[from] == u'.' || e[from] == u'*' || e[from] == u'?'))
+        ++from;
+    e = e.mid(from);
+    for (const QChar c : e)
+        if (c.isSpace() || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c == u';' || c == u',' || c == u'.')
+            return {};
+    return e;
+}
+
 TqfDropper::TqfDropper(QWidget* owner) : QObject(owner), m_owner(owner) {
     if (!owner)
         throw std::runtime_error("TqfDropper can only be created by a window.");
@@ -97,9 +109,13 @@ void TqfDropper::DropFiles(const QStringList& paths) {
                 finder.Directory = path;
                 finder.SortFiles = true;
                 finder.Recurse = AcceptFolders == TAcceptFolders::afAddRecursedContent;
+                finder.EnterHiddenFolders = false; // ".git" and the like are no documents
                 finder.Execute();
-                for (int j = 0; j < finder.Files.size(); ++j)
-                    report(finder.Files[j], j, counter);
+                QStringList files = finder.Files;
+                if (OnFolderContent && !OnFolderContent(path, files))
+                    break;
+                for (int j = 0; j < files.size(); ++j)
+                    report(files[j], j, counter);
                 break;
             }
             }

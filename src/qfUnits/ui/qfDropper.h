@@ -10,6 +10,10 @@
 
 class QWidget;
 
+// An extension as the drop filter lists it: without leading dots and wildcards ("*.tpl", ".phtml"
+// give "tpl", "phtml"); empty when nothing usable is left or it holds a blank or a path character.
+QString NormalisedDropExtension(const QString& extension);
+
 enum class TAcceptFolders { afSkipFolders, afAddPath, afAddContent, afAddRecursedContent };
 
 class TqfDropper : public QObject {
@@ -33,6 +37,10 @@ public:
     // One call per reported item: the item, its index (within the drop, or within its folder's
     // files for an expanded folder) and the item reported before it.
     std::function<void(const QString& item, int index, const QString& lastItem)> OnNewItem;
+
+    // Before the files of a dropped folder are reported (all of them, sorted): may thin out the
+    // list; false skips the folder.
+    std::function<bool(const QString& folder, QStringList& files)> OnFolderContent;
 
     // Handles one drop of these local paths, as a drop event does.
     void DropFiles(const QStringList& paths);

@@ -246,7 +246,9 @@ TEST_F(OptionsDialogUi, FilterListAndColourButtons) {
         const char* answer;
         bool added;
     };
-    for (const Case& c : {Case{"PHP", false}, Case{"phtml", true}, Case{"   ", false}, Case{" asp ", true}}) {
+    // Dots and wildcards in front go; what could never match a file's extension is refused.
+    for (const Case& c : {Case{"PHP", false}, Case{"phtml", true}, Case{"   ", false}, Case{" asp ", true},
+                          Case{"*.tpl", true}, Case{".PHTML", false}, Case{"tw ig", false}, Case{"*", false}}) {
         optionChoosers->text = c.answer;
         const int n = box->count();
         child<QPushButton>(d, "dd_AddFilter")->click();
@@ -255,7 +257,10 @@ TEST_F(OptionsDialogUi, FilterListAndColourButtons) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->item(i)->text();
-    EXPECT_EQ(items, (QStringList{"asp", "css", "htm", "html", "ini", "php", "phtml", "txt", "xml"}));
+    EXPECT_EQ(items, (QStringList{"asp", "css", "htm", "html", "ini", "php", "phtml", "tpl", "txt", "xml"}));
+    ASSERT_EQ(boxes.size(), 2); // "tw ig" and "*" are named as refused
+    EXPECT_TRUE(boxes[0].text.contains("tw ig"));
+    boxes.clear();
 
     optionChoosers->colour = QColor(1, 2, 3);
     child<QToolButton>(d, "ClrBtn6")->click();

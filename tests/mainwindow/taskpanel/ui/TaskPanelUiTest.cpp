@@ -1,6 +1,7 @@
 // The task panel in the real main window on the offscreen platform: explorer tree and filtered file
 // list, opening from the list, folder favourites across a restart, the tag library.
 #include "MainWindowUi.h"
+#include "mainwindow/ui/ExplorerFolderModel.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfCodec.h"
@@ -8,6 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 #include <QDropEvent>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -200,6 +204,184 @@ TEST_F(TaskPanelUi, DroppedFilesOpenAndFoldersFollowTheOptions) {
     SettingsStore->WriteString("Options", "ddFilter", "php\t");
     dropOn(MainForm, {site + "/C.CSS"});
     EXPECT_FALSE(openFiles().contains("C.CSS"));
+}
+
+// Waits (at most ten seconds) until `done` holds, the event loop running.
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+void makeFiles(const QString& folder, int count, const QStringList& suffixes) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QFile f(folder + QStringLiteral("/f%1.").arg(i, 5, 10, QLatin1Char('0')) + suffixes[i % suffixes.size()]);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+}
+
+// One row per fault seen in the running program; each row failed before it was mended.
+TEST_F(TaskPanelUi, MendedFaults) {
+    // The program's association step leaves a user icon folder; icon look-ups then search it.
+    QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + "/icons/hicolor/48x48/mimetypes");
+    auto closeAll = [] {
+        for (QMdiSubWindow* w : MainForm->DocumentWindows())
+            w->close();
+        MainWindowUi::settle();
+    };
+    struct Row {
+        const char* fault;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        {"a big folder: the tree asks for folder icons only, the list one icon per file type",
+         [&] {
+             const QString big = root + "/big";
+             makeFiles(big, 3000, {"asm", "pas", "dpk"});
+             const int before = TExplorerIcons::Lookups();
+             ASSERT_TRUE(explorer->BrowseTo(big));
+             auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
+             ASSERT_TRUE(model);
+             EXPECT_EQ(model->rowCount(model->index(big)), 0); // files are no rows of the tree
+             ASSERT_EQ(explorer->List()->count(), 3000);
+             explorer->List()->grab(); // draws the rows in view
+             EXPECT_GE(TExplorerIcons::Lookups() - before, 1);
+             EXPECT_LE(TExplorerIcons::Lookups() - before, 3);
+         }},
+        {"10,000 files: the event loop keeps answering while the folder comes in",
+         [&] {
+             const QString big = root + "/big10k";
+             makeFiles(big, 10000, {"html", "css", "php", "txt", "js"});
+             auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
+             ASSERT_TRUE(model);
+             bool loaded = false;
+             const QMetaObject::Connection c = QObject::connect(
+                 model, &TExplorerFolderModel::directoryLoaded, [&](const QString& d) { loaded |= d == big; });
+             QElapsedTimer clock;
+             qint64 last = 0, longest = 0;
+             QTimer tick;
+             QObject::connect(&tick, &QTimer::timeout, [&] {
+                 longest = std::max(longest, clock.elapsed() - last);
+                 last = clock.elapsed();
+             });
+             clock.start();
+             tick.start(5);
+             QTimer::singleShot(0, [&] { explorer->BrowseTo(big); });
+             EXPECT_TRUE(waitFor([&] { return loaded && explorer->List()->count() == 10000; }));
+             explorer->List()->grab();
+             // Files written one after another: the tree reads the folder again a few times at
+             // most, the list gets the new rows, a new sub-folder shows in the tree.
+             const int reads = model->Reads();
+             for (int i = 0; i < 30; ++i) {
+                 MainWindowUi::file(big, QStringLiteral("new%1.html").arg(i), "x");
+                 QTest::qWait(20);
+             }
+             QDir().mkpath(big + "/sub");
+             EXPECT_TRUE(waitFor([&] { return explorer->List()->count() == 10030; }));
+             EXPECT_TRUE(waitFor([&] { return model->rowCount(model->index(big)) == 1; }));
+             EXPECT_LE(model->Reads() - reads, 8);
+             QObject::disconnect(c);
+             // A generous guard against a freeze, not a speed measurement.
+             EXPECT_LT(longest, 1500);
+         }},
+        {"a file written into the shown folder changes its row only",
+         [&] {
+             ASSERT_TRUE(explorer->BrowseTo(site));
+             QListWidgetItem* kept = explorer->List()->findItems("b.css", Qt::MatchExactly).value(0);
+             ASSERT_TRUE(kept);
+             kept->setData(Qt::UserRole + 7, "still here");
+             MainWindowUi::file(site, "d.css", "x");
+             QFile::remove(site + "/notes.txt");
+             EXPECT_TRUE(waitFor([&] { return listed() == QStringList({"a.html", "b.css", "C.CSS", "d.css"}); }))
+                 << qPrintable(listed().join(','));
+             QListWidgetItem* now = explorer->List()->findItems("b.css", Qt::MatchExactly).value(0);
+             ASSERT_TRUE(now);
+             EXPECT_EQ(now->data(Qt::UserRole + 7).toString(), "still here");
+         }},
+        {"a double-click in the tag library inserts the tag once",
+         [&] {
+             ASSERT_TRUE(MainForm->Host().OpenFile(site + "/a.html"));
+             TlvMemo* memo = MainForm->Host().CurrentEditor();
+             ASSERT_TRUE(memo);
+             memo->setText("XY");
+             memo->selectAll();
+             QWidget* tagsPage = MainForm->FolderPages()->widget(MainForm->FolderPages()->count() - 1);
+             MainForm->FolderPages()->setCurrentWidget(tagsPage);
+             MainWindowUi::settle();
+             QListWidget* tags = explorer->TagListBox();
+             QListWidgetItem* bold = tags->findItems("b (fett)", Qt::MatchExactly).value(0);
+             ASSERT_TRUE(bold);
+             tags->scrollToItem(bold);
+             // What the window system delivers for a double-click: press, release, double-click, release.
+             const QPoint at = tags->visualItemRect(bold).center();
+             QTest::mousePress(tags->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseRelease(tags->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseDClick(tags->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseRelease(tags->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             MainWindowUi::settle();
+             EXPECT_EQ(memo->text(), "<b></b>");
+             // Return on the list inserts once as well.
+             memo->selectAll();
+             tags->setCurrentItem(bold);
+             QTest::keyClick(tags, Qt::Key_Return);
+             EXPECT_EQ(memo->text(), "<b></b>");
+             closeAll();
+         }},
+        {"a folder of more than 20 files opens only when the user agrees, with the count",
+         [&] {
+             const QString many = root + "/many";
+             makeFiles(many, 25, {"txt"});
+             answers = {IDNO};
+             boxes.clear();
+             dropOn(MainForm, {many});
+             ASSERT_EQ(boxes.size(), 1);
+             EXPECT_TRUE(boxes[0].text.contains("25")) << qPrintable(boxes[0].text);
+             EXPECT_TRUE(openFiles().isEmpty());
+             answers = {IDYES};
+             dropOn(MainForm, {many});
+             EXPECT_EQ(openFiles().size(), 25);
+             closeAll();
+         }},
+        {"binary files of a dropped folder stay closed and are named; hidden folders are not entered",
+         [&] {
+             const QString mixed = root + "/mixed";
+             QDir().mkpath(mixed + "/.git");
+             QDir().mkpath(mixed + "/img");
+             MainWindowUi::file(mixed, "page.html", "<p>x</p>");
+             MainWindowUi::file(mixed, ".htaccess", "Options -Indexes");
+             MainWindowUi::file(mixed + "/.git", "config", "[core]");
+             MainWindowUi::file(mixed + "/img", "logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+             SettingsStore->WriteBool("Options", "ddFoldersRec", true);
+             boxes.clear();
+             answers.clear();
+             dropOn(MainForm, {mixed});
+             EXPECT_EQ(openFiles(), QStringList({".htaccess", "page.html"}));
+             ASSERT_EQ(boxes.size(), 1);
+             EXPECT_TRUE(boxes[0].text.contains("logo.png")) << qPrintable(boxes[0].text);
+             SettingsStore->WriteBool("Options", "ddFoldersRec", false);
+             closeAll();
+         }},
+        {"extensions kept with a dot or a wildcard match",
+         [&] {
+             MainWindowUi::file(site, "k.phtml", "x");
+             MainWindowUi::file(site, "m.tpl", "x");
+             SettingsStore->WriteBool("Options", "ddFileFilter", true);
+             SettingsStore->WriteString("Options", "ddFilter", ".phtml\t*.tpl\t");
+             dropOn(MainForm, {site + "/k.phtml", site + "/m.tpl", site + "/b.css"});
+             EXPECT_EQ(openFiles(), QStringList({"k.phtml", "m.tpl"}));
+             SettingsStore->WriteBool("Options", "ddFileFilter", false);
+             closeAll();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        row.run();
+    }
 }
 
 } // namespace

@@ -140,3 +140,48 @@ TEST_F(Dropper, OneDropperPerWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DropExtension, LeadingDotsAndWildcardsGoBlanksAndInnerMarksAreRefused) {
+    struct Case {
+        const char* given;
+        const char* kept; // empty: refused
+    };
+    for (const Case& c : {Case{"php", "php"}, Case{".phtml", "phtml"}, Case{"*.tpl", "tpl"}, Case{" ..Twig ", "Twig"},
+                          Case{"*", ""}, Case{"   ", ""}, Case{"tw ig", ""}, Case{"tar.gz", ""}, Case{"p*p", ""},
+                          Case{"a/b", ""}, Case{"css;js", ""}})
+        EXPECT_EQ(NormalisedDropExtension(QString::fromUtf8(c.given)), QString::fromUtf8(c.kept)) << c.given;
+}
+
+TEST(DropFolder, HiddenFoldersAreNotEnteredAndTheFolderHookThinsTheList) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    for (const char* f : {"site/index.html", "site/.htaccess", "site/.git/config", "site/css/.cache/x.css",
+                          "site/css/a.css"}) {
+        QDir().mkpath(QFileInfo(base + "/" + f).path());
+        QFile file(base + "/" + f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QWidget owner;
+    TqfDropper dropper(&owner);
+    dropper.AcceptFolders = TAcceptFolders::afAddRecursedContent;
+    QStringList got;
+    dropper.OnNewItem = [&](const QString& item, int, const QString&) { got << item.mid(base.size() + 6); };
+    dropper.DropFiles({base + "/site"});
+    got.sort();
+    EXPECT_EQ(got, (QStringList{".htaccess", "css/a.css", "index.html"}));
+
+    // The hook sees every file first and may skip the folder.
+    QStringList seen;
+    dropper.OnFolderContent = [&](const QString&, QStringList& files) {
+        seen = files;
+        return false;
+    };
+    got.clear();
+    dropper.DropFiles({base + "/site"});
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_TRUE(got.isEmpty());
+}
+
+} // namespace
