@@ -178,8 +178,8 @@ TEST_F(FtpPanelUi, ConnectBrowseDownloadEditUploadDeleteDisconnect) {
     EXPECT_TRUE(waitFor([&] { return !action("ftp_SaveToFTP")->isEnabled(); }));
 }
 
-// Upload asks the question Save asks when the document's encoding lacks a character: No uploads
-// nothing, Yes uploads what Save would write.
+// Upload asks the question Save asks when the document's encoding lacks a character: Cancel uploads
+// nothing, Yes uploads what Save would then write (the document as UTF-8).
 TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
     TFtpTestServer server(site);
     ASSERT_TRUE(server.ok());
@@ -196,7 +196,7 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
     const struct {
         int answer;
         bool uploaded;
-    } cases[] = {{IDNO, false}, {IDYES, true}};
+    } cases[] = {{IDCANCEL, false}, {IDYES, true}};
     for (const auto& c : cases) {
         boxes.clear();
         answers = {c.answer};
@@ -210,7 +210,7 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
         const QByteArray onServer = server.curl("snow.txt", &ok);
         EXPECT_EQ(ok, c.uploaded) << c.answer;
         if (c.uploaded) {
-            EXPECT_EQ(onServer, QByteArray("Gr\xfc\xdf" "e ?\r\n"));
+            EXPECT_EQ(onServer, QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x98\x83\r\n"));
         }
     }
 }
