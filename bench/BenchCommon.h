@@ -74,10 +74,10 @@ inline QByteArray makeMixedPage(qsizetype size) {
             continue;
         const QByteArray i = QByteArray::number(n);
         const QByteArray r = QByteArray::number(int(rng() % 1000));
-        out += "<style type=\"text/css\">\r\n  .box" + i + " { color: #" + QByteArray::number(int(rng() % 0xFFFFFF), 16) +
-               "; margin: " + r + "px 2em; font-family: Arial, sans-serif; }\r\n  /* Abschnitt " + i +
-               " */\r\n  div.c" + i + " > p:hover { background: url('img" + r +
-               ".png') no-repeat !important; }\r\n</style>\r\n";
+        out += "<style type=\"text/css\">\r\n  .box" + i + " { color: #" +
+               QByteArray::number(int(rng() % 0xFFFFFF), 16) + "; margin: " + r +
+               "px 2em; font-family: Arial, sans-serif; }\r\n  /* Abschnitt " + i + " */\r\n  div.c" + i +
+               " > p:hover { background: url('img" + r + ".png') no-repeat !important; }\r\n</style>\r\n";
         out += "<script type=\"text/javascript\">\r\n  var v" + i + " = document.getElementById('r" + i +
                "'); // js\r\n  if (v" + i + ") { v" + i + ".style.color = \"red\"; }\r\n</script>\r\n";
         out += "<?php\r\n  $item" + r + " = $_GET['k" + i + "'] ?? 'none';\r\n  echo \"<p>Wert: {$item" + r +

@@ -79,7 +79,9 @@ void measure(qsizetype megabytes, const QString& tmp) {
     bool oursOk = true, peerOk = true;
     const bench::TimedPair c = bench::interleaved(
         kRuns, [&] { oursOk &= ourTool(true, plainFile, lzhFile); },
-        [&] { peerOk &= runTool({"-6", "-c"}, plainFile, gzFile); });
+        [&] {
+            peerOk &= runTool({"-6", "-c"}, plainFile, gzFile);
+        });
     // Unpacking 10 MB takes a few hundredths of a second: each timed run then unpacks five times on
     // each side, so that no run is shorter than a tenth of a second.
     const int rounds = megabytes < 100 ? 5 : 1;
@@ -96,11 +98,13 @@ void measure(qsizetype megabytes, const QString& tmp) {
     // Both round trips give the text back, and our stream is what the in-memory coder makes.
     const QByteArray packed = readFile(lzhFile);
     if (!oursOk || readFile(lzhBack) != text || packed != lzh::compressWithLength(text)) {
-        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (our round trip)\n", (long long)megabytes);
+        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (our round trip)\n",
+                    (long long)megabytes);
         return;
     }
     if (!peerOk || readFile(gzBack) != text) {
-        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (gzip round trip)\n", (long long)megabytes);
+        std::printf("bench archive_compress_%lldMB: RESULT MISMATCH (gzip round trip)\n",
+                    (long long)megabytes);
         return;
     }
     const qint64 gzSize = QFileInfo(gzFile).size();
@@ -113,8 +117,8 @@ void measure(qsizetype megabytes, const QString& tmp) {
         ourRatio / gzRatio);
     std::printf("bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -d -c, file to file, "
                 "output compared; %.1f vs %.1f MB/s of output; %d round(s) per timed run on each side)\n",
-                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb * rounds / d.ours, mb * rounds / d.peer,
-                rounds);
+                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb * rounds / d.ours,
+                mb * rounds / d.peer, rounds);
     std::fflush(stdout);
 }
 

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     expectedOutput();
     const bench::TimedPair t = bench::interleaved(5, ours, peer);
     if (!oursOk || !peerOk)
-        bench::reportMismatch("console", oursOk ? "the peer's text lacks lines of seq's output"
+        bench::reportMismatch("console", oursOk   ? "the peer's text lacks lines of seq's output"
                                          : peerOk ? "our console lacks lines of seq's output"
                                                   : "both sides lack lines of seq's output");
     else

@@ -64,7 +64,8 @@ QByteArray makeGermanText(qsizetype size) {
             if (slash >= 0)
                 w.truncate(slash);
             if (w.size() > 2 && !w.startsWith('#') && !w.contains('.') && !w.contains('-') &&
-                !w.contains('\t') && std::none_of(w.cbegin(), w.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+                !w.contains('\t') &&
+                std::none_of(w.cbegin(), w.cend(), [](char c) { return c >= '0' && c <= '9'; }))
                 words << w;
         }
     }
@@ -91,9 +92,21 @@ QByteArray makeGermanText(qsizetype size) {
 // paragraphs. On such text a word is the same thing to the editor's rule and to wc -w.
 QByteArray makeWordText(qsizetype size) {
     std::mt19937 rng(4711);
-    static const char* const words[] = {"Lorem", "ipsum", "Stra\xC3\x9F" "e", "M\xC3\xBC" "ller",
-                                        "Pr\xC3\xA4" "sentation", "1999", "web", "Seite", "Inhalt",
-                                        "x2", "Men\xC3\xBC", "42"};
+    static const char* const words[] = {"Lorem",
+                                        "ipsum",
+                                        "Stra\xC3\x9F"
+                                        "e",
+                                        "M\xC3\xBC"
+                                        "ller",
+                                        "Pr\xC3\xA4"
+                                        "sentation",
+                                        "1999",
+                                        "web",
+                                        "Seite",
+                                        "Inhalt",
+                                        "x2",
+                                        "Men\xC3\xBC",
+                                        "42"};
     QByteArray out;
     out.reserve(size + 256);
     int line = 0;
@@ -205,11 +218,12 @@ int main(int argc, char** argv) {
             const bench::TimedPair t = bench::interleaved(
                 kRuns, [&] { hits = UnknownWords(&memo, checker); },
                 [&] {
-                    peerOk = bench::runTool(QStringLiteral("hunspell"),
-                                            {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
-                                             QStringLiteral("-i"), QStringLiteral("utf-8")},
-                                            path, {}, &peerOut) &&
-                             peerOk;
+                    peerOk =
+                        bench::runTool(QStringLiteral("hunspell"),
+                                       {QStringLiteral("-d"), QStringLiteral("de_DE"), QStringLiteral("-l"),
+                                        QStringLiteral("-i"), QStringLiteral("utf-8")},
+                                       path, {}, &peerOut) &&
+                        peerOk;
                 });
             QStringList ours;
             for (const TSpellHit& h : hits)
@@ -218,7 +232,8 @@ int main(int argc, char** argv) {
             const QStringList peer = sortedLines(peerOut);
             if (!peerOk || ours != peer || ours.isEmpty()) {
                 qsizetype firstDiff = 0;
-                while (firstDiff < ours.size() && firstDiff < peer.size() && ours[firstDiff] == peer[firstDiff])
+                while (firstDiff < ours.size() && firstDiff < peer.size() &&
+                       ours[firstDiff] == peer[firstDiff])
                     ++firstDiff;
                 bench::reportMismatch(
                     "spellCheck",
@@ -260,12 +275,14 @@ int main(int argc, char** argv) {
             [&] {
                 QElapsedTimer timer;
                 timer.start();
-                peerOk = bench::runTool(QStringLiteral("wc"), {QStringLiteral("-w")}, path, {}, &peerOut) && peerOk;
+                peerOk = bench::runTool(QStringLiteral("wc"), {QStringLiteral("-w")}, path, {}, &peerOut) &&
+                         peerOk;
                 return timer.nsecsElapsed() / 1e9;
             });
         const qint64 peer = peerOut.trimmed().toLongLong();
         if (!peerOk || ours != peer || ours <= 0)
-            bench::reportMismatch("wordCount", qPrintable(QStringLiteral("ours %1 words, wc -w %2").arg(ours).arg(peer)));
+            bench::reportMismatch("wordCount",
+                                  qPrintable(QStringLiteral("ours %1 words, wc -w %2").arg(ours).arg(peer)));
         else {
             const QByteArray what =
                 "wc -w, 50 MB; result " + QByteArray::number(ours) + " words checked on both sides";

@@ -30,7 +30,8 @@ QStringList makeFolder(const QString& folder) {
     QDir().mkpath(folder);
     QStringList names;
     for (int i = 0; i < kFiles; ++i) {
-        const QString name = QStringLiteral("file%1.").arg(i, 5, 10, QLatin1Char('0')) + QLatin1String(kinds[i % 8]);
+        const QString name =
+            QStringLiteral("file%1.").arg(i, 5, 10, QLatin1Char('0')) + QLatin1String(kinds[i % 8]);
         QFile f(folder + u'/' + name);
         if (f.open(QIODevice::WriteOnly))
             f.write("<p>x</p>\n");
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
     auto peer = [&]() -> double {
         QElapsedTimer t;
         t.start();
-        bench::runTool(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("--color=always"), peerFolder}, {},
-                       listing);
+        bench::runTool(QStringLiteral("ls"),
+                       {QStringLiteral("-l"), QStringLiteral("--color=always"), peerFolder}, {}, listing);
         return t.nsecsElapsed() / 1e9;
     };
     const bench::TimedPair t = bench::alternating(5, ours, peer);
@@ -125,10 +126,11 @@ int main(int argc, char** argv) {
         bench::reportMismatch("explorerFolder", d.constData());
         return 0;
     }
-    bench::report("explorerFolder", t.ours, t.peer,
-                  QStringLiteral("ls -l --color=always of the same %1 files into a file, the same names on both sides")
-                      .arg(kFiles)
-                      .toUtf8()
-                      .constData());
+    bench::report(
+        "explorerFolder", t.ours, t.peer,
+        QStringLiteral("ls -l --color=always of the same %1 files into a file, the same names on both sides")
+            .arg(kFiles)
+            .toUtf8()
+            .constData());
     return 0;
 }

@@ -83,7 +83,8 @@ int pdfPages(const QString& pdf) {
     QByteArray out;
     if (!bench::runTool(QStringLiteral("pdfinfo"), {pdf}, {}, {}, &out))
         return -1;
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)")).match(QString::fromUtf8(out));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)")).match(QString::fromUtf8(out));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     // printPdf: about 300 pages (65 lines a page on the default page).
     QByteArray lines;
     for (int i = 0; i < 20000; ++i)
-        lines += "Zeile " + QByteArray::number(i) + ": <?php echo $wert * 2; ?> Text mit \xC3\xA4\xC3\xB6\xC3\xBC\r\n";
+        lines += "Zeile " + QByteArray::number(i) +
+                 ": <?php echo $wert * 2; ?> Text mit \xC3\xA4\xC3\xB6\xC3\xBC\r\n";
     const QString txt = dir.filePath("lines.txt");
     if (!bench::writeBytes(txt, lines))
         return 1;
@@ -166,8 +168,9 @@ int main(int argc, char** argv) {
         const QString peerPdf = dir.filePath("peer.pdf");
         const auto t = bench::interleaved(5, oursPrint, [&] {
             QFile::remove(peerPdf);
-            bench::runTool(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "--permit-file-read=" + txt,
-                                "-sOutputFile=" + peerPdf, "--", "gslp.ps", txt},
+            bench::runTool(gs,
+                           {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "--permit-file-read=" + txt,
+                            "-sOutputFile=" + peerPdf, "--", "gslp.ps", txt},
                            {}, QProcess::nullDevice());
         });
         // The printed lines as each side reads the bytes: ours as UTF-8, gslp.ps byte for byte (Latin-1).
@@ -175,23 +178,26 @@ int main(int argc, char** argv) {
         const QStringList sourceLatin1 = normalised(QString::fromLatin1(lines)).split(QLatin1Char('\n'));
         const int peerPages = pdfPages(peerPdf);
         if (pdfPages(oursPdf) != pages || pdfLines(oursPdf, "Zeile ") != source)
-            bench::reportMismatch("printPdf", QByteArray("our PDF does not hold the " + QByteArray::number(source.size()) +
-                                                         " lines on the " + QByteArray::number(pages) + " pages reported")
-                                                  .constData());
+            bench::reportMismatch(
+                "printPdf", QByteArray("our PDF does not hold the " + QByteArray::number(source.size()) +
+                                       " lines on the " + QByteArray::number(pages) + " pages reported")
+                                .constData());
         else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != sourceLatin1)
             bench::reportMismatch("printPdf", "Ghostscript's PDF does not hold the lines");
         else
-            bench::report("printPdf", t.ours, t.peer,
-                          QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines; each PDF's text "
-                                         "checked by pdftotext, %1 and %2 pages by pdfinfo")
-                              .arg(pages)
-                              .arg(peerPages)
-                              .toUtf8()
-                              .constData());
+            bench::report(
+                "printPdf", t.ours, t.peer,
+                QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines; each PDF's text "
+                               "checked by pdftotext, %1 and %2 pages by pdfinfo")
+                    .arg(pages)
+                    .arg(peerPages)
+                    .toUtf8()
+                    .constData());
     } else {
         const double ours = bench::medianOf(5, oursPrint);
-        std::printf("bench printPdf: ours=%.3f peer=n/a (ghostscript/poppler-utils not installed; %d pages)\n",
-                    ours, pages);
+        std::printf(
+            "bench printPdf: ours=%.3f peer=n/a (ghostscript/poppler-utils not installed; %d pages)\n", ours,
+            pages);
     }
     return 0;
 }

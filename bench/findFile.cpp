@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
     auto peer = [&] {
         QByteArray out;
         bench::runTool(QStringLiteral("find"),
-                       {root, QStringLiteral("("), QStringLiteral("-iname"), QStringLiteral("*.h"), QStringLiteral("-o"),
-                        QStringLiteral("-iname"), QStringLiteral("*.c"), QStringLiteral(")"), QStringLiteral("-xtype"),
-                        QStringLiteral("f")},
+                       {root, QStringLiteral("("), QStringLiteral("-iname"), QStringLiteral("*.h"),
+                        QStringLiteral("-o"), QStringLiteral("-iname"), QStringLiteral("*.c"),
+                        QStringLiteral(")"), QStringLiteral("-xtype"), QStringLiteral("f")},
                        {}, {}, &out);
         peerFiles = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
     };
@@ -47,10 +47,11 @@ int main(int argc, char** argv) {
         bench::reportMismatch("findFile", d.constData());
         return 0;
     }
-    bench::report("findFile", t.ours, t.peer,
-                  QStringLiteral("find /usr ( -iname '*.h' -o -iname '*.c' ) -xtype f, the same %1 paths on both sides")
-                      .arg(ourFiles.size())
-                      .toUtf8()
-                      .constData());
+    bench::report(
+        "findFile", t.ours, t.peer,
+        QStringLiteral("find /usr ( -iname '*.h' -o -iname '*.c' ) -xtype f, the same %1 paths on both sides")
+            .arg(ourFiles.size())
+            .toUtf8()
+            .constData());
     return 0;
 }

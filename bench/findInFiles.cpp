@@ -88,13 +88,17 @@ int main(int argc, char** argv) {
     // Both sides' lists against the generated tree; the mismatch line where either differs.
     auto check = [&](const char* name, const QStringList& want, const char* peerName) {
         if (found != want) {
-            const QByteArray d = QStringLiteral("ours %1 files, %2 expected").arg(found.size()).arg(want.size()).toUtf8();
+            const QByteArray d =
+                QStringLiteral("ours %1 files, %2 expected").arg(found.size()).arg(want.size()).toUtf8();
             bench::reportMismatch(name, d.constData());
             return false;
         }
         if (peerFound != want) {
-            const QByteArray d =
-                QStringLiteral("%1 %2 files, %3 expected").arg(peerName).arg(peerFound.size()).arg(want.size()).toUtf8();
+            const QByteArray d = QStringLiteral("%1 %2 files, %3 expected")
+                                     .arg(peerName)
+                                     .arg(peerFound.size())
+                                     .arg(want.size())
+                                     .toUtf8();
             bench::reportMismatch(name, d.constData());
             return false;
         }
@@ -104,15 +108,20 @@ int main(int argc, char** argv) {
     ours(); // warm the cache
     runPeer("grep", {"-rlF", "needle", root});
 
-    const auto g = bench::interleaved(5, ours, [&] { peerFound = runPeer("grep", {"-rlF", "needle", root}); });
+    const auto g = bench::interleaved(5, ours, [&] {
+        peerFound = runPeer("grep", {"-rlF", "needle", root});
+    });
     if (check("findInFiles", expected, "grep"))
-        bench::report("findInFiles", g.ours, g.peer,
-                      QStringLiteral("grep -rlF over a generated 200 MB tree, the same %1 files on both sides")
-                          .arg(expected.size())
-                          .toUtf8()
-                          .constData());
+        bench::report(
+            "findInFiles", g.ours, g.peer,
+            QStringLiteral("grep -rlF over a generated 200 MB tree, the same %1 files on both sides")
+                .arg(expected.size())
+                .toUtf8()
+                .constData());
     if (!QStandardPaths::findExecutable("rg").isEmpty()) {
-        const auto r = bench::interleaved(5, ours, [&] { peerFound = runPeer("rg", {"-lF", "needle", root}); });
+        const auto r = bench::interleaved(5, ours, [&] {
+            peerFound = runPeer("rg", {"-lF", "needle", root});
+        });
         if (check("findInFiles-rg", expected, "rg"))
             bench::report("findInFiles-rg", r.ours, r.peer,
                           QStringLiteral("rg -lF over the same tree, the same %1 files on both sides")
@@ -122,7 +131,9 @@ int main(int argc, char** argv) {
     }
     // The dialog's default: case folded.
     o.CaseSensitive = false;
-    const auto gi = bench::interleaved(5, ours, [&] { peerFound = runPeer("grep", {"-rliF", "needle", root}); });
+    const auto gi = bench::interleaved(5, ours, [&] {
+        peerFound = runPeer("grep", {"-rliF", "needle", root});
+    });
     if (check("findInFiles-nocase", expectedNoCase, "grep"))
         bench::report("findInFiles-nocase", gi.ours, gi.peer,
                       QStringLiteral("grep -rliF over the same tree, the same %1 files on both sides")

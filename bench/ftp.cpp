@@ -73,7 +73,8 @@ QStringList names(const QList<TFtpEntry>& entries) {
 }
 
 QList<TFtpEntry> byName(QList<TFtpEntry> entries) {
-    std::sort(entries.begin(), entries.end(), [](const TFtpEntry& a, const TFtpEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TFtpEntry& a, const TFtpEntry& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 3; ++i)
                 peerList();
         });
-    QStringList curlNames = QString::fromUtf8(peerNames).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    QStringList curlNames =
+        QString::fromUtf8(peerNames).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
     curlNames.sort();
     if (names(listed) != expected)
         bench::reportMismatch("ftpList", QByteArray("ours listed " + QByteArray::number(listed.size()) +
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
                                              .constData());
     else
         bench::report("ftpList", l.ours, l.peer,
-                      "curl --list-only on the same folder of 10,000 files, 3 sessions a run, the same names on both sides");
+                      "curl --list-only on the same folder of 10,000 files, 3 sessions a run, the same names "
+                      "on both sides");
     // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
     // MLSD, which costs the server more. The same request from curl shows what is ours; its reply, read
     // by the same parser, must give the entries ours shows.
@@ -196,9 +199,10 @@ int main(int argc, char** argv) {
     const auto m = bench::interleaved(5, oursList, peerMlsd);
     const QList<TFtpEntry> curlEntries = byName(FtpListing::ParseMlsd(mlsd));
     if (names(listed) != expected || byName(listed) != curlEntries)
-        bench::reportMismatch("ftpListMlsd", QByteArray("ours " + QByteArray::number(listed.size()) + " entries, curl's MLSD " +
-                                                        QByteArray::number(curlEntries.size()) + ", not the same")
-                                                 .constData());
+        bench::reportMismatch(
+            "ftpListMlsd", QByteArray("ours " + QByteArray::number(listed.size()) + " entries, curl's MLSD " +
+                                      QByteArray::number(curlEntries.size()) + ", not the same")
+                               .constData());
     else
         bench::report("ftpListMlsd", m.ours, m.peer,
                       "curl -X MLSD on the same folder of 10,000 files, the same entries on both sides");

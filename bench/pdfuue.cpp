@@ -113,7 +113,8 @@ void benchPdf(const QString& dir) {
     oursOk = oursOk && pdfHoldsLines(ours, umlauts, "99999:", &oursPages);
     peerOk = peerOk && pdfHoldsLines(peer, umlauts, "99999:", &peerPages);
     if (!oursOk || !peerOk) {
-        bench::reportMismatch("pdf-100k-lines", !oursOk ? "our PDF lacks lines" : "Ghostscript's PDF lacks lines");
+        bench::reportMismatch("pdf-100k-lines",
+                              !oursOk ? "our PDF lacks lines" : "Ghostscript's PDF lacks lines");
         return;
     }
     const QByteArray what = "gs -sDEVICE=pdfwrite gslp.ps, same text file; " + QByteArray::number(oursPages) +

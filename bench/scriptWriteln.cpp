@@ -4,8 +4,8 @@
 // run both sides' lines, 1 to 100000 in order, are checked.
 #include "BenchCommon.h"
 #include "platform/pascalscript/PascalScript.h"
-#include "tools/ui/mdiscripting.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "tools/ui/mdiscripting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +18,9 @@
 namespace {
 
 constexpr int kLines = 100000;
-const QString kScript = QStringLiteral("var I: Integer;\nbegin\n  for I := 1 to %1 do\n    Writeln(IntToStr(I));\nend.\n")
-                            .arg(kLines);
+const QString kScript =
+    QStringLiteral("var I: Integer;\nbegin\n  for I := 1 to %1 do\n    Writeln(IntToStr(I));\nend.\n")
+        .arg(kLines);
 
 bool oursOk = true, peerOk = true;
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bench::TimedPair t = bench::interleaved(5, ours, peer);
     if (!oursOk || !peerOk)
-        bench::reportMismatch("scriptWriteln", oursOk ? "the engine's file lacks lines"
+        bench::reportMismatch("scriptWriteln", oursOk   ? "the engine's file lacks lines"
                                                : peerOk ? "the script window's list lacks lines"
                                                         : "both sides lack lines");
     else

@@ -6,8 +6,8 @@
 //                   of the document and 10 at its end.
 //   typingLongLine: the same kind of page as one line of 5 MB; 3 keys in the middle, 3 at the end.
 //
-// Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5 runs each, the first
-// side alternating); each side's figure is the median run, printed as seconds per key.
+// Only the keys are timed. Both editors are shown in windows of the same size. The two sides take turns (5
+// runs each, the first side alternating); each side's figure is the median run, printed as seconds per key.
 #include "BenchCommon.h"
 #include "BenchMainWindow.h"
 #include "platform/syn/SynText.h"
@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             peer.push_back(typeRun(bare.get(), c.keys));
             const long length = bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-            const QByteArray text(
-                reinterpret_cast<const char*>(bare->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
-                length);
+            const QByteArray text(reinterpret_cast<const char*>(
+                                      bare->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                                  length);
             if (length != utf8.size() + 2 * c.keys || (!peerText.isEmpty() && text != peerText))
                 failed = true;
             else
@@ -140,13 +140,15 @@ int main(int argc, char** argv) {
         if (ours.empty() || peer.empty())
             continue;
         if (failed || oursText != peerText) {
-            bench::reportMismatch(c.name, failed ? "a side lost a key or did not open the text"
-                                                 : "the two editors hold different texts after the same keys");
+            bench::reportMismatch(c.name, failed
+                                              ? "a side lost a key or did not open the text"
+                                              : "the two editors hold different texts after the same keys");
             continue;
         }
         const double o = bench::median(ours), p = bench::median(peer);
         std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla with the same text and "
-                    "keys, both texts compared after them; seconds per key, %d keys mid-document and %d at the end) per key: ours %.1f ms, "
+                    "keys, both texts compared after them; seconds per key, %d keys mid-document and %d at "
+                    "the end) per key: ours %.1f ms, "
                     "peer %.1f ms\n",
                     c.name, o, p, p > 0 ? o / p : 0.0, c.keys, c.keys, o * 1000, p * 1000);
         std::fflush(stdout);

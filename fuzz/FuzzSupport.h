@@ -40,8 +40,8 @@ inline QByteArray bytes(const uint8_t* data, size_t size) {
 
 } // namespace fuzz
 
-#define FUZZ_CHECK(cond)                                                                             \
-    do {                                                                                             \
-        if (!(cond))                                                                                 \
-            fuzz::fail(#cond);                                                                       \
+#define FUZZ_CHECK(cond)                                                                                     \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            fuzz::fail(#cond);                                                                               \
     } while (false)

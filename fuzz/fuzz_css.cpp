@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int offered = 0, rounds = 0;
     while (from < n) {
         FUZZ_CHECK(++rounds <= n + 2);
-        const qsizetype next =
-            SynCss::scanStyleBlocks(d, n, from, pieces, [&](qsizetype at) { return at == from || (++offered % 2) != 0; });
+        const qsizetype next = SynCss::scanStyleBlocks(
+            d, n, from, pieces, [&](qsizetype at) { return at == from || (++offered % 2) != 0; });
         FUZZ_CHECK(next >= from && next <= n);
         if (next == from)
             break; // nothing more to find from here

@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray reply = fuzz::bytes(data, size);
     QStringList refused;
-    for (const QList<TFtpEntry>& entries : {FtpListing::ParseList(reply, &refused), FtpListing::ParseMlsd(reply, &refused)}) {
+    for (const QList<TFtpEntry>& entries :
+         {FtpListing::ParseList(reply, &refused), FtpListing::ParseMlsd(reply, &refused)}) {
         for (const TFtpEntry& e : entries) {
             FUZZ_CHECK(FtpListing::IsSafeName(e.name));
             FUZZ_CHECK(!e.name.isEmpty() && e.name != QLatin1String(".") && e.name != QLatin1String(".."));

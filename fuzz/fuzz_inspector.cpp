@@ -15,16 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int caret = 0; caret < lines.size(); ++caret) {
         const Inspector::TCssRule rule = Inspector::CssRuleAt(t, caret);
         if (rule.found) {
-            FUZZ_CHECK(rule.first >= 0 && rule.first <= caret && caret <= rule.last && rule.last < lines.size());
+            FUZZ_CHECK(rule.first >= 0 && rule.first <= caret && caret <= rule.last &&
+                       rule.last < lines.size());
             Inspector::CssDeclarations(rule.body);
             QStringList copy = lines;
-            const Inspector::TLineEdit edit = Inspector::CssWriteBack(t, caret, QStringLiteral("color"), QStringLiteral("red"));
+            const Inspector::TLineEdit edit =
+                Inspector::CssWriteBack(t, caret, QStringLiteral("color"), QStringLiteral("red"));
             Inspector::ApplyEdit(copy, edit);
             const Inspector::TCssRule again = Inspector::CssRuleAt(Inspector::TLines::Of(copy), caret);
             // (Checked on plain CSS: a name the writer finds inside other characters is read by the
             // reader together with them.)
             static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9 \\t:;{}#.,%()!/*\"'-]*$"));
-            static const QRegularExpression oneWordNames(QStringLiteral("(^|[;{])\\s*[^\\s:;{}]+\\s+[^\\s:;{}]+\\s*:"));
+            static const QRegularExpression oneWordNames(
+                QStringLiteral("(^|[;{])\\s*[^\\s:;{}]+\\s+[^\\s:;{}]+\\s*:"));
             bool plainRule = true;
             for (int i = rule.first; i <= rule.last && plainRule; ++i)
                 plainRule = plain.match(lines[i]).hasMatch() && !oneWordNames.match(lines[i]).hasMatch();
@@ -49,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(header <= caret);
             Inspector::IniEntries(t, header);
             QStringList copy = lines;
-            Inspector::ApplyEdit(copy, Inspector::IniWriteBack(t, header, QStringLiteral("Key"), QStringLiteral("Wert")));
+            Inspector::ApplyEdit(
+                copy, Inspector::IniWriteBack(t, header, QStringLiteral("Key"), QStringLiteral("Wert")));
             bool seen = false;
             for (const Inspector::TIniEntry& e : Inspector::IniEntries(Inspector::TLines::Of(copy), header))
                 seen = seen || e.value == QLatin1String("Wert");

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i + 4 <= answers.size(); i += 4)
         got << qFromLittleEndian<qint32>(answers.constData() + i);
     if (got != want.answers || g_received != want.texts) {
-        fprintf(stderr, "answers %d (want %d), texts %d (want %d)\n", int(got.size()), int(want.answers.size()),
-                int(g_received.size()), int(want.texts.size()));
+        fprintf(stderr, "answers %d (want %d), texts %d (want %d)\n", int(got.size()),
+                int(want.answers.size()), int(g_received.size()), int(want.texts.size()));
         fuzz::fail("the receiver does not follow the wire format");
     }
     client.abort();

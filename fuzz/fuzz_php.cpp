@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         [&](qsizetype) { return ++asked > 0; });
     FUZZ_CHECK(done);
     // One question per few thousand steps and per variable: linear work.
-    FUZZ_CHECK(asked <= qint64(vars.size()) + 64 + 8 * (text.size() / 4096 + 1) * (PhpVarTokenizer::MaxNesting + 1));
+    FUZZ_CHECK(asked <=
+               qint64(vars.size()) + 64 + 8 * (text.size() / 4096 + 1) * (PhpVarTokenizer::MaxNesting + 1));
     FUZZ_CHECK(PhpVarTokenizer::variables(text) == vars);
     // Stopped at the first question, it ends there.
     int questions = 0;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::app();
     if (size < 1)
         return 0;
-    static const char* const kinds[] = {"tga", "emf", "wmf", "png", "gif", "bmp", "jpg", "ico", "tif", "xpm", "webp", "pcx"};
+    static const char* const kinds[] = {"tga", "emf", "wmf", "png", "gif",  "bmp",
+                                        "jpg", "ico", "tif", "xpm", "webp", "pcx"};
     const char* ext = kinds[data[0] % (sizeof kinds / sizeof *kinds)];
     const QByteArray bytes = fuzz::bytes(data + 1, size - 1);
     const QString path = fuzz::tempDir() + QStringLiteral("/picture.") + QLatin1String(ext);
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tga.isNull()) {
         const QImage again = ReadTarga(WriteTarga(tga));
         FUZZ_CHECK(again.size() == tga.size());
-        FUZZ_CHECK(again.convertToFormat(QImage::Format_ARGB32) == tga.convertToFormat(QImage::Format_ARGB32));
+        FUZZ_CHECK(again.convertToFormat(QImage::Format_ARGB32) ==
+                   tga.convertToFormat(QImage::Format_ARGB32));
     }
     return 0;
 }

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     form.TakeFormatOf(bytes);
     const QByteArray editor = SynText::fileToEditorUtf8(bytes, form.Encoding());
     bool lossless = false;
-    const QByteArray back =
-        SynText::editorUtf8ToFile(editor.constData(), editor.size(), form.Encoding(), form.WritesLf(), &lossless);
+    const QByteArray back = SynText::editorUtf8ToFile(editor.constData(), editor.size(), form.Encoding(),
+                                                      form.WritesLf(), &lossless);
     FUZZ_CHECK(lossless);
     // Mixed or lone-CR breaks are asked about before they are normalised; every other file is kept.
     if (form.LineBreaks() != qfCodec::TLineBreaks::Mixed)

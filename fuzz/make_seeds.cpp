@@ -78,7 +78,8 @@ void iniSeeds() {
     ini.WriteInteger(QStringLiteral("Allgemein"), QStringLiteral("Links"), -12);
     ini.WriteBool(QStringLiteral("Allgemein"), QStringLiteral("An"), true);
     ini.WriteFloat(QStringLiteral("Zahlen"), QStringLiteral("Zoom"), 1.25);
-    ini.WriteDate(QStringLiteral("Zahlen"), QStringLiteral("Tag"), QDateTime(QDate(2024, 2, 29), QTime(13, 5)));
+    ini.WriteDate(QStringLiteral("Zahlen"), QStringLiteral("Tag"),
+                  QDateTime(QDate(2024, 2, 29), QTime(13, 5)));
     ini.WriteStrings(QStringLiteral("Listen"), QStringLiteral("Liste"),
                      QStringList{QStringLiteral("eins"), QStringLiteral("zwei\r\ndrei"), QString()});
     ini.Lines.append(QStringLiteral("; ein Kommentar"));
@@ -131,7 +132,8 @@ QByteArray frame(quint32 tag, const QByteArray& text) {
 void instanceSeeds() {
     seed("instance", frame(0, QByteArray()));
     seed("instance", frame(InstanceTag, "/var/www/index.html"));
-    seed("instance", frame(InstanceTag, "-p") + frame(InstanceTag, QString::fromUtf8("/tmp/Проект/日本.html").toUtf8()) +
+    seed("instance", frame(InstanceTag, "-p") +
+                         frame(InstanceTag, QString::fromUtf8("/tmp/Проект/日本.html").toUtf8()) +
                          frame(InstanceTag, "/o"));
     seed("instance", frame(InstanceTag, "a") + frame(InstanceTag + 1, "b"));
     seed("instance", frame(InstanceTag, "abc").left(9));
@@ -140,11 +142,14 @@ void instanceSeeds() {
 void scriptSeeds() {
     const char* const programs[] = {
         "program P;\nbegin\nend.\n",
-        "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 10 do s := s + i * 2;\n  if s > 3 then s := s shr 1;\nend.\n",
-        "function F(x: Int64): Int64;\nbegin\n  if x < 2 then Result := 1 else Result := x * F(x - 1);\nend;\n"
+        "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 10 do s := s + i * 2;\n  if s > 3 then s := s "
+        "shr 1;\nend.\n",
+        "function F(x: Int64): Int64;\nbegin\n  if x < 2 then Result := 1 else Result := x * F(x - "
+        "1);\nend;\n"
         "var r: Int64;\nbegin\n  r := F(10);\nend.\n",
         "var s: string; i: Integer;\nbegin\n  s := 'abc' + IntToStr(42);\n  i := Length(s);\n"
-        "  s := Copy(s, 2, 3) + UpperCase(s);\n  try\n    raise Exception.Create('x');\n  except\n    i := 0;\n"
+        "  s := Copy(s, 2, 3) + UpperCase(s);\n  try\n    raise Exception.Create('x');\n  except\n    i := "
+        "0;\n"
         "  end;\nend.\n",
         "type TR = record a: Integer; b: string; end;\nvar r: TR; a: array of Integer;\nbegin\n"
         "  SetLength(a, 3);\n  a[0] := 1;\n  r.a := a[0];\n  r.b := 'x';\n  while r.a < 5 do Inc(r.a);\n"
@@ -163,9 +168,12 @@ void pdfSeeds() {
 
 void textSeeds() {
     seed("text", "");
-    seed("text", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
-    seed("text", "Gr\xC3\xBC\xC3\x9F" "e\nzwei\n");
-    seed("text", "Gr\xFC\xDF" "e \x80\r\nzwei");
+    seed("text", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                 "e\r\nzwei\r\n");
+    seed("text", "Gr\xC3\xBC\xC3\x9F"
+                 "e\nzwei\n");
+    seed("text", "Gr\xFC\xDF"
+                 "e \x80\r\nzwei");
     seed("text", "a\rb\nc\r\n");
     seed("text", QByteArray("bin\0\xFF\xFE\n", 8));
     for (const QByteArray& s : samples())
@@ -179,7 +187,8 @@ void phpSeeds() {
 }
 
 void cssSeeds() {
-    seed("css", "<html><head><style type=\"text/css\">\nbody { color: #fff; margin: 0 1px; }\n/* c */ @media x { a:hover { x-y: 1em !important } }\n"
+    seed("css", "<html><head><style type=\"text/css\">\nbody { color: #fff; margin: 0 1px; }\n/* c */ @media "
+                "x { a:hover { x-y: 1em !important } }\n"
                 "</style><!-- <style> --><?php echo '<style>'; ?><STYLE>p{}</STYLE></head></html>");
     seed("css", "<style>a{b:c}<style>d{e:f}");
 }
@@ -191,9 +200,10 @@ void inspectorSeeds() {
 }
 
 void ftplistSeeds() {
-    seed("ftplist", "total 3\r\ndrwxr-xr-x 2 u g 4096 Jan  1 12:00 site\r\n-rw-r--r-- 1 u g 12 Dec 31  2023 a.html\r\n"
-                    "lrwxrwxrwx 1 u g 4 Jan 1 12:00 l -> ../etc\r\n01-01-24  12:00PM  <DIR>  dos\r\n"
-                    "01-01-24  12:00PM  123 dos.txt\r\n");
+    seed("ftplist",
+         "total 3\r\ndrwxr-xr-x 2 u g 4096 Jan  1 12:00 site\r\n-rw-r--r-- 1 u g 12 Dec 31  2023 a.html\r\n"
+         "lrwxrwxrwx 1 u g 4 Jan 1 12:00 l -> ../etc\r\n01-01-24  12:00PM  <DIR>  dos\r\n"
+         "01-01-24  12:00PM  123 dos.txt\r\n");
     seed("ftplist", "type=cdir; .\r\ntype=file;size=12;modify=20240101120000; a.html\r\ntype=dir; sub\r\n"
                     "type=file; ../x\r\n");
 }

@@ -24,21 +24,23 @@ constexpr int H = 112;
 constexpr int Columns = 8;
 
 struct Pose {
-    double eyes = 1.0;     // 1 open, 0 shut
+    double eyes = 1.0;           // 1 open, 0 shut
     double lookX = 0, lookY = 0; // -1..1
     double armL = 0, armR = 0;   // degrees, raised when positive
-    double bob = 0;        // pixels up
-    double scale = 1.0;    // for appearing and leaving
-    int thought = 0;       // thought bubbles 0..3
+    double bob = 0;              // pixels up
+    double scale = 1.0;          // for appearing and leaving
+    int thought = 0;             // thought bubbles 0..3
     bool question = false;
-    int zzz = 0;           // 0..3
-    double pencil = -1;    // -1 none, else 0..1 along the line written
-    int written = 0;       // lines already on the paper
+    int zzz = 0;        // 0..3
+    double pencil = -1; // -1 none, else 0..1 along the line written
+    int written = 0;    // lines already on the paper
     bool smile = true;
     bool mouthOpen = false;
 };
 
-QColor shade(const QColor& c, int f) { return f > 100 ? c.lighter(f) : c.darker(200 - f); }
+QColor shade(const QColor& c, int f) {
+    return f > 100 ? c.lighter(f) : c.darker(200 - f);
+}
 
 // A figure stands on the ground line, bobbing and scaled about its feet; gives its middle.
 double standOnGround(QPainter& p, const Pose& s) {
@@ -96,7 +98,8 @@ void drawPaper(QPainter& p, const Pose& s, QPointF topLeft) {
     p.setPen(QPen(QColor(120, 80, 20), 1));
     p.setBrush(QColor(250, 200, 40));
     QPolygonF pen;
-    pen << tip << tip + QPointF(4, -6) << tip + QPointF(14, -20) << tip + QPointF(10, -23) << tip + QPointF(0, -9);
+    pen << tip << tip + QPointF(4, -6) << tip + QPointF(14, -20) << tip + QPointF(10, -23)
+        << tip + QPointF(0, -9);
     p.drawPolygon(pen);
 }
 

@@ -20,8 +20,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const unsigned kStartBoxFlags = mb::OK | mb::ICONINFORMATION | mb::TASKMODAL | mb::TOPMOST;
@@ -63,7 +63,8 @@ void armAutoClose() {
             // A document window names its file in "DocumentFile"; others go by their caption.
             const QWidget* w = sub->widget();
             const QString file = w ? w->property("DocumentFile").toString() : QString();
-            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n", qPrintable(file.isEmpty() ? sub->windowTitle() : file));
+            std::fprintf(stderr, "LORVIN-DOCUMENT %s\n",
+                         qPrintable(file.isEmpty() ? sub->windowTitle() : file));
         }
         std::fflush(stderr);
         MainForm->close();

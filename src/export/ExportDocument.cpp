@@ -15,11 +15,16 @@
 
 std::unique_ptr<TSynCustomExporter> CreateExporter(int kind) {
     switch (kind) {
-    case ekRTF: return std::make_unique<TSynExporterRTF>();
-    case ekHTML: return std::make_unique<TSynExporterHTML>();
-    case ekPlainHTML: return std::make_unique<TSynExporterPlainHTML>();
-    case ekTeX: return std::make_unique<TSynExporterTeX>();
-    default: return nullptr;
+    case ekRTF:
+        return std::make_unique<TSynExporterRTF>();
+    case ekHTML:
+        return std::make_unique<TSynExporterHTML>();
+    case ekPlainHTML:
+        return std::make_unique<TSynExporterPlainHTML>();
+    case ekTeX:
+        return std::make_unique<TSynExporterTeX>();
+    default:
+        return nullptr;
     }
 }
 
@@ -29,9 +34,12 @@ QByteArray ExportTextBytes(const QString& text) {
 
 QString ImportTextFromBytes(const QByteArray& bytes) {
     switch (qfCodec::detectEncoding(bytes)) {
-    case qfCodec::TTextEncoding::Utf8Bom: return QString::fromUtf8(bytes.mid(3));
-    case qfCodec::TTextEncoding::Utf8: return QString::fromUtf8(bytes);
-    default: return qfCodec::decode(bytes);
+    case qfCodec::TTextEncoding::Utf8Bom:
+        return QString::fromUtf8(bytes.mid(3));
+    case qfCodec::TTextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    default:
+        return qfCodec::decode(bytes);
     }
 }
 
@@ -48,8 +56,7 @@ int PdfUnshowableCharacters(const QString& text, int* firstLine) {
     int count = 0, line = 1, first = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            {
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
@@ -82,8 +89,8 @@ QByteArray Base64DecodeLenient(const QByteArray& file) {
     QByteArray clean;
     clean.reserve(file.size());
     for (char c : file) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-            c == '=')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+            c == '/' || c == '=')
             clean += c;
     }
     return QByteArray::fromBase64(clean);
@@ -99,8 +106,9 @@ bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByt
         if (auto exporter = CreateExporter(kind)) {
             exporter->Title = title;
             // Without a highlighter the plain text goes out in the editor's colours, never nothing.
-            TSynExportSource src = input.highlighted && input.source ? input.source()
-                                                                     : TSynExportSource::fromPlainText(input.text);
+            TSynExportSource src = input.highlighted && input.source
+                                       ? input.source()
+                                       : TSynExportSource::fromPlainText(input.text);
             // TeX's verbatim text never breaks a line: long lines are broken here, marked as the PDF
             // export marks them.
             if (kind == ekTeX)
@@ -123,7 +131,8 @@ bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByt
     return false;
 }
 
-bool SaveArchive(const QByteArray& payload, const QString& fileName, const QString& key, const QString& streamName) {
+bool SaveArchive(const QByteArray& payload, const QString& fileName, const QString& key,
+                 const QString& streamName) {
     THKStreams streams;
     try {
         QByteArray data = payload;
@@ -142,8 +151,8 @@ bool SaveArchive(const QByteArray& payload, const QString& fileName, const QStri
     }
 }
 
-bool LoadArchiveBytes(QByteArray& bytes, const QString& fileName, const QString& key, const QString& streamName,
-                      QString* error) {
+bool LoadArchiveBytes(QByteArray& bytes, const QString& fileName, const QString& key,
+                      const QString& streamName, QString* error) {
     bytes.clear();
     QString failure;
     const auto fail = [&](const QString& what) {
@@ -239,14 +248,22 @@ bool ExportDocumentToFile(int kind, const TExportInput& input, const QString& ti
 
 QString ExportKindSuffix(int kind) {
     switch (kind) {
-    case ekRTF: return QStringLiteral("rtf");
+    case ekRTF:
+        return QStringLiteral("rtf");
     case ekHTML:
-    case ekPlainHTML: return QStringLiteral("html");
-    case ekTeX: return QStringLiteral("tex");
-    case ekBase64: return QStringLiteral("b64");
-    case ekUUE: return QStringLiteral("uue");
-    case ekArchive: return QStringLiteral("lva");
-    case ekPDF: return QStringLiteral("pdf");
-    default: return QStringLiteral("txt");
+    case ekPlainHTML:
+        return QStringLiteral("html");
+    case ekTeX:
+        return QStringLiteral("tex");
+    case ekBase64:
+        return QStringLiteral("b64");
+    case ekUUE:
+        return QStringLiteral("uue");
+    case ekArchive:
+        return QStringLiteral("lva");
+    case ekPDF:
+        return QStringLiteral("pdf");
+    default:
+        return QStringLiteral("txt");
     }
 }

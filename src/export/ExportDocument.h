@@ -23,11 +23,11 @@ enum TExportKind : int {
 
 // What an export needs of a document, taken from the editor by the caller.
 struct TExportInput {
-    QString text;          // the whole text
+    QString text; // the whole text
     bool highlighted = false;
     // The highlighted source; called at most once and only for the kinds that need it.
     std::function<TSynExportSource()> source;
-    QString fileName;      // the document's file name (its name part heads a UUE file)
+    QString fileName; // the document's file name (its name part heads a UUE file)
     // The bytes Save writes for the document (its encoding and line breaks), the payload of the
     // Base64, UUE and archive kinds. Null: the text as a new document is saved (UTF-8, LF).
     QByteArray fileBytes;
@@ -67,15 +67,16 @@ bool ExportBytes(int kind, const TExportInput& input, const QString& title, QByt
 // Archive streams: `streamName` is the name of the one stream ([Options] StreamID).
 // SaveArchive: the text into an encrypted and compressed archive at `fileName`; true when the file
 // exists afterwards, false after any error (an older file then stays as it was).
-bool SaveArchive(const QByteArray& payload, const QString& fileName, const QString& key, const QString& streamName);
+bool SaveArchive(const QByteArray& payload, const QString& fileName, const QString& key,
+                 const QString& streamName);
 // LoadArchive: the stream's text; false when the file is missing, damaged, the key does not fit or
 // the stream is not there.
 // `error` (when given) receives what failed.
 bool LoadArchive(QString& text, const QString& fileName, const QString& key, const QString& streamName,
                  QString* error = nullptr);
 // The stream's bytes as they were stored.
-bool LoadArchiveBytes(QByteArray& bytes, const QString& fileName, const QString& key, const QString& streamName,
-                      QString* error = nullptr);
+bool LoadArchiveBytes(QByteArray& bytes, const QString& fileName, const QString& key,
+                      const QString& streamName, QString* error = nullptr);
 
 // The file driver: writes kind `kind` of the document to `fileName` through a save file, so a
 // failure leaves no half-written file (and an older file of that name as it was). False on failure.

@@ -833,7 +833,8 @@ public:
         // codes, or bits left beyond the byte that completes the last code, is damage that would
         // otherwise decode into different text without a word.
         if (length > 0 && (blockLeft_ != 0 || !br_.endsCleanly()))
-            corrupt(blockLeft_ != 0 ? "the data ends before its last block" : "data follows the end of the stream");
+            corrupt(blockLeft_ != 0 ? "the data ends before its last block"
+                                    : "data follows the end of the stream");
         if (dest) {
             write(o, pos - base);
             return {};

@@ -589,8 +589,8 @@ void TPdfWriter::TextToPdf(const QStringList& lines, const QString& fileName, bo
     }
 }
 
-void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities,
-               const QString& title, QSize paper) {
+void TextToPdf(const QStringList& lines, const QString& fileName, bool replaceEntities, const QString& title,
+               QSize paper) {
     TPdfWriter writer;
     writer.TextToPdf(lines, fileName, replaceEntities, title, paper);
 }

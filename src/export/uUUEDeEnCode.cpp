@@ -188,7 +188,7 @@ template <typename Lines> QByteArray decodeLines(Lines& lines, QString* headerNa
     if (headerName) {
         const QByteArray name = header.sliced(nameStart, p - nameStart);
         *headerName = qfCodec::isValidUtf8(name.constData(), name.size()) ? QString::fromUtf8(name)
-                                                                           : qfCodec::decode(name);
+                                                                          : qfCodec::decode(name);
     }
 
     QByteArray out(lines.sizeHint(), Qt::Uninitialized);

@@ -121,10 +121,10 @@ QString ColorToHtml(const QString& color) {
         const char* name;
         const char* html;
     } names[] = {
-        {"clBlack", "#000000"},  {"clMaroon", "#800000"}, {"clGreen", "#008000"}, {"clOlive", "#808000"},
-        {"clNavy", "#000080"},   {"clPurple", "#800080"}, {"clTeal", "#008080"},  {"clGray", "#808080"},
-        {"clSilver", "#C0C0C0"}, {"clRed", "#FF0000"},    {"clLime", "#00FF00"},  {"clYellow", "#FFFF00"},
-        {"clBlue", "#0000FF"},   {"clFuchsia", "#FF00FF"}, {"clAqua", "#00FFFF"}, {"clWhite", "#FFFFFF"},
+        {"clBlack", "#000000"},  {"clMaroon", "#800000"},  {"clGreen", "#008000"}, {"clOlive", "#808000"},
+        {"clNavy", "#000080"},   {"clPurple", "#800080"},  {"clTeal", "#008080"},  {"clGray", "#808080"},
+        {"clSilver", "#C0C0C0"}, {"clRed", "#FF0000"},     {"clLime", "#00FF00"},  {"clYellow", "#FFFF00"},
+        {"clBlue", "#0000FF"},   {"clFuchsia", "#FF00FF"}, {"clAqua", "#00FFFF"},  {"clWhite", "#FFFFFF"},
         {"clGrey", "#808080"},
     };
     const QString c = color.trimmed();

@@ -643,8 +643,8 @@ bool CountUtf8LineStats(QByteArrayView line, TWordStats& stats) {
                 p += 3;
             } else if (b >= 0xF0 && b <= 0xF4 && end - p >= 4 && continuation(p[1]) && continuation(p[2]) &&
                        continuation(p[3]) && (b != 0xF0 || p[1] >= 0x90) && (b != 0xF4 || p[1] < 0x90)) {
-                cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-                     (p[3] & 0x3F);
+                cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                     (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
                 p += 4;
             } else {
                 return false;

@@ -2,13 +2,13 @@
 // The text transformations behind the Edit and Format menus, without any widget: each takes the text
 // the command works on and returns the replacement, so the commands themselves only select, replace
 // and restore the selection.
+#include <QByteArrayView>
 #include <QList>
 #include <QLocale>
 #include <QString>
-#include <QTime>
 #include <QStringList>
-#include <QByteArrayView>
 #include <QStringView>
+#include <QTime>
 
 #include <optional>
 

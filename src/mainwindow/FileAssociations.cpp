@@ -4,9 +4,10 @@
 #include <QFileInfo>
 
 QStringList AssociationKeys() {
-    return {QStringLiteral("PHP"),  QStringLiteral("XML"),     QStringLiteral("CSS"),  QStringLiteral("HTML"),
-            QStringLiteral("INI"),  QStringLiteral("Java"),    QStringLiteral("JScript"), QStringLiteral("CPP"),
-            QStringLiteral("PAS"),  QStringLiteral("Perl"),    QStringLiteral("SQL"),  QStringLiteral("Other")};
+    return {QStringLiteral("PHP"),     QStringLiteral("XML"), QStringLiteral("CSS"),
+            QStringLiteral("HTML"),    QStringLiteral("INI"), QStringLiteral("Java"),
+            QStringLiteral("JScript"), QStringLiteral("CPP"), QStringLiteral("PAS"),
+            QStringLiteral("Perl"),    QStringLiteral("SQL"), QStringLiteral("Other")};
 }
 
 QStringList AssociationExtensions(const QString& formatList, QStringList* skipped) {
@@ -52,9 +53,10 @@ TAssociationReport ProcessFileRegistry(const TXdgTree& tree, const QList<TAssoci
             }
             QString error;
             const QString progId = productName + ext;
-            const QString description = productName + QLatin1Char(' ') + bare.toUpper() + QStringLiteral(" File");
-            if (RegisterFileAssociation(tree, ext, progId, description, exePath, 0, iconFile, QString(), QString(),
-                                        notify, &error))
+            const QString description =
+                productName + QLatin1Char(' ') + bare.toUpper() + QStringLiteral(" File");
+            if (RegisterFileAssociation(tree, ext, progId, description, exePath, 0, iconFile, QString(),
+                                        QString(), notify, &error))
                 report.registered << ext;
             else
                 report.failed << ext + QStringLiteral(": ") + error;

@@ -34,7 +34,8 @@ bool SaveHighlighterSchemes(const QList<TSynAttributeScheme*>& schemes, const QS
     return ok;
 }
 
-TSynAttributeScheme* EditableHighlighter(TSynAttributeScheme* component, const QList<TSynAttributeScheme*>& all) {
+TSynAttributeScheme* EditableHighlighter(TSynAttributeScheme* component,
+                                         const QList<TSynAttributeScheme*>& all) {
     if (!component)
         return nullptr;
     TSynAttributeScheme* editable = component;

@@ -21,7 +21,8 @@ bool SaveHighlighterSchemes(const QList<TSynAttributeScheme*>& schemes, const QS
 // The scheme whose attributes the colour page edits for a highlighter component: the PHP part of the
 // PHP highlighters, the HTML part of the HTML highlighter, the component itself otherwise. Null when
 // the component is missing or has no attributes.
-TSynAttributeScheme* EditableHighlighter(TSynAttributeScheme* component, const QList<TSynAttributeScheme*>& all);
+TSynAttributeScheme* EditableHighlighter(TSynAttributeScheme* component,
+                                         const QList<TSynAttributeScheme*>& all);
 
 // The attributes of every scheme at one moment, to go back to.
 class THighlighterSnapshot {

@@ -444,7 +444,8 @@ QString XslUnescape(const QString& value) {
 }
 
 bool XslIsContext(const QString& tag) {
-    return !tag.trimmed().isEmpty() && (tag.contains(QLatin1String("xsl:")) || tag.contains(QLatin1String("xml")));
+    return !tag.trimmed().isEmpty() &&
+           (tag.contains(QLatin1String("xsl:")) || tag.contains(QLatin1String("xml")));
 }
 
 QString XslElementName(const QString& tag) {
@@ -518,7 +519,8 @@ TXslEdit XslWriteBack(const QString& line, int column, const QString& name, cons
     const QString tag = line.mid(start, end - start + 1);
     const bool selfClosing = tag.endsWith(QLatin1String("/>"));
     qsizetype i = 1;
-    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>' && !(tag.at(i) == u'/' && i + 1 < tag.size() && tag.at(i + 1) == u'>'))
+    while (i < tag.size() && !tag.at(i).isSpace() && tag.at(i) != u'>' &&
+           !(tag.at(i) == u'/' && i + 1 < tag.size() && tag.at(i + 1) == u'>'))
         ++i;
     const QString element = tag.mid(1, i - 1);
     if (element.isEmpty() || element.startsWith(u'/'))

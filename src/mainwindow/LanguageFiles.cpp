@@ -63,7 +63,8 @@ bool InstallQtTranslations(const QString& locale) {
     // "qt" gathers the Qt modules' catalogues; the editor component has one of its own.
     for (const char* catalogue : {"qt", "qscintilla"}) {
         auto t = std::make_unique<QTranslator>();
-        if (t->load(QString::fromLatin1(catalogue) + '_' + locale, dir) && QCoreApplication::installTranslator(t.get()))
+        if (t->load(QString::fromLatin1(catalogue) + '_' + locale, dir) &&
+            QCoreApplication::installTranslator(t.get()))
             installed.push_back(std::move(t));
     }
     return !installed.empty();

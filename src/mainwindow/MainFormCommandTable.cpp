@@ -742,8 +742,7 @@ constexpr bool actionNamesAgree() {
 }
 static_assert(actionNamesAgree(), "CommandNames.h must list the table's actions in table order");
 
-template <size_t N>
-constexpr bool itemsNamed(const TItemDef (&items)[N]) {
+template <size_t N> constexpr bool itemsNamed(const TItemDef (&items)[N]) {
     for (const TItemDef& item : items) {
         const std::string_view name(item.name);
         const bool named = item.kind != TItemKind::End && item.kind != TItemKind::Action &&
@@ -764,12 +763,17 @@ std::span<const TActionDef> actions() {
 
 namespace {
 constexpr TItemRule kItemRules[] = {
-    {"Box_Highlighter", R::EditorWindow},     {"Box_Parser", R::EditorWindow},
-    {"TBXLabelHighlighter", R::EditorWindow}, {"TBXLabelParser", R::EditorWindow},
-    {"TBHighlighterSubmenu", R::Editor},      {"TBParserSubmenu", R::Editor},
+    {"Box_Highlighter", R::EditorWindow},
+    {"Box_Parser", R::EditorWindow},
+    {"TBXLabelHighlighter", R::EditorWindow},
+    {"TBXLabelParser", R::EditorWindow},
+    {"TBHighlighterSubmenu", R::Editor},
+    {"TBParserSubmenu", R::Editor},
     {"TBXComboSave", R::EditorOrProjectWindow},
-    {"SynMemoClrSubItem", R::Editor},         {"SynMemoFont", R::Editor},
-    {"mm_LineHeight", R::Editor},             {"mm_GotoLine", R::Editor},
+    {"SynMemoClrSubItem", R::Editor},
+    {"SynMemoFont", R::Editor},
+    {"mm_LineHeight", R::Editor},
+    {"mm_GotoLine", R::Editor},
 };
 constexpr bool itemRulesNamed() {
     for (const TItemRule& r : kItemRules)
@@ -835,7 +839,8 @@ QList<QKeyCombination> editorReservedKeys() {
                                               "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
     QList<QKeyCombination> keys;
     for (const auto& a : kActions) {
-        if (!*a.shortcut || std::find(std::begin(editorOwn), std::end(editorOwn), a.name) != std::end(editorOwn))
+        if (!*a.shortcut ||
+            std::find(std::begin(editorOwn), std::end(editorOwn), a.name) != std::end(editorOwn))
             continue;
         const QKeySequence key = a.keySequence();
         if (key.count() == 1 && !keys.contains(key[0]))

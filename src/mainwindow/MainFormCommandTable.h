@@ -19,40 +19,40 @@ namespace MainFormCommands {
 // When an action is available. The main window's idle update and its set-active-editor operation
 // evaluate these; the tag strings (enableRuleTag) are what the widgets carry as property "enableRule".
 enum class TEnableRule : unsigned char {
-    Always,               // no rule of its own; the handler does nothing when it has nothing to act on
-    Editor,               // a current editor exists
-    WritableEditor,       // a current editor that is not read-only
-    EditorWindow,         // a current editor inside an open document window
-    EditorWindowNoScript, // as EditorWindow, but not in a script window (reload)
-    ProjectWindow,        // the active document window is a project window
-    Children,             // at least one document window is open
-    CanUndo,              // the current editor can undo
-    CanRedo,              // the current editor can redo
-    Selection,            // the focused editor has a selection
-    WritableSelection,    // as Selection, and the editor is not read-only
-    CanPaste,             // the focused editor can paste
-    ClipboardContent,     // the clipboard holds text, a picture or an existing file name
-    Signature,            // writable editor and a signature chosen in the options
-    FtpConnected,         // an editor window and a live FTP connection
-    FtpDisconnected,      // no live FTP connection (connect)
-    FtpLive,              // a live FTP connection (disconnect)
-    FtpIdle,              // a live FTP connection and no download running (refresh)
-    FtpFiles,             // files chosen in the FTP list and no download running
-    FtpFolders,           // folders chosen in the FTP list and no download running
-    FtpLog,               // the FTP log holds something
-    FtpTransfer,          // an FTP transfer is running
-    ExportText,           // the current document's text is not blank
-    ExportHighlighted,    // as ExportText, and the editor has a highlighter
-    ExportPicture,        // the active document window is a picture window
-    AssistantAvailable,   // the assistant can be used on this system
-    AssistantLoaded,      // an assistant character is loaded
-    AssistantVisible,     // the loaded character is shown
-    AssistantHidden,      // the loaded character is hidden
-    Zoom,                 // follows the editor's font size (2 to 60 points)
-    HelpFile,             // the help file exists in the program folder
-    ColourAtCaret,        // shown by the editor pop-up when the word at the caret is a colour
+    Always,                // no rule of its own; the handler does nothing when it has nothing to act on
+    Editor,                // a current editor exists
+    WritableEditor,        // a current editor that is not read-only
+    EditorWindow,          // a current editor inside an open document window
+    EditorWindowNoScript,  // as EditorWindow, but not in a script window (reload)
+    ProjectWindow,         // the active document window is a project window
+    Children,              // at least one document window is open
+    CanUndo,               // the current editor can undo
+    CanRedo,               // the current editor can redo
+    Selection,             // the focused editor has a selection
+    WritableSelection,     // as Selection, and the editor is not read-only
+    CanPaste,              // the focused editor can paste
+    ClipboardContent,      // the clipboard holds text, a picture or an existing file name
+    Signature,             // writable editor and a signature chosen in the options
+    FtpConnected,          // an editor window and a live FTP connection
+    FtpDisconnected,       // no live FTP connection (connect)
+    FtpLive,               // a live FTP connection (disconnect)
+    FtpIdle,               // a live FTP connection and no download running (refresh)
+    FtpFiles,              // files chosen in the FTP list and no download running
+    FtpFolders,            // folders chosen in the FTP list and no download running
+    FtpLog,                // the FTP log holds something
+    FtpTransfer,           // an FTP transfer is running
+    ExportText,            // the current document's text is not blank
+    ExportHighlighted,     // as ExportText, and the editor has a highlighter
+    ExportPicture,         // the active document window is a picture window
+    AssistantAvailable,    // the assistant can be used on this system
+    AssistantLoaded,       // an assistant character is loaded
+    AssistantVisible,      // the loaded character is shown
+    AssistantHidden,       // the loaded character is hidden
+    Zoom,                  // follows the editor's font size (2 to 60 points)
+    HelpFile,              // the help file exists in the program folder
+    ColourAtCaret,         // shown by the editor pop-up when the word at the caret is a colour
     EditorOrProjectWindow, // a current editor in a window, or a project window (the Save button)
-    Never,                // switched off in this version
+    Never,                 // switched off in this version
 };
 const char* enableRuleTag(TEnableRule rule);
 

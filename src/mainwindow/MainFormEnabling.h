@@ -12,17 +12,17 @@ struct TEnableContext {
     bool pictureWindow = false;  // the active document window is a picture window
     bool children = false;       // at least one document window is open
     bool canUndo = false, canRedo = false;
-    bool selection = false;        // the focused editor has a selection
-    bool canPaste = false;         // the clipboard holds text and the current editor is writable
-    bool clipboardContent = false; // text, a picture or an existing file name on the clipboard
-    bool signature = false;        // a signature is chosen in the options
-    bool ftpConnected = false;     // a live FTP connection
-    bool ftpDownloading = false;   // ... and a download of the FTP panel running
+    bool selection = false;                    // the focused editor has a selection
+    bool canPaste = false;                     // the clipboard holds text and the current editor is writable
+    bool clipboardContent = false;             // text, a picture or an existing file name on the clipboard
+    bool signature = false;                    // a signature is chosen in the options
+    bool ftpConnected = false;                 // a live FTP connection
+    bool ftpDownloading = false;               // ... and a download of the FTP panel running
     bool ftpFiles = false, ftpFolders = false; // files / folders chosen in the FTP list
-    bool ftpLog = false;           // the FTP log holds something
-    bool ftpTransfer = false;      // an FTP transfer is running
-    bool textNotBlank = false;     // the current document's text is not blank
-    bool hasHighlighter = false;   // the current editor has a highlighter
+    bool ftpLog = false;                       // the FTP log holds something
+    bool ftpTransfer = false;                  // an FTP transfer is running
+    bool textNotBlank = false;                 // the current document's text is not blank
+    bool hasHighlighter = false;               // the current editor has a highlighter
     bool assistantAvailable = false, assistantLoaded = false, assistantVisible = false;
     int fontSize = 0;           // the current editor's font size in points (0: none)
     bool helpFile = false;      // the help file exists in the program folder

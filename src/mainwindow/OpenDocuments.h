@@ -10,9 +10,9 @@
 // filters built from the file-type table, the recent-file lists and the geometry of tiled windows.
 
 // The window a file opens in (Editor, Project, Script or Picture), chosen by its extension alone (the
-// caller falls back to an editor when a picture cannot be loaded). The extension rule: lower-cased extension; none -> editor; ".lvp" -> project; ".ifps" -> script;
-// an extension that, followed by ";", occurs in the joined masks of IMGs, PICs and GFXs -> picture;
-// anything else -> editor.
+// caller falls back to an editor when a picture cannot be loaded). The extension rule: lower-cased extension;
+// none -> editor; ".lvp" -> project; ".ifps" -> script; an extension that, followed by ";", occurs in the
+// joined masks of IMGs, PICs and GFXs -> picture; anything else -> editor.
 TDocumentKind DocumentKindForPath(const QString& path);
 // The extension of `path` as the rule sees it: from the last "." of the file name on, lower-cased and
 // trimmed; empty when the name has no dot.

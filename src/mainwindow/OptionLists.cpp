@@ -208,8 +208,8 @@ void Delete(TListItems& items, int index) {
 
 // ---- Folder favourites ----------------------------------------------------------------------------
 
-TFavouriteCheck CheckFolderFavourite(const TFolderFavourites& items, const QString& name, const QString& folder,
-                                     int index, int* duplicate) {
+TFavouriteCheck CheckFolderFavourite(const TFolderFavourites& items, const QString& name,
+                                     const QString& folder, int index, int* duplicate) {
     for (int i = 0; i < items.size(); ++i) {
         if (i != index && items.at(i).first.compare(name, Qt::CaseInsensitive) == 0) {
             if (duplicate)
@@ -221,8 +221,9 @@ TFavouriteCheck CheckFolderFavourite(const TFolderFavourites& items, const QStri
         return TFavouriteCheck::EmptyName;
     if (folder.trimmed().isEmpty())
         return TFavouriteCheck::EmptyFolder;
-    if (name.contains(QLatin1Char('=')) || name.startsWith(QLatin1Char(';')) || name.startsWith(QLatin1Char('[')) ||
-        name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+    if (name.contains(QLatin1Char('=')) || name.startsWith(QLatin1Char(';')) ||
+        name.startsWith(QLatin1Char('[')) || name.contains(QLatin1Char('\r')) ||
+        name.contains(QLatin1Char('\n')))
         return TFavouriteCheck::BadName;
     return TFavouriteCheck::Ok;
 }

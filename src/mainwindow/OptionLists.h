@@ -40,8 +40,9 @@ bool LoadListItems(const QString& path, TListItems& items);
 int MoveListItem(TListItems& items, int index, bool up);
 
 // ---- Signatures ----------------------------------------------------------------------------------
-// sub-item 0: the text with every line break stored as "%n" and every "%" as "%percent"; sub-item 1: a file holding the signature;
-// sub-item 2: "1" when the file is used, "0" for the text. Image 4 marks the default, 3 the others.
+// sub-item 0: the text with every line break stored as "%n" and every "%" as "%percent"; sub-item 1: a file
+// holding the signature; sub-item 2: "1" when the file is used, "0" for the text. Image 4 marks the default,
+// 3 the others.
 namespace Signatures {
 inline constexpr int kImageDefault = 4;
 inline constexpr int kImageOther = 3;

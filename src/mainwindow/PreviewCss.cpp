@@ -83,7 +83,8 @@ QString attr(int attribute, const QString& name) {
 QString MakeSampleTable(const QString& name, const QString& text, int kind, int attribute) {
     const QString a = attr(attribute, name);
     return QStringLiteral("<table%1><tr%2><td%3>%4</td></tr></table><br>")
-        .arg(kind == 0 ? a : QString(), kind == 1 ? a : QString(), kind == 2 ? a : QString(), text.toHtmlEscaped());
+        .arg(kind == 0 ? a : QString(), kind == 1 ? a : QString(), kind == 2 ? a : QString(),
+             text.toHtmlEscaped());
 }
 
 namespace {
@@ -233,7 +234,8 @@ QString BuildCssSamplePage(const QString& path, const QString& productName, cons
     QStringList out;
     out << QStringLiteral("<html>") << QString() << QStringLiteral("   <head>");
     out << QStringLiteral("      <title>%1 - CSS Preview</title>").arg(productName.toHtmlEscaped());
-    out << QStringLiteral("      <base href=\"%1 \">").arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded));
+    out << QStringLiteral("      <base href=\"%1 \">")
+               .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded));
     out << QStringLiteral("<style type=\"text/css\"><!--") << sheet << QStringLiteral("--></style>");
     out << QStringLiteral("   </head>") << QString();
     out << QStringLiteral("   <!--  CSS Preview File, HTML Code  //-->");
@@ -241,7 +243,8 @@ QString BuildCssSamplePage(const QString& path, const QString& productName, cons
     out << QStringLiteral("   <!--  (c) %1 %2  //-->").arg(QDate::currentDate().year()).arg(company);
     out << QStringLiteral("   <!--  Sample elements for every selector of the style sheet  //-->");
     out << QString() << QStringLiteral("   <body>") << QString();
-    out << QStringLiteral("      <center><H2><font family=\"Tahoma, Verdana, Arial\">Created with %1</font></H2></center>")
+    out << QStringLiteral("      <center><H2><font family=\"Tahoma, Verdana, Arial\">Created with "
+                          "%1</font></H2></center>")
                .arg(productName.toHtmlEscaped());
     out << QStringLiteral("      <hr><br>") << QString();
     bool bodyDropped = false;

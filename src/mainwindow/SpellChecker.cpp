@@ -55,7 +55,8 @@ bool TSpellChecker::OpenDictionary(const QString& affPath, const QString& dicPat
         QStringDecoder dec(impl->encoding.constData());
         while (!aff.atEnd()) {
             const QByteArray line = aff.readLine(64 * 1024).trimmed();
-            if (!line.startsWith("WORDCHARS") || line.size() < 10 || (line.at(9) != ' ' && line.at(9) != '\t'))
+            if (!line.startsWith("WORDCHARS") || line.size() < 10 ||
+                (line.at(9) != ' ' && line.at(9) != '\t'))
                 continue;
             const QByteArray chars = line.mid(10).trimmed().split(' ').value(0).split('\t').value(0);
             m_wordChars = dec.isValid() ? dec.decode(chars) : QString::fromUtf8(chars);

@@ -29,9 +29,10 @@ Q_DECLARE_METATYPE(TScanResults)
 // the bound editor (held by a guarded pointer, so a closed document simply gives nothing) and wakes
 // the thread, which tokenizes the copy. With a text reader the copy is taken in pieces, one per turn of
 // the event loop, so a large document never holds up typing; a change of the text while it is being
-// copied starts the copy over, so the pass always sees one consistent text. Progress and results travel back as signals; connected to
-// receivers in the user-interface thread they arrive queued. A request during a pass ends that pass
-// and starts one on the newer text. Stop() (also run by the destructor) ends the thread and joins it.
+// copied starts the copy over, so the pass always sees one consistent text. Progress and results travel back
+// as signals; connected to receivers in the user-interface thread they arrive queued. A request during a pass
+// ends that pass and starts one on the newer text. Stop() (also run by the destructor) ends the thread and
+// joins it.
 //
 // Variables are compared case-sensitively ("$Name" and "$name" are two PHP variables); the result
 // list is sorted by text without regard to case.

@@ -60,7 +60,8 @@ QStringList ListTagFiles(const QString& folder, int* defaultIndex) {
     // The file system lists in no particular order here; by name, so the box is the same every time.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(files.begin(), files.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(files.begin(), files.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     if (defaultIndex) {
         *defaultIndex = files.isEmpty() ? -1 : 0;
         for (int i = 0; i < files.size(); ++i)
@@ -88,7 +89,8 @@ void WriteFolderFavItems(TIniStream& store, const QList<TFolderFav>& items) {
         store.WriteString(kFavSection, f.first, f.second);
 }
 
-TFolderFavCheck CheckFolderFavItem(const QList<TFolderFav>& items, const QString& name, const QString& folder) {
+TFolderFavCheck CheckFolderFavItem(const QList<TFolderFav>& items, const QString& name,
+                                   const QString& folder) {
     for (const TFolderFav& f : items)
         if (f.first.compare(name, Qt::CaseInsensitive) == 0)
             return TFolderFavCheck::Duplicate;

@@ -54,7 +54,8 @@ void WriteFolderFavItems(TIniStream& store, const QList<TFolderFav>& items);
 enum class TFolderFavCheck { Ok, Duplicate, EmptyPath, BadName };
 // The checks of adding a favourite: a name already present (case ignored), an empty folder, a name
 // that could not be a settings key (empty, containing "=", or beginning with ";" or "[").
-TFolderFavCheck CheckFolderFavItem(const QList<TFolderFav>& items, const QString& name, const QString& folder);
+TFolderFavCheck CheckFolderFavItem(const QList<TFolderFav>& items, const QString& name,
+                                   const QString& folder);
 // The checks as the user sees them: a message box for a refusal; true when the favourite was added
 // to `items`.
 bool AddFolderFavItem(QList<TFolderFav>& items, const QString& name, const QString& folder);

@@ -141,18 +141,20 @@ void LogError(const QString& message, bool withHeader, bool show, bool lowResour
         try {
             const QString caption = AppName + " Warning.";
             if (!CloseUnchangedEditors()) {
-                if (ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources"),
-                                               QStringLiteral("Es wird empfohlen das Programm zu beenden,%nda nur "
-                                                              "noch wenige Systemressourcen zur Verfügung stehen.")),
-                                   caption, mb::OK | mb::ICONWARNING) == IDFAILED)
+                if (ShowMessageBox(
+                        LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources"),
+                                    QStringLiteral("Es wird empfohlen das Programm zu beenden,%nda nur "
+                                                   "noch wenige Systemressourcen zur Verfügung stehen.")),
+                        caption, mb::OK | mb::ICONWARNING) == IDFAILED)
                     CloseApplication();
                 return;
             }
-            ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources_closed"),
-                                       QStringLiteral("Ungeänderte Dokumente wurden geschlossen.%nEs wird "
-                                                      "empfohlen das Programm zu beenden,%nda nur noch wenige "
-                                                      "Systemressourcen zur Verfügung stehen.")),
-                           caption, mb::OK | mb::ICONWARNING);
+            ShowMessageBox(
+                LangMessage(QStringLiteral("Messages"), QStringLiteral("low_resources_closed"),
+                            QStringLiteral("Ungeänderte Dokumente wurden geschlossen.%nEs wird "
+                                           "empfohlen das Programm zu beenden,%nda nur noch wenige "
+                                           "Systemressourcen zur Verfügung stehen.")),
+                caption, mb::OK | mb::ICONWARNING);
             ++g_errorCount;
         } catch (...) {
             CloseApplication();

@@ -517,7 +517,8 @@ bool TIniStream::WriteString(const QString& Section, const QString& Key, const Q
     const QString sec = withoutBreaks(Section);
     const QString key = withoutBreaks(Key);
     // "a=b" would be read back as the key "a", "[x=y]" as a section header and ";x" as a comment.
-    if (key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')))
+    if (key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
+        key.startsWith(QLatin1Char(';')))
         return false;
     const QString value = withoutBreaks(Value);
     const SectionCache& c = section(sec);

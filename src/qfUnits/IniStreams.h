@@ -107,8 +107,9 @@ public:
 
     // Files and streams. Every written line, the last included, ends in CR LF; the text is Windows-1252.
     // LoadFromFile keeps the lines when the file does not exist, cannot be read or is far larger than
-    // any INI text (over 64 MiB), and returns false then; LoadFromStream likewise for such a stream. SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves
-    // the old file as it was.
+    // any INI text (over 64 MiB), and returns false then; LoadFromStream likewise for such a stream.
+    // SaveToFile writes through a temporary file; a failure raises EIniFCreateError and leaves the old file
+    // as it was.
     bool LoadFromFile(const QString& FileName);
     void SaveToFile(const QString& FileName) const;
     bool LoadFromStream(QIODevice& Stream);
@@ -160,7 +161,8 @@ public:
     bool WriteDate(const QString& Section, const QString& Key, const QDateTime& Value);
 
     // Multi-line values: each line followed by two TABs. A null Strings does nothing and returns false
-    // (Write) or returns false (Read); ReadStrings also returns false, leaving Strings as it is, when the key is missing.
+    // (Write) or returns false (Read); ReadStrings also returns false, leaving Strings as it is, when the key
+    // is missing.
     bool WriteStrings(const QString& Section, const QString& Key, const QStringList* Strings);
     bool WriteStrings(const QString& Section, const QString& Key, const QStringList& Strings);
     bool ReadStrings(const QString& Section, const QString& Key, QStringList* Strings) const;

@@ -299,8 +299,8 @@ bool encodingForCharset(const QString& charset, TTextEncoding& encoding) {
         encoding = TTextEncoding::Utf8;
         return true;
     }
-    static const char* const ansi[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                                       "latin1", "l1", "iso_8859-1", "us-ascii", "ascii"};
+    static const char* const ansi[] = {"windows-1252", "cp1252", "x-cp1252",   "iso-8859-1", "iso8859-1",
+                                       "latin1",       "l1",     "iso_8859-1", "us-ascii",   "ascii"};
     for (const char* a : ansi)
         if (c == QLatin1String(a)) {
             encoding = TTextEncoding::Windows1252;

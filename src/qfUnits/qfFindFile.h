@@ -18,8 +18,12 @@ enum class TAttrOption : unsigned char {
 };
 using TAttrOptions = unsigned; // a set of TAttrOption bits
 
-constexpr TAttrOptions operator|(TAttrOption a, TAttrOption b) { return unsigned(a) | unsigned(b); }
-constexpr TAttrOptions operator|(TAttrOptions a, TAttrOption b) { return a | unsigned(b); }
+constexpr TAttrOptions operator|(TAttrOption a, TAttrOption b) {
+    return unsigned(a) | unsigned(b);
+}
+constexpr TAttrOptions operator|(TAttrOptions a, TAttrOption b) {
+    return a | unsigned(b);
+}
 
 class TqfFindFile {
 public:
@@ -57,8 +61,8 @@ public:
 private:
     struct Entry {
         QString name;
-        bool folder = false;   // a folder (also a link to one: listed but never entered)
-        bool enter = false;    // a real folder that the tree walk goes into
+        bool folder = false; // a folder (also a link to one: listed but never entered)
+        bool enter = false;  // a real folder that the tree walk goes into
         bool hidden = false;
     };
     using Listing = std::vector<Entry>;

@@ -161,10 +161,11 @@ qint64 PictureMemoryLimit() {
 }
 
 QString PictureTooLargeText(QSize size, qint64 needed, qint64 limit) {
-    return qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("picture_too_large"),
-                                QStringLiteral("Das Bild (%d × %d Pixel) braucht %d MB Arbeitsspeicher; verfügbar "
-                                               "sind höchstens %d MB.")),
-                    size.width(), size.height(), qint64(needed >> 20), qint64(limit >> 20));
+    return qfFormat(
+        LangMessage(QStringLiteral("Messages"), QStringLiteral("picture_too_large"),
+                    QStringLiteral("Das Bild (%d × %d Pixel) braucht %d MB Arbeitsspeicher; verfügbar "
+                                   "sind höchstens %d MB.")),
+        size.width(), size.height(), qint64(needed >> 20), qint64(limit >> 20));
 }
 
 bool LoadPictureDefault(const QString& fileName, QImage& picture, QString* error) {

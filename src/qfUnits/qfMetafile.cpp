@@ -4,8 +4,8 @@
 
 #include <QPainter>
 
-#include <algorithm>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -179,7 +179,8 @@ QImage playEnhanced(const QByteArray& data, QString* error) {
             } else if (type == EmrStretchDIBits) {
                 if (len < 80)
                     return fail(error, QStringLiteral("damaged metafile record")), QImage();
-                const quint32 offBmi = qFromLittleEndian<quint32>(r + 48), cbBmi = qFromLittleEndian<quint32>(r + 52);
+                const quint32 offBmi = qFromLittleEndian<quint32>(r + 48),
+                              cbBmi = qFromLittleEndian<quint32>(r + 52);
                 const quint32 offBits = qFromLittleEndian<quint32>(r + 56),
                               cbBits = qFromLittleEndian<quint32>(r + 60);
                 if (offBmi > len || cbBmi > len - offBmi || offBits > len || cbBits > len - offBits)

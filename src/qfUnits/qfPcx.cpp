@@ -137,7 +137,8 @@ QImage ReadPcx(const QByteArray& data, QString* error) {
             if (paletted8) {
                 out[x] = palette[row[size_t(x)]];
             } else if (rgb) {
-                out[x] = qRgb(row[size_t(x)], row[size_t(bytesPerLine + x)], row[size_t(2 * bytesPerLine + x)]);
+                out[x] =
+                    qRgb(row[size_t(x)], row[size_t(bytesPerLine + x)], row[size_t(2 * bytesPerLine + x)]);
             } else if (planar) {
                 int index = 0;
                 for (int p = 0; p < planes; ++p)

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,7 +260,8 @@ bool writeInPlace(const QString& file, const QByteArray& bytes, TWriteReport& re
         return false;
     }
     int err = 0;
-    if (writeData(fd, file, bytes, err) && (::ftruncate(fd, off_t(bytes.size())) == 0 || ((err = errno), false)) &&
+    if (writeData(fd, file, bytes, err) &&
+        (::ftruncate(fd, off_t(bytes.size())) == 0 || ((err = errno), false)) &&
         (::fsync(fd) == 0 || ((err = errno), false))) {
         struct stat st {};
         if (::fstat(fd, &st) == 0)

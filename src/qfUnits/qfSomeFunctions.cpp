@@ -82,7 +82,8 @@ QString ExtractFileNameNoExt(const QString& path) {
 }
 
 bool AppendLineToFile(const QString& fileName, const QString& line) {
-    const int fd = ::open(fsName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(fsName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         const int e = errno;
         throw EInOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(e))),

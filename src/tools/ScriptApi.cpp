@@ -1,7 +1,7 @@
 #include "tools/ScriptApi.h"
 
-#include "qfUnits/AppGlobals.h"
 #include "platform/pascalscript/PascalScript.h"
+#include "qfUnits/AppGlobals.h"
 #include "qfUnits/qfPerformanceTimers.h"
 
 #include <QCoreApplication>
@@ -100,10 +100,21 @@ qint64 toIntChecked(double v) {
 void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
     const char* const cardinal = "Cardinal";
     const std::pair<const char*, qint64> mb[] = {
-        {"MB_OK", 0},           {"MB_OKCANCEL", 1},        {"MB_ABORTRETRYIGNORE", 2}, {"MB_YESNOCANCEL", 3},
-        {"MB_YESNO", 4},        {"MB_RETRYCANCEL", 5},     {"MB_ICONHAND", 16},        {"MB_ICONQUESTION", 32},
-        {"MB_ICONEXCLAMATION", 48}, {"MB_ICONASTERISK", 64}, {"MB_USERICON", 128},    {"MB_ICONWARNING", 48},
-        {"MB_ICONERROR", 16},   {"MB_ICONINFORMATION", 64}, {"MB_ICONSTOP", 16},
+        {"MB_OK", 0},
+        {"MB_OKCANCEL", 1},
+        {"MB_ABORTRETRYIGNORE", 2},
+        {"MB_YESNOCANCEL", 3},
+        {"MB_YESNO", 4},
+        {"MB_RETRYCANCEL", 5},
+        {"MB_ICONHAND", 16},
+        {"MB_ICONQUESTION", 32},
+        {"MB_ICONEXCLAMATION", 48},
+        {"MB_ICONASTERISK", 64},
+        {"MB_USERICON", 128},
+        {"MB_ICONWARNING", 48},
+        {"MB_ICONERROR", 16},
+        {"MB_ICONINFORMATION", 64},
+        {"MB_ICONSTOP", 16},
     };
     for (const auto& [name, value] : mb)
         e.addConstant(QLatin1String(name), QLatin1String(cardinal), value);
@@ -131,12 +142,14 @@ void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
         if (w)
             w(x.toString(0));
     });
-    F("function IsPrime(Prim: Int64): Boolean;", [](CallContext& x) { x.setResultBool(ScriptIsPrime(x.toInt(0))); });
+    F("function IsPrime(Prim: Int64): Boolean;",
+      [](CallContext& x) { x.setResultBool(ScriptIsPrime(x.toInt(0))); });
     F("function DayOfTheYear(const DateTime: TDateTime): Word;",
       [](CallContext& x) { x.setResult(qint64(dayOfYear(x.toFloat(0)))); });
-    F("function Readln(aCaption, aPrompt: String): String", [r = host.Readln](CallContext& x) {
-        x.setResult(r ? r(x.toString(0), x.toString(1)) : QString());
-    }, true);
+    F(
+        "function Readln(aCaption, aPrompt: String): String",
+        [r = host.Readln](CallContext& x) { x.setResult(r ? r(x.toString(0), x.toString(1)) : QString()); },
+        true);
     F("function Random(aRange: Integer): Integer", [](CallContext& x) {
         const qint64 range = x.toInt(0);
         x.setResult(range > 0 ? qint64(QRandomGenerator::global()->bounded(quint32(range))) : 0);
@@ -152,21 +165,31 @@ void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
     });
     real1("function Ln(X: Real): Real;", [](double v) { return std::log(v); });
     real1("function Exp(X: Real): Real;", [](double v) { return std::exp(v); });
-    F("procedure Sleep(dwMilliSeconds : Cardinal);", [](CallContext& x) { QThread::msleep(quint32(x.toInt(0))); });
+    F("procedure Sleep(dwMilliSeconds : Cardinal);",
+      [](CallContext& x) { QThread::msleep(quint32(x.toInt(0))); });
     F("function ShellExec(aOp, aFile, aParam, aDir: String; aCmd: Integer) : Cardinal;", [](CallContext& x) {
         x.setResult(qint64(ScriptShellExec(x.toString(0), x.toString(1), x.toString(2), x.toString(3))));
     });
-    F("function MsgBox(Message: String; Buttons: Cardinal) : Integer;", [m = host.MsgBox](CallContext& x) {
-        x.setResult(qint64(m ? m(x.toString(0), AppName + QStringLiteral(" Skript"), unsigned(x.toInt(1))) : 1));
-    }, true);
-    F("procedure ShowMessage(const Msg: String);", [m = host.MsgBox](CallContext& x) {
-        if (m)
-            m(x.toString(0), AppName, 0);
-    }, true);
+    F(
+        "function MsgBox(Message: String; Buttons: Cardinal) : Integer;",
+        [m = host.MsgBox](CallContext& x) {
+            x.setResult(
+                qint64(m ? m(x.toString(0), AppName + QStringLiteral(" Skript"), unsigned(x.toInt(1))) : 1));
+        },
+        true);
+    F(
+        "procedure ShowMessage(const Msg: String);",
+        [m = host.MsgBox](CallContext& x) {
+            if (m)
+                m(x.toString(0), AppName, 0);
+        },
+        true);
     F("procedure Inc(var I : LongInt);", [](CallContext& x) { x.setVar(0, qint64(qint32(x.toInt(0) + 1))); });
     F("procedure Dec(var I : LongInt);", [](CallContext& x) { x.setVar(0, qint64(qint32(x.toInt(0) - 1))); });
-    F("function Max(A,B: Int64): Int64;", [](CallContext& x) { x.setResult(std::max(x.toInt(0), x.toInt(1))); });
-    F("function Min(A,B: Int64): Int64;", [](CallContext& x) { x.setResult(std::min(x.toInt(0), x.toInt(1))); });
+    F("function Max(A,B: Int64): Int64;",
+      [](CallContext& x) { x.setResult(std::max(x.toInt(0), x.toInt(1))); });
+    F("function Min(A,B: Int64): Int64;",
+      [](CallContext& x) { x.setResult(std::min(x.toInt(0), x.toInt(1))); });
     F("function FileExists(const FileName: String): Boolean;",
       [](CallContext& x) { x.setResultBool(QFileInfo(x.toString(0)).isFile()); });
     F("function DirectoryExists(Name: String): Boolean;",
@@ -193,10 +216,11 @@ void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
     });
     F("function IntToHex(Value: Integer; Digits: Integer): String;", [](CallContext& x) {
         const quint32 v = quint32(qint32(x.toInt(0)));
-        x.setResult(QString::number(v, 16).toUpper().rightJustified(int(std::clamp<qint64>(x.toInt(1), 0, 32)),
-                                                                  QLatin1Char('0')));
+        x.setResult(QString::number(v, 16).toUpper().rightJustified(
+            int(std::clamp<qint64>(x.toInt(1), 0, 32)), QLatin1Char('0')));
     });
-    F("function HexToInt(HexNum: String): LongInt;", [](CallContext& x) { x.setResult(ScriptHexToInt(x.toString(0))); });
+    F("function HexToInt(HexNum: String): LongInt;",
+      [](CallContext& x) { x.setResult(ScriptHexToInt(x.toString(0))); });
     F("function FormatFloat(const Format: String; Value: Extended): String;",
       [](CallContext& x) { x.setResult(FormatFloat(x.toString(0), x.toFloat(1))); });
     F("function StrToInt64Def(const S: String; Default: Int64): Int64;", [](CallContext& x) {
@@ -215,8 +239,10 @@ void RegisterScriptApi(ps::Engine& e, const TScriptApiHost& host) {
     real1("function ArcSin(X: Extended): Extended;", [](double v) { return std::asin(v); });
     real1("function Tan(X: Extended): Extended;", [](double v) { return std::tan(v); });
     real1("function CoTan(X: Extended): Extended;", [](double v) { return 1.0 / std::tan(v); });
-    F("function Ceil(X: Extended): Integer;", [](CallContext& x) { x.setResult(toIntChecked(std::ceil(x.toFloat(0)))); });
-    F("function Floor(X: Extended): Integer;", [](CallContext& x) { x.setResult(toIntChecked(std::floor(x.toFloat(0)))); });
+    F("function Ceil(X: Extended): Integer;",
+      [](CallContext& x) { x.setResult(toIntChecked(std::ceil(x.toFloat(0)))); });
+    F("function Floor(X: Extended): Integer;",
+      [](CallContext& x) { x.setResult(toIntChecked(std::floor(x.toFloat(0)))); });
     real1("function DegToRad(Degrees: Extended): Extended;", [](double v) { return v * kPi / 180.0; });
     real1("function RadToDeg(Radians: Extended): Extended;", [](double v) { return v * 180.0 / kPi; });
     real1("function GradToRad(Grads: Extended): Extended;", [](double v) { return v * kPi / 200.0; });

@@ -38,7 +38,8 @@ std::int64_t GetFileSizeOnDisk(const QString& fileName) {
 QString FormatFileDateTime(const QDateTime& time, bool english) {
     if (!time.isValid())
         return QString();
-    const QLocale locale(english ? QLocale::English : QLocale::German, english ? QLocale::UnitedStates : QLocale::Germany);
+    const QLocale locale(english ? QLocale::English : QLocale::German,
+                         english ? QLocale::UnitedStates : QLocale::Germany);
     return locale.toString(time.toLocalTime(), QStringLiteral("dddd, dd. MMMM, yyyy hh:mm:ss"));
 }
 
@@ -49,7 +50,8 @@ double DownloadSeconds(std::int64_t bytes, std::int64_t bitsPerSecond) {
 }
 
 QString FormatSeconds(double seconds, bool english) {
-    const QLocale locale(english ? QLocale::English : QLocale::German, english ? QLocale::UnitedStates : QLocale::Germany);
+    const QLocale locale(english ? QLocale::English : QLocale::German,
+                         english ? QLocale::UnitedStates : QLocale::Germany);
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(seconds, 'f', 2);

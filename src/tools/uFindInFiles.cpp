@@ -29,7 +29,9 @@ bool isAscii(const QString& s) {
     return true;
 }
 
-inline unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char foldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // Whether the `m` bytes at `h` are `nd` (lower case) with ASCII letters compared without case.
 inline bool equalFolded(const unsigned char* h, const unsigned char* nd, size_t m) {

@@ -29,8 +29,8 @@ struct TFindRow {
     QString Path;          // full path (for showing)
     QByteArray NativePath; // the same path as the file system has it (names need not be UTF-8)
     std::int64_t Hits = 0;
-    QString FirstHit; // "line,column:text", "0,0:" without a match
-    QString Message;  // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
+    QString FirstHit;        // "line,column:text", "0,0:" without a match
+    QString Message;         // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
     bool Unsearched = false; // the file could not be read (Message says why)
 };
 

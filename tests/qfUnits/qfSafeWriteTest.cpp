@@ -1,21 +1,21 @@
 // Whole-file writes never lose what is on disk: the file stays the same file for its links and keeps
 // owner, group and mode; a write that must go into the file itself is covered by a backup copy, also
 // when the program is killed during it; a changed file is told from an unchanged one.
-#include "qfUnits/qfCodec.h"
 #include "TestEnv.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,7 +75,8 @@ TEST(qfSafeWrite, TheFileStaysTheSameFileForEveryoneElse) {
     const Case cases[] = {
         {"a second hard link",
          [&](const QString& f) {
-             EXPECT_EQ(::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".link").constData()), 0);
+             EXPECT_EQ(::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".link").constData()),
+                       0);
              return f;
          },
          [&](const QString& f, const struct stat& before) {
@@ -128,7 +129,8 @@ TEST(qfSafeWrite, TheFileStaysTheSameFileForEveryoneElse) {
         const QString target = c.setUp(file);
         const struct stat before = statOf(file);
         qfCodec::TWriteReport report;
-        ASSERT_TRUE(qfCodec::writeFileBytes(target, "new contents", report)) << c.name << qPrintable(report.error);
+        ASSERT_TRUE(qfCodec::writeFileBytes(target, "new contents", report))
+            << c.name << qPrintable(report.error);
         EXPECT_EQ(bytesOf(file), "new contents") << c.name;
         c.check(file, before);
         // No copy or temporary file is left beside it.
@@ -192,8 +194,8 @@ TEST(qfSafeWrite, AKilledWriteInPlaceLeavesTheOldOrTheNewContents) {
             ++restored;
         }
         const QByteArray now = bytesOf(path);
-        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.count('o') << " old, "
-                                                   << now.count('n') << " new bytes";
+        EXPECT_TRUE(now == before || now == after)
+            << "round " << round << ": " << now.count('o') << " old, " << now.count('n') << " new bytes";
         EXPECT_TRUE(qfCodec::leftoverBackups({path}).isEmpty());
     }
     // Every torn file had its backup.

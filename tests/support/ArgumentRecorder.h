@@ -31,11 +31,13 @@ inline bool Write(const QString& path, const QString& folder) {
     QByteArray quoted = folder.toUtf8();
     quoted.replace('\'', "'\\''");
     return MakeExecutable(path, "#!/bin/sh\n"
-                                "out='" + quoted + "/args'\n"
-                                ": > \"$out.tmp\"\n"
-                                "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\n"
-                                "printf 'end' >> \"$out.tmp\"\n"
-                                "mv \"$out.tmp\" \"$out\"\n");
+                                "out='" +
+                                    quoted +
+                                    "/args'\n"
+                                    ": > \"$out.tmp\"\n"
+                                    "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\n"
+                                    "printf 'end' >> \"$out.tmp\"\n"
+                                    "mv \"$out.tmp\" \"$out\"\n");
 }
 
 // The arguments recorded in `folder`, once they are there (null after a generous wait, events of the

@@ -19,7 +19,7 @@ public:
         QString filter; // the filter (the label for "text")
         QString selectedFilter;
     };
-    QStringList openAnswers;           // OpenFileName
+    QStringList openAnswers;            // OpenFileName
     QList<QStringList> openManyAnswers; // OpenFileNames
     QStringList saveAnswers;
     QStringList folderAnswers;

@@ -35,8 +35,7 @@ public:
         SetChoosers(std::move(m_choosers));
     }
     // Replaces the choosers by a test's own (derived from TFakeChoosers); returns it.
-    template <typename T>
-    T* UseChoosers(std::unique_ptr<T> c) {
+    template <typename T> T* UseChoosers(std::unique_ptr<T> c) {
         T* raw = c.get();
         choosers = raw;
         SetChoosers(std::move(c));
@@ -119,7 +118,6 @@ template <typename T> T* topLevel() {
 
 } // namespace MainWindowUi
 
-
 // Save dialog answers in order; each call is recorded with its proposal and preselected filter.
 struct TSaveCall {
     QString proposal;
@@ -153,7 +151,9 @@ protected:
         MainWindowUi::closeMainWindow();
     }
     static void settle() { MainWindowUi::settle(); }
-    QString file(const QString& name, const QByteArray& bytes) { return MainWindowUi::file(root, name, bytes); }
+    QString file(const QString& name, const QByteArray& bytes) {
+        return MainWindowUi::file(root, name, bytes);
+    }
     static QByteArray bytesOf(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");

@@ -40,10 +40,11 @@ struct TMessageBoxRecorder {
     void Install() { InstallInto(boxes, answers); }
     // The same for lists the test keeps itself; both must outlive the provider.
     static void InstallInto(QList<TBox>& boxes, QList<int>& answers) {
-        SetMessageBoxProvider([&boxes, &answers](const QString& text, const QString& caption, unsigned flags) {
-            boxes.append({text, flags, caption});
-            return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
-        });
+        SetMessageBoxProvider(
+            [&boxes, &answers](const QString& text, const QString& caption, unsigned flags) {
+                boxes.append({text, flags, caption});
+                return answers.isEmpty() ? DefaultMessageBoxAnswer(flags) : answers.takeFirst();
+            });
     }
     QStringList Texts() const {
         QStringList t;
@@ -57,8 +58,9 @@ using TBox = TMessageBoxRecorder::TBox;
 class TProgramState {
 public:
     TProgramState() {
-        m_strings = {AppName,  AppVersion,   AppCompany,   AppAuthor,      AppInternet,      AppSupport,
-                     AppDir,   DataDir,      TagDir,       LangDir,        LangPath,         TemplatesDir,
+        m_strings = {AppName,      AppVersion,     AppCompany,       AppAuthor,
+                     AppInternet,  AppSupport,     AppDir,           DataDir,
+                     TagDir,       LangDir,        LangPath,         TemplatesDir,
                      SettingsFile, DeleteJobsFile, DefaultBgPicture, CurrentLanguage};
         m_settings = std::move(SettingsStore);
         m_language = std::move(LanguageStore);
@@ -102,10 +104,10 @@ public:
         PendingPaths = m_pending;
         LanguageStore = std::move(m_language);
         SettingsStore = std::move(m_settings);
-        QString* targets[] = {&AppName,  &AppVersion,   &AppCompany,   &AppAuthor,      &AppInternet,
-                              &AppSupport, &AppDir,     &DataDir,      &TagDir,         &LangDir,
-                              &LangPath, &TemplatesDir, &SettingsFile, &DeleteJobsFile, &DefaultBgPicture,
-                              &CurrentLanguage};
+        QString* targets[] = {&AppName,      &AppVersion,     &AppCompany,       &AppAuthor,
+                              &AppInternet,  &AppSupport,     &AppDir,           &DataDir,
+                              &TagDir,       &LangDir,        &LangPath,         &TemplatesDir,
+                              &SettingsFile, &DeleteJobsFile, &DefaultBgPicture, &CurrentLanguage};
         for (size_t i = 0; i < std::size(targets); ++i)
             *targets[i] = m_strings[qsizetype(i)];
     }

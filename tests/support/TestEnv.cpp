@@ -37,10 +37,18 @@ void setUp() {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
 }
 
-QString home() { return g_home ? g_home->path() : QString(); }
-QString sourceDir() { return QStringLiteral(LORVIN_SOURCE_DIR); }
-QString appDir() { return QStringLiteral(LORVIN_APPDIR); }
-QString dataFile(const QString& rel) { return sourceDir() + "/tests/data/" + rel; }
+QString home() {
+    return g_home ? g_home->path() : QString();
+}
+QString sourceDir() {
+    return QStringLiteral(LORVIN_SOURCE_DIR);
+}
+QString appDir() {
+    return QStringLiteral(LORVIN_APPDIR);
+}
+QString dataFile(const QString& rel) {
+    return sourceDir() + "/tests/data/" + rel;
+}
 
 QString tempDir() {
     const QString d = home() + "/t-" + QUuid::createUuid().toString(QUuid::WithoutBraces);

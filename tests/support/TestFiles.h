@@ -13,7 +13,6 @@
 
 #include <ostream>
 
-
 namespace TestFiles {
 
 // Text files as the program writes and reads its own (qfCodec); writing makes the folder first.

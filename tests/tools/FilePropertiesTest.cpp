@@ -12,8 +12,13 @@ TEST(FileProperties, SizeOnDiskRoundsToWholeBlocks) {
         std::int64_t size, block, expected;
     };
     const Case cases[] = {
-        {1500, 4096, 4096}, {0, 4096, 4096},   {4096, 4096, 4096}, {4097, 4096, 8192},
-        {5000000000LL, 4096, 5000003584LL},     {-1, 4096, -1},     {700, 0, 700},
+        {1500, 4096, 4096},
+        {0, 4096, 4096},
+        {4096, 4096, 4096},
+        {4097, 4096, 8192},
+        {5000000000LL, 4096, 5000003584LL},
+        {-1, 4096, -1},
+        {700, 0, 700},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundToBlocks(c.size, c.block), c.expected) << c.size << " / " << c.block;

@@ -378,7 +378,7 @@ TEST(FindInFiles, CaseFoldedWordAtEveryPlace) {
         bool found;
     };
     const Case cases[] = {{"needle", "needle", true}, {"needle", "NEEDLE", true}, {"needle", "nEeDlE", true},
-                          {"needle", "needl", false}, {"a[b", "A[B", true},      {"a[b", "a{b", false},
+                          {"needle", "needl", false}, {"a[b", "A[B", true},       {"a[b", "a{b", false},
                           {"x", "X", true},           {"@", "`", false}};
     TFindOptions o;
     o.CaseSensitive = false;

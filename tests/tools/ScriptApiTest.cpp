@@ -1,5 +1,5 @@
-#include "platform/pascalscript/PascalScript.h"
 #include "tools/ScriptApi.h"
+#include "platform/pascalscript/PascalScript.h"
 
 #include <gtest/gtest.h>
 
@@ -59,22 +59,24 @@ TEST(ScriptApi, FunctionsAnswerAsScriptsExpect) {
         {"IntToStr(Floor(-1.5))", "-2"},
         {"IntToStr(Ceil(-1.5))", "-1"},
         {"IntToStr(Max(3, 9)) + IntToStr(Min(3, 9))", "93"},
-        {"ExtractFileExt('/a.b/c.txt') + '|' + ExtractFileName('/a/c.txt') + '|' + ExtractFilePath('/a/c.txt')",
+        {"ExtractFileExt('/a.b/c.txt') + '|' + ExtractFileName('/a/c.txt') + '|' + "
+         "ExtractFilePath('/a/c.txt')",
          ".txt|c.txt|/a/"},
         {"IntToStr(StrToInt64Def('12x', 7)) + IntToStr(StrToInt64Def('-12', 7))", "7-12"},
         {"FormatFloat('0.00', Power(2, 0.5))", "1.41"},
         {"FormatFloat('0.000', Log2(8) + Log10(1000) + LogN(3, 81))", "10.000"},
         {"FormatFloat('0.0', RadToDeg(DegToRad(90)) + RadToGrad(GradToRad(100)) + RadToCycle(CycleToRad(1)))",
          "191.0"},
-        {"IntToStr(MB_YESNO + MB_ICONQUESTION) + IntToStr(MaxInt) + IntToStr(MaxLongint)", "3621474836472147483647"},
+        {"IntToStr(MB_YESNO + MB_ICONQUESTION) + IntToStr(MaxInt) + IntToStr(MaxLongint)",
+         "3621474836472147483647"},
         {"IntToStr(MaxInt64)", "9223372036854775807"},
         {"IntToStr(ShellExec('open', '/nonexistent/prog', '', '', 0))", "2"},
         {"IntToStr(ShellExec('open', '/bin/true', '', '', 0))", "42"},
     };
     for (const auto& [expr, want] : cases) {
         ScriptRun r;
-        ASSERT_TRUE(r.go("begin Writeln(" + expr + "); end.")) << expr.toStdString() << ": "
-                                                               << r.e.lastErrorText().toStdString();
+        ASSERT_TRUE(r.go("begin Writeln(" + expr + "); end."))
+            << expr.toStdString() << ": " << r.e.lastErrorText().toStdString();
         EXPECT_EQ(r.out, QStringList{want}) << expr.toStdString();
     }
 }
@@ -95,9 +97,13 @@ TEST(ScriptApi, FileFunctionsAndTickCount) {
     QTemporaryDir dir;
     const QString deep = dir.path() + "/a/b/c";
     ScriptRun r;
-    ASSERT_TRUE(r.go("begin if ForceDirectories('" + deep + "') then Writeln('made');\n"
-                     "if DirectoryExists('" + deep + "') then Writeln('dir');\n"
-                     "if not FileExists('" + deep + "') then Writeln('nofile'); end."));
+    ASSERT_TRUE(r.go("begin if ForceDirectories('" + deep +
+                     "') then Writeln('made');\n"
+                     "if DirectoryExists('" +
+                     deep +
+                     "') then Writeln('dir');\n"
+                     "if not FileExists('" +
+                     deep + "') then Writeln('nofile'); end."));
     EXPECT_EQ(r.out, (QStringList{"made", "dir", "nofile"}));
     const quint32 a = ScriptTickCount();
     const quint32 b = ScriptTickCount();

@@ -3,12 +3,12 @@
 
 #include "export/uUUEDeEnCode.h"
 #include "export/ui/MainFormPrint.h"
-#include "qfUnits/AppGlobals.h"
-#include "qfUnits/Messages.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/SynExportMemo.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/AppGlobals.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSecrets.h"
@@ -17,11 +17,11 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QMdiSubWindow>
-#include <QPageLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPageLayout>
 #include <QPointer>
 
 #include <exception>
@@ -43,14 +43,29 @@ QString allFilesFilter() {
 QString kindFilter(int kind) {
     QString own;
     switch (kind) {
-    case ekRTF: own = GetFileTypeQtFilter(QStringLiteral("RTF")); break;
-    case ekHTML: own = GetFileTypeQtFilter(QStringLiteral("HTML")); break;
-    case ekTeX: own = QStringLiteral("TeX Files (*.tex)"); break;
-    case ekBase64: own = QStringLiteral("Base64 (*.b64)"); break;
-    case ekUUE: own = QStringLiteral("UUE (*.uue)"); break;
-    case ekArchive: own = QStringLiteral("Lorvin Archive (*.lva)"); break;
-    case ekPDF: own = QStringLiteral("PDF (*.pdf)"); break;
-    default: break;
+    case ekRTF:
+        own = GetFileTypeQtFilter(QStringLiteral("RTF"));
+        break;
+    case ekHTML:
+        own = GetFileTypeQtFilter(QStringLiteral("HTML"));
+        break;
+    case ekTeX:
+        own = QStringLiteral("TeX Files (*.tex)");
+        break;
+    case ekBase64:
+        own = QStringLiteral("Base64 (*.b64)");
+        break;
+    case ekUUE:
+        own = QStringLiteral("UUE (*.uue)");
+        break;
+    case ekArchive:
+        own = QStringLiteral("Lorvin Archive (*.lva)");
+        break;
+    case ekPDF:
+        own = QStringLiteral("PDF (*.pdf)");
+        break;
+    default:
+        break;
     }
     if (own.isEmpty())
         own = QStringLiteral("%1 (*.%2)").arg(ExportKindSuffix(kind).toUpper(), ExportKindSuffix(kind));
@@ -66,13 +81,13 @@ QString saveName(QWidget* parent, int kind, const QString& proposal) {
                                                         ExportKindSuffix(kind));
 }
 
-
 void message(const QString& key, const QString& builtIn) {
     ShowMessageBox(LangText(QStringLiteral("Messages"), key, builtIn), AppName, mb::OK);
 }
 
 void exportError() {
-    message(QStringLiteral("export_error"), QStringLiteral("Fehler beim Exportieren der ausgewählten Datei."));
+    message(QStringLiteral("export_error"),
+            QStringLiteral("Fehler beim Exportieren der ausgewählten Datei."));
 }
 
 // The import failed: the message names the file and, where known, what failed.
@@ -134,7 +149,8 @@ void runFileExport(LorvinCommands::TCommandHost& host, int kind) {
     const bool onDisk = info.UntitledIdx() < 0 && document.isAbsolute();
     const QString base = documentName(editor);
     const bool carriesBytes = kind == ekBase64 || kind == ekUUE || kind == ekArchive;
-    QString proposal = (carriesBytes ? base : QFileInfo(base).completeBaseName()) + u'.' + ExportKindSuffix(kind);
+    QString proposal =
+        (carriesBytes ? base : QFileInfo(base).completeBaseName()) + u'.' + ExportKindSuffix(kind);
     if (onDisk)
         proposal = document.absolutePath() + u'/' + proposal;
     const QString name = saveName(host.Window(), kind, proposal);
@@ -255,14 +271,16 @@ TExportInput ExportInputOf(TlvMemo* editor) {
         in.fileBytes = std::move(utf8);
     }
     // The PDF is printed on the page setup's paper.
-    in.pdfPaper = QPageLayout(SynEditPrint().PageSize, SynEditPrint().Orientation, QMarginsF()).fullRectPoints().size();
+    in.pdfPaper =
+        QPageLayout(SynEditPrint().PageSize, SynEditPrint().Orientation, QMarginsF()).fullRectPoints().size();
     return in;
 }
 
 bool ExportDocument(int kind, TlvMemo* editor, const QString& title, const QString& fileName) {
     if (!editor)
         return false;
-    return ExportDocumentToFile(kind, ExportInputOf(editor), title, fileName, ArchiveKey(), ArchiveStreamName());
+    return ExportDocumentToFile(kind, ExportInputOf(editor), title, fileName, ArchiveKey(),
+                                ArchiveStreamName());
 }
 
 bool ExportToClipboard(int kind, TlvMemo* editor, const QString& title) {
@@ -291,7 +309,9 @@ bool ExportToClipboard(int kind, TlvMemo* editor, const QString& title) {
         mime->setHtml(QString::fromUtf8(bytes));
         mime->setText(in.text);
         break;
-    default: mime->setText(QString::fromUtf8(bytes)); break; // TeX (UTF-8), Base64, UUE (ASCII)
+    default:
+        mime->setText(QString::fromUtf8(bytes));
+        break; // TeX (UTF-8), Base64, UUE (ASCII)
     }
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb)

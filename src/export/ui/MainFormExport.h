@@ -3,7 +3,6 @@
 
 #include <QString>
 
-
 class TlvMemo;
 namespace LorvinCommands {
 class TCommandHost;

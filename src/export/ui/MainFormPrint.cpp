@@ -3,12 +3,12 @@
 
 #include "export/ui/PageSetup.h"
 #include "export/ui/PrintPreview.h"
-#include "qfUnits/AppGlobals.h"
-#include "qfUnits/ErrorLog.h"
-#include "qfUnits/Messages.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,9 +61,9 @@ void preparePrinter(QPrinter& printer, TlvMemo* memo) {
         QString name = memo ? memo->InfoSet().FileName() : QString();
         const QFileInfo info(name);
         name = info.isAbsolute() ? info.absolutePath() + u'/' + info.completeBaseName()
-                                 : QDir::homePath() + u'/' + (info.completeBaseName().isEmpty()
-                                                                   ? QStringLiteral("Lorvin")
-                                                                   : info.completeBaseName());
+                                 : QDir::homePath() + u'/' +
+                                       (info.completeBaseName().isEmpty() ? QStringLiteral("Lorvin")
+                                                                          : info.completeBaseName());
         printer.setOutputFileName(name + QStringLiteral(".pdf"));
     }
 }
@@ -78,16 +78,17 @@ void printDocument(LorvinCommands::TCommandHost& host, TlvMemo* memo) {
     try {
         TSynPrinter printer;
         preparePrinter(printer, memo);
-        const bool confirmed = PrintSeams().PrintDialog ? PrintSeams().PrintDialog(printer, host.Window())
-                                                         : QPrintDialog(&printer, host.Window()).exec() ==
-                                                               QDialog::Accepted;
+        const bool confirmed = PrintSeams().PrintDialog
+                                   ? PrintSeams().PrintDialog(printer, host.Window())
+                                   : QPrintDialog(&printer, host.Window()).exec() == QDialog::Accepted;
         if (!confirmed)
             return;
         takePaper(printer);
         bindDocument(memo);
         SynPrintDocument(memo, SynEditPrint(), printer);
     } catch (const std::exception& e) {
-        LogError(QStringLiteral("Error while trying to print.\r\nMessage: ") + QString::fromUtf8(e.what()), true, true);
+        LogError(QStringLiteral("Error while trying to print.\r\nMessage: ") + QString::fromUtf8(e.what()),
+                 true, true);
     }
 }
 
@@ -103,12 +104,13 @@ bool isPrinterAvailable() {
         return false;
     }
     if (!listed)
-        ShowMessageBox(LangMessage(QStringLiteral("Messages"), QStringLiteral("no_printer"),
-                                   QStringLiteral("Bevor Sie Drucker betreffende Aufgaben, wie z.B. das Einrichten "
-                                                  "einer Seite oder das%nDrucken eines Dokumentes durchführen können, "
-                                                  "müssen Sie einen Drucker installieren,%noder stellen Sie sicher, "
-                                                  "dass der Dienst für Druckaufträge ausgeführt wird.")),
-                       AppName, mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox(
+            LangMessage(QStringLiteral("Messages"), QStringLiteral("no_printer"),
+                        QStringLiteral("Bevor Sie Drucker betreffende Aufgaben, wie z.B. das Einrichten "
+                                       "einer Seite oder das%nDrucken eines Dokumentes durchführen können, "
+                                       "müssen Sie einen Drucker installieren,%noder stellen Sie sicher, "
+                                       "dass der Dienst für Druckaufträge ausgeführt wird.")),
+            AppName, mb::OK | mb::ICONINFORMATION);
     return listed;
 }
 
@@ -128,7 +130,8 @@ void ConnectPrintActions(LorvinCommands::TCommandHost& host) {
             return;
         bindDocument(memo);
         TPrintPreviewDlg dlg(memo, SynEditPrint(), h->Window());
-        QObject::connect(&dlg, &TPrintPreviewDlg::printRequested, &dlg, [h, memo] { printDocument(*h, memo); });
+        QObject::connect(&dlg, &TPrintPreviewDlg::printRequested, &dlg,
+                         [h, memo] { printDocument(*h, memo); });
         dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
         runModal(&dlg);
     });
@@ -143,7 +146,8 @@ void ConnectPrintActions(LorvinCommands::TCommandHost& host) {
             if (accepted)
                 takePaper(printer);
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("Printer Setup Error.\r\nMessage: ") + QString::fromUtf8(e.what()), true, true);
+            LogError(QStringLiteral("Printer Setup Error.\r\nMessage: ") + QString::fromUtf8(e.what()), true,
+                     true);
         }
     });
     h->Connect("print_DoPrint", [h] {

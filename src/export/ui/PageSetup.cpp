@@ -3,8 +3,8 @@
 #include "export/ui/MainFormPrint.h"
 
 #include "qfUnits/AppGlobals.h"
-#include "qfUnits/Messages.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfFormat.h"
 
 #include <QAction>
@@ -29,12 +29,26 @@
 
 namespace {
 const QString kSection = QStringLiteral("PageSetupDlg");
-const char* const kEditNames[TSynEditPrintMargins::Count] = {
-    "EditLeft",   "EditRight",  "EditTop",    "EditBottom",           "EditGutter",
-    "EditHeader", "EditFooter", "EditLeftHFTextIndent", "EditRightHFTextIndent", "EditHFInternalMargin"};
-const char* const kEditLabels[TSynEditPrintMargins::Count] = {
-    "Links:", "Rechts:", "Oben:", "Unten:", "Bundsteg:", "Kopfzeile:", "Fußzeile:",
-    "Einzug links (Kopf/Fuß):", "Einzug rechts (Kopf/Fuß):", "Innenabstand (Kopf/Fuß):"};
+const char* const kEditNames[TSynEditPrintMargins::Count] = {"EditLeft",
+                                                             "EditRight",
+                                                             "EditTop",
+                                                             "EditBottom",
+                                                             "EditGutter",
+                                                             "EditHeader",
+                                                             "EditFooter",
+                                                             "EditLeftHFTextIndent",
+                                                             "EditRightHFTextIndent",
+                                                             "EditHFInternalMargin"};
+const char* const kEditLabels[TSynEditPrintMargins::Count] = {"Links:",
+                                                              "Rechts:",
+                                                              "Oben:",
+                                                              "Unten:",
+                                                              "Bundsteg:",
+                                                              "Kopfzeile:",
+                                                              "Fußzeile:",
+                                                              "Einzug links (Kopf/Fuß):",
+                                                              "Einzug rechts (Kopf/Fuß):",
+                                                              "Innenabstand (Kopf/Fuß):"};
 } // namespace
 
 TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
@@ -77,7 +91,8 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     CBHighlight = check("CBHighlight", QStringLiteral("Highlighter verwenden"));
     CBColors = check("CBColors", QStringLiteral("Farben verwenden"));
     CBWrap = check("CBWrap", QStringLiteral("Zeilenumbrüche"));
-    for (QCheckBox* c : {CBMirrorMargins, CBLineNumbers, CBLineNumbersInMargin, CBHighlight, CBColors, CBWrap})
+    for (QCheckBox* c :
+         {CBMirrorMargins, CBLineNumbers, CBLineNumbersInMargin, CBHighlight, CBColors, CBWrap})
         form->addRow(c);
     PageControl->addTab(margins, QStringLiteral("Einzüge && Optionen"));
 
@@ -111,8 +126,8 @@ TPageSetupDlg::TPageSetupDlg(QWidget* parent) : QDialog(parent) {
     connect(UnderlineCmd, &QAction::triggered, this, [this] { toggleLineStyle(2); });
     hfl->addWidget(tools);
     auto part = [&](const QString& title, const char* prefix, QTextEdit*& l, QTextEdit*& c, QTextEdit*& r,
-                    QCheckBox*& mirror, QCheckBox*& line, QCheckBox*& box, QCheckBox*& shadow, QPushButton*& lineC,
-                    QPushButton*& shadowC) {
+                    QCheckBox*& mirror, QCheckBox*& line, QCheckBox*& box, QCheckBox*& shadow,
+                    QPushButton*& lineC, QPushButton*& shadowC) {
         auto* g = new QGroupBox(title);
         g->setObjectName(QStringLiteral("Group") + QString::fromLatin1(prefix));
         auto* grid = new QGridLayout(g);
@@ -184,9 +199,10 @@ bool TPageSetupDlg::eventFilter(QObject* watched, QEvent* event) {
 void TPageSetupDlg::ApplyLanguage() {
     if (!LanguageStore)
         return;
-    CBUnits->setItemText(2, LanguageStore->ReadString(kSection, QStringLiteral("UnitInches"), CBUnits->itemText(2)));
-    CBUnits->setItemText(3,
-                         LanguageStore->ReadString(kSection, QStringLiteral("UnitThousandths"), CBUnits->itemText(3)));
+    CBUnits->setItemText(
+        2, LanguageStore->ReadString(kSection, QStringLiteral("UnitInches"), CBUnits->itemText(2)));
+    CBUnits->setItemText(
+        3, LanguageStore->ReadString(kSection, QStringLiteral("UnitThousandths"), CBUnits->itemText(3)));
     QStringList keys;
     LanguageStore->ReadSection(kSection, keys);
     for (const QString& key : keys) {
@@ -220,7 +236,8 @@ void TPageSetupDlg::setColour(QPushButton* b, const QColor& c) {
     b->setProperty("colour", c);
     // The caption stays readable on dark and light colours.
     const QString text = c.lightnessF() < 0.5 ? QStringLiteral("white") : QStringLiteral("black");
-    b->setStyleSheet(QStringLiteral("border: 1px dotted black; background-color: %1; color: %2;").arg(c.name(), text));
+    b->setStyleSheet(
+        QStringLiteral("border: 1px dotted black; background-color: %1; color: %2;").arg(c.name(), text));
 }
 
 QColor TPageSetupDlg::colour(const QPushButton* b) {
@@ -256,8 +273,9 @@ bool TPageSetupDlg::StoreMargins(TSynEditPrintMargins& m) {
         if (!ok)
             values[i] = Edits[i]->text().trimmed().toDouble(&ok);
         if (!ok || values[i] < 0) {
-            ShowMessageBox(LangText(kSection, QStringLiteral("margin_invalid"), QStringLiteral("Ungültige Angabe!")),
-                           AppName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                LangText(kSection, QStringLiteral("margin_invalid"), QStringLiteral("Ungültige Angabe!")),
+                AppName, mb::OK | mb::ICONERROR);
             if (isVisible()) {
                 PageControl->setCurrentIndex(0);
                 Edits[i]->setFocus();
@@ -353,7 +371,8 @@ void TPageSetupDlg::LoadFromPrint(const TSynEditPrint& print) {
     CBColors->setChecked(print.Colors);
     CBWrap->setChecked(print.Wrap);
     auto load = [&](const TSynHeaderFooter& src, QTextEdit* l, QTextEdit* c, QTextEdit* r, QCheckBox* mirror,
-                    QCheckBox* line, QCheckBox* box, QCheckBox* shadow, QPushButton* lineC, QPushButton* shadowC) {
+                    QCheckBox* line, QCheckBox* box, QCheckBox* shadow, QPushButton* lineC,
+                    QPushButton* shadowC) {
         TSynHeaderFooter part = src;
         part.FixLines();
         for (QTextEdit* e : {l, c, r}) {
@@ -404,7 +423,8 @@ bool TPageSetupDlg::StoreToPrint(TSynEditPrint& print) {
     print.Colors = CBColors->isChecked();
     print.Wrap = CBWrap->isChecked();
     auto store = [&](TSynHeaderFooter& part, QTextEdit* l, QTextEdit* c, QTextEdit* r, QCheckBox* mirror,
-                     QCheckBox* line, QCheckBox* box, QCheckBox* shadow, QPushButton* lineC, QPushButton* shadowC) {
+                     QCheckBox* line, QCheckBox* box, QCheckBox* shadow, QPushButton* lineC,
+                     QPushButton* shadowC) {
         part.FrameTypes = (line->isChecked() ? ftLine : 0) | (box->isChecked() ? ftBox : 0) |
                           (shadow->isChecked() ? ftShaded : 0);
         part.LineColor = colour(lineC);
@@ -415,10 +435,10 @@ bool TPageSetupDlg::StoreToPrint(TSynEditPrint& print) {
         storePart(part, c, taCenter);
         storePart(part, r, taRightJustify);
     };
-    store(print.Header, REHeaderLeft, REHeaderCenter, REHeaderRight, CBHeaderMirror, CBHeaderLine, CBHeaderBox,
-          CBHeaderShadow, PBHeaderLine, PBHeaderShadow);
-    store(print.Footer, REFooterLeft, REFooterCenter, REFooterRight, CBFooterMirror, CBFooterLine, CBFooterBox,
-          CBFooterShadow, PBFooterLine, PBFooterShadow);
+    store(print.Header, REHeaderLeft, REHeaderCenter, REHeaderRight, CBHeaderMirror, CBHeaderLine,
+          CBHeaderBox, CBHeaderShadow, PBHeaderLine, PBHeaderShadow);
+    store(print.Footer, REFooterLeft, REFooterCenter, REFooterRight, CBFooterMirror, CBFooterLine,
+          CBFooterBox, CBFooterShadow, PBFooterLine, PBFooterShadow);
     return true;
 }
 

@@ -40,10 +40,11 @@ public:
     QCheckBox *CBHeaderMirror = nullptr, *CBFooterMirror = nullptr;
     QCheckBox *CBHeaderLine = nullptr, *CBHeaderBox = nullptr, *CBHeaderShadow = nullptr;
     QCheckBox *CBFooterLine = nullptr, *CBFooterBox = nullptr, *CBFooterShadow = nullptr;
-    QPushButton *PBHeaderLine = nullptr, *PBHeaderShadow = nullptr, *PBFooterLine = nullptr, *PBFooterShadow = nullptr;
+    QPushButton *PBHeaderLine = nullptr, *PBHeaderShadow = nullptr, *PBFooterLine = nullptr,
+                *PBFooterShadow = nullptr;
     QTabWidget* PageControl = nullptr;
-    QAction *PageNumCmd = nullptr, *PagesCmd = nullptr, *TimeCmd = nullptr, *DateCmd = nullptr, *TitleCmd = nullptr,
-            *BoldCmd = nullptr, *ItalicCmd = nullptr, *UnderlineCmd = nullptr;
+    QAction *PageNumCmd = nullptr, *PagesCmd = nullptr, *TimeCmd = nullptr, *DateCmd = nullptr,
+            *TitleCmd = nullptr, *BoldCmd = nullptr, *ItalicCmd = nullptr, *UnderlineCmd = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +54,7 @@ private:
     void toggleLineStyle(int which);
     static void setColour(QPushButton* b, const QColor& c);
     static QColor colour(const QPushButton* b);
-    TSynEditPrintMargins m_margins; // for converting units
+    TSynEditPrintMargins m_margins;               // for converting units
     QString m_shown[TSynEditPrintMargins::Count]; // the texts LoadMargins showed
     int m_unit = 0;
     QTextEdit* m_current = nullptr;

@@ -1,8 +1,8 @@
 #include "export/ui/PrintPreview.h"
 
-#include "qfUnits/Messages.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/Messages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,10 +41,15 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
         bar->addAction(a);
         return a;
     };
-    FirstCmd = make("FirstCmd", QStringLiteral("Zur ersten Seite gehen"), QStringLiteral("go-first"), QKeySequence(QStringLiteral("Alt+F")), QStyle::SP_MediaSkipBackward);
-    PrevCmd = make("PrevCmd", QStringLiteral("Zur vorhergehenden Seite wechseln"), QStringLiteral("go-previous"), QKeySequence(QStringLiteral("Alt+P")), QStyle::SP_MediaSeekBackward);
-    NextCmd = make("NextCmd", QStringLiteral("Zur nächsten Seite wechseln"), QStringLiteral("go-next"), QKeySequence(QStringLiteral("Alt+N")), QStyle::SP_MediaSeekForward);
-    LastCmd = make("LastCmd", QStringLiteral("Zur letzten Seite gehen"), QStringLiteral("go-last"), QKeySequence(QStringLiteral("Alt+L")), QStyle::SP_MediaSkipForward);
+    FirstCmd = make("FirstCmd", QStringLiteral("Zur ersten Seite gehen"), QStringLiteral("go-first"),
+                    QKeySequence(QStringLiteral("Alt+F")), QStyle::SP_MediaSkipBackward);
+    PrevCmd =
+        make("PrevCmd", QStringLiteral("Zur vorhergehenden Seite wechseln"), QStringLiteral("go-previous"),
+             QKeySequence(QStringLiteral("Alt+P")), QStyle::SP_MediaSeekBackward);
+    NextCmd = make("NextCmd", QStringLiteral("Zur nächsten Seite wechseln"), QStringLiteral("go-next"),
+                   QKeySequence(QStringLiteral("Alt+N")), QStyle::SP_MediaSeekForward);
+    LastCmd = make("LastCmd", QStringLiteral("Zur letzten Seite gehen"), QStringLiteral("go-last"),
+                   QKeySequence(QStringLiteral("Alt+L")), QStyle::SP_MediaSkipForward);
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("ZoomBox"));
     m_zoom->addItem(QStringLiteral("Ganze Seite"), -1);
@@ -52,13 +57,15 @@ TPrintPreviewDlg::TPrintPreviewDlg(TSynMemo* memo, TSynEditPrint& print, QWidget
     for (int p : {25, 50, 100, 200, 400})
         m_zoom->addItem(QStringLiteral("%1%").arg(p), p);
     bar->addWidget(m_zoom);
-    PrintCmd = make("PrintCmd", QStringLiteral("Das Dokument drucken"), QStringLiteral("document-print"), QKeySequence(QStringLiteral("Ctrl+P")), QStyle::SP_CustomBase);
+    PrintCmd = make("PrintCmd", QStringLiteral("Das Dokument drucken"), QStringLiteral("document-print"),
+                    QKeySequence(QStringLiteral("Ctrl+P")), QStyle::SP_CustomBase);
     // Without a themed printer icon the print button shows its caption.
     if (PrintCmd->icon().isNull()) {
         if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(PrintCmd)))
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    CloseCmd = make("CloseCmd", QStringLiteral("Druckvorschau schließen"), QStringLiteral("window-close"), QKeySequence(QStringLiteral("Alt+C")), QStyle::SP_DialogCloseButton);
+    CloseCmd = make("CloseCmd", QStringLiteral("Druckvorschau schließen"), QStringLiteral("window-close"),
+                    QKeySequence(QStringLiteral("Alt+C")), QStyle::SP_DialogCloseButton);
     lay->addWidget(bar);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     lay->addWidget(m_preview, 1);
@@ -98,8 +105,9 @@ TPrintPreviewDlg::~TPrintPreviewDlg() = default;
 void TPrintPreviewDlg::ApplyLanguage() {
     m_pageWord = LangText(kSection, QStringLiteral("page"), QStringLiteral("Seite"));
     setWindowTitle(LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Druckvorschau")));
-    const std::pair<QAction*, const char*> acts[] = {{FirstCmd, "first"}, {PrevCmd, "prev"}, {NextCmd, "next"},
-                                                     {LastCmd, "last"},   {PrintCmd, "print"}, {CloseCmd, "close"}};
+    const std::pair<QAction*, const char*> acts[] = {{FirstCmd, "first"}, {PrevCmd, "prev"},
+                                                     {NextCmd, "next"},   {LastCmd, "last"},
+                                                     {PrintCmd, "print"}, {CloseCmd, "close"}};
     for (const auto& [a, key] : acts) {
         a->setText(LangText(kSection, QString::fromLatin1(key), a->text()));
         a->setToolTip(a->text());

@@ -231,8 +231,8 @@ void TGfxExportDlg::ExportAs(int index) {
     const QString filter = FileFilterToQt(FormatFileTypeFilter(key) + QStringLiteral("|") +
                                           FormatFileTypeFilter(QStringLiteral("ALL")));
     // The dialog adds the format's extension itself, so it asks before replacing the file written.
-    const QString name = TChoosers::instance().SaveFileNameWithSuffix(this, QString(), start, filter,
-                                                                      defaultExtension(key));
+    const QString name =
+        TChoosers::instance().SaveFileNameWithSuffix(this, QString(), start, filter, defaultExtension(key));
     if (name.isEmpty())
         return;
     m_lastFolder = QFileInfo(name).absolutePath();

@@ -7,8 +7,8 @@
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynHighlighters.h"
-#include "qfUnits/qfCodec.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 
 QPointer<TDMLorvin> DMLorvin;
 
@@ -160,8 +160,9 @@ void TDMLorvin::createProposals() {
 
 // A pass on the whole text makes a pass still waiting for typing to pause superfluous.
 static void cancelTypingScan(TSynMemo* memo) {
-    if (auto* pause = memo ? memo->findChild<QTimer*>(QStringLiteral("LvScanPause"), Qt::FindDirectChildrenOnly)
-                           : nullptr)
+    if (auto* pause =
+            memo ? memo->findChild<QTimer*>(QStringLiteral("LvScanPause"), Qt::FindDirectChildrenOnly)
+                 : nullptr)
         pause->stop();
 }
 
@@ -226,7 +227,9 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
         return;
     QString name = fileName;
     if (name.isEmpty())
-        NameUntitledMemo(memo, LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")), name);
+        NameUntitledMemo(
+            memo, LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")),
+            name);
     memo->InfoSet().SetFileName(name);
     if (!setCaption)
         return;

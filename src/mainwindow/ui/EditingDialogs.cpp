@@ -13,15 +13,15 @@
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynSearchMemo.h"
 #include "platform/syn/ui/lvMemo.h"
-#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
-#include "tools/ColorPickerService.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfMatchPattern.h"
+#include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/ui/qfProgressBar.h"
+#include "tools/ColorPickerService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,11 +263,14 @@ void TDlgWordCount::CountWords() {
         if (!m_editor)
             break;
         // The line's bytes where the editor holds them; decoded only where they are no valid UTF-8.
-        const long start = m_editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(i - 1));
-        const long end = m_editor->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(i - 1));
-        const char* bytes = end > start ? reinterpret_cast<const char*>(m_editor->SendScintilla(
-                                              B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start))
-                                        : "";
+        const long start =
+            m_editor->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(i - 1));
+        const long end =
+            m_editor->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(i - 1));
+        const char* bytes = end > start
+                                ? reinterpret_cast<const char*>(m_editor->SendScintilla(
+                                      B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start))
+                                : "";
         if (!EditCommands::CountUtf8LineStats(QByteArrayView(bytes, std::max(0L, end - start)), m_stats))
             EditCommands::CountLineStats(m_editor->lineText(i), m_stats);
         ++m_lines;
@@ -459,7 +462,8 @@ void TDlgTemplates::refresh() {
     // The program's own templates stay on offer beside the user's; a user's file of the same name
     // comes first.
     const QDir shipped(AppDir + QStringLiteral("/Data/Templates"));
-    if (m_withShipped && shipped.exists() && QFileInfo(shipped.path()).canonicalFilePath() != QFileInfo(dir.path()).canonicalFilePath()) {
+    if (m_withShipped && shipped.exists() &&
+        QFileInfo(shipped.path()).canonicalFilePath() != QFileInfo(dir.path()).canonicalFilePath()) {
         QStringList own;
         for (const QFileInfo& f : files)
             own << f.fileName();

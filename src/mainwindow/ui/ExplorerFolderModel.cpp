@@ -146,7 +146,8 @@ void TExplorerFolderModel::fetch(Node* node) {
         emit dataChanged(i, i);
     }
     const QString path = node->path;
-    QMetaObject::invokeMethod(this, [this, path] { emit directoryLoaded(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit directoryLoaded(path); }, Qt::QueuedConnection);
 }
 
 void TExplorerFolderModel::forget(Node* node) {
@@ -183,7 +184,8 @@ void TExplorerFolderModel::refresh(Node* node) {
         } else {
             auto child = std::make_unique<Node>();
             child->name = names[next++];
-            child->path = node->path.endsWith(u'/') ? node->path + child->name : node->path + u'/' + child->name;
+            child->path =
+                node->path.endsWith(u'/') ? node->path + child->name : node->path + u'/' + child->name;
             child->parent = node;
             beginInsertRows(parent, int(row), int(row));
             node->children.insert(node->children.begin() + qsizetype(row), std::move(child));

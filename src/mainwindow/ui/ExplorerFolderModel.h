@@ -55,8 +55,8 @@ private:
     void forget(Node* node);
     void refreshChanged();
 
-    std::unique_ptr<Node> m_root; // invisible; its one child is "/"
-    QHash<QString, Node*> m_byPath;  // folders that have been read
+    std::unique_ptr<Node> m_root;   // invisible; its one child is "/"
+    QHash<QString, Node*> m_byPath; // folders that have been read
     QFileSystemWatcher m_watcher;
     QSet<QString> m_changed;
     QTimer m_changeTimer;

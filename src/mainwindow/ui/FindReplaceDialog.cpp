@@ -137,9 +137,9 @@ TDlgForm::TDlgForm(TSynFindReplaceDlg* component, QWidget* parent)
     cbReplaceText->lineEdit()->installEventFilter(this);
 
     // Tab goes from the search text to the replace text, then through the options to the buttons.
-    QWidget* order[] = {cbSearchText, cbReplaceText, cbMatchCase, cbWholeWord, cbOnlySelText, cbFromCursor,
-                        cbRegExpr,    cbEscSeq,      rbUp,        rbDown,      BtnGo,         BtnReplaceOne,
-                        BtnReplaceAll, BtnHelp,      BtnCancel};
+    QWidget* order[] = {cbSearchText, cbReplaceText, cbMatchCase,   cbWholeWord, cbOnlySelText,
+                        cbFromCursor, cbRegExpr,     cbEscSeq,      rbUp,        rbDown,
+                        BtnGo,        BtnReplaceOne, BtnReplaceAll, BtnHelp,     BtnCancel};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     // The window's own Alt+letter keys come before the main window's menus: a tool window shares the

@@ -342,9 +342,8 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
     using MainFormCommands::TEnableRule;
     m_enableContext = context;
     ++m_ruleEvaluations;
-    const QString notYet =
-        LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
-                 QStringLiteral("noch nicht verfügbar"));
+    const QString notYet = LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
+                                    QStringLiteral("noch nicht verfügbar"));
     for (const MainFormCommands::TActionDef& def : MainFormCommands::actions()) {
         QAction* a = m_commands.action(def.name);
         if (!a)
@@ -395,7 +394,8 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
             }
             a->setProperty("lvOffWithoutHandler", true);
             a->setEnabled(false);
-            const QString tip = a->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + notYet + QLatin1Char(')');
+            const QString tip =
+                a->text().remove(QLatin1Char('&')) + QStringLiteral(" (") + notYet + QLatin1Char(')');
             if (a->toolTip() != tip)
                 a->setToolTip(tip);
         }
@@ -679,7 +679,8 @@ bool TMainForm::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
             return true;
         QComboBox* box = m_commands.comboBox("Box_Highlighter");
         // Java: the Tools menu's Java compiler entry, when the system has one.
-        if (auto* java = Services().Get<LorvinCommands::IJavaTool>(); java && box && box->currentIndex() == 6) {
+        if (auto* java = Services().Get<LorvinCommands::IJavaTool>();
+            java && box && box->currentIndex() == 6) {
             java->Launch();
             return true;
         }

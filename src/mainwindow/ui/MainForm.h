@@ -208,7 +208,8 @@ public:
     // The document windows in stacking order, the one at the back first.
     QList<QMdiSubWindow*> DocumentWindowsBackToFront() const;
     // Writes a memo's text to a file; replaceable so tests can make a write fail.
-    static std::function<bool(TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report)> DocumentWriter;
+    static std::function<bool(TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report)>
+        DocumentWriter;
 
     // Keeps the " *" of the memo's caption (window or project tab) in step with its modified flag.
     void CheckForChanges(TlvMemo* memo);

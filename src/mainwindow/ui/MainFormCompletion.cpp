@@ -6,8 +6,8 @@
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynMemo.h"
-#include "qfUnits/qfOptions.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfOptions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,7 +20,7 @@
 using Completion::TKind;
 
 namespace {
-const char* const kProposalNames[] = {"SynComPropXSL", "SynComPropCSS", "SynComPropPHP",
+const char* const kProposalNames[] = {"SynComPropXSL",  "SynComPropCSS", "SynComPropPHP",
                                       "SynComPropHTML", "SynComPropPas", "SynComPropJS"};
 QPointer<TCompletionController> g_controller;
 } // namespace
@@ -157,7 +157,8 @@ void TCompletionPopup::FitRows(int width) {
     // Up to twelve rows at once; fewer entries give a smaller list.
     const int rows = std::clamp(m_model.rowCount(), 1, 12);
     const int rowHeight = std::max(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
-    m_list->setVerticalScrollBarPolicy(m_model.rowCount() > rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(m_model.rowCount() > rows ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resize(width, rows * rowHeight + 2 * m_list->frameWidth() + 2);
 }
@@ -228,8 +229,7 @@ bool TCompletionController::Execute(TSynMemo* memo, bool automatic) {
         m_popup = new TCompletionPopup(top);
         // An entry picked with the mouse is a choice like one picked with the arrow keys.
         connect(m_popup->List(), &QListView::clicked, this, [this] { m_moved = true; });
-    }
-    else if (m_popup->parentWidget() != top)
+    } else if (m_popup->parentWidget() != top)
         m_popup->setParent(top);
     m_popup->Model().SetSource(p->ItemList, p->InsertList);
     setPrefix(line.mid(m_tokenStart, col - m_tokenStart));
@@ -267,7 +267,8 @@ void TCompletionController::Refilter() {
     const QString line = memo->lineText(m_line);
     const QString prefix = line.mid(m_tokenStart, col - m_tokenStart);
     // The caret left the token (a blank or an end character was typed some other way).
-    if (Completion::TokenStart(line, col, m_proposal ? m_proposal->EndOfTokenChr : QString()) != m_tokenStart) {
+    if (Completion::TokenStart(line, col, m_proposal ? m_proposal->EndOfTokenChr : QString()) !=
+        m_tokenStart) {
         Close();
         return;
     }

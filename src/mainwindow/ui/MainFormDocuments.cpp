@@ -15,10 +15,10 @@
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +26,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,11 +35,11 @@
 #include <QMimeData>
 #include <QSignalBlocker>
 
-#include <limits>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
+#include <limits>
 
 void TMainForm::TDocumentStateDeleter::operator()(TDocumentState* p) const {
     // The main window is going: its document windows go first, while the state they report to still
@@ -299,7 +299,8 @@ void TMainForm::noteCurrentDocument() {
     TDocument* current = nullptr;
     if (TlvMemo* memo = d.current)
         current = &memo->InfoSet();
-    else if (QMdiSubWindow* active = ActiveDocumentWindow(); active && m_host->Documents().DocumentsOf(active).size())
+    else if (QMdiSubWindow* active = ActiveDocumentWindow();
+             active && m_host->Documents().DocumentsOf(active).size())
         current = m_host->Documents().DocumentsOf(active).constLast();
     TDocumentList& list = m_host->Documents();
     list.SetCurrent(list.Contains(current) ? current : nullptr);
@@ -321,7 +322,8 @@ void TMainForm::documentWindowActivated(QMdiSubWindow* window) {
         p->FormActivate();
     else if (auto* b = qobject_cast<TMDIBrowserChild*>(window))
         b->FormActivate();
-    else if (QWidget* c = window->widget(); c && qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()))
+    else if (QWidget* c = window->widget();
+             c && qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()))
         // Script and console windows name their editor; it becomes the current editor.
         SetActiveSynMemo(qobject_cast<TlvMemo*>(c->property("DocumentEditor").value<QObject*>()), false);
     else
@@ -365,14 +367,16 @@ std::function<qint64()> AvailableMemoryBytes = [] {
 
 bool ConfirmLargeFile(const QString& path) {
     const qint64 size = QFileInfo(path).size();
-    const qint64 available = AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
+    const qint64 available =
+        AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
     if (size <= available / 4)
         return true;
     const QString q = qfFormat(
-        LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_large_file"),
-                    QStringLiteral("Die Datei \"%s\" ist %s MB groß; frei sind nur noch %s MB Arbeitsspeicher.%n"
-                                   "Beim Öffnen kann das System sehr langsam werden oder das Programm beendet "
-                                   "werden.%n%nTrotzdem öffnen?")),
+        LangMessage(
+            QStringLiteral("Messages"), QStringLiteral("confirm_large_file"),
+            QStringLiteral("Die Datei \"%s\" ist %s MB groß; frei sind nur noch %s MB Arbeitsspeicher.%n"
+                           "Beim Öffnen kann das System sehr langsam werden oder das Programm beendet "
+                           "werden.%n%nTrotzdem öffnen?")),
         QFileInfo(path).fileName(), QString::number(size >> 20), QString::number(available >> 20));
     return ShowMessageBox(q, AppName, mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) == IDYES;
 }
@@ -450,9 +454,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             if (memo->highlighter()) {
                 const QString q = DocumentMessage(
                     QStringLiteral("long_lines"),
-                    QStringLiteral("Die Datei \"%s\" enthält Zeilen mit mehr als 100.000 Zeichen.%nMit "
-                                   "Syntaxhervorhebung wird die Arbeit in solchen Zeilen sehr langsam.%nSoll die "
-                                   "Datei ohne Syntaxhervorhebung geöffnet werden?"),
+                    QStringLiteral(
+                        "Die Datei \"%s\" enthält Zeilen mit mehr als 100.000 Zeichen.%nMit "
+                        "Syntaxhervorhebung wird die Arbeit in solchen Zeilen sehr langsam.%nSoll die "
+                        "Datei ohne Syntaxhervorhebung geöffnet werden?"),
                     QFileInfo(path).fileName(), true);
                 if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) == IDYES)
                     SetHighlighter(memo, 0);
@@ -498,13 +503,12 @@ bool TMainForm::NewPictureChild(const QString& path, QString* error) {
     child->setWindowTitle(QFileInfo(path).fileName());
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(
-            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-            [popup, child](const QPoint& pos) {
-                // The display-mode items act on the picture the menu was opened on.
-                popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
-                popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
-            });
+        connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+                [popup, child](const QPoint& pos) {
+                    // The display-mode items act on the picture the menu was opened on.
+                    popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
+                    popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
+                });
     }
     addDocumentWindow(child);
     SetChildIcon(child, path);
@@ -515,13 +519,12 @@ TMDIPictureChild* TMainForm::NewEmptyPictureChild() {
     auto* child = new TMDIPictureChild;
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(
-            child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
-            [popup, child](const QPoint& pos) {
-                // The display-mode items act on the picture the menu was opened on.
-                popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
-                popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
-            });
+        connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
+                [popup, child](const QPoint& pos) {
+                    // The display-mode items act on the picture the menu was opened on.
+                    popup->setProperty("LvPopupOwner", QVariant::fromValue<QObject*>(child));
+                    popup->popup(child->QuenfordPicture()->mapToGlobal(pos));
+                });
     }
     addDocumentWindow(child);
     SetChildIcon(child, QString());
@@ -701,7 +704,8 @@ void TMainForm::ActionListUpdate() {
                          QString::asprintf("%6d:%3d", memo->caretLine(), memo->caretColumn()));
             setPanelText(StatusPanel(3),
                          memo->insertMode()
-                             ? LangText(QStringLiteral("Misc"), QStringLiteral("InsertMode"), QStringLiteral("Einfügen"))
+                             ? LangText(QStringLiteral("Misc"), QStringLiteral("InsertMode"),
+                                        QStringLiteral("Einfügen"))
                              : LangText(QStringLiteral("Misc"), QStringLiteral("OverwriteMode"),
                                         QStringLiteral("Überschreiben")));
             name = memo->InfoSet().FileName();

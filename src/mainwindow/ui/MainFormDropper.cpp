@@ -70,7 +70,8 @@ struct TDropOptions {
 } // namespace
 
 TqfDropper* MainFormDropper(const TMainForm* form) {
-    return form ? form->findChild<TqfDropper*>(QStringLiteral("qfDropper"), Qt::FindDirectChildrenOnly) : nullptr;
+    return form ? form->findChild<TqfDropper*>(QStringLiteral("qfDropper"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 void ConnectDropperActions(TMainForm* form, LorvinCommands::TCommandHost& host) {
@@ -90,15 +91,17 @@ void ConnectDropperActions(TMainForm* form, LorvinCommands::TCommandHost& host) 
     dropper->OnFolderContent = [options, binaries](const QString& folder, QStringList& files) {
         if (!options->files)
             return false;
-        files.erase(std::remove_if(files.begin(), files.end(), [&](const QString& f) { return !options->takes(f); }),
-                    files.end());
+        files.erase(
+            std::remove_if(files.begin(), files.end(), [&](const QString& f) { return !options->takes(f); }),
+            files.end());
         if (files.size() > kAskAbove &&
-            ShowMessageBox(LangMessage(kSection, QStringLiteral("FolderAsk"),
-                                       QString::fromUtf8("Der Ordner \"%1\" enthält %2 Dateien.%nAlle öffnen?"))
-                               .arg(QDir::toNativeSeparators(folder))
-                               .arg(files.size()),
-                           LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Dateien ablegen")),
-                           mb::YESNO | mb::ICONQUESTION | mb::DEFBUTTON2) != IDYES)
+            ShowMessageBox(
+                LangMessage(kSection, QStringLiteral("FolderAsk"),
+                            QString::fromUtf8("Der Ordner \"%1\" enthält %2 Dateien.%nAlle öffnen?"))
+                    .arg(QDir::toNativeSeparators(folder))
+                    .arg(files.size()),
+                LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Dateien ablegen")),
+                mb::YESNO | mb::ICONQUESTION | mb::DEFBUTTON2) != IDYES)
             return false;
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [&](const QString& f) {
@@ -119,11 +122,12 @@ void ConnectDropperActions(TMainForm* form, LorvinCommands::TCommandHost& host) 
         if (binaries->size() > 15)
             shown << QStringLiteral("… (%1)").arg(binaries->size());
         binaries->clear();
-        ShowMessageBox(LangMessage(kSection, QStringLiteral("BinarySkipped"),
-                                   QString::fromUtf8("Diese Dateien enthalten Binärdaten und wurden nicht geöffnet:")) +
-                           QStringLiteral("\r\n\r\n") + shown.join(QStringLiteral("\r\n")),
-                       LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Dateien ablegen")),
-                       mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox(
+            LangMessage(kSection, QStringLiteral("BinarySkipped"),
+                        QString::fromUtf8("Diese Dateien enthalten Binärdaten und wurden nicht geöffnet:")) +
+                QStringLiteral("\r\n\r\n") + shown.join(QStringLiteral("\r\n")),
+            LangText(kSection, QStringLiteral("Caption"), QStringLiteral("Dateien ablegen")),
+            mb::OK | mb::ICONINFORMATION);
     };
     LorvinCommands::TCommandHost* h = &host;
     dropper->OnNewItem = [h, options](const QString& item, int, const QString&) {

@@ -203,8 +203,8 @@ void TEditing::connectAll() {
     // Inserts.
     on("ins_File", [this](TlvMemo* m) { insertFile(m); });
     on("ins_time", [](TlvMemo* m) {
-        replaceSelection(m, EditCommands::TimeText(QTime::currentTime(), EditCommands::UiLocale(CurrentLanguage)),
-                         false);
+        replaceSelection(
+            m, EditCommands::TimeText(QTime::currentTime(), EditCommands::UiLocale(CurrentLanguage)), false);
     });
     on("ins_date", [](TlvMemo* m) {
         replaceSelection(m, QLocale().toString(QDate::currentDate(), QLocale::LongFormat), false);

@@ -8,8 +8,8 @@
 #include "mainwindow/ui/MainFormHost.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/mdiEditorChild.h"
-#include "platform/syn/DocumentList.h"
 #include "platform/commands/ShellServices.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/lvDocument.h"
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <QMdiSubWindow>
 
 #include <cstdlib>
-
 
 namespace {
 // Tooltips stay away while the assistant speaks the hints.

@@ -5,31 +5,31 @@
 // order, and nowhere else (no Connect...Actions calls another). A feature's Connect...Actions lives in
 // the feature's own file; CONTRIBUTING.md has the recipe.
 #include "export/ui/uGfxExportDlg.h"
+#include "mainwindow/ProjectFiles.h"
 #include "mainwindow/SettingsFiles.h"
 #include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MainFormCompletion.h"
-#include "mainwindow/ui/MainFormInspector.h"
+#include "mainwindow/ui/MainFormDropper.h"
 #include "mainwindow/ui/MainFormEditing.h"
+#include "mainwindow/ui/MainFormInspector.h"
+#include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/MainFormOptionPages.h"
 #include "mainwindow/ui/MainFormPreview.h"
 #include "mainwindow/ui/MainFormToolsMenu.h"
-#include "mainwindow/ui/MainFormDropper.h"
-#include "mainwindow/ui/MainFormKeyState.h"
 #include "mainwindow/ui/OptionsDialog.h"
 #include "mainwindow/ui/TaskPanelExplorer.h"
-#include "mainwindow/ProjectFiles.h"
+#include "platform/commands/ShellServices.h"
+#include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/ui/qfChoosers.h"
+#include "tools/assistant/ui/MainFormAssistant.h"
 #include "tools/ftp/FtpSite.h"
 #include "tools/ftp/ui/MainFormFtp.h"
-#include "tools/assistant/ui/MainFormAssistant.h"
 #include "tools/ui/MainFormAuxDialogs.h"
 #include "tools/ui/MainFormScripting.h"
 #include "tools/ui/MainFormTools.h"
 #include "tools/ui/mdiconsole.h"
 #include "tools/update/ui/MainFormUpdate.h"
-#include "platform/commands/ShellServices.h"
-#include "platform/syn/ui/lvMemo.h"
-#include "qfUnits/ui/qfChoosers.h"
 
 #include <QAction>
 #include <QPointer>
@@ -71,8 +71,7 @@ void ProvideScriptingEnv(TMainForm* form) {
 }
 
 // The project's FTP data and the FTP feature's site data name the connection's fields alike.
-template <class From, class To>
-void CopyConnection(const From& from, To& to) {
+template <class From, class To> void CopyConnection(const From& from, To& to) {
     to.Server = from.Server;
     to.Port = from.Port;
     to.Username = from.Username;
@@ -142,14 +141,14 @@ void TMainForm::ConnectFeatures() {
     ConnectPrintActions(host);
     ConnectGraphicsExportActions(host);
     ProvideScriptingEnv(this);
-    ConnectScriptingActions(host); // tools/ui/MainFormScripting.cpp: script and console windows
-    ConnectCompletionActions(host); // mainwindow/ui/MainFormCompletion.cpp
-    ConnectInspectorActions(host);  // mainwindow/ui/MainFormInspector.cpp
+    ConnectScriptingActions(host);       // tools/ui/MainFormScripting.cpp: script and console windows
+    ConnectCompletionActions(host);      // mainwindow/ui/MainFormCompletion.cpp
+    ConnectInspectorActions(host);       // mainwindow/ui/MainFormInspector.cpp
     ConnectTaskPanelActions(this, host); // mainwindow/ui/TaskPanelExplorer.cpp: explorer, favourites, tags
     ConnectDropperActions(this, host);   // mainwindow/ui/MainFormDropper.cpp: dropped files
     ConnectKeyStateActions(this, host);  // mainwindow/ui/MainFormKeyState.cpp: lock-key panels
     ConnectUpdateActions(host);          // tools/update/ui/MainFormUpdate.cpp: update search, proxy
     ConnectFtpActions(host);             // tools/ftp/ui/MainFormFtp.cpp: FTP page and connection dialog
     ProvideProjectFtpEditor(host);
-    ConnectAssistantActions(host);       // tools/assistant/ui/MainFormAssistant.cpp: the assistant
+    ConnectAssistantActions(host); // tools/assistant/ui/MainFormAssistant.cpp: the assistant
 }

@@ -10,11 +10,11 @@
 #include "platform/syn/SynHighlighterTable.h"
 #include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynHighlighters.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include "platform/commands/ShellServices.h"
 
@@ -30,8 +30,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include <limits>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -290,7 +290,8 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
         const TSynBracketMarks marks = SynBracketMarks(memo);
         const TBracketMatch m = marks.on ? FindBracketMatch(memo) : TBracketMatch{};
         if (m.waiting) {
-            auto* retry = memo->findChild<QTimer*>(QStringLiteral("LvBracketRetry"), Qt::FindDirectChildrenOnly);
+            auto* retry =
+                memo->findChild<QTimer*>(QStringLiteral("LvBracketRetry"), Qt::FindDirectChildrenOnly);
             if (!retry) {
                 retry = new QTimer(memo);
                 retry->setObjectName(QStringLiteral("LvBracketRetry"));

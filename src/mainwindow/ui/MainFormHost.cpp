@@ -36,7 +36,8 @@ void TMainFormHost::ConnectPopup(LorvinCommands::TCommandName menu, std::functio
 }
 
 QAction* TMainFormHost::Action(LorvinCommands::TCommandName name) const {
-    return m_form ? m_form->Commands().action(QLatin1String(name.view().data(), name.view().size())) : nullptr;
+    return m_form ? m_form->Commands().action(QLatin1String(name.view().data(), name.view().size()))
+                  : nullptr;
 }
 
 QMenu* TMainFormHost::Menu(LorvinCommands::TCommandName name) const {

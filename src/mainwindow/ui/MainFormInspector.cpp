@@ -29,12 +29,12 @@ QString expandBreaks(QString s) {
 }
 
 // A code error in a handler goes to the log, never to the user.
-template <typename F>
-void guarded(const char* where, F&& f) {
+template <typename F> void guarded(const char* where, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        LogError(QString::fromLatin1(where) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()), false, false);
+        LogError(QString::fromLatin1(where) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()), false,
+                 false);
     } catch (...) {
         LogError(QString::fromLatin1(where), false, false);
     }
@@ -319,7 +319,8 @@ void TInspectorView::buildXsl(const QString& tag) {
             const QString value = attrs.value(key);
             const QString t = type.toLower();
             if (t == QLatin1String("boolean"))
-                g.AddItem(cat, key, value == QLatin1String("yes") ? QStringLiteral("yes") : QStringLiteral("no"),
+                g.AddItem(cat, key,
+                          value == QLatin1String("yes") ? QStringLiteral("yes") : QStringLiteral("no"),
                           TPropertyGrid::itBoolean, desc);
             else if (t == QLatin1String("integer"))
                 g.AddItem(cat, key, value, TPropertyGrid::itInteger, desc);
@@ -396,7 +397,8 @@ void TInspectorView::applyEdit(TSynMemo* memo, const TLineEdit& edit) {
         if (l < memo->lineCount())
             memo->selectRange(l, 1, l + 1, 1);
         else if (l > 1)
-            memo->selectRange(l - 1, int(memo->lineText(l - 1).size()) + 1, l, int(memo->lineText(l).size()) + 1);
+            memo->selectRange(l - 1, int(memo->lineText(l - 1).size()) + 1, l,
+                              int(memo->lineText(l).size()) + 1);
         else
             memo->selectRange(l, 1, l, int(memo->lineText(l).size()) + 1);
         memo->removeSelectedText();

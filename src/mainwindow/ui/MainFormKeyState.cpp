@@ -15,16 +15,19 @@ void showLock(TStatusPanel* panel, std::optional<bool> on, const char* key, cons
         return;
     panel->setEnabled(on.value_or(false));
     const QString section = QStringLiteral("TKeyState");
-    panel->setToolTip(!on ? QString()
-                      : *on ? LangText(section, QString::fromLatin1(key) + QStringLiteral("On"), name + QStringLiteral(" Lock ON"))
-                            : LangText(section, QString::fromLatin1(key) + QStringLiteral("Off"), name + QStringLiteral(" Lock OFF")));
+    panel->setToolTip(!on   ? QString()
+                      : *on ? LangText(section, QString::fromLatin1(key) + QStringLiteral("On"),
+                                       name + QStringLiteral(" Lock ON"))
+                            : LangText(section, QString::fromLatin1(key) + QStringLiteral("Off"),
+                                       name + QStringLiteral(" Lock OFF")));
     panel->update();
 }
 
 } // namespace
 
 TKeyState* MainFormKeyState(const TMainForm* form) {
-    return form ? form->findChild<TKeyState*>(QStringLiteral("KeyState"), Qt::FindDirectChildrenOnly) : nullptr;
+    return form ? form->findChild<TKeyState*>(QStringLiteral("KeyState"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 void ConnectKeyStateActions(TMainForm* form, LorvinCommands::TCommandHost&) {

@@ -9,13 +9,13 @@
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "tools/ScriptingService.h"
-#include "platform/syn/DocumentList.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -237,7 +237,8 @@ void TMainForm::file_reloadExecute() {
     if (memo->isModified()) {
         const QString q = DocumentMessage(
             QStringLiteral("reload_modified"),
-            QStringLiteral("Die Datei \"%s\" wurde geändert.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
+            QStringLiteral(
+                "Die Datei \"%s\" wurde geändert.%nWollen Sie die Änderungen verwerfen und fortfahren ?"),
             name, true);
         if (ShowMessageBox(q, AppName, mb::YESNO | mb::ICONQUESTION) != IDYES)
             return;

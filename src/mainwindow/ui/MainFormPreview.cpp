@@ -35,7 +35,8 @@ namespace {
 constexpr qsizetype kSetContentLimit = 2 * 1024 * 1024 - 4096;
 
 QString previewText() {
-    return LangText(QStringLiteral("Misc"), QStringLiteral("PreviewInBrowser"), QStringLiteral("Im Browser anzeigen"));
+    return LangText(QStringLiteral("Misc"), QStringLiteral("PreviewInBrowser"),
+                    QStringLiteral("Im Browser anzeigen"));
 }
 
 // Makes the project's preview tab the current page (its editor stops being the current one) and
@@ -60,18 +61,23 @@ TBrowserPreview::TBrowserPreview(TMainForm* form) : QObject(form), m_form(form) 
 
 TBrowserPreview::~TBrowserPreview() = default;
 
-void TBrowserPreview::PrepareBrowser(QWidget* browser) { WebViewUsePreviewProfile(browser); }
+void TBrowserPreview::PrepareBrowser(QWidget* browser) {
+    WebViewUsePreviewProfile(browser);
+}
 
 TPhpRunSettings TBrowserPreview::RunSettings() const {
     TPhpRunSettings s;
     s.helper = AppDir + QStringLiteral("/lorvin-phprun");
     s.ini = AppDir + QStringLiteral("/Data/phprun.ini");
-    const int seconds = SettingsStore ? SettingsStore->ReadInteger(QStringLiteral("Preview"), QStringLiteral("PhpTimeout"), 30) : 30;
+    const int seconds = SettingsStore ? SettingsStore->ReadInteger(QStringLiteral("Preview"),
+                                                                   QStringLiteral("PhpTimeout"), 30)
+                                      : 30;
     s.timeoutMs = qBound(1, seconds, 3600) * 1000;
     return s;
 }
 
-void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* browser, const QString& baseFolder) {
+void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* browser,
+                                          const QString& baseFolder) {
     if (!browser)
         return;
     PrepareBrowser(browser);
@@ -79,7 +85,8 @@ void TBrowserPreview::LoadHtmlIntoBrowser(const QByteArray& html, QWidget* brows
     const QUrl base = QUrl::fromLocalFile(QDir(baseFolder).absolutePath() + QLatin1Char('/'));
     if (html.size() <= kSetContentLimit) {
         // An empty output shows an empty page, never the previous one.
-        WebViewSetContent(browser, html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset), base);
+        WebViewSetContent(browser, html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset),
+                          base);
         return;
     }
     // A large page: a file of its own in the private temporary folder, with the script's folder as
@@ -102,9 +109,11 @@ TMDIBrowserChild* TBrowserPreview::BrowserFor(const QString& path) const {
         return nullptr;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     for (TDocument* doc : m_form->Documents().Documents()) {
-        auto* b = doc->Kind() == TDocumentKind::Browser ? qobject_cast<TMDIBrowserChild*>(doc->View()) : nullptr;
+        auto* b =
+            doc->Kind() == TDocumentKind::Browser ? qobject_cast<TMDIBrowserChild*>(doc->View()) : nullptr;
         if (b && !b->PreviewFile.isEmpty() &&
-            (b->PreviewFile == path || (!canonical.isEmpty() && QFileInfo(b->PreviewFile).canonicalFilePath() == canonical)))
+            (b->PreviewFile == path ||
+             (!canonical.isEmpty() && QFileInfo(b->PreviewFile).canonicalFilePath() == canonical)))
             return b;
     }
     return nullptr;
@@ -122,11 +131,12 @@ void TBrowserPreview::BuildPreviewMenu(const QString& extension, bool project) {
         if (a->objectName().startsWith(QLatin1String("TSB_Linked")))
             a->deleteLater();
     menu->clear();
-    const QString kind =
-        ext.isEmpty() || !m_form->ActiveSynMemo() || QCoreApplication::closingDown()
-            ? QString()
-            : PreviewKindForExtension(ext, GetFileTypeRawMasks(QStringLiteral("XML")), GetFileTypeRawMasks(QStringLiteral("HTML")),
-                                      GetFileTypeRawMasks(QStringLiteral("PHP")), GetFileTypeRawMasks(QStringLiteral("CSS")));
+    const QString kind = ext.isEmpty() || !m_form->ActiveSynMemo() || QCoreApplication::closingDown()
+                             ? QString()
+                             : PreviewKindForExtension(ext, GetFileTypeRawMasks(QStringLiteral("XML")),
+                                                       GetFileTypeRawMasks(QStringLiteral("HTML")),
+                                                       GetFileTypeRawMasks(QStringLiteral("PHP")),
+                                                       GetFileTypeRawMasks(QStringLiteral("CSS")));
     if (kind.isEmpty()) {
         menu->setEnabled(false);
         menu->menuAction()->setEnabled(false);
@@ -166,7 +176,8 @@ void TBrowserPreview::TSB_PreviewXMLClick() {
     if (kind == TDocumentKind::Project) {
         WebViewLoad(showPreviewTab(static_cast<TMDIProjectChild*>(active)), QUrl::fromLocalFile(path));
     } else if (kind == TDocumentKind::Script) {
-        ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"), QStringLiteral("Funktion nicht verfügbar.")),
+        ShowMessageBox(LangText(QStringLiteral("Messages"), QStringLiteral("func_not_avail"),
+                                QStringLiteral("Funktion nicht verfügbar.")),
                        AppName, mb::OK | mb::ICONINFORMATION);
     } else if (kind == TDocumentKind::Editor) {
         if (TMDIBrowserChild* b = BrowserFor(path)) {
@@ -238,7 +249,8 @@ void TBrowserPreview::runInto(const QString& path, QWidget* browser, const TPhpV
     runner->Start(path, variables);
 }
 
-void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window, const TPhpVariables& variables) {
+void TBrowserPreview::PreviewPHPFile(const QString& path, QMdiSubWindow* window,
+                                     const TPhpVariables& variables) {
     if (!m_form)
         return;
     if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
@@ -274,9 +286,10 @@ void TBrowserPreview::PreviewCSSFile(const QString& path, QMdiSubWindow* window)
     if (!m_form)
         return;
     try {
-        const QString page = BuildCssSamplePage(
-            path, AppName, AppCompany,
-            LangText(QStringLiteral("Messages"), QStringLiteral("file_not_found"), QStringLiteral("Konnte Datei \"%s\" nicht finden.")));
+        const QString page =
+            BuildCssSamplePage(path, AppName, AppCompany,
+                               LangText(QStringLiteral("Messages"), QStringLiteral("file_not_found"),
+                                        QStringLiteral("Konnte Datei \"%s\" nicht finden.")));
         QWidget* browser = nullptr;
         if (auto* project = qobject_cast<TMDIProjectChild*>(window)) {
             browser = showPreviewTab(project);
@@ -314,7 +327,9 @@ void ConnectPreviewActions(TMainForm* form, LorvinCommands::TCommandHost& host) 
     // The submenu follows the current document: another editor, or the same one under a new name.
     host.WatchCurrentDocument([guard](TlvMemo* memo) {
         if (guard)
-            guard->BuildPreviewMenu(memo ? QFileInfo(memo->InfoSet().FileName()).suffix().prepend(QLatin1Char('.')) : QString(), false);
+            guard->BuildPreviewMenu(
+                memo ? QFileInfo(memo->InfoSet().FileName()).suffix().prepend(QLatin1Char('.')) : QString(),
+                false);
     });
     host.Services().Provide<TBrowserPreview>(std::shared_ptr<TBrowserPreview>(preview, [](TBrowserPreview*) {
         // Owned by the main window (its Qt parent).

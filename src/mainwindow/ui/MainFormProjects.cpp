@@ -9,12 +9,12 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/DocumentList.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
-#include "platform/syn/DocumentList.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -318,8 +318,9 @@ void TMainForm::OpenFileInEditor(const QString& path) {
 void TMainForm::DhtmlEditFile(const QString& path) {
     const QString text = LangMessage(
         QStringLiteral("Messages"), QStringLiteral("dhtml_disabled"),
-        QStringLiteral("Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.%nSoll die Datei "
-                       "stattdessen in einem normalen Editor geöffnet werden ?"));
+        QStringLiteral(
+            "Die Verwendung der DHTML Verarbeitung von Webseiten wurde deaktiviert.%nSoll die Datei "
+            "stattdessen in einem normalen Editor geöffnet werden ?"));
     if (ShowMessageBox(text, AppName, mb::YESNO | mb::ICONINFORMATION) == IDYES)
         OpenFileInEditor(path);
 }

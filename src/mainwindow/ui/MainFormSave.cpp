@@ -9,7 +9,6 @@
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
-#include "mainwindow/ui/mdiProjectChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
 #include "platform/syn/DocumentList.h"
@@ -62,7 +61,9 @@ QIcon themeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap
 
 // Plain text of the document as Save writes it; a test replaces it to make a write fail.
 std::function<bool(TlvMemo*, const QString&, qfCodec::TWriteReport&)> TMainForm::DocumentWriter =
-    [](TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report) { return memo->saveToFile(path, report); };
+    [](TlvMemo* memo, const QString& path, qfCodec::TWriteReport& report) {
+        return memo->saveToFile(path, report);
+    };
 
 // ---- Writing ------------------------------------------------------------------------------------------
 
@@ -113,8 +114,10 @@ bool applyDeclaredEncoding(TlvMemo* memo, const QString& path) {
     if (MemoTextIsAscii(memo))
         return true; // the same bytes in every set that could be declared
     const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto* text = static_cast<const char*>(memo->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    const QString charset = qfCodec::declaredCharset(SynText::fromEditorUtf8(text, std::min<long>(len, 3 * 8192)));
+    const auto* text =
+        static_cast<const char*>(memo->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const QString charset =
+        qfCodec::declaredCharset(SynText::fromEditorUtf8(text, std::min<long>(len, 3 * 8192)));
     if (charset.isEmpty())
         return true;
     qfCodec::TTextEncoding e;
@@ -157,11 +160,12 @@ TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
         if (memo->loadFromFile(path, &error)) {
             memo->setModified(false);
         } else {
-            ShowMessageBox(qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("file_not_read"),
-                                                QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
-                                    path) +
-                               QStringLiteral("\r\n") + error,
-                           AppName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("file_not_read"),
+                                     QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
+                         path) +
+                    QStringLiteral("\r\n") + error,
+                AppName, mb::OK | mb::ICONERROR);
         }
         return TDiskAnswer::Reloaded;
     }
@@ -185,7 +189,8 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
         if (!confirmRewrite(memo, path))
             return false;
         const qfCodec::TTextEncoding encodingBefore = memo->InfoSet().Encoding();
-        if (!applyDeclaredEncoding(memo, path) || !ConfirmLosslessEncoding(memo, QFileInfo(path).fileName())) {
+        if (!applyDeclaredEncoding(memo, path) ||
+            !ConfirmLosslessEncoding(memo, QFileInfo(path).fileName())) {
             memo->InfoSet().SetEncoding(encodingBefore);
             return false;
         }
@@ -199,9 +204,10 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
                 LogError(context + path + QStringLiteral("\r\nMessage: ") + report.error, true, false);
                 const QString q = saveText(
                     "no_backup_save_as",
-                    QStringLiteral("Die Datei \"%s\" kann nur an Ort und Stelle überschrieben werden, aber es "
-                                   "konnte keine Sicherungskopie angelegt werden (%s).%nDie Datei bleibt, wie sie "
-                                   "ist.%n%nSoll das Dokument unter einem anderen Namen gespeichert werden?"));
+                    QStringLiteral(
+                        "Die Datei \"%s\" kann nur an Ort und Stelle überschrieben werden, aber es "
+                        "konnte keine Sicherungskopie angelegt werden (%s).%nDie Datei bleibt, wie sie "
+                        "ist.%n%nSoll das Dokument unter einem anderen Namen gespeichert werden?"));
                 if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName(), report.error), AppName,
                                    mb::YESNO | mb::ICONWARNING) == IDYES)
                     return SaveMemoAs(memo);

@@ -161,8 +161,8 @@ bool TMainForm::LoadSettings(const QString& settingsPath) {
             const int stageTop = store.ReadInteger(kAssistent, QStringLiteral("StageTop"), y());
             const int stageLeft = store.ReadInteger(kAssistent, QStringLiteral("StageLeft"), x());
             if (!assistant ||
-                !assistant->Restore(store.ReadString(kAssistent, QStringLiteral("Path"), QString()), stageLeft,
-                                    stageTop))
+                !assistant->Restore(store.ReadString(kAssistent, QStringLiteral("Path"), QString()),
+                                    stageLeft, stageTop))
                 UsesAgent = false;
         }
 
@@ -316,7 +316,8 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
             continue;
         QWidget* w = sub->widget();
         const TDocumentKind kind = DocumentKindOfWindow(sub);
-        if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser || kind == TDocumentKind::Console)
+        if (kind == TDocumentKind::Picture || kind == TDocumentKind::Browser ||
+            kind == TDocumentKind::Console)
             continue;
         QString path = documentPath(w);
         if (path.isEmpty())

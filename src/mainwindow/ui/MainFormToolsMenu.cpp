@@ -53,9 +53,10 @@ void inform(const QString& message) {
 }
 
 void startFailed(const QString& program) {
-    ShowMessageBox(qfFormat(text("start_failed", QStringLiteral("Das Programm \"%s\" konnte nicht gestartet werden.")),
-                            TFormatArgs{program}),
-                   AppName, mb::OK | mb::ICONERROR);
+    ShowMessageBox(
+        qfFormat(text("start_failed", QStringLiteral("Das Programm \"%s\" konnte nicht gestartet werden.")),
+                 TFormatArgs{program}),
+        AppName, mb::OK | mb::ICONERROR);
 }
 
 bool startCommand(const QStringList& command, const QString& folder = QString()) {
@@ -128,10 +129,13 @@ public:
         auto* scripts = m_host.Services().Get<IScriptWindows>();
         QString error;
         if (!scripts || !scripts->RunScriptFile(path, &error))
-            ShowMessageBox(qfFormat(text("script_failed", QStringLiteral("Das Skript \"%s\" konnte nicht geladen oder kompiliert werden.")),
-                                    TFormatArgs{path}) +
-                               (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
-                           AppName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                qfFormat(
+                    text("script_failed",
+                         QStringLiteral("Das Skript \"%s\" konnte nicht geladen oder kompiliert werden.")),
+                    TFormatArgs{path}) +
+                    (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                AppName, mb::OK | mb::ICONERROR);
     }
 
     // ---- The maker's programs ----
@@ -146,7 +150,8 @@ public:
             QIcon icon;
             if (!t.icon.isEmpty())
                 icon = QFileInfo(t.icon).isAbsolute() ? QIcon(t.icon) : QIcon::fromTheme(t.icon);
-            AddToolItem(t.caption, groupSize(1), QString(), icon, t.command, [this](int tag) { TSB_ToolsQuenfordClick(tag); });
+            AddToolItem(t.caption, groupSize(1), QString(), icon, t.command,
+                        [this](int tag) { TSB_ToolsQuenfordClick(tag); });
         }
         for (const QString& file : unreadable)
             ShowMessageBox(QStringLiteral("2: Cannot Open \"%1\"").arg(file), AppName, mb::OK);
@@ -159,13 +164,14 @@ public:
         QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-java"));
         if (icon.isNull())
             icon = QIcon::fromTheme(QStringLiteral("applications-development"));
-        AddToolItem(QStringLiteral("JavaCompiler V. ") + m_kit.version, groupSize(1), QStringLiteral("TBX_Add_JavaComp"),
-                    icon, {m_kit.home}, [this](int tag) { TSB_ToolsLaunchJava(tag); });
+        AddToolItem(QStringLiteral("JavaCompiler V. ") + m_kit.version, groupSize(1),
+                    QStringLiteral("TBX_Add_JavaComp"), icon, {m_kit.home},
+                    [this](int tag) { TSB_ToolsLaunchJava(tag); });
     }
 
     // Adds one item to the maker's group; `index` is its image index, tag and place in the table.
-    void AddToolItem(const QString& caption, int index, const QString& name, QIcon icon, const QStringList& path,
-                     std::function<void(int)> click) {
+    void AddToolItem(const QString& caption, int index, const QString& name, QIcon icon,
+                     const QStringList& path, std::function<void(int)> click) {
         if (index < 0 || index >= kMaxMakerTools)
             return;
         m_programs[size_t(index)] = path;
@@ -193,38 +199,46 @@ public:
         const QString title = AppName + QLatin1Char(' ') + QLatin1String(kJavaToolTitleSuffix);
         TlvMemo* memo = m_host.CurrentEditor();
         if (!memo) {
-            inform(title + QStringLiteral("\r\n") + text("java_no_file", QStringLiteral("Es muss erst eine Datei geöffnet sein.")));
+            inform(title + QStringLiteral("\r\n") +
+                   text("java_no_file", QStringLiteral("Es muss erst eine Datei geöffnet sein.")));
             return;
         }
         const QString file = UserToolCurrentFile(memo->InfoSet().FileName());
         if (tag < 0 || tag >= kMaxMakerTools || file.isEmpty()) {
-            inform(title + QStringLiteral("\r\n") + text("java_not_saved", QStringLiteral("Die Datei muss erst gespeichert werden.")));
+            inform(title + QStringLiteral("\r\n") +
+                   text("java_not_saved", QStringLiteral("Die Datei muss erst gespeichert werden.")));
             return;
         }
         if (!m_kit.valid()) {
-            inform(title + QStringLiteral("\r\n") +
-                   text("java_no_kit", QStringLiteral("Es wurde kein Java Development Kit gefunden.%n"
-                                                      "Setzen Sie JAVA_HOME auf den Ordner des Kits oder installieren Sie es "
-                                                      "unter /usr/lib/jvm/default-java.")));
+            inform(
+                title + QStringLiteral("\r\n") +
+                text("java_no_kit",
+                     QStringLiteral("Es wurde kein Java Development Kit gefunden.%n"
+                                    "Setzen Sie JAVA_HOME auf den Ordner des Kits oder installieren Sie es "
+                                    "unter /usr/lib/jvm/default-java.")));
             return;
         }
         bool ok = false;
         const QString params = TChoosers::instance().Text(
-            m_form, title, text("java_params", QStringLiteral("(Optionale) Paramter für Ihr Java Programm:")), QString(), &ok);
+            m_form, title, text("java_params", QStringLiteral("(Optionale) Paramter für Ihr Java Programm:")),
+            QString(), &ok);
         const TJavaRun run = PlanJavaRun(file);
         QString error;
-        const QString script = WriteJavaRunScript(run, JavaRunScript(run, m_kit, title, ok ? params : QString()), &error);
+        const QString script =
+            WriteJavaRunScript(run, JavaRunScript(run, m_kit, title, ok ? params : QString()), &error);
         if (script.isEmpty()) {
             ShowMessageBox(title + QStringLiteral("\r\n") + error, AppName, mb::OK | mb::ICONERROR);
             return;
         }
         AddDeletionJob(script);
-        if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {QStringLiteral("-e"), QStringLiteral("sh"), script},
-                                     run.folder)) {
+        if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
+                                     {QStringLiteral("-e"), QStringLiteral("sh"), script}, run.folder)) {
             QFile::remove(script);
-            ShowMessageBox(title + QStringLiteral("\r\n") +
-                               text("no_terminal", QStringLiteral("Das Terminal (x-terminal-emulator) konnte nicht gestartet werden.")),
-                           AppName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                title + QStringLiteral("\r\n") +
+                    text("no_terminal",
+                         QStringLiteral("Das Terminal (x-terminal-emulator) konnte nicht gestartet werden.")),
+                AppName, mb::OK | mb::ICONERROR);
         }
     }
 
@@ -240,9 +254,11 @@ public:
 
     // ---- The desktop's tools ----
     void mm_Tools_NotepadClick() {
-        const QStringList command = DesktopEntryCommand(DefaultEntryForMimeType(QStringLiteral("text/plain")));
+        const QStringList command =
+            DesktopEntryCommand(DefaultEntryForMimeType(QStringLiteral("text/plain")));
         if (command.isEmpty())
-            inform(text("no_text_editor", QStringLiteral("Es ist kein Texteditor für Textdateien eingerichtet.")));
+            inform(text("no_text_editor",
+                        QStringLiteral("Es ist kein Texteditor für Textdateien eingerichtet.")));
         else if (!startCommand(command))
             startFailed(command.at(0));
     }
@@ -282,14 +298,16 @@ public:
                 a->setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (!it.entry.icon.isEmpty()) {
                 const QIcon icon = QFileInfo(it.entry.icon).isAbsolute() ? QIcon(it.entry.icon)
-                                                                        : QIcon::fromTheme(it.entry.icon);
+                                                                         : QIcon::fromTheme(it.entry.icon);
                 if (!icon.isNull())
                     a->setIcon(icon);
             }
         }
     }
 
-    void ToggleGroup(int group) { SetToolsGroupExpanded(m_form, group, !m_form->ToolsGroupExpanded[size_t(group)]); }
+    void ToggleGroup(int group) {
+        SetToolsGroupExpanded(m_form, group, !m_form->ToolsGroupExpanded[size_t(group)]);
+    }
 
     void ShowLabelIcons() {
         for (int i = 0; i < 3; ++i)
@@ -316,7 +334,8 @@ public:
     void ma_HpExecute() {
         const QUrl url(AppInternet);
         if (!url.isValid() || !QDesktopServices::openUrl(url))
-            ShowMessageBox(qfFormat(text("url_failed", QStringLiteral("Die Adresse \"%s\" konnte nicht geöffnet werden.")),
+            ShowMessageBox(qfFormat(text("url_failed",
+                                         QStringLiteral("Die Adresse \"%s\" konnte nicht geöffnet werden.")),
                                     TFormatArgs{AppInternet}),
                            AppName, mb::OK | mb::ICONERROR);
     }
@@ -344,7 +363,8 @@ void SetToolsGroupExpanded(TMainForm* form, int group, bool expanded) {
     form->ToolsGroupExpanded[size_t(group)] = expanded;
     for (QAction* a : form->Commands().groupItems(kGroups[group]))
         a->setVisible(expanded);
-    if (QAction* label = form->Commands().action(QLatin1String(kLabels[group].view().data(), qsizetype(kLabels[group].view().size()))))
+    if (QAction* label = form->Commands().action(
+            QLatin1String(kLabels[group].view().data(), qsizetype(kLabels[group].view().size()))))
         label->setIcon(labelIcon(expanded));
 }
 
@@ -355,7 +375,8 @@ void ConnectToolsMenuActions(TCommandHost& host) {
     auto* menu = new TToolsMenu(host, form);
 
     menu->CreateToolsMenu();
-    QObject::connect(&TOptionLists::instance(), &TOptionLists::toolsChanged, menu, [menu] { menu->CreateToolsMenu(); });
+    QObject::connect(&TOptionLists::instance(), &TOptionLists::toolsChanged, menu,
+                     [menu] { menu->CreateToolsMenu(); });
     menu->BuildMakerToolsMenu();
     menu->NameDesktopPrograms();
     menu->AddJavaTool();
@@ -373,7 +394,8 @@ void ConnectToolsMenuActions(TCommandHost& host) {
     host.Connect("mm_Tools_Notepad", [menu] { menu->mm_Tools_NotepadClick(); });
     host.Connect("mm_Tools_Calc", [menu] { menu->mm_Tools_CalcClick(); });
 
-    host.ProvideFact(LorvinCommands::TFact::HelpFile, [] { return QFileInfo(TToolsMenu::HelpFile()).isFile(); });
+    host.ProvideFact(LorvinCommands::TFact::HelpFile,
+                     [] { return QFileInfo(TToolsMenu::HelpFile()).isFile(); });
     host.Connect("ma_Showhelp", [menu] { menu->ma_ShowhelpExecute(); });
     host.Connect("ma_Hp", [menu] { menu->ma_HpExecute(); });
 }

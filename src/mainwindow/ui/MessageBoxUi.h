@@ -9,4 +9,3 @@ class QWidget;
 void InstallWidgetMessageBoxes();
 // The window a box is shown over: the active modal window, else the active window, else the main window.
 QWidget* MessageBoxParent();
-

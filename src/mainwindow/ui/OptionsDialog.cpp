@@ -5,8 +5,8 @@
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/MainFormCommandTable.h"
 #include "mainwindow/Messages.h"
-#include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/SettingsFiles.h"
+#include "mainwindow/ui/DMLorvin.h"
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/OptionsDialogAssociations.h"
@@ -586,14 +586,15 @@ void TDlgOptions::Btn_AcceptClick() {
     });
     QStringList associationFailures, skippedMasks;
     step(pagesText("StepAssociations", "Verknüpfungen registrieren"), [&] {
-        const TAssociationReport report =
-            m_associationPage->ProcessFileRegistry(associationTree(), QCoreApplication::applicationFilePath(), true);
+        const TAssociationReport report = m_associationPage->ProcessFileRegistry(
+            associationTree(), QCoreApplication::applicationFilePath(), true);
         associationFailures = report.failed;
         skippedMasks = report.skipped;
         skippedMasks.removeDuplicates();
         return report.ok();
     });
-    step(pagesText("StepHighlighter", "Highlighter-Farben speichern"), [&] { return m_highlighterPage->Accept(); });
+    step(pagesText("StepHighlighter", "Highlighter-Farben speichern"),
+         [&] { return m_highlighterPage->Accept(); });
     if (!skippedMasks.isEmpty())
         ShowMessageBox(pagesText("SkippedMasks", "Diese Dateimasken können nicht verknüpft werden und wurden "
                                                  "übergangen:") +

@@ -3,8 +3,8 @@
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
-#include "mainwindow/ui/MessageBoxUi.h"
 #include "mainwindow/ui/MainForm.h"
+#include "mainwindow/ui/MessageBoxUi.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/uUtilsLV.h"
 
@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,7 +81,8 @@ TAssFrame::TAssFrame(const QString& key, int index, QWidget* parent) : QWidget(p
     Load();
     // The desktop's icon for the first mask's extension.
     const QStringList exts = AssociationExtensions(FormatList->text());
-    QIcon icon = GetFileIcon(QStringLiteral("file") + (exts.isEmpty() ? QStringLiteral(".txt") : exts.first()));
+    QIcon icon =
+        GetFileIcon(QStringLiteral("file") + (exts.isEmpty() ? QStringLiteral(".txt") : exts.first()));
     // Without an icon theme the desktop has no picture for the type; the style's file icon stands in.
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_FileIcon);
@@ -94,7 +95,8 @@ TAssFrame::TAssFrame(const QString& key, int index, QWidget* parent) : QWidget(p
 void TAssFrame::ApplyLanguage() {
     SetNamedText(this, QStringLiteral("lbl_Symbol"), ft("Symbol", "Verknüpftes Symbol:"));
     SetNamedText(this, QStringLiteral("lbl_Formats"), ft("Formats", "Dateiformate:"));
-    SetNamedText(this, QStringLiteral("lbl_Descriptions"), ft("Descriptions", "* Formatbeschreibung (für Dialoge):"));
+    SetNamedText(this, QStringLiteral("lbl_Descriptions"),
+                 ft("Descriptions", "* Formatbeschreibung (für Dialoge):"));
     BTN_ChangeIcon->setText(ft("ChangeIcon", "Anderes Symbol wählen"));
     Box_Associate->setText(qfFormat(ft("Associate", "mit %s verknüpfen"), QVariantList{AppName}));
     Box_KeepIcon->setText(ft("KeepIcon", "Standard Icon beibehalten"));
@@ -149,7 +151,8 @@ TAssociationPage::TAssociationPage(QWidget* parent) : QWidget(parent) {
             pv->addWidget(frame);
             m_frames << frame;
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("Error in \"Init Association Frames\". ") + QString::fromLocal8Bit(e.what()),
+            LogError(QStringLiteral("Error in \"Init Association Frames\". ") +
+                         QString::fromLocal8Bit(e.what()),
                      false, false);
         }
     }
@@ -191,7 +194,8 @@ void TAssociationPage::StoreAll() {
         f->Store();
 }
 
-TAssociationReport TAssociationPage::ProcessFileRegistry(const TXdgTree& tree, const QString& exePath, bool notify) {
+TAssociationReport TAssociationPage::ProcessFileRegistry(const TXdgTree& tree, const QString& exePath,
+                                                         bool notify) {
     QList<TAssociationRequest> rows;
     QStringList untick;
     for (TAssFrame* f : std::as_const(m_frames)) {
@@ -203,7 +207,8 @@ TAssociationReport TAssociationPage::ProcessFileRegistry(const TXdgTree& tree, c
     }
     TAssociationReport report;
     if (!rows.isEmpty())
-        report = ::ProcessFileRegistry(tree, rows, AppName, exePath, DataDir + QStringLiteral("/Icons"), notify);
+        report =
+            ::ProcessFileRegistry(tree, rows, AppName, exePath, DataDir + QStringLiteral("/Icons"), notify);
     // An unticked row gives its types back to the program that had them before (the backup).
     for (const QString& ext : std::as_const(untick)) {
         if (report.registered.contains(ext, Qt::CaseInsensitive) || !IsAssociatedWithUs(tree, ext))

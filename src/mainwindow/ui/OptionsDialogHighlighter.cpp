@@ -265,8 +265,9 @@ void THighlighterPage::SetStyleBit(int bit, bool on) {
     m_editable->setAttribute(i, a);
     m_modified = true;
     m_updating = true;
-    for (const auto& [box, b] : {std::pair{m_bold, int(fsBold)}, std::pair{m_italic, int(fsItalic)},
-                                 std::pair{m_underline, int(fsUnderline)}, std::pair{m_strikeOut, int(fsStrikeOut)}})
+    for (const auto& [box, b] :
+         {std::pair{m_bold, int(fsBold)}, std::pair{m_italic, int(fsItalic)},
+          std::pair{m_underline, int(fsUnderline)}, std::pair{m_strikeOut, int(fsStrikeOut)}})
         if (b == bit)
             box->setChecked(on);
     m_updating = false;

@@ -59,4 +59,3 @@ private:
     QCheckBox* m_strikeOut = nullptr;
     TlvMemo* m_sample = nullptr;
 };
-

@@ -70,9 +70,10 @@ void applyTexts(QWidget* page, std::initializer_list<TText> texts) {
 
 // The filter of the program choosers: programs and scripts, then every file.
 QString programFilter() {
-    return FileFilterToQt(QStringLiteral("Programme (*)|*|Pascal Script (*.pas;*.ifps)|*.pas;*.ifps|Shell Script "
-                                         "(*.sh)|*.sh|") +
-                          GetFileTypeFilter(QStringLiteral("ALL"), false));
+    return FileFilterToQt(
+        QStringLiteral("Programme (*)|*|Pascal Script (*.pas;*.ifps)|*.pas;*.ifps|Shell Script "
+                       "(*.sh)|*.sh|") +
+        GetFileTypeFilter(QStringLiteral("ALL"), false));
 }
 
 // The desktop's icon for a program; the style's file icon where the desktop has none.
@@ -229,7 +230,8 @@ void TSignaturePage::selectionChanged() {
     }
     const TListItem& item = m_items.at(i);
     m_name->setText(item.caption);
-    m_text->setPlainText(Signatures::DecodeText(item.sub(0)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_text->setPlainText(
+        Signatures::DecodeText(item.sub(0)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_file->setText(item.sub(1));
     if (Signatures::UsesFile(item))
         m_fileRad->setChecked(true);
@@ -347,17 +349,18 @@ TToolsPage::TToolsPage(QWidget* parent) : QWidget(parent) {
 }
 
 void TToolsPage::ApplyLanguage() {
-    applyTexts(this, {{"tm_New", "tmNew", "Neu"},
-                      {"tm_Update", "tmUpdate", "Übernehmen"},
-                      {"tm_Delete", "tmDelete", "Löschen"},
-                      {"tm_Up", "tmUp", "Hoch"},
-                      {"tm_Down", "tmDown", "Runter"},
-                      {"lbl_tm_ItemName", "tmName", "Bezeichnung:"},
-                      {"lbl_tm_CmdLine", "tmCmdLine", "Programm:"},
-                      {"lbl_tm_params", "tmParams", "Parameter:"},
-                      {"ma_SelectTool", "tmBrowse", "Durchsuchen ..."},
-                      {"lbl_tm_Help", "tmHelp",
-                       "%curfile% steht für die aktuelle Datei; %runscript% führt das Programm als Skript aus."}});
+    applyTexts(this,
+               {{"tm_New", "tmNew", "Neu"},
+                {"tm_Update", "tmUpdate", "Übernehmen"},
+                {"tm_Delete", "tmDelete", "Löschen"},
+                {"tm_Up", "tmUp", "Hoch"},
+                {"tm_Down", "tmDown", "Runter"},
+                {"lbl_tm_ItemName", "tmName", "Bezeichnung:"},
+                {"lbl_tm_CmdLine", "tmCmdLine", "Programm:"},
+                {"lbl_tm_params", "tmParams", "Parameter:"},
+                {"ma_SelectTool", "tmBrowse", "Durchsuchen ..."},
+                {"lbl_tm_Help", "tmHelp",
+                 "%curfile% steht für die aktuelle Datei; %runscript% führt das Programm als Skript aus."}});
 }
 
 void TToolsPage::SetItems(const TListItems& items) {
@@ -453,8 +456,8 @@ int TToolsPage::AddTool(const QString& program) {
 }
 
 void TToolsPage::NewClick() {
-    const QString file =
-        TChoosers::instance().OpenFileName(this, lt("tmChoose", "Programm wählen"), QDir::homePath(), programFilter());
+    const QString file = TChoosers::instance().OpenFileName(this, lt("tmChoose", "Programm wählen"),
+                                                            QDir::homePath(), programFilter());
     if (!file.isEmpty())
         AddTool(file);
 }
@@ -490,8 +493,8 @@ void TToolsPage::browse() {
         start = current;
     else if (!current.isEmpty() && QFileInfo(current).absoluteDir().exists())
         start = QFileInfo(current).absolutePath();
-    const QString file = TChoosers::instance().OpenFileName(this, lt("tmChoose", "Programm wählen"), start,
-                                                            programFilter());
+    const QString file =
+        TChoosers::instance().OpenFileName(this, lt("tmChoose", "Programm wählen"), start, programFilter());
     if (file.isEmpty())
         return;
     if (Selected() < 0) {
@@ -549,19 +552,17 @@ TFolderFavPage::TFolderFavPage(QWidget* parent) : QWidget(parent) {
     connect(m_name, &QLineEdit::textChanged, this, editsChanged);
     connect(m_folder, &QLineEdit::textChanged, this, editsChanged);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
-    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        itemEdited(item, column);
-    });
+    connect(m_list, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int column) { itemEdited(item, column); });
     // The name before an in-place edit, to go back to when the new one is refused.
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        m_editedName = item ? item->text(0) : QString();
-    });
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { m_editedName = item ? item->text(0) : QString(); });
     connect(m_add, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(m_replace, &QPushButton::clicked, this, [this] { ReplaceClick(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString dir =
-            TChoosers::instance().ExistingDirectory(this, lt("ffiChooseFolder", "Ordner wählen:"), m_folder->text());
+        const QString dir = TChoosers::instance().ExistingDirectory(
+            this, lt("ffiChooseFolder", "Ordner wählen:"), m_folder->text());
         if (!dir.isEmpty())
             m_folder->setText(dir);
     });
@@ -593,9 +594,10 @@ bool TFolderFavPage::check(const QString& name, const QString& folder, int index
         // A folder that is not there (yet) is taken only when the user says so.
         if (QFileInfo(folder).isDir())
             return true;
-        return ShowMessageBox(qfFormat(lt("FavFolderMissing", "Der Ordner \"%s\" existiert nicht. Trotzdem übernehmen?"),
-                                       TFormatArgs{folder}),
-                              AppName, mb::YESNO | mb::ICONQUESTION) == IDYES;
+        return ShowMessageBox(
+                   qfFormat(lt("FavFolderMissing", "Der Ordner \"%s\" existiert nicht. Trotzdem übernehmen?"),
+                            TFormatArgs{folder}),
+                   AppName, mb::YESNO | mb::ICONQUESTION) == IDYES;
     }
     if (c == TFavouriteCheck::Duplicate && select && duplicate >= 0)
         m_list->setCurrentItem(m_list->topLevelItem(duplicate));

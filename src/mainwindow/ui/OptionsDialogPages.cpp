@@ -13,8 +13,8 @@
 #include "mainwindow/ui/OptionsDialogLists.h"
 #include "qfUnits/uUtilsLV.h"
 #include "qfUnits/ui/qfColorPreview.h"
-#include "qfUnits/ui/qfDualListManager.h"
 #include "qfUnits/ui/qfDropper.h"
+#include "qfUnits/ui/qfDualListManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -666,12 +666,13 @@ bool TDlgOptions::AddFilter(const QString& extension) {
     const QString e = NormalisedDropExtension(extension);
     if (e.isEmpty()) {
         if (!extension.trimmed().isEmpty())
-            ShowMessageBox(LangMessage(QStringLiteral("Dropper"), QStringLiteral("BadExtension"),
-                                       QString::fromUtf8("Die Dateiendung \"%1\" ist ungültig.%nBitte nur die Endung "
-                                                         "ohne Punkt, Platzhalter und Leerzeichen angeben (z. B. "
-                                                         "\"phtml\")."))
-                               .arg(extension.trimmed()),
-                           windowTitle(), mb::OK | mb::ICONWARNING);
+            ShowMessageBox(
+                LangMessage(QStringLiteral("Dropper"), QStringLiteral("BadExtension"),
+                            QString::fromUtf8("Die Dateiendung \"%1\" ist ungültig.%nBitte nur die Endung "
+                                              "ohne Punkt, Platzhalter und Leerzeichen angeben (z. B. "
+                                              "\"phtml\")."))
+                    .arg(extension.trimmed()),
+                windowTitle(), mb::OK | mb::ICONWARNING);
         return false;
     }
     for (int i = 0; i < m_filterBox->count(); ++i)

@@ -213,7 +213,8 @@ void TProjectInfo::LoadFrom(const TProjectModel& project) {
         LogError(QStringLiteral("Project FTP data of \"%1\": %2").arg(m_projectFile, error), true, false);
 
     const QFileInfo file(m_projectFile);
-    Btn_Text->setEnabled(!m_projectFile.isEmpty() && file.exists() && file.isFile() && bool(m_with.openAsText));
+    Btn_Text->setEnabled(!m_projectFile.isEmpty() && file.exists() && file.isFile() &&
+                         bool(m_with.openAsText));
     lbl_setFTP->setEnabled(bool(m_with.ftpEditor));
 }
 

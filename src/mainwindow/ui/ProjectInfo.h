@@ -54,7 +54,6 @@ public:
     // The FTP values as the dialog holds them while it is open.
     const TProjectFtpData& FtpData() const { return m_ftp; }
 
-
     // The controls, under the names the language files and tests use.
     QLabel* lbl_Head = nullptr;
     QLabel* lbl_description = nullptr;

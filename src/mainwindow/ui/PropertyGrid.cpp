@@ -27,8 +27,9 @@ TPropertyGrid::TPropertyGrid(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     connect(&m_model, &QStandardItemModel::itemChanged, this, &TPropertyGrid::itemChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
-        const QString d = cur.isValid() ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
-                                        : QString();
+        const QString d = cur.isValid()
+                              ? m_model.index(cur.row(), 0, cur.parent()).data(DescriptionRole).toString()
+                              : QString();
         // The same description again, or none, clears the hint.
         m_hint = d == m_hint ? QString() : d;
         setToolTip(m_hint);
@@ -128,7 +129,7 @@ void TPropertyGrid::AddItem(int category, const QString& name, const QString& va
         v->setCheckable(true);
         v->setEditable(false);
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                          : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
     } else {
         v->setText(value);
     }
@@ -156,7 +157,7 @@ bool TPropertyGrid::SetValue(int category, const QString& name, const QString& v
     BeginUpdate();
     if (v->data(TypeRole).toInt() == itBoolean)
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                        : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
     else if (v->text() != value)
         v->setText(value);
     EndUpdate();
@@ -213,7 +214,7 @@ void TPropertyGrid::EditValue(int category, const QString& name, const QString& 
     const int type = v->data(TypeRole).toInt();
     if (type == itBoolean) {
         v->setCheckState(value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                        : Qt::Unchecked);
+                                                                                       : Qt::Unchecked);
         return;
     }
     QString text = value;
@@ -247,9 +248,11 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
     }
     auto* edit = new QLineEdit(parent);
     if (type == TPropertyGrid::itInteger)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
     else if (type == TPropertyGrid::itFloat)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-,.0-9]*")), edit));
     return edit;
 }
 
@@ -261,7 +264,8 @@ void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         edit->setText(v);
 }
 
-void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
     QString v;
     if (auto* box = qobject_cast<QComboBox*>(editor))
         v = box->currentText();

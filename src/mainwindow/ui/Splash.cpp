@@ -161,8 +161,7 @@ void TSplashDlg::FormCreate() {
                 TIniStream scratch;
                 WriteForceDebugUpdateFiles(scratch);
             }
-            if (Options().Get(Opt::Options_DeleteErrorsLog) &&
-                QFileInfo::exists(AppDir + "/Errors.log"))
+            if (Options().Get(Opt::Options_DeleteErrorsLog) && QFileInfo::exists(AppDir + "/Errors.log"))
                 QFile::remove(AppDir + "/Errors.log");
             if (!TMainForm::ChangeLanguageFile(Options().Get(Opt::Options_Language)))
                 ShowMessageBox(

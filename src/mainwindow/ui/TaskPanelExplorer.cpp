@@ -2,10 +2,10 @@
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/Messages.h"
-#include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/ExplorerFolderModel.h"
-#include "platform/commands/ui/CommandHost.h"
+#include "mainwindow/ui/MainForm.h"
 #include "platform/commands/ShellServices.h"
+#include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfBusyCursor.h"
@@ -22,16 +22,16 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHash>
-#include <QKeyEvent>
-#include <QMimeDatabase>
-#include <QStyledItemDelegate>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -303,7 +303,8 @@ QStringList TTaskPanelExplorer::listedNames(const QSet<QString>& known) const {
     QStringList names;
     if (m_listFolder.isEmpty())
         return names;
-    const QStringList entries = QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries =
+        QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.reserve(entries.size());
     // A name listed already has passed the filter; only new ones are matched against its masks.
     for (const QString& name : entries)
@@ -327,7 +328,8 @@ void TTaskPanelExplorer::RefreshExplorerList() {
     m_changeTimer.stop();
     // The view stays where it was: same scroll position, same file selected.
     const int scroll = m_list->verticalScrollBar()->value();
-    const QString selected = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : QString();
+    const QString selected =
+        m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : QString();
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     m_names = listedNames({});
@@ -430,8 +432,9 @@ void TTaskPanelExplorer::openListItem(QListWidgetItem* item) {
     try {
         m_host.OpenFile(path);
     } catch (const std::exception& e) {
-        LogError(QStringLiteral("Error opening File from FileListView.\r\n") + QString::fromLocal8Bit(e.what()), true,
-                 true);
+        LogError(QStringLiteral("Error opening File from FileListView.\r\n") +
+                     QString::fromLocal8Bit(e.what()),
+                 true, true);
     }
 }
 
@@ -489,7 +492,8 @@ void TTaskPanelExplorer::showTreeMenu(const QPoint& pos) {
 void TTaskPanelExplorer::FolderFavPopPopup(const QString& path) {
     const bool node = !path.isEmpty();
     m_popupPath = path;
-    m_popupName = node ? (QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName()) : QString();
+    m_popupName =
+        node ? (QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName()) : QString();
     if (QAction* label = m_host.Action("TBX_FolderFav_Sel")) {
         label->setText(m_popupName);
         label->setVisible(node);
@@ -524,7 +528,8 @@ void TTaskPanelExplorer::ma_FolderFavAddToExecute() {
             WriteFolderFavItems(disk, favs);
             disk.SaveToFile(SettingsFile);
         } catch (const std::exception& e) {
-            LogError(QStringLiteral("Error saving the folder favourites.\r\n") + QString::fromLocal8Bit(e.what()),
+            LogError(QStringLiteral("Error saving the folder favourites.\r\n") +
+                         QString::fromLocal8Bit(e.what()),
                      true, true);
         }
     }
@@ -613,8 +618,8 @@ bool TTaskPanelExplorer::InsertTag(TlvMemo* memo, const QString& name) {
     const long start = memo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     memo->replaceSelectedText(tag.text);
     // Positions inside the editor count bytes; the caret offset counts characters.
-    const long caret = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start),
-                                           static_cast<long>(tag.caret));
+    const long caret = memo->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
+                                           static_cast<unsigned long>(start), static_cast<long>(tag.caret));
     memo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(caret));
     memo->endUndoAction();
     memo->setFocus();
@@ -630,24 +635,47 @@ void TTaskPanelExplorer::TagListBoxDblClick() {
 // ---- Wiring -------------------------------------------------------------------------------------------
 
 TTaskPanelExplorer* TaskPanelExplorer(const TMainForm* form) {
-    return form ? form->findChild<TTaskPanelExplorer*>(QStringLiteral("TaskPanelExplorer"), Qt::FindDirectChildrenOnly)
+    return form ? form->findChild<TTaskPanelExplorer*>(QStringLiteral("TaskPanelExplorer"),
+                                                       Qt::FindDirectChildrenOnly)
                 : nullptr;
 }
 
 void ConnectTaskPanelActions(TMainForm* form, TCommandHost& host) {
     auto* explorer = new TTaskPanelExplorer(form, host);
     const QPointer<TTaskPanelExplorer> e(explorer);
-    host.Connect("ma_FolderFavAddTo", [e] { if (e) e->ma_FolderFavAddToExecute(); });
-    host.Connect("ma_FolderFavRootCustom", [e] { if (e) e->ma_FolderFavRootCustomExecute(); });
-    host.Connect("ma_FolderFavRootDesktop", [e] { if (e) e->ma_FolderFavRootDesktopExecute(); });
-    host.Connect("ma_FolderFavGotoDoc", [e] { if (e) e->ma_FolderFavGotoDocExecute(); });
+    host.Connect("ma_FolderFavAddTo", [e] {
+        if (e)
+            e->ma_FolderFavAddToExecute();
+    });
+    host.Connect("ma_FolderFavRootCustom", [e] {
+        if (e)
+            e->ma_FolderFavRootCustomExecute();
+    });
+    host.Connect("ma_FolderFavRootDesktop", [e] {
+        if (e)
+            e->ma_FolderFavRootDesktopExecute();
+    });
+    host.Connect("ma_FolderFavGotoDoc", [e] {
+        if (e)
+            e->ma_FolderFavGotoDocExecute();
+    });
     // The main window reaches the explorer as a service at its creation, first show and close.
     class TExplorerService : public LorvinCommands::IExplorer {
     public:
         explicit TExplorerService(QPointer<TTaskPanelExplorer> e) : m_e(std::move(e)) {}
-        void Setup() override { if (m_e) m_e->SetupExplorer(); }
-        void Activate() override { if (m_e) m_e->ActivateExplorer(); }
-        void Deactivate() override { if (m_e) m_e->DeactivateExplorer(); }
+        void Setup() override {
+            if (m_e)
+                m_e->SetupExplorer();
+        }
+        void Activate() override {
+            if (m_e)
+                m_e->ActivateExplorer();
+        }
+        void Deactivate() override {
+            if (m_e)
+                m_e->DeactivateExplorer();
+        }
+
     private:
         QPointer<TTaskPanelExplorer> m_e;
     };

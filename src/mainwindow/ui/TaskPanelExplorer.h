@@ -6,8 +6,8 @@
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QObject>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>

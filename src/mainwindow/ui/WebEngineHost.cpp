@@ -44,7 +44,8 @@ QString moduleFile() {
     // Beside the program; a program folder without it falls back to the one of the executable.
     const QString inAppDir = AppDir + QLatin1Char('/') + QLatin1String(kWebEngineModuleName);
     if (AppDir.isEmpty() || !QFileInfo::exists(inAppDir))
-        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWebEngineModuleName);
+        return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+               QLatin1String(kWebEngineModuleName);
     return inAppDir;
 }
 
@@ -62,16 +63,19 @@ IWebEngine* WebEngine() {
     auto entry = lib.load() ? reinterpret_cast<TWebEngineEntry>(lib.resolve(kWebEngineEntryName)) : nullptr;
     s.engine = entry ? entry() : nullptr;
     if (!s.engine)
-        LogError(QStringLiteral("[Browser:] The embedded browser could not be loaded: ") + lib.errorString(), true,
-                 false);
+        LogError(QStringLiteral("[Browser:] The embedded browser could not be loaded: ") + lib.errorString(),
+                 true, false);
     return s.engine;
 }
 
-bool WebEngineLoaded() { return loaded().engine != nullptr; }
+bool WebEngineLoaded() {
+    return loaded().engine != nullptr;
+}
 
 QString InstalledWebEngineVersion() {
     // libQt6WebEngineCore.so.6 links to libQt6WebEngineCore.so.6.4.2 on every Linux distribution.
-    const QString link = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6WebEngineCore.so.6");
+    const QString link =
+        QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6WebEngineCore.so.6");
     const QString target = QFileInfo(link).canonicalFilePath();
     static const QRegularExpression versioned(QStringLiteral("\\.so\\.(\\d+\\.\\d+(?:\\.\\d+)?)$"));
     const QRegularExpressionMatch m = versioned.match(target);

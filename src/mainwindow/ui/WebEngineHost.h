@@ -19,7 +19,8 @@ public:
     virtual bool IsView(const QWidget* w) const = 0;
     virtual void Load(QWidget* view, const QUrl& url) = 0;
     virtual void SetUrl(QWidget* view, const QUrl& url) = 0;
-    virtual void SetContent(QWidget* view, const QByteArray& data, const QString& mimeType, const QUrl& baseUrl) = 0;
+    virtual void SetContent(QWidget* view, const QByteArray& data, const QString& mimeType,
+                            const QUrl& baseUrl) = 0;
     // Gives the view a page of the shared off-the-record preview profile (no-op when it has one).
     virtual void UsePreviewProfile(QWidget* view) = 0;
     // Qt WebEngine's version ("6.4.2").

@@ -181,12 +181,12 @@ void TMDIProjectChild::UpdateModifiedMarkers() {
         const int i = TabOf(memo);
         if (i < 0)
             continue;
-        const QString missing =
-            memo->InfoSet().Missing()
-                ? QStringLiteral(" (") +
-                      LangMessage(QStringLiteral("DocumentSaving"), QStringLiteral("page_missing"), QStringLiteral("fehlt")) +
-                      u')'
-                : QString();
+        const QString missing = memo->InfoSet().Missing() ? QStringLiteral(" (") +
+                                                                LangMessage(QStringLiteral("DocumentSaving"),
+                                                                            QStringLiteral("page_missing"),
+                                                                            QStringLiteral("fehlt")) +
+                                                                u')'
+                                                          : QString();
         const QString text = QFileInfo(memo->InfoSet().FileName()).fileName() + missing +
                              (memo->isModified() ? kMarker : QString());
         if (m_pages->tabText(i) != text)

@@ -14,23 +14,15 @@ namespace LorvinCommands {
 //     if (IColourPicker* picker = services.Get<IColourPicker>()) picker->Show(...);
 class TServices {
 public:
-    template <typename T>
-    void Provide(std::shared_ptr<T> service) {
+    template <typename T> void Provide(std::shared_ptr<T> service) {
         m_items[std::type_index(typeid(T))] = std::static_pointer_cast<void>(std::move(service));
     }
-    template <typename T>
-    void Withdraw() {
-        m_items.erase(std::type_index(typeid(T)));
-    }
-    template <typename T>
-    T* Get() const {
+    template <typename T> void Withdraw() { m_items.erase(std::type_index(typeid(T))); }
+    template <typename T> T* Get() const {
         auto it = m_items.find(std::type_index(typeid(T)));
         return it == m_items.end() ? nullptr : static_cast<T*>(it->second.get());
     }
-    template <typename T>
-    bool Has() const {
-        return Get<T>() != nullptr;
-    }
+    template <typename T> bool Has() const { return Get<T>() != nullptr; }
     // Drops every service (the program's end, or a test's tear-down), newest last.
     void Clear() { m_items.clear(); }
 

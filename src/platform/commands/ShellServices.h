@@ -46,10 +46,10 @@ public:
 class IAssistant {
 public:
     virtual ~IAssistant() = default;
-    virtual void Start() {}             // loads and shows the character during the start-up
-    virtual bool Visible() const = 0;   // in use and shown
+    virtual void Start() {}                              // loads and shows the character during the start-up
+    virtual bool Visible() const = 0;                    // in use and shown
     virtual void Speak(const QString& text, int ms) = 0; // a balloon for `ms`
-    virtual bool Unload() { return true; } // false when the character could not be unloaded
+    virtual bool Unload() { return true; }               // false when the character could not be unloaded
     // The settings load: makes the assistant with this character at this stage position; false when
     // it could not be made or loaded (it is released then).
     virtual bool Restore(const QString& actorFile, int stageLeft, int stageTop) {

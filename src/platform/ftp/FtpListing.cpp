@@ -45,7 +45,8 @@ QString Visible(QStringView name) {
         const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
                           u == 0x200F || u == 0x061C;
         if (bidi)
-            out += QStringLiteral("<U+%1>").arg(QString::number(int(u), 16).toUpper().rightJustified(4, u'0'));
+            out +=
+                QStringLiteral("<U+%1>").arg(QString::number(int(u), 16).toUpper().rightJustified(4, u'0'));
         else
             out += c;
     }

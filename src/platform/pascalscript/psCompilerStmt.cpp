@@ -422,9 +422,10 @@ void Compiler::parseAssignOrCall() {
     const SrcPos at = tok_.pos;
     const Token first = tok_;
     Desig d = parseDesignator();
-    if (is(Tok::Assign) && first.kind == Tok::Ident && prev_.pos.row == first.pos.row && prev_.pos.file == first.pos.file &&
-        prev_.pos.col == first.pos.col && (d.k == Desig::Local || d.k == Desig::Global) && d.type &&
-        d.type->kind == TK::String && peek().kind == Tok::Ident && peek().lower == first.lower) {
+    if (is(Tok::Assign) && first.kind == Tok::Ident && prev_.pos.row == first.pos.row &&
+        prev_.pos.file == first.pos.file && prev_.pos.col == first.pos.col &&
+        (d.k == Desig::Local || d.k == Desig::Global) && d.type && d.type->kind == TK::String &&
+        peek().kind == Tok::Ident && peek().lower == first.lower) {
         next();
         if (peek().kind == Tok::Plus) {
             appendAssignment(d, at);

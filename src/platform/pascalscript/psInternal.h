@@ -485,7 +485,8 @@ enum Op : uint16_t {
     OP_JNLE_LK,
     OP_JNGT_LK,
     OP_JNGE_LK,
-    OP_APPENDL, // [copy of slot a, string] -> append the string to slot a (in place when the slot alone holds it)
+    OP_APPENDL, // [copy of slot a, string] -> append the string to slot a (in place when the slot alone holds
+                // it)
     OP_APPENDG,
     OP_LOADG_ADDK, // push global a + b (integer)
     // compare global (b >> 32) with the 32-bit immediate (low half of b), jump a when false

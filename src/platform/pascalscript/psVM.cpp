@@ -654,7 +654,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         case OP_NOP:
             ++ip;
             break;
-        case OP_STMT: L_OP_STMT:
+        case OP_STMT:
+        L_OP_STMT:
             if (debugActive.load(std::memory_order_relaxed)) {
                 if (!debugHook(in.a, size_t(ftop_ - floor) + 1)) {
                     stopped_ = true;
@@ -663,7 +664,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             }
             ++ip;
             NEXT();
-        case OP_PUSHI: L_OP_PUSHI:
+        case OP_PUSHI:
+        L_OP_PUSHI:
             sp->setInt(in.b);
             ++sp;
             ++ip;
@@ -695,8 +697,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             std::swap(sp[-1], sp[-2]);
             ++ip;
             break;
-        case OP_LOADL: L_OP_LOADL:
-        case OP_LOADG: L_OP_LOADG: {
+        case OP_LOADL:
+        L_OP_LOADL:
+        case OP_LOADG:
+        L_OP_LOADG : {
             const Value& src = (in.op == OP_LOADL ? bp : globals)[in.a];
             if (!src.managed() && !sp->managed()) {
                 sp->i = src.i;
@@ -708,22 +712,26 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++ip;
             NEXT();
         }
-        case OP_STOREL: L_OP_STOREL:
+        case OP_STOREL:
+        L_OP_STOREL:
             --sp;
             bp[in.a] = std::move(*sp);
             ++ip;
             NEXT();
-        case OP_STOREG: L_OP_STOREG:
+        case OP_STOREG:
+        L_OP_STOREG:
             --sp;
             globals[in.a] = std::move(*sp);
             ++ip;
             NEXT();
-        case OP_STORELI: L_OP_STORELI:
+        case OP_STORELI:
+        L_OP_STORELI:
             --sp;
             bp[in.a].setInt(wrapInt(sp->i, in.b));
             ++ip;
             NEXT();
-        case OP_STOREGI: L_OP_STOREGI:
+        case OP_STOREGI:
+        L_OP_STOREGI:
             --sp;
             globals[in.a].setInt(wrapInt(sp->i, in.b));
             ++ip;
@@ -874,23 +882,28 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++ip;
             break;
         // integer arithmetic wraps around like the native types
-        case OP_ADDI: L_OP_ADDI:
+        case OP_ADDI:
+        L_OP_ADDI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) + uint64_t(sp[-1].i));
             --sp;
             ++ip;
             NEXT();
-        case OP_SUBI: L_OP_SUBI:
+        case OP_SUBI:
+        L_OP_SUBI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) - uint64_t(sp[-1].i));
             --sp;
             ++ip;
             NEXT();
-        case OP_MULI: L_OP_MULI:
+        case OP_MULI:
+        L_OP_MULI:
             sp[-2].i = int64_t(uint64_t(sp[-2].i) * uint64_t(sp[-1].i));
             --sp;
             ++ip;
             NEXT();
-        case OP_DIVI: L_OP_DIVI:
-        case OP_MODI: L_OP_MODI: {
+        case OP_DIVI:
+        L_OP_DIVI:
+        case OP_MODI:
+        L_OP_MODI : {
             const int64_t b = sp[-1].i, a = sp[-2].i;
             if (b == 0)
                 THROW("EDivByZero", "Division by zero");
@@ -927,7 +940,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[-1].i = ~sp[-1].i;
             ++ip;
             break;
-        case OP_NOTB: L_OP_NOTB:
+        case OP_NOTB:
+        L_OP_NOTB:
             sp[-1].i = !sp[-1].i;
             ++ip;
             NEXT();
@@ -994,22 +1008,26 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             --sp;
             ++ip;
             break;
-        case OP_LTI: L_OP_LTI:
+        case OP_LTI:
+        L_OP_LTI:
             sp[-2].i = sp[-2].i < sp[-1].i;
             --sp;
             ++ip;
             NEXT();
-        case OP_LEI: L_OP_LEI:
+        case OP_LEI:
+        L_OP_LEI:
             sp[-2].i = sp[-2].i <= sp[-1].i;
             --sp;
             ++ip;
             NEXT();
-        case OP_GTI: L_OP_GTI:
+        case OP_GTI:
+        L_OP_GTI:
             sp[-2].i = sp[-2].i > sp[-1].i;
             --sp;
             ++ip;
             NEXT();
-        case OP_GEI: L_OP_GEI:
+        case OP_GEI:
+        L_OP_GEI:
             sp[-2].i = sp[-2].i >= sp[-1].i;
             --sp;
             ++ip;
@@ -1342,11 +1360,13 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++ip;
             break;
         }
-        case OP_ADDI_K: L_OP_ADDI_K:
+        case OP_ADDI_K:
+        L_OP_ADDI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(in.b));
             ++ip;
             NEXT();
-        case OP_SUBI_K: L_OP_SUBI_K:
+        case OP_SUBI_K:
+        L_OP_SUBI_K:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(in.b));
             ++ip;
             NEXT();
@@ -1390,56 +1410,66 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             sp[0].release();
             sp[1].release();
             break;
-        case OP_JNLT: L_OP_JNLT:
+        case OP_JNLT:
+        L_OP_JNLT:
             sp -= 2;
             ip += (sp[0].i < sp[1].i) ? 1 : in.a;
             NEXT();
-        case OP_JNLE: L_OP_JNLE:
+        case OP_JNLE:
+        L_OP_JNLE:
             sp -= 2;
             ip += (sp[0].i <= sp[1].i) ? 1 : in.a;
             NEXT();
-        case OP_JNGT: L_OP_JNGT:
+        case OP_JNGT:
+        L_OP_JNGT:
             sp -= 2;
             ip += (sp[0].i > sp[1].i) ? 1 : in.a;
             NEXT();
-        case OP_JNGE: L_OP_JNGE:
+        case OP_JNGE:
+        L_OP_JNGE:
             sp -= 2;
             ip += (sp[0].i >= sp[1].i) ? 1 : in.a;
             NEXT();
-        case OP_JNEQ_K: L_OP_JNEQ_K:
+        case OP_JNEQ_K:
+        L_OP_JNEQ_K:
             --sp;
             ip += (sp->i == in.b) ? 1 : in.a;
             NEXT();
-        case OP_JNNE_K: L_OP_JNNE_K:
+        case OP_JNNE_K:
+        L_OP_JNNE_K:
             --sp;
             ip += (sp->i != in.b) ? 1 : in.a;
             NEXT();
-        case OP_JNLT_K: L_OP_JNLT_K:
+        case OP_JNLT_K:
+        L_OP_JNLT_K:
             --sp;
             ip += (sp->i < in.b) ? 1 : in.a;
             NEXT();
-        case OP_JNLE_K: L_OP_JNLE_K:
+        case OP_JNLE_K:
+        L_OP_JNLE_K:
             --sp;
             ip += (sp->i <= in.b) ? 1 : in.a;
             NEXT();
-        case OP_JNGT_K: L_OP_JNGT_K:
+        case OP_JNGT_K:
+        L_OP_JNGT_K:
             --sp;
             ip += (sp->i > in.b) ? 1 : in.a;
             NEXT();
-        case OP_JNGE_K: L_OP_JNGE_K:
+        case OP_JNGE_K:
+        L_OP_JNGE_K:
             --sp;
             ip += (sp->i >= in.b) ? 1 : in.a;
             NEXT();
-        case OP_LOADL_ADDK: L_OP_LOADL_ADDK:
+        case OP_LOADL_ADDK:
+        L_OP_LOADL_ADDK:
             sp->setInt(int64_t(uint64_t(bp[in.a].i) + uint64_t(in.b)));
             ++sp;
             ++ip;
             NEXT();
-        // one handler per relation: the comparison is a single instruction, not a switch
+            // one handler per relation: the comparison is a single instruction, not a switch
 #define JUMP_UNLESS_VAR_K(OPC, BASE, CMP)                                                                    \
     case OPC:                                                                                                \
-    L_##OPC:                                                                                                 \
-        ip += (BASE[in.b >> 32].i CMP int64_t(int32_t(uint32_t(in.b)))) ? 1 : in.a;                          \
+        L_##OPC : ip += (BASE[in.b >> 32].i CMP int64_t(int32_t(uint32_t(in.b)))) ? 1 : in.a;                \
         NEXT();
             JUMP_UNLESS_VAR_K(OP_JNEQ_LK, bp, ==)
             JUMP_UNLESS_VAR_K(OP_JNNE_LK, bp, !=)
@@ -1456,15 +1486,16 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
 #undef JUMP_UNLESS_VAR_K
 #define LOOP_WHILE_VAR_K(OPC, BASE, CMP)                                                                     \
     case OPC:                                                                                                \
-    L_##OPC: {                                                                                               \
-        if (stopFlag.load(std::memory_order_relaxed)) {                                                      \
-            stopped_ = true;                                                                                 \
-            goto finish_fail;                                                                                \
-        }                                                                                                    \
-        const Ins* const head = ip + in.a;                                                                   \
-        ip = (BASE[head->b >> 32].i CMP int64_t(int32_t(uint32_t(head->b)))) ? head + 1 : head + head->a;    \
-        NEXT();                                                                                              \
-    }
+        L_##OPC : {                                                                                          \
+            if (stopFlag.load(std::memory_order_relaxed)) {                                                  \
+                stopped_ = true;                                                                             \
+                goto finish_fail;                                                                            \
+            }                                                                                                \
+            const Ins* const head = ip + in.a;                                                               \
+            ip =                                                                                             \
+                (BASE[head->b >> 32].i CMP int64_t(int32_t(uint32_t(head->b)))) ? head + 1 : head + head->a; \
+            NEXT();                                                                                          \
+        }
             LOOP_WHILE_VAR_K(OP_LOOPW_EQ_LK, bp, ==)
             LOOP_WHILE_VAR_K(OP_LOOPW_NE_LK, bp, !=)
             LOOP_WHILE_VAR_K(OP_LOOPW_LT_LK, bp, <)
@@ -1478,29 +1509,36 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             LOOP_WHILE_VAR_K(OP_LOOPW_GT_GK, globals, >)
             LOOP_WHILE_VAR_K(OP_LOOPW_GE_GK, globals, >=)
 #undef LOOP_WHILE_VAR_K
-        case OP_ADDI_L: L_OP_ADDI_L:
+        case OP_ADDI_L:
+        L_OP_ADDI_L:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(bp[in.a].i));
             ++ip;
             NEXT();
-        case OP_ADDI_G: L_OP_ADDI_G:
+        case OP_ADDI_G:
+        L_OP_ADDI_G:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) + uint64_t(globals[in.a].i));
             ++ip;
             NEXT();
-        case OP_SUBI_L: L_OP_SUBI_L:
+        case OP_SUBI_L:
+        L_OP_SUBI_L:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(bp[in.a].i));
             ++ip;
             NEXT();
-        case OP_SUBI_G: L_OP_SUBI_G:
+        case OP_SUBI_G:
+        L_OP_SUBI_G:
             sp[-1].i = int64_t(uint64_t(sp[-1].i) - uint64_t(globals[in.a].i));
             ++ip;
             NEXT();
-        case OP_LOADG_ADDK: L_OP_LOADG_ADDK:
+        case OP_LOADG_ADDK:
+        L_OP_LOADG_ADDK:
             sp->setInt(int64_t(uint64_t(globals[in.a].i) + uint64_t(in.b)));
             ++sp;
             ++ip;
             NEXT();
-        case OP_LOADIDXL: L_OP_LOADIDXL:
-        case OP_LOADIDXG: L_OP_LOADIDXG: {
+        case OP_LOADIDXL:
+        L_OP_LOADIDXL:
+        case OP_LOADIDXG:
+        L_OP_LOADIDXG : {
             const ArrObj* a = arrOf((in.op == OP_LOADIDXG ? globals : bp)[in.a]);
             const int64_t idx = sp[-1].i - int32_t(in.b >> 32);
             if (!a || idx < 0 || uint64_t(idx) >= a->size())
@@ -1520,8 +1558,10 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             ++ip;
             NEXT();
         }
-        case OP_STOREIDXL: L_OP_STOREIDXL:
-        case OP_STOREIDXG: L_OP_STOREIDXG: {
+        case OP_STOREIDXL:
+        L_OP_STOREIDXL:
+        case OP_STOREIDXG:
+        L_OP_STOREIDXG : {
             ArrObj* a = arrOf((in.op == OP_STOREIDXG ? globals : bp)[in.a & 0x1FFFFF]);
             const int64_t idx = sp[-2].i - int32_t(in.b >> 32);
             if (!a || idx < 0 || uint64_t(idx) >= a->size())
@@ -1545,76 +1585,77 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
         // Joined instructions, once with the locals and once with the globals as V
 #define JOINED_OPS(SUF, V)                                                                                   \
     case OP_MOVI##SUF:                                                                                       \
-    L_OP_MOVI##SUF:                                                                                          \
-        V[in.a].setInt(wrapInt(V[in.b].i, in.c));                                                            \
+        L_OP_MOVI##SUF : V[in.a].setInt(wrapInt(V[in.b].i, in.c));                                           \
         ++ip;                                                                                                \
         NEXT();                                                                                              \
     case OP_SETADDK##SUF:                                                                                    \
-    L_OP_SETADDK##SUF:                                                                                       \
-        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(in.b >> 32)), in.c));      \
+        L_OP_SETADDK##SUF : V[in.a].setInt(wrapInt(                                                          \
+                                int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(in.b >> 32)), in.c));       \
         ++ip;                                                                                                \
         NEXT();                                                                                              \
     case OP_SETADDV##SUF:                                                                                    \
-    L_OP_SETADDV##SUF:                                                                                       \
-        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(V[in.b >> 32].i)), in.c)); \
+        L_OP_SETADDV##SUF : V[in.a].setInt(wrapInt(                                                          \
+                                int64_t(uint64_t(V[uint32_t(in.b)].i) + uint64_t(V[in.b >> 32].i)), in.c));  \
         ++ip;                                                                                                \
         NEXT();                                                                                              \
     case OP_SETSUBV##SUF:                                                                                    \
-    L_OP_SETSUBV##SUF:                                                                                       \
-        V[in.a].setInt(wrapInt(int64_t(uint64_t(V[uint32_t(in.b)].i) - uint64_t(V[in.b >> 32].i)), in.c)); \
+        L_OP_SETSUBV##SUF : V[in.a].setInt(wrapInt(                                                          \
+                                int64_t(uint64_t(V[uint32_t(in.b)].i) - uint64_t(V[in.b >> 32].i)), in.c));  \
         ++ip;                                                                                                \
         NEXT();                                                                                              \
     case OP_ADDSTI##SUF:                                                                                     \
-    L_OP_ADDSTI##SUF:                                                                                        \
-        sp -= 2;                                                                                             \
-        V[in.a].setInt(wrapInt(int64_t(uint64_t(sp[0].i) + uint64_t(sp[1].i)), in.c));                      \
+        L_OP_ADDSTI##SUF : sp -= 2;                                                                          \
+        V[in.a].setInt(wrapInt(int64_t(uint64_t(sp[0].i) + uint64_t(sp[1].i)), in.c));                       \
         ++ip;                                                                                                \
         NEXT();                                                                                              \
     case OP_STOREIDX_VK##SUF:                                                                                \
-    L_OP_STOREIDX_VK##SUF: {                                                                                 \
-        ArrObj* a = arrOf(V[in.a]);                                                                          \
-        const int64_t idx = V[uint32_t(in.b)].i - in.c;                                                      \
-        if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                     \
-            THROW("ERangeError", "Out of range");                                                            \
-        if (a->packed)                                                                                       \
-            a->bytes[size_t(idx)] = uint8_t(in.b >> 32);                                                     \
-        else                                                                                                 \
-            a->items[size_t(idx)].setInt(in.b >> 32);                                                        \
-        ++ip;                                                                                                \
-        NEXT();                                                                                              \
-    }                                                                                                        \
-    case OP_LOADIDX_V##SUF:                                                                                  \
-    L_OP_LOADIDX_V##SUF: {                                                                                   \
-        const ArrObj* a = arrOf(V[in.a]);                                                                    \
-        const int64_t idx = V[in.b].i - in.c;                                                                \
-        if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                     \
-            THROW("ERangeError", "Out of range");                                                            \
-        if (a->packed) {                                                                                     \
-            sp->setInt(a->byteAt(size_t(idx)));                                                              \
-        } else {                                                                                             \
-            const Value& src = a->items[size_t(idx)];                                                        \
-            if (!src.managed() && !sp->managed()) {                                                          \
-                sp->i = src.i;                                                                               \
-                sp->t = src.t;                                                                               \
-            } else {                                                                                         \
-                *sp = src;                                                                                   \
-            }                                                                                                \
+        L_OP_STOREIDX_VK##SUF : {                                                                            \
+            ArrObj* a = arrOf(V[in.a]);                                                                      \
+            const int64_t idx = V[uint32_t(in.b)].i - in.c;                                                  \
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                 \
+                THROW("ERangeError", "Out of range");                                                        \
+            if (a->packed)                                                                                   \
+                a->bytes[size_t(idx)] = uint8_t(in.b >> 32);                                                 \
+            else                                                                                             \
+                a->items[size_t(idx)].setInt(in.b >> 32);                                                    \
+            ++ip;                                                                                            \
+            NEXT();                                                                                          \
         }                                                                                                    \
-        ++sp;                                                                                                \
-        ++ip;                                                                                                \
-        NEXT();                                                                                              \
-    }
+    case OP_LOADIDX_V##SUF:                                                                                  \
+        L_OP_LOADIDX_V##SUF : {                                                                              \
+            const ArrObj* a = arrOf(V[in.a]);                                                                \
+            const int64_t idx = V[in.b].i - in.c;                                                            \
+            if (!a || idx < 0 || uint64_t(idx) >= a->size())                                                 \
+                THROW("ERangeError", "Out of range");                                                        \
+            if (a->packed) {                                                                                 \
+                sp->setInt(a->byteAt(size_t(idx)));                                                          \
+            } else {                                                                                         \
+                const Value& src = a->items[size_t(idx)];                                                    \
+                if (!src.managed() && !sp->managed()) {                                                      \
+                    sp->i = src.i;                                                                           \
+                    sp->t = src.t;                                                                           \
+                } else {                                                                                     \
+                    *sp = src;                                                                               \
+                }                                                                                            \
+            }                                                                                                \
+            ++sp;                                                                                            \
+            ++ip;                                                                                            \
+            NEXT();                                                                                          \
+        }
             JOINED_OPS(_L, bp)
             JOINED_OPS(_G, globals)
 #undef JOINED_OPS
-        case OP_JMP: L_OP_JMP:
+        case OP_JMP:
+        L_OP_JMP:
             ip += in.a;
             NEXT();
-        case OP_JZ: L_OP_JZ:
+        case OP_JZ:
+        L_OP_JZ:
             --sp;
             ip += sp->i == 0 ? in.a : 1;
             NEXT();
-        case OP_JNZ: L_OP_JNZ:
+        case OP_JNZ:
+        L_OP_JNZ:
             --sp;
             ip += sp->i != 0 ? in.a : 1;
             NEXT();
@@ -1634,7 +1675,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
                 ++ip;
             }
             break;
-        case OP_LOOP: L_OP_LOOP:
+        case OP_LOOP:
+        L_OP_LOOP:
             if (stopFlag.load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 goto finish_fail;
@@ -1645,7 +1687,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             if (ip->op == OP_STMT && !debugActive.load(std::memory_order_relaxed))
                 ++ip;
             NEXT();
-        case OP_FORI: L_OP_FORI: {
+        case OP_FORI:
+        L_OP_FORI : {
             Value* vb = (in.b >> 33) & 1 ? globals : bp;
             Value* tb = (in.b >> 34) & 1 ? globals : bp;
             Value& v = vb[in.a];
@@ -1671,10 +1714,12 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             callee = int(target);
             goto enter_routine;
         }
-        case OP_CALL: L_OP_CALL:
+        case OP_CALL:
+        L_OP_CALL:
             callee = in.a;
             goto enter_routine;
-        case OP_RET: L_OP_RET: {
+        case OP_RET:
+        L_OP_RET : {
             const CallInfo& r = calls[cur];
             // A function's result takes the place of its first argument, the caller's stack top;
             // every other slot of the frame is released. Slots of a frame of plain scalars hold
@@ -1797,8 +1842,8 @@ bool Vm::runFrom(int entryRoutine, Value* entryBase) {
             break;
         }
         case OP_TRY:
-            tries_.push_back(TryRec{PC + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1),
-                                    ftop_, sp, bp, cur, excStack_.size()});
+            tries_.push_back(TryRec{PC + in.a, int(in.b & 1), int(in.b >> 2), bool((in.b >> 1) & 1), ftop_,
+                                    sp, bp, cur, excStack_.size()});
             ++ip;
             break;
         case OP_POPTRY:

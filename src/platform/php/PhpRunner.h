@@ -11,17 +11,17 @@
 // Runs PHP scripts through the runner program lorvin-phprun, one process per run: a script that
 // loops, crashes or floods its output never takes the editor with it.
 struct TPhpRunSettings {
-    QString helper;           // the runner program
-    QString ini;              // the runner's PHP settings file (empty: the engine's own)
-    QString library;          // the PHP embed library (empty: the runner's default)
-    int timeoutMs = 30000;    // a run that takes longer is ended
+    QString helper;                         // the runner program
+    QString ini;                            // the runner's PHP settings file (empty: the engine's own)
+    QString library;                        // the PHP embed library (empty: the runner's default)
+    int timeoutMs = 30000;                  // a run that takes longer is ended
     qint64 outputCap = 256LL * 1024 * 1024; // output beyond this is dropped and the run ended
 };
 
 struct TPhpResult {
-    QByteArray output;   // what the script wrote
-    QString message;     // why the run failed (empty when it ran); already in the user's language
-    bool ok = false;     // the runner ran the script to its end (a PHP error still counts as a run)
+    QByteArray output; // what the script wrote
+    QString message;   // why the run failed (empty when it ran); already in the user's language
+    bool ok = false;   // the runner ran the script to its end (a PHP error still counts as a run)
     bool timedOut = false;
     bool truncated = false;
     int exitCode = 0;
@@ -53,7 +53,8 @@ public:
     static inline QString TimeoutText = QStringLiteral("Das PHP-Skript wurde nach %1 Sekunden abgebrochen.");
     static inline QString StartText = QStringLiteral("Der PHP-Interpreter konnte nicht gestartet werden: %1");
     static inline QString CrashText = QStringLiteral("Der PHP-Interpreter wurde unerwartet beendet (%1).");
-    static inline QString CapText = QStringLiteral("Die Ausgabe des PHP-Skripts war zu groß und wurde gekürzt.");
+    static inline QString CapText =
+        QStringLiteral("Die Ausgabe des PHP-Skripts war zu groß und wurde gekürzt.");
 
 signals:
     void Finished(const TPhpResult& result);

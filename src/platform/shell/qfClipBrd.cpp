@@ -26,28 +26,46 @@ struct TTable {
             const char* name;
             int id;
             const char* mime;
-        } fixed[] = {{"Text", 1, "text/plain"},           {"Bitmap", 2, "image/png"},       {"MetafilePict", 3, ""},
-                     {"Sylk", 4, ""},                     {"Dif", 5, ""},                   {"Tiff", 6, "image/tiff"},
-                     {"OemText", 7, "text/plain"},        {"DIB", 8, "image/png"},          {"Palette", 9, ""},
-                     {"PenData", 10, ""},                 {"Riff", 11, ""},                 {"Wave", 12, "audio/x-wav"},
-                     {"UnicodeText", 13, "text/plain;charset=utf-8"}, {"EnhMetafile", 14, ""},
-                     {"HDrop", 15, "text/uri-list"},      {"Locale", 16, ""},               {"Max", 17, ""},
-                     {"OwnerDisplay", 128, ""},           {"DSPText", 129, ""},             {"DSPBitmap", 130, ""},
-                     {"DSPMetafilePict", 131, ""},        {"DSPEnhMetafile", 142, ""}};
+        } fixed[] = {{"Text", 1, "text/plain"},
+                     {"Bitmap", 2, "image/png"},
+                     {"MetafilePict", 3, ""},
+                     {"Sylk", 4, ""},
+                     {"Dif", 5, ""},
+                     {"Tiff", 6, "image/tiff"},
+                     {"OemText", 7, "text/plain"},
+                     {"DIB", 8, "image/png"},
+                     {"Palette", 9, ""},
+                     {"PenData", 10, ""},
+                     {"Riff", 11, ""},
+                     {"Wave", 12, "audio/x-wav"},
+                     {"UnicodeText", 13, "text/plain;charset=utf-8"},
+                     {"EnhMetafile", 14, ""},
+                     {"HDrop", 15, "text/uri-list"},
+                     {"Locale", 16, ""},
+                     {"Max", 17, ""},
+                     {"OwnerDisplay", 128, ""},
+                     {"DSPText", 129, ""},
+                     {"DSPBitmap", 130, ""},
+                     {"DSPMetafilePict", 131, ""},
+                     {"DSPEnhMetafile", 142, ""}};
         for (const auto& f : fixed)
             formats.push_back({QString::fromLatin1(f.name), f.id, QString::fromLatin1(f.mime)});
         // The named formats of the program, in the order they are registered at start.
         const struct {
             const char* name;
             const char* mime;
-        } named[] = {{"Screen Picture EMF", ""}, {"CSV", "text/csv"}, {"HTML Format", "text/html"},
-                     {"UniformResourceLocator", "text/x-moz-url"}, {"Netscape Bookmark", ""},
-                     {"FileName", "text/uri-list"}, {"PrinterFriendlyName", ""}, {"FileNameMap", ""},
-                     {"Object Descriptor", ""}, {"Embedded Object", ""}, {"Link Source Descriptor", ""},
-                     {"Link Source", ""}, {"Shell scrap object", ""}, {"Preferred DropEffect", ""},
-                     {"Shell IDList Array", ""}, {"Shell Object Offsets", ""}, {"FileGroupDescriptor", ""},
-                     {"FileContents", ""}, {"Picture", "image/png"}, {"Component", ""},
-                     {"Component List", ""}, {"Object", ""}, {"Icon", "image/png"}};
+        } named[] = {{"Screen Picture EMF", ""},     {"CSV", "text/csv"},
+                     {"HTML Format", "text/html"},   {"UniformResourceLocator", "text/x-moz-url"},
+                     {"Netscape Bookmark", ""},      {"FileName", "text/uri-list"},
+                     {"PrinterFriendlyName", ""},    {"FileNameMap", ""},
+                     {"Object Descriptor", ""},      {"Embedded Object", ""},
+                     {"Link Source Descriptor", ""}, {"Link Source", ""},
+                     {"Shell scrap object", ""},     {"Preferred DropEffect", ""},
+                     {"Shell IDList Array", ""},     {"Shell Object Offsets", ""},
+                     {"FileGroupDescriptor", ""},    {"FileContents", ""},
+                     {"Picture", "image/png"},       {"Component", ""},
+                     {"Component List", ""},         {"Object", ""},
+                     {"Icon", "image/png"}};
         for (const auto& n : named)
             formats.push_back({QString::fromLatin1(n.name), next++, QString::fromLatin1(n.mime)});
     }
@@ -112,10 +130,18 @@ QStringList ClipFormatNames() {
     return names;
 }
 
-int ClipFormatFileName() { return idOf("FileName"); }
-int ClipFormatPicture() { return idOf("Picture"); }
-int ClipFormatIcon() { return idOf("Icon"); }
-int ClipFormatHtml() { return idOf("HTML Format"); }
+int ClipFormatFileName() {
+    return idOf("FileName");
+}
+int ClipFormatPicture() {
+    return idOf("Picture");
+}
+int ClipFormatIcon() {
+    return idOf("Icon");
+}
+int ClipFormatHtml() {
+    return idOf("HTML Format");
+}
 
 QString GetClipboardFormatText(int format) {
     const QString mime = ClipFormatMimeType(format);

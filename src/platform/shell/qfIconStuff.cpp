@@ -20,18 +20,42 @@
 QString GetSpecialFolderPath(TSpecialFolder folder) {
     QStandardPaths::StandardLocation l = QStandardPaths::HomeLocation;
     switch (folder) {
-    case TSpecialFolder::Home: l = QStandardPaths::HomeLocation; break;
-    case TSpecialFolder::Desktop: l = QStandardPaths::DesktopLocation; break;
-    case TSpecialFolder::Documents: l = QStandardPaths::DocumentsLocation; break;
-    case TSpecialFolder::Downloads: l = QStandardPaths::DownloadLocation; break;
-    case TSpecialFolder::Pictures: l = QStandardPaths::PicturesLocation; break;
-    case TSpecialFolder::Music: l = QStandardPaths::MusicLocation; break;
-    case TSpecialFolder::Videos: l = QStandardPaths::MoviesLocation; break;
-    case TSpecialFolder::Templates: l = QStandardPaths::TemplatesLocation; break;
-    case TSpecialFolder::AppData: l = QStandardPaths::GenericDataLocation; break;
-    case TSpecialFolder::Config: l = QStandardPaths::GenericConfigLocation; break;
-    case TSpecialFolder::Applications: l = QStandardPaths::ApplicationsLocation; break;
-    case TSpecialFolder::Temp: l = QStandardPaths::TempLocation; break;
+    case TSpecialFolder::Home:
+        l = QStandardPaths::HomeLocation;
+        break;
+    case TSpecialFolder::Desktop:
+        l = QStandardPaths::DesktopLocation;
+        break;
+    case TSpecialFolder::Documents:
+        l = QStandardPaths::DocumentsLocation;
+        break;
+    case TSpecialFolder::Downloads:
+        l = QStandardPaths::DownloadLocation;
+        break;
+    case TSpecialFolder::Pictures:
+        l = QStandardPaths::PicturesLocation;
+        break;
+    case TSpecialFolder::Music:
+        l = QStandardPaths::MusicLocation;
+        break;
+    case TSpecialFolder::Videos:
+        l = QStandardPaths::MoviesLocation;
+        break;
+    case TSpecialFolder::Templates:
+        l = QStandardPaths::TemplatesLocation;
+        break;
+    case TSpecialFolder::AppData:
+        l = QStandardPaths::GenericDataLocation;
+        break;
+    case TSpecialFolder::Config:
+        l = QStandardPaths::GenericConfigLocation;
+        break;
+    case TSpecialFolder::Applications:
+        l = QStandardPaths::ApplicationsLocation;
+        break;
+    case TSpecialFolder::Temp:
+        l = QStandardPaths::TempLocation;
+        break;
     }
     QString path = QStandardPaths::writableLocation(l);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -98,11 +122,21 @@ QString unescapeString(const QString& value) {
             continue;
         }
         switch (value.at(++i).unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
         default: // not a string escape: both characters stay for the quoting rules
             out += QLatin1Char('\\');
             out += value.at(i);
@@ -222,7 +256,8 @@ QString keyFileValue(const QStringList& lines, const QString& section, const QSt
 }
 
 // Sets (or with an empty value removes) `key` in `section`, keeping every other line as it was.
-QStringList setKeyFileValue(QStringList lines, const QString& section, const QString& key, const QString& value) {
+QStringList setKeyFileValue(QStringList lines, const QString& section, const QString& key,
+                            const QString& value) {
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     int sectionAt = -1, end = static_cast<int>(lines.size());
@@ -368,7 +403,9 @@ QString DesktopEntryCommand(const QString& desktopId) {
     if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
         return QString();
     const QString path = desktopEntryPath(desktopId);
-    return path.isEmpty() ? QString() : keyFileValue(readLines(path), QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
+    return path.isEmpty()
+               ? QString()
+               : keyFileValue(readLines(path), QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
 }
 
 QString GetAssociatedProgram(const QString& extOrName, bool rawCommand) {
@@ -447,10 +484,12 @@ bool writeMimePackage(const TXdgTree& tree, const QString& ext, const QString& d
     QStringList entries;
     for (const QString& line : readLines(path)) {
         const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("<mime-type ")) && !t.contains(QStringLiteral("\"%1\"").arg(ourMimeType(ext))))
+        if (t.startsWith(QLatin1String("<mime-type ")) &&
+            !t.contains(QStringLiteral("\"%1\"").arg(ourMimeType(ext))))
             entries << t;
     }
-    entries << QStringLiteral("<mime-type type=\"%1\"><comment>%2</comment><glob pattern=\"*.%3\"/></mime-type>")
+    entries << QStringLiteral(
+                   "<mime-type type=\"%1\"><comment>%2</comment><glob pattern=\"*.%3\"/></mime-type>")
                    .arg(ourMimeType(ext), description.toHtmlEscaped(), ext.toHtmlEscaped());
     QStringList lines;
     lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
@@ -462,23 +501,27 @@ bool writeMimePackage(const TXdgTree& tree, const QString& ext, const QString& d
 }
 
 QStringList desktopMimeTypes(const TXdgTree& tree) {
-    const QString v = keyFileValue(readLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId)),
-                                   QStringLiteral("Desktop Entry"), QStringLiteral("MimeType"));
+    const QString v =
+        keyFileValue(readLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId)),
+                     QStringLiteral("Desktop Entry"), QStringLiteral("MimeType"));
     return v.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-bool writeDesktopEntry(const TXdgTree& tree, const QString& exePath, const QStringList& mimeTypes, QString* error) {
+bool writeDesktopEntry(const TXdgTree& tree, const QString& exePath, const QStringList& mimeTypes,
+                       QString* error) {
     const QString icon = QFileInfo(QFileInfo(exePath).absolutePath() + QStringLiteral("/Lorvin.png")).isFile()
                              ? QFileInfo(exePath).absolutePath() + QStringLiteral("/Lorvin.png")
                              : QStringLiteral("text-editor");
     QStringList lines;
-    lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application") << QStringLiteral("Name=Lorvin")
-          << QStringLiteral("GenericName=Web Editor") << QStringLiteral("Comment=Edit web pages, scripts and style sheets")
+    lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application")
+          << QStringLiteral("Name=Lorvin") << QStringLiteral("GenericName=Web Editor")
+          << QStringLiteral("Comment=Edit web pages, scripts and style sheets")
           << QStringLiteral("Exec=%1 %F").arg(QuoteExecArgument(exePath)) << QStringLiteral("Icon=") + icon
           << QStringLiteral("Terminal=false") << QStringLiteral("Categories=Development;TextEditor;");
     if (!mimeTypes.isEmpty())
         lines << QStringLiteral("MimeType=") + mimeTypes.join(QLatin1Char(';')) + QLatin1Char(';');
-    return writeLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId), lines, error);
+    return writeLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId), lines,
+                      error);
 }
 
 QString mimeAppsPath(const TXdgTree& tree) {
@@ -511,9 +554,11 @@ bool fail(QString* error, const QString& why) {
 bool IsAssociatedWithUs(const TXdgTree& tree, const QString& ext) {
     TIniStream record;
     record.LoadFromFile(tree.recordFile);
-    const QString mime = record.ReadString(QLatin1Char('.') + BareExtension(ext).toLower(), QStringLiteral("MimeType"), QString());
+    const QString mime = record.ReadString(QLatin1Char('.') + BareExtension(ext).toLower(),
+                                           QStringLiteral("MimeType"), QString());
     return !mime.isEmpty() &&
-           keyFileValue(readLines(mimeAppsPath(tree)), QStringLiteral("Default Applications"), mime) == QLatin1String(kDesktopId);
+           keyFileValue(readLines(mimeAppsPath(tree)), QStringLiteral("Default Applications"), mime) ==
+               QLatin1String(kDesktopId);
 }
 
 bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const QString& progId,
@@ -549,8 +594,9 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
     const QString previous = keyFileValue(apps, QStringLiteral("Default Applications"), mime);
     QString backup = bak1;
     if (backup.isEmpty())
-        backup = record.ValueExists(section, QStringLiteral("BAK1")) ? record.ReadString(section, QStringLiteral("BAK1"), QString())
-                                                                      : previous;
+        backup = record.ValueExists(section, QStringLiteral("BAK1"))
+                     ? record.ReadString(section, QStringLiteral("BAK1"), QString())
+                     : previous;
     if (backup == QLatin1String(kDesktopId))
         backup.clear();
 
@@ -570,9 +616,11 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
     // The type's icon in the user's hicolor theme, when the icon file is a picture.
     if (!iconFile.isEmpty() && QImageReader(iconFile).canRead()) {
         const QString target = tree.dataHome + QStringLiteral("/icons/hicolor/48x48/mimetypes/") +
-                               QString(mime).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".png");
+                               QString(mime).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                               QStringLiteral(".png");
         QDir().mkpath(QFileInfo(target).absolutePath());
-        QImage img = QImageReader(iconFile).read().scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage img =
+            QImageReader(iconFile).read().scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QSaveFile f(target);
         if (f.open(QIODevice::WriteOnly) && img.save(&f, "PNG"))
             f.commit();
@@ -581,10 +629,11 @@ bool RegisterFileAssociation(const TXdgTree& tree, const QString& extIn, const Q
     record.WriteString(section, QStringLiteral("ProgId"), progId);
     record.WriteString(section, QStringLiteral("MimeType"), mime);
     record.WriteString(section, QStringLiteral("Description"), description);
-    record.WriteString(section, QStringLiteral("Command"), QStringLiteral("\"%1\" \"%2\"").arg(exePath, QStringLiteral("%1")));
+    record.WriteString(section, QStringLiteral("Command"),
+                       QStringLiteral("\"%1\" \"%2\"").arg(exePath, QStringLiteral("%1")));
     record.WriteString(section, QStringLiteral("DefaultIcon"),
-                       (iconFile.isEmpty() || !QFileInfo(iconFile).isFile() ? exePath : iconFile) + QLatin1Char(',') +
-                           QString::number(iconIndex));
+                       (iconFile.isEmpty() || !QFileInfo(iconFile).isFile() ? exePath : iconFile) +
+                           QLatin1Char(',') + QString::number(iconIndex));
     record.WriteString(section, QStringLiteral("BAK1"), backup);
     if (!bak2.isEmpty())
         record.WriteString(section, QStringLiteral("BAK2"), bak2);
@@ -615,15 +664,18 @@ bool RestoreFileAssociation(const TXdgTree& tree, const QString& extIn, bool not
         return false;
     if (keyFileValue(apps, QStringLiteral("Default Applications"), mime) == QLatin1String(kDesktopId))
         apps = setKeyFileValue(apps, QStringLiteral("Default Applications"), mime, backup);
-    QStringList added = keyFileValue(apps, QStringLiteral("Added Associations"), mime).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList added = keyFileValue(apps, QStringLiteral("Added Associations"), mime)
+                            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     added.removeAll(QLatin1String(kDesktopId));
-    apps = setKeyFileValue(apps, QStringLiteral("Added Associations"), mime, added.isEmpty() ? QString() : added.join(QLatin1Char(';')) + QLatin1Char(';'));
+    apps = setKeyFileValue(apps, QStringLiteral("Added Associations"), mime,
+                           added.isEmpty() ? QString() : added.join(QLatin1Char(';')) + QLatin1Char(';'));
     if (!writeLines(mimeAppsPath(tree), apps, error))
         return false;
     QStringList types = desktopMimeTypes(tree);
     types.removeAll(mime);
-    const QString exe = CommandToExePath(keyFileValue(readLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId)),
-                                                      QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
+    const QString exe = CommandToExePath(
+        keyFileValue(readLines(tree.dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopId)),
+                     QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
     if (!exe.isEmpty() && !writeDesktopEntry(tree, exe, types, error))
         return false;
     record.EraseSection(section);

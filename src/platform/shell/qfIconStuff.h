@@ -10,8 +10,20 @@
 
 // ---- Special folders --------------------------------------------------------------------------
 
-enum class TSpecialFolder { Home, Desktop, Documents, Downloads, Pictures, Music, Videos, Templates,
-                            AppData, Config, Applications, Temp };
+enum class TSpecialFolder {
+    Home,
+    Desktop,
+    Documents,
+    Downloads,
+    Pictures,
+    Music,
+    Videos,
+    Templates,
+    AppData,
+    Config,
+    Applications,
+    Temp
+};
 // The folder's path (without trailing "/"), empty when the desktop has none.
 QString GetSpecialFolderPath(TSpecialFolder folder);
 

@@ -96,6 +96,7 @@ void TDocumentList::ArrangeByWindows(const QList<QObject*>& windowsBackToFront) 
         const qsizetype i = d ? windowsBackToFront.indexOf(d->Window()) : -1;
         return i < 0 ? qsizetype(-1) : i;
     };
-    std::stable_sort(m_documents.begin(), m_documents.end(),
-                     [&rank](const QPointer<TDocument>& a, const QPointer<TDocument>& b) { return rank(a) < rank(b); });
+    std::stable_sort(
+        m_documents.begin(), m_documents.end(),
+        [&rank](const QPointer<TDocument>& a, const QPointer<TDocument>& b) { return rank(a) < rank(b); });
 }

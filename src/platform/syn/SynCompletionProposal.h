@@ -45,7 +45,8 @@ public:
     int FontPixelSize = 11;
     bool TitleBold = true;
 
-    // Handlers the main window sets; empty for the ones a proposal does not use (CSS and PHP insert their texts unchanged).
+    // Handlers the main window sets; empty for the ones a proposal does not use (CSS and PHP insert their
+    // texts unchanged).
     std::function<void(TSynCompletionProposal*)> OnExecute;
     std::function<void(TSynCompletionProposal*, QString& value)> OnCodeCompletion;
     std::function<void(TSynCompletionProposal*)> OnAfterCodeCompletion;

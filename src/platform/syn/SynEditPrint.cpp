@@ -7,39 +7,58 @@
 
 double& TSynEditPrintMargins::ValueMM(int i) {
     switch (i) {
-    case 0: return Left;
-    case 1: return Right;
-    case 2: return Top;
-    case 3: return Bottom;
-    case 4: return Gutter;
-    case 5: return Header;
-    case 6: return Footer;
-    case 7: return LeftHFTextIndent;
-    case 8: return RightHFTextIndent;
-    default: return HFInternalMargin;
+    case 0:
+        return Left;
+    case 1:
+        return Right;
+    case 2:
+        return Top;
+    case 3:
+        return Bottom;
+    case 4:
+        return Gutter;
+    case 5:
+        return Header;
+    case 6:
+        return Footer;
+    case 7:
+        return LeftHFTextIndent;
+    case 8:
+        return RightHFTextIndent;
+    default:
+        return HFInternalMargin;
     }
 }
 
 double TSynEditPrintMargins::FromMM(double mm, TUnitSystem u) {
     switch (u) {
-    case usCM: return mm / 10.0;
-    case usInches: return mm / 25.4;
-    case usThousandthsOfInches: return mm / 25.4 * 1000.0;
-    default: return mm;
+    case usCM:
+        return mm / 10.0;
+    case usInches:
+        return mm / 25.4;
+    case usThousandthsOfInches:
+        return mm / 25.4 * 1000.0;
+    default:
+        return mm;
     }
 }
 
 double TSynEditPrintMargins::ToMM(double v, TUnitSystem u) {
     switch (u) {
-    case usCM: return v * 10.0;
-    case usInches: return v * 25.4;
-    case usThousandthsOfInches: return v * 25.4 / 1000.0;
-    default: return v;
+    case usCM:
+        return v * 10.0;
+    case usInches:
+        return v * 25.4;
+    case usThousandthsOfInches:
+        return v * 25.4 / 1000.0;
+    default:
+        return v;
     }
 }
 
 QPageSize TSynEditPrint::DefaultPrintPageSize() {
-    return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
+    return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                : QPageSize::A4);
 }
 
 TSynHeaderFooter::TSynHeaderFooter() {

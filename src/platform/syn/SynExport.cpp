@@ -29,11 +29,20 @@ QString htmlEscape(const QString& s) {
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -233,7 +242,8 @@ QString TSynExporterHTML::HeaderText() {
         h += QStringLiteral("pre.lorvin .c%1 { %2 }\r\n").arg(i + 1).arg(m_classes[i]);
     h += QStringLiteral("</style>\r\n");
     if (!CreateHTMLFragment)
-        h += QStringLiteral("</head>\r\n<body style=\"background-color: %1;\">\r\n").arg(SynHtmlColour(Color));
+        h +=
+            QStringLiteral("</head>\r\n<body style=\"background-color: %1;\">\r\n").arg(SynHtmlColour(Color));
     h += QStringLiteral("<pre class=\"lorvin\">");
     return h;
 }
@@ -262,10 +272,18 @@ QString TSynExporterTeX::ReplaceReserved(const QString& text) const {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\textbackslash{}"); break;
-        case '{': out += QLatin1String("\\{"); break;
-        case '}': out += QLatin1String("\\}"); break;
-        case '\t': out += QLatin1String("\\hspace*{4ex}"); break; // alltt keeps blanks, not tabs
+        case '\\':
+            out += QLatin1String("\\textbackslash{}");
+            break;
+        case '{':
+            out += QLatin1String("\\{");
+            break;
+        case '}':
+            out += QLatin1String("\\}");
+            break;
+        case '\t':
+            out += QLatin1String("\\hspace*{4ex}");
+            break; // alltt keeps blanks, not tabs
         default: {
             char32_t u = c.unicode();
             qsizetype n = 1;
@@ -293,9 +311,9 @@ bool SynTeXCanTypeset(char32_t c) {
         return c != 0x149; // "ŉ" has no T1 glyph
     // The printable characters Windows-1252 adds in 0x80..0x9F, and the single and double
     // low-9 quotation marks, daggers and the like that T1 and TS1 hold.
-    static const char16_t extra[] = {0x0192, 0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A,
-                                     0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030,
-                                     0x2039, 0x203A, 0x20AC, 0x2122};
+    static const char16_t extra[] = {0x0192, 0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019,
+                                     0x201A, 0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022,
+                                     0x2026, 0x2030, 0x2039, 0x203A, 0x20AC, 0x2122};
     for (char16_t e : extra)
         if (c == e)
             return true;
@@ -306,8 +324,7 @@ int SynTeXUntypesetCharacters(const QString& text, int* firstLine) {
     int count = 0, line = 1, first = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }

@@ -11,8 +11,8 @@
 // run (and are tested) without widgets.
 
 struct TSynExportToken {
-    QString text;  // never holds a line break
-    QColor fg;     // resolved; the source's default where the attribute has none
+    QString text; // never holds a line break
+    QColor fg;    // resolved; the source's default where the attribute has none
     QColor bg;
     int style = 0; // TSynFontStyle bits
 };

@@ -85,7 +85,8 @@ void TDocument::TakeFormatOf(const QByteArray& bytes) {
     SetEncoding(qfCodec::detectEncoding(bytes));
     SetLineBreaks(qfCodec::detectLineBreaks(bytes));
     m_hasNul = std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr;
-    m_asciiOnly = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    m_asciiOnly = std::none_of(bytes.cbegin(), bytes.cend(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     m_rewriteConfirmed = false;
 }
 

@@ -31,7 +31,8 @@ QString NormalisedDropExtension(const QString& extension) {
         ++from;
     e = e.mid(from);
     for (const QChar c : e)
-        if (c.isSpace() || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c == u';' || c == u',' || c == u'.')
+        if (c.isSpace() || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c == u';' || c == u',' ||
+            c == u'.')
             return {};
     return e;
 }
@@ -41,8 +42,9 @@ TqfDropper::TqfDropper(QWidget* owner) : QObject(owner), m_owner(owner) {
         throw std::runtime_error("TqfDropper can only be created by a window.");
     for (QObject* child : owner->children())
         if (child != this && dynamic_cast<TqfDropper*>(child))
-            throw std::runtime_error((owner->objectName() + QStringLiteral(" can't contain multiple instances of TqfDropper."))
-                                         .toStdString());
+            throw std::runtime_error(
+                (owner->objectName() + QStringLiteral(" can't contain multiple instances of TqfDropper."))
+                    .toStdString());
     setObjectName(QStringLiteral("qfDropper"));
     // Drops on any widget of the window pass by here first, so an editor never takes a dropped
     // file's name as text.

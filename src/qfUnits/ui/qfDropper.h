@@ -28,9 +28,9 @@ public:
     bool AcceptFiles = true;
     TAcceptFolders AcceptFolders = TAcceptFolders::afAddPath;
 
-    int DropCount() const { return m_dropCount; }     // items in the last drop
+    int DropCount() const { return m_dropCount; }         // items in the last drop
     QString LastDropped() const { return m_lastDropped; } // the item reported last
-    int ItemsAdded() const { return m_itemsAdded; }   // items reported for the last drop
+    int ItemsAdded() const { return m_itemsAdded; }       // items reported for the last drop
 
     std::function<void()> OnStartDrop;
     std::function<void()> OnEndDrop;

@@ -564,7 +564,8 @@ void TqfEdit::EditChange(QObject* sender) {
     if (text != Text()) {
         SetText(text);
         if (le)
-            le->setCursorPosition(std::min<int>(static_cast<int>(before.size()), static_cast<int>(le->text().size())));
+            le->setCursorPosition(
+                std::min<int>(static_cast<int>(before.size()), static_cast<int>(le->text().size())));
     } else {
         SetText(text); // brings the hidden control up to date
     }

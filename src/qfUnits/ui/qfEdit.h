@@ -68,7 +68,6 @@ public:
     const TValidCharSet& Chars() const { return FChars; }
 
 private:
-
     TValidCharSet FChars;
     TValEditTyp FEditType = TValEditTyp::etString;
 };

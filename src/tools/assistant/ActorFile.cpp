@@ -121,7 +121,8 @@ bool ParseActor(const TIniStream& ini, TActor& actor, QString* error) {
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
     // The size is checked before anything is decoded: a header may claim any size.
-    if (!size.isValid() || size.width() > ActorLimits::MaxSheetSide || size.height() > ActorLimits::MaxSheetSide)
+    if (!size.isValid() || size.width() > ActorLimits::MaxSheetSide ||
+        size.height() > ActorLimits::MaxSheetSide)
         return fail(error, QStringLiteral("the picture sheet is not a PNG picture of a usable size"));
     if (size.width() < a.width || size.height() < a.height)
         return fail(error, QStringLiteral("the picture sheet is smaller than one picture"));
@@ -153,7 +154,8 @@ bool ParseActor(const TIniStream& ini, TActor& actor, QString* error) {
             return fail(error, QStringLiteral("animation %1 has a bad idle flag").arg(n));
         anim.idle = idle == QLatin1String("1");
         QString why;
-        if (!parseFrames(ini.ReadString(section, QStringLiteral("Frames"), QString()), cells, anim.frames, why))
+        if (!parseFrames(ini.ReadString(section, QStringLiteral("Frames"), QString()), cells, anim.frames,
+                         why))
             return fail(error, QStringLiteral("animation %1: %2").arg(n).arg(why));
         a.animations.append(anim);
     }
@@ -216,8 +218,8 @@ QList<int> IdleAnimations(const TActor& actor) {
 }
 
 bool CanUseAgents(const TIniStream* settings, const QString& agentsFolder) {
-    const bool force =
-        settings && settings->ReadBool(QStringLiteral("Options"), QStringLiteral("ForceOffice4Agents"), false);
+    const bool force = settings && settings->ReadBool(QStringLiteral("Options"),
+                                                      QStringLiteral("ForceOffice4Agents"), false);
     if (!force)
         return true;
     TqfFindFile finder;

@@ -41,12 +41,25 @@ QString unescapeValue(const QString& v) {
         }
         const QChar n = v.at(++i);
         switch (n.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += c; out += n; break;
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
+        default:
+            out += c;
+            out += n;
+            break;
         }
     }
     return out;
@@ -87,7 +100,8 @@ QString dropFieldCodes(const QString& arg, bool& onlyCode) {
 
 QStringList ApplicationFolders() {
     QStringList folders{dataHome()};
-    folders += envFolders("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    folders +=
+        envFolders("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
     for (QString& f : folders)
         f += QStringLiteral("/applications");
     folders.removeDuplicates();
@@ -164,7 +178,8 @@ QList<TDesktopEntry> ReadDesktopEntries(QStringList* unreadable) {
             entries << e;
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const TDesktopEntry& a, const TDesktopEntry& b) { return a.id < b.id; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TDesktopEntry& a, const TDesktopEntry& b) { return a.id < b.id; });
     return entries;
 }
 

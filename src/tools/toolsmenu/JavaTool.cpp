@@ -85,13 +85,13 @@ QString ShellQuote(const QString& text) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-QString JavaRunScript(const TJavaRun& run, const TJavaKit& kit, const QString& title, const QString& parameters) {
+QString JavaRunScript(const TJavaRun& run, const TJavaKit& kit, const QString& title,
+                      const QString& parameters) {
     const QString bin = kit.home + QStringLiteral("/bin/");
     QStringList l;
     // printf rather than echo for what comes from outside: echo of some shells reads backslashes.
     const QString print = QStringLiteral("printf '%s\\n' ");
-    l << QStringLiteral("#!/bin/sh")
-      << print + ShellQuote(title)
+    l << QStringLiteral("#!/bin/sh") << print + ShellQuote(title)
       << QStringLiteral("echo ") + ShellQuote(kDashes)
       << QStringLiteral("cd ") + ShellQuote(run.folder) + QStringLiteral(" || exit 1")
       << print + ShellQuote(QStringLiteral(">> Datei: ") + run.source + QLatin1Char(' '))
@@ -106,13 +106,9 @@ QString JavaRunScript(const TJavaRun& run, const TJavaKit& kit, const QString& t
     for (const QString& p : QProcess::splitCommand(parameters))
         java += QLatin1Char(' ') + ShellQuote(p);
     l << QStringLiteral("echo '>> Datei wird ausgefuehrt ...'")
-      << QStringLiteral("echo ") + ShellQuote(kDashes)
-      << java
-      << QStringLiteral("echo '>>'")
-      << QStringLiteral("echo '>> Ende.'")
-      << QStringLiteral("printf '%s' 'Weiter mit der Eingabetaste ... '")
-      << QStringLiteral("read -r _")
-      << QStringLiteral("rm -f -- \"$0\"");
+      << QStringLiteral("echo ") + ShellQuote(kDashes) << java << QStringLiteral("echo '>>'")
+      << QStringLiteral("echo '>> Ende.'") << QStringLiteral("printf '%s' 'Weiter mit der Eingabetaste ... '")
+      << QStringLiteral("read -r _") << QStringLiteral("rm -f -- \"$0\"");
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -9,7 +9,8 @@ QList<TMakerTool> MakerToolsOf(const QList<TDesktopEntry>& entries, const QStrin
     for (const TDesktopEntry& e : entries) {
         if (tools.size() >= kMaxMakerTools)
             break;
-        if (e.hidden || e.values.value(kMakerPublisherKey).trimmed().compare(kMakerPublisher, Qt::CaseInsensitive) != 0)
+        if (e.hidden ||
+            e.values.value(kMakerPublisherKey).trimmed().compare(kMakerPublisher, Qt::CaseInsensitive) != 0)
             continue;
         const QStringList command = DesktopEntryCommand(e);
         if (command.isEmpty())

@@ -14,9 +14,9 @@ inline const QString kMakerPublisher = QStringLiteral("Quenford");
 
 struct TMakerTool {
     QString caption;
-    QString program;   // the entry's program as a path (found on PATH when the entry names it bare)
+    QString program;     // the entry's program as a path (found on PATH when the entry names it bare)
     QStringList command; // what starts it: program and the entry's own arguments
-    QString icon;      // the entry's icon (theme name or path)
+    QString icon;        // the entry's icon (theme name or path)
 };
 
 // The maker's programs of `entries` in their order, at most kMaxMakerTools: an entry of another

@@ -40,7 +40,8 @@ bool StartUserTool(const TUserToolStart& start) {
                QProcess::startDetached(start.program, start.arguments,
                                        start.folder.isEmpty() ? QDir::homePath() : start.folder);
     case TUserToolStart::TKind::Document:
-        return QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(start.program).absoluteFilePath()});
+        return QProcess::startDetached(QStringLiteral("xdg-open"),
+                                       {QFileInfo(start.program).absoluteFilePath()});
     case TUserToolStart::TKind::Script:
     case TUserToolStart::TKind::Nothing:
         break;

@@ -1,13 +1,13 @@
 #include "tools/ui/MainFormScripting.h"
 
-#include "qfUnits/AppGlobals.h"
-#include "qfUnits/ErrorLog.h"
-#include "platform/syn/DocumentList.h"
-#include "platform/pascalscript/PascalScript.h"
-#include "qfUnits/Messages.h"
 #include "platform/commands/ShellServices.h"
 #include "platform/commands/ui/CommandHost.h"
+#include "platform/pascalscript/PascalScript.h"
+#include "platform/syn/DocumentList.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/uUtilsLV.h"
@@ -75,7 +75,8 @@ public:
         w->hide();
         QObject::connect(w, &TMDIScriptingChild::Finished, w, [w, path](bool ok) {
             if (!ok && w->Engine().hasRuntimeError())
-                LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") + w->Engine().lastErrorText(),
+                LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") +
+                             w->Engine().lastErrorText(),
                          true, false);
             w->deleteLater();
         });
@@ -102,11 +103,13 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
                 canonical(doc->FileName()) == wanted)
                 found = qobject_cast<QMdiSubWindow*>(doc->Window());
         if (found) {
-            const QString text =
-                qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_open"),
-                                     QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?")),
-                         TFormatArgs{QFileInfo(path).fileName()});
-            const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
+            const QString text = qfFormat(
+                LangMessage(
+                    QStringLiteral("Messages"), QStringLiteral("confirm_open"),
+                    QStringLiteral("Die Datei \"%s\" ist bereits geöffnet.%nWollen Sie sie erneut öffnen?")),
+                TFormatArgs{QFileInfo(path).fileName()});
+            const int answer =
+                ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2);
             if (answer != IDYES) {
                 if (answer == IDNO) {
                     bringForward(found);
@@ -120,10 +123,11 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         if (!w->LoadFile(path)) {
             delete w;
-            ShowMessageBox(qfFormat(LangMessage(QStringLiteral("TMDIScriptingChild"), QStringLiteral("not_read"),
-                                                QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
-                                    TFormatArgs{path}),
-                           AppName, mb::OK | mb::ICONERROR);
+            ShowMessageBox(
+                qfFormat(LangMessage(QStringLiteral("TMDIScriptingChild"), QStringLiteral("not_read"),
+                                     QStringLiteral("Die Datei \"%s\" konnte nicht gelesen werden.")),
+                         TFormatArgs{path}),
+                AppName, mb::OK | mb::ICONERROR);
             return nullptr;
         }
     } else if (!path.isEmpty()) {
@@ -161,10 +165,11 @@ void ConnectScriptingActions(TCommandHost& host) {
         // the file chooser takes Qt's form ("Pascal Script (*.pas *.ifps);;...")
         const QString filter = FileFilterToQt(GetFileTypeFilter(QStringLiteral("IFPS"), true) +
                                               GetFileTypeFilter(QStringLiteral("ALL"), false));
-        const QString path = ToolChoosers().OpenFileName(
-            host.Window(), LangText(QStringLiteral("TMDIScriptingChild"), QStringLiteral("OpenCaption"),
-                                    QStringLiteral("Scriptdatei öffnen ...")),
-            QString(), filter);
+        const QString path = ToolChoosers().OpenFileName(host.Window(),
+                                                         LangText(QStringLiteral("TMDIScriptingChild"),
+                                                                  QStringLiteral("OpenCaption"),
+                                                                  QStringLiteral("Scriptdatei öffnen ...")),
+                                                         QString(), filter);
         if (!path.isEmpty())
             NewScriptChild(host, path);
     });

@@ -1,7 +1,7 @@
 #include "tools/ui/mdiconsole.h"
 
-#include "qfUnits/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfOptions.h"
 
 #include <QCloseEvent>
@@ -332,7 +332,8 @@ void TMDIConsoleChild::AddOutput(const QByteArray& bytes) {
         m_tail += text;
     } else {
         const qsizetype prevBreak = text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1);
-        m_lastLine = prevBreak < 0 ? m_tail + text.left(lastBreak) : text.mid(prevBreak + 1, lastBreak - prevBreak - 1);
+        m_lastLine = prevBreak < 0 ? m_tail + text.left(lastBreak)
+                                   : text.mid(prevBreak + 1, lastBreak - prevBreak - 1);
         m_tail = text.mid(lastBreak + 1);
     }
     const bool ro = m_output->isReadOnly();

@@ -1,11 +1,11 @@
 #include "tools/ui/mdiscripting.h"
 
-#include "qfUnits/AppGlobals.h"
-#include "qfUnits/ErrorLog.h"
-#include "qfUnits/Messages.h"
 #include "platform/pascalscript/PascalScript.h"
 #include "platform/pascalscript/ui/psForms.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/AppGlobals.h"
+#include "qfUnits/ErrorLog.h"
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "tools/ScriptApi.h"
@@ -137,10 +137,12 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     };
     m_run = addAction("ifps_Run", T("ifps_Run", "Run"), &TMDIScriptingChild::ifps_RunExecute);
     // F9 reaches Run through the main window's key handling (IScriptWindows::RunActiveScript).
-    m_reset = addAction("ifps_Reset", T("ifps_Reset", "Zurücksetzen"), &TMDIScriptingChild::ifps_ResetExecute);
-    m_stepOver =
-        addAction("ifps_StepOver", T("ifps_StepOver", "nächster Schritt"), &TMDIScriptingChild::ifps_StepOverExecute);
-    m_stepInto = addAction("ifps_StepInto", T("ifps_StepInto", "Weiter..."), &TMDIScriptingChild::ifps_StepIntoExecute);
+    m_reset =
+        addAction("ifps_Reset", T("ifps_Reset", "Zurücksetzen"), &TMDIScriptingChild::ifps_ResetExecute);
+    m_stepOver = addAction("ifps_StepOver", T("ifps_StepOver", "nächster Schritt"),
+                           &TMDIScriptingChild::ifps_StepOverExecute);
+    m_stepInto = addAction("ifps_StepInto", T("ifps_StepInto", "Weiter..."),
+                           &TMDIScriptingChild::ifps_StepIntoExecute);
     m_stepInto->setVisible(false);
     if (auto* b = m_controls->findChild<QToolButton*>(QStringLiteral("ifps_StepIntoButton")))
         b->hide();
@@ -184,8 +186,9 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
     m_memo->setModified(false);
     const int number = AllocUntitled();
     m_memo->InfoSet().SetUntitledIdx(number);
-    const QString name = LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")) +
-                         QString::number(number);
+    const QString name =
+        LangText(QStringLiteral("Misc"), QStringLiteral("Untitled"), QStringLiteral("Unbenannt")) +
+        QString::number(number);
     m_memo->InfoSet().SetFileName(name);
     setWindowTitle(name);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("text-x-script")));
@@ -208,7 +211,8 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
                 pending->flushPosted = true;
             }
             if (post)
-                QMetaObject::invokeMethod(target, [target] { target->FlushScriptLines(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    target, [target] { target->FlushScriptLines(); }, Qt::QueuedConnection);
         };
         host.MsgBox = [self](const QString& text, const QString& caption, unsigned flags) {
             Q_UNUSED(self);
@@ -228,22 +232,30 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
         RegisterScriptApi(en, host);
         ps::RegisterFormsUnit(en, window());
     };
-    e.onNeedFile = [this](const QString&, const QString& name, QString& content) { return NeedFile(name, content); };
+    e.onNeedFile = [this](const QString&, const QString& name, QString& content) {
+        return NeedFile(name, content);
+    };
     e.uiMarshaller = [this](const std::function<void()>& fn) { marshal(this, *m_engine, fn); };
     e.onLineInfo = [this](const ps::SourcePos& pos) {
         QPointer<TMDIScriptingChild> self(this);
         const int row = pos.row;
-        QMetaObject::invokeMethod(this, [self, row] {
-            if (self)
-                self->ShowLine(row);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, row] {
+                if (self)
+                    self->ShowLine(row);
+            },
+            Qt::QueuedConnection);
     };
     e.onFinished = [this](bool ok) {
         QPointer<TMDIScriptingChild> self(this);
-        QMetaObject::invokeMethod(this, [self, ok] {
-            if (self)
-                self->OnFinished(ok);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, ok] {
+                if (self)
+                    self->OnFinished(ok);
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -309,8 +321,7 @@ void TMDIScriptingChild::FlushScriptLines() {
 bool TMDIScriptingChild::NeedFile(const QString& name, QString& content) const {
     // Include files come from the script's folder, or from the program's folder for a script
     // without a file. The name is taken as written, relative to that folder.
-    const QString folder = m_path.isEmpty() ? AppDir
-                                            : QFileInfo(m_path).absolutePath();
+    const QString folder = m_path.isEmpty() ? AppDir : QFileInfo(m_path).absolutePath();
     QFile f(QDir(folder).filePath(name));
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -396,10 +407,14 @@ void TMDIScriptingChild::ShowLine(int row) {
     m_memo->setCursorPosition(line, 0);
     // The mark tints the line's own background, so the highlighter's text colours, chosen for that
     // background, stay readable in light and dark schemes alike.
-    const long pos = long(m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-    const int style = int(m_memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
-    const long bgr = long(m_memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
-    m_lineColour = CurrentLineColour(QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)));
+    const long pos = long(
+        m_memo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+    const int style =
+        int(m_memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    const long bgr =
+        long(m_memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(style)));
+    m_lineColour =
+        CurrentLineColour(QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)));
     m_memo->setMarkerBackgroundColor(m_lineColour, kLineMarker);
     m_memo->markerAdd(line, kLineMarker);
     emit Paused(row);
@@ -467,7 +482,8 @@ bool TMDIScriptingChild::RunScriptFile(const QString& path, QString* error) {
     const QString source = qfCodec::decode(f.readAll());
     if (!Compile(&source)) {
         const QStringList messages = m_engine->formattedMessages();
-        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") + messages.join(QStringLiteral("; ")),
+        LogError(QStringLiteral("RunScriptFile: ") + path + QStringLiteral(": ") +
+                     messages.join(QStringLiteral("; ")),
                  true, false);
         if (error)
             *error = messages.join(QStringLiteral("\r\n"));
@@ -481,9 +497,10 @@ bool TMDIScriptingChild::RunScriptFile(const QString& path, QString* error) {
 bool TMDIScriptingChild::CloseQuery() {
     if (!m_memo->isModified())
         return true;
-    const QString text = qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
-                                              QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?")),
-                                  TFormatArgs{m_memo->InfoSet().FileName()});
+    const QString text =
+        qfFormat(LangMessage(QStringLiteral("Messages"), QStringLiteral("confirm_save"),
+                             QStringLiteral("Die Datei \"%s\" wurde geändert. %nÄnderungen Speichern ?")),
+                 TFormatArgs{m_memo->InfoSet().FileName()});
     const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION);
     if (answer == IDCANCEL || answer == IDFAILED)
         return false;

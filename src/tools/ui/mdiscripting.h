@@ -15,7 +15,7 @@ class TlvMemo;
 namespace ps {
 class Engine;
 struct SourcePos;
-}
+} // namespace ps
 
 // The script window: an editor with a Pascal script, the message list below it and a control bar to
 // run, step through and reset the script. The script runs on the engine's worker thread; whatever it
@@ -91,6 +91,6 @@ private:
     QString m_path;
     int m_currentLine = 0;
     QColor m_lineColour;
-    bool m_running = false;     // between Execute and the end's report
+    bool m_running = false; // between Execute and the end's report
     bool m_closeWhenDone = false;
 };

@@ -72,11 +72,21 @@ void TScrollingText::paintEvent(QPaintEvent*) {
 // ---- Texts --------------------------------------------------------------------------------------
 
 QStringList AboutCreditsText() {
-    return {QStringLiteral("%1").arg(AppName), QString(), QStringLiteral("Entwicklung"), AppAuthor, QString(),
-            QStringLiteral("Sprachdateien"), QStringLiteral("Deutsch und Englisch: das %1-Team").arg(AppName),
-            QString(), QStringLiteral("Test und Ideen"), QStringLiteral("Die Anwender und Anwenderinnen"),
-            QString(), QStringLiteral("Grafik"), QStringLiteral("Symbole aus dem Symbolthema des Desktops"),
-            QString(), QStringLiteral("Danke an alle, die Fehler melden!")};
+    return {QStringLiteral("%1").arg(AppName),
+            QString(),
+            QStringLiteral("Entwicklung"),
+            AppAuthor,
+            QString(),
+            QStringLiteral("Sprachdateien"),
+            QStringLiteral("Deutsch und Englisch: das %1-Team").arg(AppName),
+            QString(),
+            QStringLiteral("Test und Ideen"),
+            QStringLiteral("Die Anwender und Anwenderinnen"),
+            QString(),
+            QStringLiteral("Grafik"),
+            QStringLiteral("Symbole aus dem Symbolthema des Desktops"),
+            QString(),
+            QStringLiteral("Danke an alle, die Fehler melden!")};
 }
 
 QStringList AboutHistoryText() {
@@ -215,13 +225,16 @@ TDlgAbout::TDlgAbout(QWidget* owner) : QDialog(owner) {
             QDesktopServices::openUrl(u);
     });
     addRow(named("lbl_newVersions"), url);
-    addRow(named("lbl_winSystem", QStringLiteral("System:")), named("lblWindowsVersion", SystemVersionText()));
-    addRow(named("lbl_winRAM"), named("lblMemory", QStringLiteral("%1 KB").arg(PhysicalMemoryBytes() / 1024)));
+    addRow(named("lbl_winSystem", QStringLiteral("System:")),
+           named("lblWindowsVersion", SystemVersionText()));
+    addRow(named("lbl_winRAM"),
+           named("lblMemory", QStringLiteral("%1 KB").arg(PhysicalMemoryBytes() / 1024)));
     m_uptime = named("lblUptime", UptimeText(SystemUptimeMs()));
     addRow(named("lbl_winUptime"), m_uptime);
     addRow(named("lbl_winUser"), named("lblUser", LoggedOnUser()));
     grid->setRowStretch(row, 1);
-    auto* notice = named("lbl_notice", QStringLiteral("© %1 %2").arg(QDate::currentDate().year()).arg(AppCompany));
+    auto* notice =
+        named("lbl_notice", QStringLiteral("© %1 %2").arg(QDate::currentDate().year()).arg(AppCompany));
     grid->addWidget(notice, row + 1, 0, 1, 2);
     m_notebook->addWidget(about);
 
@@ -250,7 +263,8 @@ TDlgAbout::TDlgAbout(QWidget* owner) : QDialog(owner) {
     }
     keys->addStretch();
     eggLayout->addLayout(keys);
-    eggLayout->addWidget(named("lbl_EggText", QStringLiteral("Steuerung mit W, A, S, D Schiessen mit SPACE")));
+    eggLayout->addWidget(
+        named("lbl_EggText", QStringLiteral("Steuerung mit W, A, S, D Schiessen mit SPACE")));
     eggLayout->addStretch();
     m_notebook->addWidget(egg);
     addScroller("p_Components", "FadingComponents", AboutComponentsText());
@@ -284,7 +298,8 @@ void TDlgAbout::ApplyLanguage() {
     } rows[] = {
         {"head", "lbl_head", "About Informationen ..."},
         {"description", "lbl_description",
-         "Hier erhalten Sie Informationen über das Programm, die Entwicklung und die verwendeten Komponenten."},
+         "Hier erhalten Sie Informationen über das Programm, die Entwicklung und die verwendeten "
+         "Komponenten."},
         {"aName", "lbl_aName", "Produktname:"},
         {"aVersion", "lbl_aVersion", "Produktstatus:"},
         {"aAuthor", "lbl_aAuthor", "Programmierung"},
@@ -295,7 +310,8 @@ void TDlgAbout::ApplyLanguage() {
     };
     for (const auto& r : rows) {
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(r.label)))
-            l->setText(LangText(QStringLiteral("AboutDlg"), QString::fromLatin1(r.key), QString::fromUtf8(r.builtIn)));
+            l->setText(LangText(QStringLiteral("AboutDlg"), QString::fromLatin1(r.key),
+                                QString::fromUtf8(r.builtIn)));
     }
 }
 

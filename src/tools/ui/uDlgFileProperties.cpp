@@ -2,19 +2,19 @@
 
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/Messages.h"
+#include "platform/shell/qfIconStuff.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfSomeFunctions.h"
-#include "platform/shell/qfIconStuff.h"
 #include "tools/qfFileProperties.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +31,8 @@ const char* const kSection = "FilePropertiesDlg";
 const char* const kSpeeds[] = {"14400", "28800", "56600", "64000", "128000", "1500000", "1544000", "4000000"};
 
 bool englishUi() {
-    return CurrentLanguage.compare(QLatin1String("deutsch"), Qt::CaseInsensitive) != 0 && !CurrentLanguage.isEmpty();
+    return CurrentLanguage.compare(QLatin1String("deutsch"), Qt::CaseInsensitive) != 0 &&
+           !CurrentLanguage.isEmpty();
 }
 } // namespace
 
@@ -221,7 +222,8 @@ void TDlgFileProperties::Translate() {
         hint->setText(LangText(section, QStringLiteral("InfoHint"),
                                QStringLiteral("Linux-Dateisysteme speichern keine Dokumentzusammenfassung; "
                                               "diese Seite bleibt leer.")));
-    m_shellButton->setText(LangText(section, QStringLiteral("btn_WinFileProp"), QStringLiteral("Im Dateimanager zeigen")));
+    m_shellButton->setText(
+        LangText(section, QStringLiteral("btn_WinFileProp"), QStringLiteral("Im Dateimanager zeigen")));
 }
 
 void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor, const QString& highlighter) {
@@ -266,11 +268,12 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
         m_shellButton->setEnabled(true);
         set("ed_FileLocation", QDir::toNativeSeparators(info.absolutePath()));
         const auto size = static_cast<std::uint64_t>(info.size());
-        set("ed_FileSize", FormatByteSize(size) + QStringLiteral(" (") + FormatThousands(size) + QStringLiteral(" Bytes)"));
+        set("ed_FileSize",
+            FormatByteSize(size) + QStringLiteral(" (") + FormatThousands(size) + QStringLiteral(" Bytes)"));
         const std::int64_t disk = GetFileSizeOnDisk(n);
         const auto onDisk = static_cast<std::uint64_t>(disk < 0 ? 0 : disk);
-        set("ed_FileSizeOnDisk",
-            FormatByteSize(onDisk) + QStringLiteral(" (") + FormatThousands(onDisk) + QStringLiteral(" Bytes)"));
+        set("ed_FileSizeOnDisk", FormatByteSize(onDisk) + QStringLiteral(" (") + FormatThousands(onDisk) +
+                                     QStringLiteral(" Bytes)"));
         const QDateTime birth = info.birthTime();
         set("ed_Created", birth.isValid() ? FormatFileDateTime(birth, english) : m_notAvail);
         set("ed_LastModify", FormatFileDateTime(info.lastModified(), english));
@@ -285,7 +288,8 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
         set("ed_LastModify", m_notAvail);
         set("ed_LastAccess", m_notAvail);
         const auto length = static_cast<std::uint64_t>(editor ? editor->text().length() : 0);
-        set("ed_FileSize", FormatByteSize(length) + QStringLiteral(" (") + FormatThousands(length) + QStringLiteral(" Bytes)"));
+        set("ed_FileSize", FormatByteSize(length) + QStringLiteral(" (") + FormatThousands(length) +
+                               QStringLiteral(" Bytes)"));
         set("ed_FileSizeOnDisk", QStringLiteral("0 Byte"));
         check("cb_ReadOnly", false);
         check("cb_Hidden", false);
@@ -325,7 +329,8 @@ void TDlgFileProperties::ShowFor(const QString& fileName, const TlvMemo* editor,
 void TDlgFileProperties::cbConnectionClick() {
     const qint64 speed = m_connection->currentText().toLongLong();
     const double seconds = DownloadSeconds(m_byteCount, speed);
-    const QString pattern = LangText(QString::fromLatin1(kSection), QStringLiteral("pSeconds"), QStringLiteral("%s Sekunden"));
+    const QString pattern =
+        LangText(QString::fromLatin1(kSection), QStringLiteral("pSeconds"), QStringLiteral("%s Sekunden"));
     if (auto* e = findChild<QLineEdit*>(QStringLiteral("det_DownTime")))
         e->setText(QString(pattern).replace(QLatin1String("%s"), FormatSeconds(seconds, englishUi())));
 }

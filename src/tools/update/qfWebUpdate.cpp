@@ -39,14 +39,16 @@ bool isLocalFile(const QString& s) {
 }
 
 QString missingSignatureText(const QString& where) {
-    return qfFormat(LangMessage(kSection, QStringLiteral("inf_nosignature"),
-                                QStringLiteral("Die Signatur \"%s\" fehlt; ohne sie wird nichts übernommen.")),
-                    TFormatArgs{where});
+    return qfFormat(
+        LangMessage(kSection, QStringLiteral("inf_nosignature"),
+                    QStringLiteral("Die Signatur \"%s\" fehlt; ohne sie wird nichts übernommen.")),
+        TFormatArgs{where});
 }
 
 QString badSignatureText() {
-    return LangMessage(kSection, QStringLiteral("inf_badsignature"),
-                       QStringLiteral("Die heruntergeladene Datei ist nicht vom Hersteller signiert und wurde gelöscht."));
+    return LangMessage(
+        kSection, QStringLiteral("inf_badsignature"),
+        QStringLiteral("Die heruntergeladene Datei ist nicht vom Hersteller signiert und wurde gelöscht."));
 }
 
 } // namespace
@@ -94,20 +96,20 @@ bool UpdateSignature::Verify(const QByteArray& publicKeyPem, const QByteArray& m
     };
     if (signature.size() != 64)
         return fail("signature has the wrong size");
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())),
-                                                  &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())), &BIO_free);
     if (!bio)
         return fail("out of memory");
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
-                                                            &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
         return fail("no Ed25519 public key");
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return fail("verifier could not be set up");
-    const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    size_t(signature.size()),
-                                    reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
+    const int rc = EVP_DigestVerify(
+        ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
     if (rc != 1)
         return fail("signature does not match");
     return true;
@@ -232,8 +234,8 @@ void TqfWebUpdate::onFinished() {
         if (code > 0 && (stage == TStage::InfoSignature || stage == TStage::FileSignature)) {
             // The file came, its signature did not: say which one is missing, not only the status.
             const QString text = missingSignatureText(reply->url().toString(QUrl::RemoveUserInfo)) +
-                                 QStringLiteral("\r\n(Error ") + QString::number(code) + QStringLiteral(": ") +
-                                 reason + QLatin1Char(')');
+                                 QStringLiteral("\r\n(Error ") + QString::number(code) +
+                                 QStringLiteral(": ") + reason + QLatin1Char(')');
             if (stage == TStage::FileSignature)
                 failDownload(text);
             else
@@ -321,8 +323,9 @@ void TqfWebUpdate::infoArrived(const QByteArray& text) {
 void TqfWebUpdate::verifyInfo(const QByteArray& signature) {
     QString why;
     if (!UpdateSignature::VerifyWithKeyFile(keyPath(), m_infoText, signature, &why)) {
-        emit OnFailure(LangMessage(kSection, QStringLiteral("inf_badinfo"),
-                                   QStringLiteral("Die Update-Informationen tragen keine gültige Signatur des Herstellers.")));
+        emit OnFailure(LangMessage(
+            kSection, QStringLiteral("inf_badinfo"),
+            QStringLiteral("Die Update-Informationen tragen keine gültige Signatur des Herstellers.")));
         return;
     }
     // The information file is INI text in the program's own encoding.
@@ -339,8 +342,10 @@ void TqfWebUpdate::verifyInfo(const QByteArray& signature) {
     // What comes over the network may point only at the network: a local path there would make the
     // program copy and then install a file of the server's choosing from this machine.
     if (m_infoFromNetwork && !info.Url.isEmpty() && !isWebAddress(info.Url)) {
-        emit OnFailure(LangMessage(kSection, QStringLiteral("inf_localpath"),
-                                   QStringLiteral("Die Update-Informationen nennen keine Internetadresse und werden nicht verwendet.")));
+        emit OnFailure(LangMessage(
+            kSection, QStringLiteral("inf_localpath"),
+            QStringLiteral(
+                "Die Update-Informationen nennen keine Internetadresse und werden nicht verwendet.")));
         return;
     }
     m_info = info;
@@ -421,7 +426,8 @@ void TqfWebUpdate::fileArrived() {
     m_out.close();
     if (!m_infoFromNetwork && isLocalFile(m_info.Url)) {
         QFile sig(m_info.Url + QStringLiteral(".sig"));
-        const QByteArray signature = sig.open(QIODevice::ReadOnly) ? sig.read(MaxSignatureSize + 1) : QByteArray();
+        const QByteArray signature =
+            sig.open(QIODevice::ReadOnly) ? sig.read(MaxSignatureSize + 1) : QByteArray();
         if (!VerifyFile(m_target, signature)) {
             failDownload(badSignatureText());
             return;

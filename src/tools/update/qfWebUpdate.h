@@ -61,9 +61,9 @@ public:
     ~TqfWebUpdate() override;
 
     QString AppName = QStringLiteral("Lorvin");
-    QString CurrentVersion;  // empty: read from the program file at the check
-    QString UpdateIniPath;   // URL (http, https) or local path of the information file
-    QString PublicKeyFile;   // empty: UpdateSignature::PublicKeyPath()
+    QString CurrentVersion; // empty: read from the program file at the check
+    QString UpdateIniPath;  // URL (http, https) or local path of the information file
+    QString PublicKeyFile;  // empty: UpdateSignature::PublicKeyPath()
 
     // Set by the information check.
     QString UpdateUrl() const { return m_info.Url; }

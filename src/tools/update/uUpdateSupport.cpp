@@ -35,7 +35,8 @@ TProxySettings ReadProxySettings(const TIniStream& store, const QString& section
     p.Enable = store.ReadInteger(section, QStringLiteral("ProxyEnable"), 0) == 1;
     p.Server = store.ReadString(section, QStringLiteral("ProxyServer"), QString());
     p.User = store.ReadString(section, QStringLiteral("ProxyUser"), QString());
-    p.Password = qfSecrets::UnprotectedOrEmpty(store.ReadString(section, QStringLiteral("ProxyPW"), QString()));
+    p.Password =
+        qfSecrets::UnprotectedOrEmpty(store.ReadString(section, QStringLiteral("ProxyPW"), QString()));
     p.Ssl = store.ReadInteger(section, QStringLiteral("ProxySSL"), 0) == 1;
     return p;
 }
@@ -99,7 +100,8 @@ void StoreSettings(const std::function<void(TIniStream&)>& write) {
 QString DefaultUpdateIniPath(const TIniStream* settings) {
     QString server = QStringLiteral("https://updates.quenford.example");
     if (settings)
-        server = settings->ReadString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server).trimmed();
+        server =
+            settings->ReadString(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server).trimmed();
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     return server + QStringLiteral("/downloads/lorvin/update.inf");

@@ -49,16 +49,17 @@ TExportInput input(bool highlighted) {
 
 // HTML to text through Python's own parser (entities resolved, tags dropped).
 QString htmlText(const QByteArray& html) {
-    const QString script = QStringLiteral(
-        "import sys,html.parser\n"
-        "class P(html.parser.HTMLParser):\n"
-        "  def __init__(s):\n"
-        "    super().__init__(convert_charrefs=True); s.out=[]; s.skip=False\n"
-        "  def handle_starttag(s,t,a): s.skip = t in ('style','title')\n"
-        "  def handle_endtag(s,t): s.skip=False\n"
-        "  def handle_data(s,d):\n"
-        "    if not s.skip: s.out.append(d)\n"
-        "p=P(); p.feed(sys.stdin.buffer.read().decode('utf-8')); sys.stdout.buffer.write(''.join(p.out).encode('utf-8'))\n");
+    const QString script =
+        QStringLiteral("import sys,html.parser\n"
+                       "class P(html.parser.HTMLParser):\n"
+                       "  def __init__(s):\n"
+                       "    super().__init__(convert_charrefs=True); s.out=[]; s.skip=False\n"
+                       "  def handle_starttag(s,t,a): s.skip = t in ('style','title')\n"
+                       "  def handle_endtag(s,t): s.skip=False\n"
+                       "  def handle_data(s,d):\n"
+                       "    if not s.skip: s.out.append(d)\n"
+                       "p=P(); p.feed(sys.stdin.buffer.read().decode('utf-8')); "
+                       "sys.stdout.buffer.write(''.join(p.out).encode('utf-8'))\n");
     return QString::fromUtf8(run(QStringLiteral("python3"), {QStringLiteral("-c"), script}, html));
 }
 
@@ -75,7 +76,7 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
     };
     const Case cases[] = {
         {ekBase64, false, "base64"}, {ekUUE, false, "uudecode"}, {ekPDF, true, "pdftotext"},
-        {ekPDF, false, "pdftotext"}, {ekHTML, true, "python3"}, {ekHTML, false, "python3"},
+        {ekPDF, false, "pdftotext"}, {ekHTML, true, "python3"},  {ekHTML, false, "python3"},
         {ekRTF, true, "unrtf"},      {ekRTF, false, "unrtf"},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,8 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
             ADD_FAILURE() << c.tool << " is not installed (scripts/install-deps.sh)";
             continue;
         }
-        const QString path = dir.filePath(QStringLiteral("out%1%2.%3").arg(c.kind).arg(c.highlighted).arg(ExportKindSuffix(c.kind)));
+        const QString path = dir.filePath(
+            QStringLiteral("out%1%2.%3").arg(c.kind).arg(c.highlighted).arg(ExportKindSuffix(c.kind)));
         ASSERT_TRUE(ExportDocumentToFile(c.kind, input(c.highlighted), QStringLiteral("Lorvin"), path,
                                          QStringLiteral("k"), QStringLiteral("s")));
         const QByteArray file = readFile(path);
@@ -114,7 +116,8 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
         case ekHTML: {
             EXPECT_TRUE(file.startsWith("<!DOCTYPE html>"));
             const QString text = htmlText(file);
-            EXPECT_TRUE(text.contains(QStringLiteral("Zeile \u00e4 \u20ac \u2122\r\n<b>&\tx"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Zeile \u00e4 \u20ac \u2122\r\n<b>&\tx")))
+                << text.toStdString();
             if (c.highlighted) {
                 EXPECT_TRUE(file.contains("color: #0000FF; font-weight: bold;"));
             }
@@ -128,7 +131,8 @@ TEST(ExportKinds, EachKindDecodesToTheDocument) {
             EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;"))) << html.toStdString();
             EXPECT_TRUE(html.contains(QStringLiteral("&amp;"))) << html.toStdString();
             if (c.highlighted) {
-                EXPECT_TRUE(html.contains(QStringLiteral("#0000ff"), Qt::CaseInsensitive)) << html.toStdString();
+                EXPECT_TRUE(html.contains(QStringLiteral("#0000ff"), Qt::CaseInsensitive))
+                    << html.toStdString();
             }
             break;
         }
@@ -176,9 +180,11 @@ TEST(Archive, RoundTripExactAndWrongNameOrKey) {
     const QString texts[] = {kText, QStringLiteral("no break at the end"), QString(),
                              QStringLiteral("UTF-8 only: \u4e2d\u6587\r\n")};
     for (const QString& t : texts) {
-        ASSERT_TRUE(SaveArchive(t.toUtf8(), path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        ASSERT_TRUE(
+            SaveArchive(t.toUtf8(), path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
         QByteArray stored;
-        ASSERT_TRUE(LoadArchiveBytes(stored, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
+        ASSERT_TRUE(
+            LoadArchiveBytes(stored, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
         EXPECT_EQ(stored, t.toUtf8());
         QString back;
         ASSERT_TRUE(LoadArchive(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
@@ -248,7 +254,9 @@ TEST(Archive, DamagedCopiesAreRefusedNotMisread) {
     const QString path = dir.filePath(QStringLiteral("a.lva"));
     QByteArray payload;
     for (int i = 0; i < 40; ++i)
-        payload += QStringLiteral("<p class=\"z%1\">Zeile %1 \u00e4\u00f6\u00fc \u20ac</p>\n").arg(i * 7919 % 997).toUtf8();
+        payload += QStringLiteral("<p class=\"z%1\">Zeile %1 \u00e4\u00f6\u00fc \u20ac</p>\n")
+                       .arg(i * 7919 % 997)
+                       .toUtf8();
     ASSERT_TRUE(SaveArchive(payload, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID")));
     const QByteArray good = readFile(path);
     int refused = 0, misread = 0;
@@ -262,7 +270,8 @@ TEST(Archive, DamagedCopiesAreRefusedNotMisread) {
             f.close();
             QByteArray back;
             QString error;
-            if (LoadArchiveBytes(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID"), &error)) {
+            if (LoadArchiveBytes(back, path, QStringLiteral("Lorvin"), QStringLiteral("LorvinStream_ID"),
+                                 &error)) {
                 misread += back != payload;
             } else {
                 ++refused;
@@ -277,7 +286,8 @@ TEST(Import, Base64SkipsForeignCharactersAndTextIsDetected) {
     EXPECT_EQ(Base64DecodeLenient("SGFs\r\nbG8=\r\n"), QByteArray("Hallo"));
     EXPECT_EQ(ImportTextFromBytes(qfCodec::encode(kText)), kText);
     EXPECT_EQ(ImportTextFromBytes(QStringLiteral("\u4e2d").toUtf8()), QStringLiteral("\u4e2d"));
-    EXPECT_EQ(ImportTextFromBytes(ExportTextBytes(QStringLiteral("\u4e2d\u00e4"))), QStringLiteral("\u4e2d\u00e4"));
+    EXPECT_EQ(ImportTextFromBytes(ExportTextBytes(QStringLiteral("\u4e2d\u00e4"))),
+              QStringLiteral("\u4e2d\u00e4"));
 }
 
 // The tag rules of the plain and clean HTML exporters on a fake style source.
@@ -300,27 +310,39 @@ TEST(PlainHtml, TagTable) {
     const QList<Case> cases = {
         {"bold blue keyword after plain text",
          {{"x = ", def, Qt::white, 0}, {"echo", blue, Qt::white, fsBold}},
-         false, false,
+         false,
+         false,
          "<font color=\"#000000\">x = <font color=\"#0000FF\"><b>echo</b></font>"},
         {"default colour between two coloured tokens gets no font tag",
          {{"a", red, Qt::white, 0}, {"b", def, Qt::white, 0}, {"c", blue, Qt::white, 0}},
-         false, false,
+         false,
+         false,
          "<font color=\"#FF0000\">a</font>b<font color=\"#0000FF\">c</font>"},
         {"all four styles open and close in order",
          {{"s", def, Qt::white, fsBold | fsItalic | fsUnderline | fsStrikeOut}, {"t", def, Qt::white, 0}},
-         false, false,
+         false,
+         false,
          "<font color=\"#000000\"><b><i><u><strike>s</strike></u></i></b>t"},
         {"background only counts when used",
          {{"a", def, yellow, 0}, {"b", def, Qt::white, 0}},
-         false, false, "<font color=\"#000000\">ab"},
+         false,
+         false,
+         "<font color=\"#000000\">ab"},
         {"background span when used",
          {{"a", def, yellow, 0}, {"b", def, Qt::white, 0}},
-         false, true,
+         false,
+         true,
          "<span style=\"background-color: #FFFF00\"><font color=\"#000000\">a</span>"
          "<span style=\"background-color: #FFFFFF\">b"},
-        {"plain keeps reserved characters", {{"a<b & \"c\"", def, Qt::white, 0}}, false, false,
+        {"plain keeps reserved characters",
+         {{"a<b & \"c\"", def, Qt::white, 0}},
+         false,
+         false,
          "<font color=\"#000000\">a<b & \"c\""},
-        {"clean writes entities", {{"a<b & \"c\" \u00e4\u20ac\u00f7\u00ac", def, Qt::white, 0}}, true, false,
+        {"clean writes entities",
+         {{"a<b & \"c\" \u00e4\u20ac\u00f7\u00ac", def, Qt::white, 0}},
+         true,
+         false,
          "<font color=\"#000000\">a&lt;b &amp; &quot;c&quot; &auml;&euro;&divide&shy;"},
     };
     for (const Case& c : cases) {

@@ -415,8 +415,8 @@ namespace {
 // escaping in a content stream; `plain` receives the text a reader should get back.
 QString randomLine(std::mt19937& rng, QString& plain) {
     static const QString kChars = QString::fromUtf8("abcxyzABC0189 ()\\{}[]#%;:,.!?'\"+-*/=äöüß€");
-    static const char* const kCommands[] = {"<B>", "</B>", "<I>", "</I>", "<BI>", "</BI>",
-                                            "<FONT COLOR=red>", "</FONT>", "<!B->"};
+    static const char* const kCommands[] = {
+        "<B>", "</B>", "<I>", "</I>", "<BI>", "</BI>", "<FONT COLOR=red>", "</FONT>", "<!B->"};
     static const char* const kEndings[] = {"(", ")", "\\", " (", "<B>(", "\\(", "((", ""};
     QString line;
     plain.clear();
@@ -477,8 +477,8 @@ TEST(PdfWriter, RandomDocumentsReadBackCompletely) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString want = withoutBlanks(plains[i]);
             const qsizetype found = text.indexOf(want, at);
-            ASSERT_GE(found, 0) << "document " << doc << " line " << i << ": " << qPrintable(lines[i])
-                                << "\n" << qPrintable(text.mid(at, 400));
+            ASSERT_GE(found, 0) << "document " << doc << " line " << i << ": " << qPrintable(lines[i]) << "\n"
+                                << qPrintable(text.mid(at, 400));
             at = found + want.size();
         }
     }

@@ -9,21 +9,21 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QFileDialog>
-#include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QKeyEvent>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -43,12 +43,14 @@ void keyClicks(QWidget* w, const QString& text) {
 
 template <class T> T* visibleTopLevel() {
     T* found = nullptr;
-    waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    }, 10000);
+    waitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+                    found = d;
+            return found != nullptr;
+        },
+        10000);
     return found;
 }
 
@@ -60,7 +62,6 @@ protected:
         settle();
     }
     TlvMemo* memo() const { return MainForm->ActiveSynMemo(); }
-
 };
 
 } // namespace
@@ -72,7 +73,8 @@ TEST_F(ExportUi, NoDocumentMeansNoExport) {
 }
 
 TEST_F(ExportUi, HighlightedPageAsRtfHtmlAndClipboard) {
-    const QString p = file("seite.php", "<?php\r\n// Kommentar\r\necho \"Gr\xFC\xDF" "e\";\r\n?>\r\n");
+    const QString p = file("seite.php", "<?php\r\n// Kommentar\r\necho \"Gr\xFC\xDF"
+                                        "e\";\r\n?>\r\n");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
     settle();
@@ -82,7 +84,8 @@ TEST_F(ExportUi, HighlightedPageAsRtfHtmlAndClipboard) {
     trigger("export_rtf");
     ASSERT_TRUE(boxes.isEmpty());
     ASSERT_EQ(choosers->Count("save"), 1);
-    EXPECT_TRUE(choosers->asked.last().filter.startsWith("Richtext Datei (*.rtf);;")) << qPrintable(choosers->asked.last().filter);
+    EXPECT_TRUE(choosers->asked.last().filter.startsWith("Richtext Datei (*.rtf);;"))
+        << qPrintable(choosers->asked.last().filter);
     const QByteArray rtf = bytesOf(root + "/seite.rtf");
     ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
     // More than the default colour: the highlighter's colours made it into the table.
@@ -139,7 +142,8 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
     boxes.clear();
     trigger("import_LVA");
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Fehler beim Importieren der ausgewählten Datei.")) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.startsWith("Fehler beim Importieren der ausgewählten Datei."))
+        << qPrintable(boxes[0].text);
     EXPECT_TRUE(boxes[0].text.contains(root + "/daten.txt.lva")) << qPrintable(boxes[0].text);
     EXPECT_TRUE(boxes[0].text.contains("AndererStream_ID")) << qPrintable(boxes[0].text);
     EXPECT_TRUE(memo()->text().isEmpty());
@@ -171,7 +175,8 @@ TEST_F(ExportUi, ArchiveRoundTripImportStaysUntitledAndWrongStreamFails) {
 // uudecode give it back byte for byte. An import loads like a file: no undo step, named after the
 // imported file, saved back to the very bytes.
 TEST_F(ExportUi, Base64AndUueExportAndImport) {
-    const QByteArray saved = "<?php\necho \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\";\n\t// \xE4\xB8\xAD\n";
+    const QByteArray saved = "<?php\necho \"Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC\";\n\t// \xE4\xB8\xAD\n";
     const QString p = file("seite.php", saved);
     ASSERT_TRUE(MainForm->OpenAnyFile(p));
     settle();
@@ -186,7 +191,8 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
     EXPECT_EQ(saveCalls[0].proposal, root + "/seite.php.b64");
     EXPECT_EQ(saveCalls[1].proposal, root + "/seite.php.uue");
     EXPECT_EQ(saveCalls[2].proposal, root + "/seite.php.lva");
-    EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 seite.php\n")) << bytesOf(root + "/n.uue").constData();
+    EXPECT_TRUE(bytesOf(root + "/n.uue").startsWith("begin 664 seite.php\n"))
+        << bytesOf(root + "/n.uue").constData();
     int code = -1;
     QProcess b64;
     b64.start("base64", {"-d", root + "/n.php.b64"});
@@ -204,7 +210,8 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
         const char* command;
         const char* file;
         const char* name; // the window's and Save As' name
-    } cases[] = {{"import_Base64", "n.php.b64", "n.php"}, {"import_UUE", "n.uue", "n"}, {"import_LVA", "n.lva", "n"}};
+    } cases[] = {
+        {"import_Base64", "n.php.b64", "n.php"}, {"import_UUE", "n.uue", "n"}, {"import_LVA", "n.lva", "n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         choosers->openAnswers = {root + "/" + c.file};
@@ -227,7 +234,8 @@ TEST_F(ExportUi, Base64AndUueExportAndImport) {
         MainForm->Commands().action("file_saveas")->trigger();
         settle();
         ASSERT_EQ(saveCalls.size(), 1);
-        EXPECT_TRUE(saveCalls[0].proposal.endsWith("/" + QString::fromLatin1(c.name))) << qPrintable(saveCalls[0].proposal);
+        EXPECT_TRUE(saveCalls[0].proposal.endsWith("/" + QString::fromLatin1(c.name)))
+            << qPrintable(saveCalls[0].proposal);
         EXPECT_EQ(bytesOf(target), saved);
     }
     EXPECT_TRUE(boxes.isEmpty());
@@ -266,7 +274,8 @@ TEST_F(ExportUi, SaveDialogAsksAboutTheFinalName) {
         keyClick(edit, Qt::Key_Return);
     });
     TChoosers real;
-    const QString name = real.SaveFileNameWithSuffix(nullptr, QString(), root, "Richtext Datei (*.rtf)", "rtf");
+    const QString name =
+        real.SaveFileNameWithSuffix(nullptr, QString(), root, "Richtext Datei (*.rtf)", "rtf");
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(typedName.contains("seite.rtf")) << qPrintable(typedName);
     EXPECT_TRUE(name.isEmpty());
@@ -331,9 +340,10 @@ TEST_F(ExportUi, LongHighlightedPhpPageLosesNothingInThePdf) {
     EXPECT_EQ(saveCalls.last().proposal, root + "/seite.pdf");
     const QString info = QString::fromUtf8(runTool("pdfinfo", {pdf}));
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+seite.php\\n"))) << qPrintable(info);
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12]"))) << qPrintable(info);
-    const QSet<QString> onPaper = inkLines(joinContinuations(
-        QString::fromUtf8(runTool("pdftotext", {"-enc", "UTF-8", "-nopgbrk", pdf, "-"}))));
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12]")))
+        << qPrintable(info);
+    const QSet<QString> onPaper = inkLines(
+        joinContinuations(QString::fromUtf8(runTool("pdftotext", {"-enc", "UTF-8", "-nopgbrk", pdf, "-"}))));
     int missing = 0;
     for (const QString& l : inkLines(QString::fromUtf8(php)))
         if (!onPaper.contains(l) && missing++ < 3)
@@ -343,7 +353,8 @@ TEST_F(ExportUi, LongHighlightedPhpPageLosesNothingInThePdf) {
 
 // Characters the PDF's fonts cannot show are reported before anything is written; No writes nothing.
 TEST_F(ExportUi, UnshowableCharactersAreAskedAboutFirst) {
-    ASSERT_TRUE(MainForm->OpenAnyFile(file("zeichen.php", "eins\nzwei \xE4\xB8\xAD\xE6\x96\x87\ndrei \xE2\x86\x92\n")));
+    ASSERT_TRUE(MainForm->OpenAnyFile(
+        file("zeichen.php", "eins\nzwei \xE4\xB8\xAD\xE6\x96\x87\ndrei \xE2\x86\x92\n")));
     settle();
     for (const char* command : {"export_pdf", "export_TeX"}) {
         SCOPED_TRACE(command);
@@ -352,7 +363,8 @@ TEST_F(ExportUi, UnshowableCharactersAreAskedAboutFirst) {
         choosers->saveAnswers = {root + "/z"};
         trigger(command);
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].text.startsWith("3 Zeichen des Dokuments (das erste in Zeile 2)")) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.startsWith("3 Zeichen des Dokuments (das erste in Zeile 2)"))
+            << qPrintable(boxes[0].text);
         EXPECT_EQ(choosers->Count("save"), 0);
         choosers->asked.clear();
     }
@@ -370,7 +382,9 @@ TEST_F(ExportUi, UnshowableCharactersAreAskedAboutFirst) {
 TEST_F(ExportUi, TeXExportCompiles) {
     if (QStandardPaths::findExecutable("pdflatex").isEmpty())
         GTEST_SKIP() << "pdflatex missing (scripts/install-deps.sh)";
-    QByteArray text = "<?php\n// Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xC5\x93 \xE2\x80\x9EZitat\xE2\x80\x9C \xE4\xB8\xAD \xF0\x9F\x98\x80 \\{}$%#&_^~\n";
+    QByteArray text =
+        "<?php\n// Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC \xC5\x93 \xE2\x80\x9EZitat\xE2\x80\x9C \xE4\xB8\xAD \xF0\x9F\x98\x80 \\{}$%#&_^~\n";
     text += "$lang = '" + QByteArray(300, 'y') + "';\n\techo 1;\n";
     ASSERT_TRUE(MainForm->OpenAnyFile(file("seite.php", text)));
     settle();
@@ -399,7 +413,8 @@ TEST_F(ExportUi, DarkThemeExportsAndPrintsOnWhitePaper) {
     MainForm->SetTheme("Relifer");
     settle();
     QByteArray php = "<?php\n// Kommentar\n$zahl = 42 + 0x1F;\necho \"Text $zahl\" . 'einfach';\n"
-                     "function f($a) { return strlen($a); }\n?>\n<html><body class=\"x\">Hallo &amp; <b>fett</b></body></html>\n";
+                     "function f($a) { return strlen($a); }\n?>\n<html><body class=\"x\">Hallo &amp; "
+                     "<b>fett</b></body></html>\n";
     ASSERT_TRUE(MainForm->OpenAnyFile(file("dunkel.php", php)));
     settle();
     ASSERT_LT(SynEditorPaper(memo()).lightnessF(), 0.5) << "the theme is dark on screen";
@@ -431,7 +446,8 @@ TEST_F(ExportUi, DarkThemeExportsAndPrintsOnWhitePaper) {
     };
     trigger("print_DoPrint");
     PrintSeams() = TPrintSeams{};
-    const QImage page = QImage::fromData(runTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf}));
+    const QImage page =
+        QImage::fromData(runTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf}));
     ASSERT_FALSE(page.isNull());
     QHash<QRgb, int> counts;
     for (int y = 0; y < page.height(); ++y)

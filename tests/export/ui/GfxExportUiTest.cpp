@@ -234,7 +234,7 @@ TEST_F(MainFormUi, LargePhotoAndPcxOpenFromTheOpenDialog) {
     pcx[1] = 5;
     pcx[2] = 1;
     pcx[3] = 8;
-    pcx[8] = 3; // x max
+    pcx[8] = 3;  // x max
     pcx[10] = 1; // y max
     pcx[65] = 1;
     pcx[66] = 4; // bytes per line

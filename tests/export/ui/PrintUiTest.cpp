@@ -8,16 +8,16 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
-#include <QToolBar>
-#include <QToolButton>
 #include <QApplication>
-#include <QMouseEvent>
-#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -121,7 +121,8 @@ TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
     EXPECT_TRUE(offeredPdf);
     EXPECT_EQ(offeredName, root + "/lang.pdf");
     EXPECT_EQ(offeredPaper, SynEditPrint().PageSize.id());
-    EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n"))) << qPrintable(run("pdfinfo", {pdf}));
+    EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")))
+        << qPrintable(run("pdfinfo", {pdf}));
     const QString text = run("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     for (const char* s : {"Seite 1 / 3", "Seite 2 / 3", "Seite 3 / 3", "lang.txt", "Zeile 1\n"})
         EXPECT_TRUE(text.contains(s)) << s;
@@ -285,8 +286,8 @@ TEST_F(PrintUi, MirrorMarginsAndLineNumbersInTheMarginTakeEffect) {
     const QList<double> inMargin = print("inmargin.pdf");
     ASSERT_FALSE(numbered.isEmpty());
     ASSERT_FALSE(inMargin.isEmpty());
-    EXPECT_GT(numbered[0], plain[0] + 10); // numbers inside the text area push the text right
-    EXPECT_NEAR(inMargin[0], plain[0], 1.5);  // in the margin they do not
+    EXPECT_GT(numbered[0], plain[0] + 10);   // numbers inside the text area push the text right
+    EXPECT_NEAR(inMargin[0], plain[0], 1.5); // in the margin they do not
 }
 
 // The page-setup dialog: macro buttons write into the box clicked, units show their precision and
@@ -319,7 +320,8 @@ TEST_F(PrintUi, PageSetupMacrosUnitsAndBounds) {
         // buttons take no focus.
         dlg->REHeaderCenter->setFocus(Qt::MouseFocusReason);
         settle();
-        auto* button = qobject_cast<QToolButton*>(dlg->findChild<QToolBar*>()->widgetForAction(dlg->PageNumCmd));
+        auto* button =
+            qobject_cast<QToolButton*>(dlg->findChild<QToolBar*>()->widgetForAction(dlg->PageNumCmd));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->focusPolicy() & Qt::ClickFocus, 0);
         button->click();
@@ -343,7 +345,8 @@ TEST_F(PrintUi, PageSetupMacrosUnitsAndBounds) {
         boxes.clear();
         dlg->OKBtnClick();
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].text.startsWith("Die Einzüge sind größer als die Seite (210 mm × 297 mm)")) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.startsWith("Die Einzüge sind größer als die Seite (210 mm × 297 mm)"))
+            << qPrintable(boxes[0].text);
         EXPECT_NE(dlg->result(), QDialog::Accepted);
         EXPECT_EQ(SynEditPrint().Margins.Left, 25);
         dlg->reject();

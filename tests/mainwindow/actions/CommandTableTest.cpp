@@ -453,7 +453,8 @@ TEST(CommandTable, TheReadmesMenuPathsExist) {
     QFile readme(TestEnv::sourceDir() + "/README.md");
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
-    static const QRegularExpression path(QStringLiteral("(?:[A-ZÄÖÜ][\\wäöüß/-]*(?: [\\wäöüß/-]+)*)(?: → [\\wäöüß/ -]+[\\wäöüß])+"));
+    static const QRegularExpression path(
+        QStringLiteral("(?:[A-ZÄÖÜ][\\wäöüß/-]*(?: [\\wäöüß/-]+)*)(?: → [\\wäöüß/ -]+[\\wäöüß])+"));
     int named = 0;
     for (auto it = path.globalMatch(text); it.hasNext();) {
         const QString p = it.next().captured(0);
@@ -462,8 +463,9 @@ TEST(CommandTable, TheReadmesMenuPathsExist) {
         for (const QString& q : paths)
             if (q.section(QStringLiteral(" → "), -1) == p.section(QStringLiteral(" → "), -1))
                 near << q;
-        EXPECT_TRUE(paths.contains(p)) << "README names the menu path \"" << p.toStdString()
-                                       << "\", which the menu bar lacks; it has " << near.join(", ").toStdString();
+        EXPECT_TRUE(paths.contains(p))
+            << "README names the menu path \"" << p.toStdString() << "\", which the menu bar lacks; it has "
+            << near.join(", ").toStdString();
     }
     EXPECT_GE(named, 4);
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class DocumentLogic : public ::testing::Test {
@@ -52,10 +51,8 @@ TEST_F(DocumentLogic, FilterKindsGiveTheExactTextsAndTheirQtForm) {
     EXPECT_EQ(BuildFileFilterText(4), "Pascal Script (*.pas;*.ifps)|*.pas;*.ifps;" + allFiles);
 
     const QString imgs = "*.bmp;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.gif;*.ico;*.emf;*.wmf;";
-    const QString pics =
-        "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;";
-    const QString gfxs =
-        "*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm;";
+    const QString pics = "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;";
+    const QString gfxs = "*.rle;*.dib;*.pbm;*.pgm;*.png;*.ppm;";
     auto row = [](const QString& desc, const QString& masks) {
         QString trimmed = masks;
         trimmed.chop(1);
@@ -156,8 +153,10 @@ TEST(CascadeRects, WindowsStayInsideTheAreaAndStep) {
         QRect area;
         int count, step;
     };
-    const Case cases[] = {{{0, 0, 600, 400}, 1, 24}, {{0, 0, 600, 400}, 3, 24},
-                          {{10, 20, 600, 400}, 12, 24}, {{0, 0, 90, 60}, 5, 24}};
+    const Case cases[] = {{{0, 0, 600, 400}, 1, 24},
+                          {{0, 0, 600, 400}, 3, 24},
+                          {{10, 20, 600, 400}, 12, 24},
+                          {{0, 0, 90, 60}, 5, 24}};
     for (const Case& c : cases) {
         const QList<QRect> r = CascadeRects(c.area, c.count, c.step);
         ASSERT_EQ(r.size(), c.count);

@@ -80,7 +80,8 @@ TEST(EditCommands, SortAndTimeFollowTheProgramLanguage) {
     const QByteArray lang = qgetenv("LANG");
     qputenv("LANG", "C");
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(SortLines("zebra\nÄpfel\nApfel\nbirne", UiLocale("deutsch")), "Apfel\r\nÄpfel\r\nbirne\r\nzebra\r\n");
+    EXPECT_EQ(SortLines("zebra\nÄpfel\nApfel\nbirne", UiLocale("deutsch")),
+              "Apfel\r\nÄpfel\r\nbirne\r\nzebra\r\n");
     EXPECT_EQ(SortLines("zebra\nÄpfel\nApfel", UiLocale("english")), "Apfel\r\nÄpfel\r\nzebra\r\n");
     const QTime t(14, 5, 9);
     EXPECT_EQ(TimeText(t, UiLocale("deutsch")), "14:05:09");
@@ -278,8 +279,21 @@ TEST(EditCommands, CountLineStatsTable) {
 TEST(EditCommands, CountUtf8LineStatsAgreesWithDecodedCount) {
     // Valid UTF-8 of one to four bytes a character: the same counts as the decoded line.
     const char* const valid[] = {
-        "ab12 cd-ef  9", "", "   ", "Gr\xC3\xB6\xC3\x9F" "e 3,5 m\xC2\xB2", "x", "\t\xC2\xA0" "a\xE2\x80\x83" "b",
-        "\xD9\xA3\xD9\xA4 \xE0\xA5\xA8", "a\xF0\x9F\x98\x80" "b \xF0\x9D\x90\x80" "c", "\xE2\x82\xAC" "19,99",
+        "ab12 cd-ef  9",
+        "",
+        "   ",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e 3,5 m\xC2\xB2",
+        "x",
+        "\t\xC2\xA0"
+        "a\xE2\x80\x83"
+        "b",
+        "\xD9\xA3\xD9\xA4 \xE0\xA5\xA8",
+        "a\xF0\x9F\x98\x80"
+        "b \xF0\x9D\x90\x80"
+        "c",
+        "\xE2\x82\xAC"
+        "19,99",
     };
     for (const char* line : valid) {
         TWordStats decoded, direct;
@@ -293,8 +307,14 @@ TEST(EditCommands, CountUtf8LineStatsAgreesWithDecodedCount) {
     }
     // No valid UTF-8 (a lone byte of Windows-1252, a cut sequence, overlong forms, a surrogate,
     // beyond U+10FFFF): refused, the counts untouched.
-    const char* const invalid[] = {"M\xFCller", "ab\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                   "\xF4\x90\x80\x80", "\x80" "abc"};
+    const char* const invalid[] = {"M\xFCller",
+                                   "ab\xC3",
+                                   "\xC0\xAF",
+                                   "\xE0\x80\xAF",
+                                   "\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80",
+                                   "\x80"
+                                   "abc"};
     for (const char* line : invalid) {
         TWordStats s;
         EXPECT_FALSE(CountUtf8LineStats(QByteArrayView(line), s)) << line;

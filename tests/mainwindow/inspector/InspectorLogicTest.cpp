@@ -143,7 +143,8 @@ TEST(InspectorCss, RuleFromBufferMatchesTheLineWalk) {
 }
 
 TEST(InspectorCss, DeclarationsSplitAtFirstColonKeepCase) {
-    const auto d = CssDeclarations("{ Background : url(http://x/Img.PNG) ;font-family: \"Times New Roman\";;junk }");
+    const auto d =
+        CssDeclarations("{ Background : url(http://x/Img.PNG) ;font-family: \"Times New Roman\";;junk }");
     ASSERT_EQ(d.size(), 2);
     EXPECT_EQ(d[0], (QPair<QString, QString>{"background", "url(http://x/Img.PNG)"}));
     EXPECT_EQ(d[1].first, "font-family");
@@ -161,33 +162,104 @@ struct TCssCase {
 
 TEST(InspectorCss, WriteBackTable) {
     const TCssCase cases[] = {
-        {"set keeps the blanks around", {"p {", "  color: red;  ", "}"}, 1, "color", "blue", {"p {", "  color: blue;  ", "}"}},
-        {"clearing leaves the separator", {"p {", "  color: red;  ", "}"}, 1, "color", "", {"p {", "  ;  ", "}"}},
-        {"clearing the last one keeps its separator", {"p {", "color: red;", "}"}, 1, "color", " ", {"p {", ";", "}"}},
+        {"set keeps the blanks around",
+         {"p {", "  color: red;  ", "}"},
+         1,
+         "color",
+         "blue",
+         {"p {", "  color: blue;  ", "}"}},
+        {"clearing leaves the separator",
+         {"p {", "  color: red;  ", "}"},
+         1,
+         "color",
+         "",
+         {"p {", "  ;  ", "}"}},
+        {"clearing the last one keeps its separator",
+         {"p {", "color: red;", "}"},
+         1,
+         "color",
+         " ",
+         {"p {", ";", "}"}},
         {"a blank result removes the line", {"p {", "  color: red", "}"}, 1, "color", "", {"p {", "}"}},
-        {"margin never touches margin-left", {"p {", "  margin-left: 4px;", "  margin: 0;", "}"}, 1, "margin", "2px",
+        {"margin never touches margin-left",
+         {"p {", "  margin-left: 4px;", "  margin: 0;", "}"},
+         1,
+         "margin",
+         "2px",
          {"p {", "  margin-left: 4px;", "  margin: 2px;", "}"}},
-        {"missing margin is added, margin-left stays", {"p {", "  margin-left: 4px;", "}"}, 1, "margin", "2px",
+        {"missing margin is added, margin-left stays",
+         {"p {", "  margin-left: 4px;", "}"},
+         1,
+         "margin",
+         "2px",
          {"p {", "  margin-left: 4px;", "  margin: 2px;", "}"}},
-        {"a missing property goes before the closing line", {"h1 {", "  color: red;", "}"}, 1, "width", "10px",
+        {"a missing property goes before the closing line",
+         {"h1 {", "  color: red;", "}"},
+         1,
+         "width",
+         "10px",
          {"h1 {", "  color: red;", "  width: 10px;", "}"}},
-        {"rule in the first line", {"body {", "  color: red;", "}"}, 0, "color", "navy", {"body {", "  color: navy;", "}"}},
-        {"value keeps its case and colons", {"p {", "  background: none;", "}"}, 1, "background",
-         "url(http://x/Img.PNG)", {"p {", "  background: url(http://x/Img.PNG);", "}"}},
-        {"a closing brace on the same line survives", {"p {", "  color: red }"}, 0, "color", "blue",
+        {"rule in the first line",
+         {"body {", "  color: red;", "}"},
+         0,
+         "color",
+         "navy",
+         {"body {", "  color: navy;", "}"}},
+        {"value keeps its case and colons",
+         {"p {", "  background: none;", "}"},
+         1,
+         "background",
+         "url(http://x/Img.PNG)",
+         {"p {", "  background: url(http://x/Img.PNG);", "}"}},
+        {"a closing brace on the same line survives",
+         {"p {", "  color: red }"},
+         0,
+         "color",
+         "blue",
          {"p {", "  color: blue;}"}},
-        {"semicolons in the value are dropped", {"p {", "  color: red;", "}"}, 1, "color", "blue;", {"p {", "  color: blue;", "}"}},
-        {"several declarations on a line", {"p {", "  a: 1; color: red; b: 2;", "}"}, 1, "color", "green",
+        {"semicolons in the value are dropped",
+         {"p {", "  color: red;", "}"},
+         1,
+         "color",
+         "blue;",
+         {"p {", "  color: blue;", "}"}},
+        {"several declarations on a line",
+         {"p {", "  a: 1; color: red; b: 2;", "}"},
+         1,
+         "color",
+         "green",
          {"p {", "  a: 1; color: green; b: 2;", "}"}},
-        {"clearing a missing property changes nothing", {"p {", "  color: red;", "}"}, 1, "width", "", {"p {", "  color: red;", "}"}},
-        {"no closing line: the search stays inside the text", {"p {", "  color: red;"}, 1, "width", "1px",
+        {"clearing a missing property changes nothing",
+         {"p {", "  color: red;", "}"},
+         1,
+         "width",
+         "",
+         {"p {", "  color: red;", "}"}},
+        {"no closing line: the search stays inside the text",
+         {"p {", "  color: red;"},
+         1,
+         "width",
+         "1px",
          {"p {", "  width: 1px;", "  color: red;"}},
         // A ";" inside a quoted value is part of it; an added property takes the rule's indentation.
-        {"quoted semicolon", {"p:before {", "    content: \";\";", "}"}, 1, "content", "\"x\"",
+        {"quoted semicolon",
+         {"p:before {", "    content: \";\";", "}"},
+         1,
+         "content",
+         "\"x\"",
          {"p:before {", "    content: \"x\";", "}"}},
-        {"indented like the rule", {"  @media print {", "  p {", "\tcolor: red;", "  }"}, 2, "width", "1px",
+        {"indented like the rule",
+         {"  @media print {", "  p {", "\tcolor: red;", "  }"},
+         2,
+         "width",
+         "1px",
          {"  @media print {", "  p {", "\tcolor: red;", "\twidth: 1px;", "  }"}},
-        {"an empty rule indents one step", {"  p {", "  }"}, 0, "width", "1px", {"  p {", "    width: 1px;", "  }"}},
+        {"an empty rule indents one step",
+         {"  p {", "  }"},
+         0,
+         "width",
+         "1px",
+         {"  p {", "    width: 1px;", "  }"}},
     };
     for (const TCssCase& c : cases) {
         QStringList lines = c.before;
@@ -197,7 +269,8 @@ TEST(InspectorCss, WriteBackTable) {
 }
 
 TEST(InspectorCss, WriteBackReparsesWithTinycss2) {
-    const QStringList before{"h1 {", "  margin-left: 4px;", "  background: none;", "}", "h2 {", "  margin: 0;", "}"};
+    const QStringList before{
+        "h1 {", "  margin-left: 4px;", "  background: none;", "}", "h2 {", "  margin: 0;", "}"};
     QStringList lines = before;
     ApplyEdit(lines, CssWriteBack(TLines::Of(lines), 1, "margin", "1em 2em"));
     ApplyEdit(lines, CssWriteBack(TLines::Of(lines), 1, "background", "url(http://x/Img.PNG) no-repeat"));
@@ -246,16 +319,18 @@ TEST(InspectorXsl, WriteBackTable) {
         {"<xsl:if test='@a = \"b\"'>", 3, "x", "1", "<xsl:if test=\"@a = &quot;b&quot;\" x=\"1\">"},
         // A ">" inside a value does not end the tag; "<" and "&" typed into a value are written as
         // references, the rest of the line stays.
-        {"<xsl:if test=\"count(item) > 2\">x", 22, "test", "a < b && c > d", "<xsl:if test=\"a &lt; b &amp;&amp; c > d\">x"},
+        {"<xsl:if test=\"count(item) > 2\">x", 22, "test", "a < b && c > d",
+         "<xsl:if test=\"a &lt; b &amp;&amp; c > d\">x"},
     };
     for (const auto& c : cases) {
         const TXslEdit e = XslWriteBack(c.line, c.column, c.name, c.value);
         ASSERT_TRUE(e.ok) << c.line.toStdString();
         EXPECT_EQ(e.line, c.after);
-        const QString doc = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                            "<xsl:template match=\"/\">" +
-                            e.tag + (e.tag.endsWith("/>") ? "" : "</xsl:" + XslElementName(e.tag) + ">") +
-                            "</xsl:template></xsl:stylesheet>";
+        const QString doc =
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:template match=\"/\">" +
+            e.tag + (e.tag.endsWith("/>") ? "" : "</xsl:" + XslElementName(e.tag) + ">") +
+            "</xsl:template></xsl:stylesheet>";
         EXPECT_TRUE(xmllintAccepts(doc)) << doc.toStdString();
     }
     EXPECT_FALSE(XslWriteBack("no tag here", 3, "a", "b").ok);
@@ -281,7 +356,8 @@ TEST(InspectorIni, SectionEntriesWriteBack) {
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "name", "y"));
     EXPECT_EQ(lines.at(4), "  Name = y") << "the blank after = stays";
     ApplyEdit(lines, IniWriteBack(TLines::Of(lines), 0, "new", "1"));
-    EXPECT_EQ(lines, (QStringList{"[General]", "a=5", ";comment", "", "  Name = y", "new=1", "[Other]", "a=9"}));
+    EXPECT_EQ(lines,
+              (QStringList{"[General]", "a=5", ";comment", "", "  Name = y", "new=1", "[Other]", "a=9"}));
 }
 
 TEST(InspectorValues, Filters) {

@@ -62,8 +62,8 @@ TEST(Signatures, DefaultRulesAcrossAddMakeDefaultAndDelete) {
 // A signature comes back exactly as it was typed, "%" sequences included; texts stored before "%"
 // was escaped still read as they did.
 TEST(Signatures, TextsComeBackAsTyped) {
-    for (const QString& typed : {QString("50%nachlass"), QString("a%equalb"), QString("100 %"), QString("%percent"),
-                                QString("Gruss\r\n%n Ende"), QString("%%n")}) {
+    for (const QString& typed : {QString("50%nachlass"), QString("a%equalb"), QString("100 %"),
+                                 QString("%percent"), QString("Gruss\r\n%n Ende"), QString("%%n")}) {
         SCOPED_TRACE(typed.toStdString());
         const QString stored = Signatures::EncodeText(typed);
         EXPECT_FALSE(stored.contains('\r') || stored.contains('\n'));
@@ -80,15 +80,16 @@ TEST(Signatures, TextAndFileSignatures) {
     QString text = "unchanged";
     Signatures::GetDefaultSignatureText({signature("a", "x", 3)}, text);
     EXPECT_EQ(text, "unchanged") << "no default signature";
-    Signatures::GetDefaultSignatureText({signature("a", "x", 3), TListItem{"b", {stored + "%equal", "", "0"}, 4}},
-                                        text);
+    Signatures::GetDefaultSignatureText(
+        {signature("a", "x", 3), TListItem{"b", {stored + "%equal", "", "0"}, 4}}, text);
     EXPECT_EQ(text, "Mit Gruessen\r\nA. Autor=");
 
     const QString dir = TestEnv::tempDir();
     const QString file = dir + "/sig.txt";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Gr\xc3\xbc\xc3\x9f" "e\nZeile 2");
+    f.write("Gr\xc3\xbc\xc3\x9f"
+            "e\nZeile 2");
     f.close();
     Signatures::GetDefaultSignatureText({signature("f", "ignored", 4, file, true)}, text);
     EXPECT_EQ(text, QString::fromUtf8("Grüße\nZeile 2"));
@@ -142,8 +143,8 @@ TEST(OptionLists, MovesStopAtTheEdges) {
         bool up;
         int expected;
         const char* order;
-    } cases[] = {{0, false, 1, "bac"}, {1, false, 2, "bca"}, {2, false, 2, "bca"}, {0, true, 0, "bca"},
-                 {2, true, 1, "bac"}, {5, true, 5, "bac"},  {-1, false, -1, "bac"}};
+    } cases[] = {{0, false, 1, "bac"}, {1, false, 2, "bca"}, {2, false, 2, "bca"},  {0, true, 0, "bca"},
+                 {2, true, 1, "bac"},  {5, true, 5, "bac"},  {-1, false, -1, "bac"}};
     for (const auto& c : cases) {
         EXPECT_EQ(MoveListItem(items, c.index, c.up), c.expected) << c.index << c.up;
         QString order;
@@ -162,9 +163,9 @@ TEST(FolderFavourites, ValidationTable) {
         TFavouriteCheck expected;
     } cases[] = {
         {"Neu", "/tmp", -1, TFavouriteCheck::Ok},
-        {"web", "/tmp", -1, TFavouriteCheck::Duplicate},   // without regard to case
-        {"WEB", "/tmp", 0, TFavouriteCheck::Ok},            // renaming the item itself
-        {"home", "/tmp", 0, TFavouriteCheck::Duplicate},   // renaming onto another one
+        {"web", "/tmp", -1, TFavouriteCheck::Duplicate}, // without regard to case
+        {"WEB", "/tmp", 0, TFavouriteCheck::Ok},         // renaming the item itself
+        {"home", "/tmp", 0, TFavouriteCheck::Duplicate}, // renaming onto another one
         {"", "/tmp", -1, TFavouriteCheck::EmptyName},
         {"  ", "/tmp", 1, TFavouriteCheck::EmptyName},
         {"Neu", "", -1, TFavouriteCheck::EmptyFolder},
@@ -212,7 +213,8 @@ TEST_F(Schemes, FilesRoundTripAndEmptySectionsKeepBuiltInColours) {
     php->setAttribute(comment, a);
     ASSERT_TRUE(SaveHighlighterSchemes(schemes, dir));
     for (TSynAttributeScheme* s : schemes)
-        EXPECT_TRUE(QFile::exists(dir + "/" + s->componentName() + ".dat")) << s->componentName().toStdString();
+        EXPECT_TRUE(QFile::exists(dir + "/" + s->componentName() + ".dat"))
+            << s->componentName().toStdString();
     TIniStream file(dir + "/SynPHPSynDef.dat");
     EXPECT_EQ(file.ReadString("Comment", "Foreground", ""), QString::number(int(clRed)));
     EXPECT_EQ(file.ReadString("Comment", "Background", ""), "536870911");
@@ -241,8 +243,10 @@ TEST_F(Schemes, StyleBitsAreReadAsStored) {
     const struct {
         const char* stored;
         int style;
-    } cases[] = {{"0", 0}, {"1", fsBold}, {"2", fsItalic}, {"4", fsUnderline}, {"8", fsStrikeOut},
-                 {"15", fsBold | fsItalic | fsUnderline | fsStrikeOut}, {"17", fsBold}, {"x", fsItalic}};
+    } cases[] = {{"0", 0},           {"1", fsBold},
+                 {"2", fsItalic},    {"4", fsUnderline},
+                 {"8", fsStrikeOut}, {"15", fsBold | fsItalic | fsUnderline | fsStrikeOut},
+                 {"17", fsBold},     {"x", fsItalic}};
     TSynAttributeScheme* css = scheme("SynCSSSyn");
     for (const auto& c : cases) {
         TSynHighlighterAttribute a = css->attribute(css->indexOf("Comment"));
@@ -311,9 +315,9 @@ TEST_F(AssociationTree, RowsRegisterEveryExtensionWithItsIcon) {
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(Qt::red);
     const QString icons = root + "/lorvin/Icons";
-    const TAssociationReport report =
-        ProcessFileRegistry(tree, {{"PHP", "*.php;*.php3;*.phtml;*.inc;", false, icon}, {"Other", "*.*;*.lvx;", false, icon}},
-                            "Lorvin", program, icons, true);
+    const TAssociationReport report = ProcessFileRegistry(
+        tree, {{"PHP", "*.php;*.php3;*.phtml;*.inc;", false, icon}, {"Other", "*.*;*.lvx;", false, icon}},
+        "Lorvin", program, icons, true);
     EXPECT_TRUE(report.ok()) << report.failed.join('\n').toStdString();
     EXPECT_EQ(report.registered, QStringList({".php", ".php3", ".phtml", ".inc", ".lvx"}));
     EXPECT_EQ(report.skipped, QStringList({"*.*"}));
@@ -324,14 +328,16 @@ TEST_F(AssociationTree, RowsRegisterEveryExtensionWithItsIcon) {
     TIniStream record(tree.recordFile);
     QStringList sections;
     record.ReadSections(sections);
-    EXPECT_TRUE(readAll(tree.recordFile).contains("Lorvin PHP File")) << readAll(tree.recordFile).toStdString();
+    EXPECT_TRUE(readAll(tree.recordFile).contains("Lorvin PHP File"))
+        << readAll(tree.recordFile).toStdString();
 
     int rc = 0;
     if (!QStandardPaths::findExecutable("xdg-mime").isEmpty()) {
         EXPECT_EQ(run("xdg-mime", {"query", "default", "application/x-php"}), "lorvin.desktop");
     }
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
-        const QString out = run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
+        const QString out =
+            run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
         EXPECT_EQ(rc, 0) << out.toStdString();
     }
     if (!QStandardPaths::findExecutable("xmllint").isEmpty()) {
@@ -349,13 +355,15 @@ TEST_F(AssociationTree, RowsRegisterEveryExtensionWithItsIcon) {
 
     // A second accept changes nothing in the defaults.
     const QString apps = readAll(tree.configHome + "/mimeapps.list");
-    EXPECT_TRUE(ProcessFileRegistry(tree, {{"PHP", "*.php;", false, icon}}, "Lorvin", program, icons, false).ok());
+    EXPECT_TRUE(
+        ProcessFileRegistry(tree, {{"PHP", "*.php;", false, icon}}, "Lorvin", program, icons, false).ok());
     EXPECT_EQ(readAll(tree.configHome + "/mimeapps.list"), apps);
 }
 
 TEST_F(AssociationTree, AMissingProgramIsReportedPerExtension) {
-    const TAssociationReport report = ProcessFileRegistry(tree, {{"CSS", "*.css;*.less;", false, QImage()}}, "Lorvin",
-                                                          root + "/no/such/program", root + "/Icons", false);
+    const TAssociationReport report =
+        ProcessFileRegistry(tree, {{"CSS", "*.css;*.less;", false, QImage()}}, "Lorvin",
+                            root + "/no/such/program", root + "/Icons", false);
     EXPECT_FALSE(report.ok());
     ASSERT_EQ(report.failed.size(), 2);
     EXPECT_TRUE(report.failed[0].startsWith(".css: "));

@@ -1,5 +1,5 @@
-#include "TestEnv.h"
 #include "mainwindow/PreviewCss.h"
+#include "TestEnv.h"
 
 #include <QFile>
 #include <QProcess>
@@ -105,8 +105,9 @@ TEST(PreviewCss, ParsingDetailsAndMissingFile) {
     EXPECT_EQ(store.rules[0].declarations, (QList<QPair<QString, QString>>{{"b", "c"}}));
     // A declaration without ":" has an empty property; the very last ";" of the text is not taken.
     EXPECT_EQ(store.rules[1].declarations, (QList<QPair<QString, QString>>{{"", "y"}}));
-    EXPECT_EQ(BuildCssSamplePage("/no/such/file.css", "Lorvin", "Quenford", "Konnte Datei \"%s\" nicht finden."),
-              "Konnte Datei \"/no/such/file.css\" nicht finden.");
+    EXPECT_EQ(
+        BuildCssSamplePage("/no/such/file.css", "Lorvin", "Quenford", "Konnte Datei \"%s\" nicht finden."),
+        "Konnte Datei \"/no/such/file.css\" nicht finden.");
     EXPECT_TRUE(SameTrimmedText("  Body ", "body"));
     EXPECT_FALSE(SameTrimmedText("body", "bod"));
 }
@@ -117,7 +118,7 @@ TEST(PreviewCss, MenuKindComparesWholeMasks) {
         const char* ext;
         const char* kind;
     } cases[] = {{".html", "xml"}, {".XSL", "xml"}, {"php", "php"}, {".php3", "php"}, {".ph", ""},
-                 {".css", "css"},  {".txt", ""},    {"", ""},        {".p", ""}};
+                 {".css", "css"},  {".txt", ""},    {"", ""},       {".p", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(PreviewKindForExtension(c.ext, xml, html, php, css), c.kind) << c.ext;
 }

@@ -111,8 +111,7 @@ TEST(PhpVarTokenizer, WorkIsLinearAndEachVariableOnce) {
     const auto questions = [](const QByteArray& code, QList<QByteArray>* vars) {
         qint64 asked = 0;
         const bool done = PhpVarTokenizer::scan(
-            code.constData(), code.size(),
-            [&](qsizetype pos, qsizetype len) { *vars << code.mid(pos, len); },
+            code.constData(), code.size(), [&](qsizetype pos, qsizetype len) { *vars << code.mid(pos, len); },
             [&](qsizetype) { return ++asked < 1000000; });
         EXPECT_TRUE(done) << "the scan ran away";
         return asked;

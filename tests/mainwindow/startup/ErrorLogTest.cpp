@@ -136,16 +136,16 @@ TEST_F(ErrorLog, RestartQuestionNamesTheLogInUse) {
     answers = {IDNO};
     LogError("e", false, false);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text,
-              "1 Datei \"" + programName() + " - Errors.log\" im Verzeichnis \"" + DataDir + "\" an support.");
+    EXPECT_EQ(boxes[0].text, "1 Datei \"" + programName() + " - Errors.log\" im Verzeichnis \"" + DataDir +
+                                 "\" an support.");
 }
 
 // The log is private to its user and never written through a symbolic link someone put in its place.
 TEST_F(ErrorLog, LogIsOwnerOnlyAndNoLinkIsFollowed) {
     LogError("privat", true, false);
     const QString log = AppDir + "/Errors.log";
-    EXPECT_EQ(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                              QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(log).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(readFile(log).contains("privat"));
 

@@ -68,11 +68,11 @@ TEST_F(StartupLogic, MatchSwitchTable) {
         const char* param;
         bool match;
     } cases[] = {
-        {"v", "-v", true},         {"v", "/V", true},     {"v", "--v", true},
+        {"v", "-v", true},         {"v", "/V", true},         {"v", "--v", true},
         {"v", "-version", false},  {"v", "--verbose", false}, {"v", "x/v/y", false},
-        {"v", "v", false},         {"v", "--", false},    {"help", "/HELP", true},
-        {"help", "--help", true},  {"help", "-hel", false}, {"help", "-help-me.html", false},
-        {"?", "/?", true},         {"o", "-O-p", false},  {"p", "-o-P", false},
+        {"v", "v", false},         {"v", "--", false},        {"help", "/HELP", true},
+        {"help", "--help", true},  {"help", "-hel", false},   {"help", "-help-me.html", false},
+        {"?", "/?", true},         {"o", "-O-p", false},      {"p", "-o-P", false},
         {"about", "-About", true},
     };
     for (const Case& c : cases)
@@ -101,9 +101,9 @@ TEST_F(StartupLogic, SwitchOrPathTable) {
         {"/p", true},
         {"/About", true},
         {"/dhtml=/srv/page.htm", true},
-        {"/var/www/new.html", false},     // missing file below /var
-        {root + "/srv/v/help", false},    // existing folder holding /v and /help
-        {"/tmp/p/o/new.htm", false},      // missing path holding /p and /o
+        {"/var/www/new.html", false},  // missing file below /var
+        {root + "/srv/v/help", false}, // existing folder holding /v and /help
+        {"/tmp/p/o/new.htm", false},   // missing path holding /p and /o
         {"/vx", false},
         {"/v/", false},
         {"/o/p", false},
@@ -150,11 +150,11 @@ TEST_F(StartupLogic, SwitchEffectsTable) {
         const char* param;
         bool o, p, about;
     } cases[] = {
-        {"-o", true, false, false},          {"/O", true, false, false},
-        {"x/o", false, false, false},        {"-o-p", false, false, false},
-        {"/about", false, false, true},      {"-x", false, false, false},
-        {"/p", false, true, false},          {"/tmp/p/o/new.htm", false, false, false},
-        {"/o/p", false, false, false},       {"-dhtml=/srv/o/p.htm", false, false, false},
+        {"-o", true, false, false},     {"/O", true, false, false},
+        {"x/o", false, false, false},   {"-o-p", false, false, false},
+        {"/about", false, false, true}, {"-x", false, false, false},
+        {"/p", false, true, false},     {"/tmp/p/o/new.htm", false, false, false},
+        {"/o/p", false, false, false},  {"-dhtml=/srv/o/p.htm", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
@@ -189,7 +189,8 @@ TEST_F(StartupLogic, DhtmlSwitchTable) {
 
 TEST_F(StartupLogic, RelativeParametersResolveAgainstTheStartFolder) {
     writeFile(root + "/start/page.html", "x");
-    const QStringList in{"./lorvin", "page.html", "-o", "x/o", "missing.html", "/abs/path", "", "/p", "../up.htm"};
+    const QStringList in{"./lorvin",  "page.html", "-o", "x/o",      "missing.html",
+                         "/abs/path", "",          "/p", "../up.htm"};
     const QStringList out = NormaliseCommandLine(in, root + "/start");
     const QStringList expected{"./lorvin",
                                root + "/start/page.html",

@@ -1,6 +1,6 @@
 // The task panel's logic: tag expansion and caret, tag files, folder favourites, explorer filter.
-#include "mainwindow/Messages.h"
 #include "mainwindow/TaskPanelData.h"
+#include "mainwindow/Messages.h"
 #include "qfUnits/IniStreams.h"
 
 #include <QDir>
@@ -20,13 +20,13 @@ TEST(TaskPanelTags, ExpansionAndCaretTable) {
         qsizetype caret;
     } cases[] = {
         {"<b>" + M + "</b>", "\r\n", "<b></b>", 3},
-        {"<br>", "\r\n", "<br>", 4},                         // no marker: after the text
+        {"<br>", "\r\n", "<br>", 4}, // no marker: after the text
         {"a%nb", "\r\n", "a\r\nb", 4},
-        {"a%Nb%T" + M, "\r\n", "a\r\nb\t", 5},               // capital N and T too
-        {"a%nb" + M, "\n", "a\nb", 3},                         // the document's own line break
-        {"x%equal%", "\r\n", "x%equal%", 8},                   // other % sequences stay
-        {"<p>" + M + "ä€</p>" + M, "\r\n", "<p>ä€</p>", 3},     // first marker wins, every one removed
-        {"ü" + M + "ö", "\r\n", "üö", 1},                       // characters, not bytes
+        {"a%Nb%T" + M, "\r\n", "a\r\nb\t", 5},              // capital N and T too
+        {"a%nb" + M, "\n", "a\nb", 3},                      // the document's own line break
+        {"x%equal%", "\r\n", "x%equal%", 8},                // other % sequences stay
+        {"<p>" + M + "ä€</p>" + M, "\r\n", "<p>ä€</p>", 3}, // first marker wins, every one removed
+        {"ü" + M + "ö", "\r\n", "üö", 1},                   // characters, not bytes
         {M, "\r\n", "", 0},
         {"", "\r\n", "", 0},
     };
@@ -57,7 +57,8 @@ TEST(TaskPanelTags, FileParsingAndOrder) {
     EXPECT_EQ(ListTagFiles(dir.path(), &first), QStringList({"css.tags", "php.tags", "Zed.TAG"}));
     EXPECT_EQ(first, 0); // no HTML file: the first
     touch("html.TAGS");
-    EXPECT_EQ(ListTagFiles(dir.path(), &first), QStringList({"css.tags", "html.TAGS", "php.tags", "Zed.TAG"}));
+    EXPECT_EQ(ListTagFiles(dir.path(), &first),
+              QStringList({"css.tags", "html.TAGS", "php.tags", "Zed.TAG"}));
     EXPECT_EQ(first, 1); // HTML first, found without regard to case
     EXPECT_TRUE(ListTagFiles(dir.path() + "/missing", &first).isEmpty());
     EXPECT_EQ(first, -1);
@@ -74,8 +75,8 @@ TEST(TaskPanelFavourites, ValidationTable) {
         {"home", "/other", TFolderFavCheck::Duplicate}, // case ignored
         {"New", "", TFolderFavCheck::EmptyPath},
         {"a=b", "/p", TFolderFavCheck::BadName},
-        {";note", "/p", TFolderFavCheck::BadName},       // would read back as a comment
-        {"[Options]", "/p", TFolderFavCheck::BadName},   // would read back as a section
+        {";note", "/p", TFolderFavCheck::BadName},     // would read back as a comment
+        {"[Options]", "/p", TFolderFavCheck::BadName}, // would read back as a section
         {"  ", "/p", TFolderFavCheck::BadName},
         {"mid;dle[", "/p", TFolderFavCheck::Ok},
     };

@@ -17,8 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -124,7 +124,8 @@ TEST_F(StartupUi, SplashWarnsWhenTheLanguageIsMissingAndOpensParameters) {
     ASSERT_TRUE(MainForm);
     ASSERT_EQ(MainForm->MDIClient()->subWindowList().size(), 1);
     EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->windowTitle(), "doc.txt");
-    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->widget()->property("DocumentFile"), root + "/doc.txt");
+    EXPECT_EQ(MainForm->MDIClient()->subWindowList()[0]->widget()->property("DocumentFile"),
+              root + "/doc.txt");
 }
 
 TEST_F(StartupUi, SplashShownAgainDoesNoStartUpWork) {
@@ -153,7 +154,8 @@ TEST_F(StartupUi, SwitchesRunTheMainWindowsActions) {
     struct Case {
         const char* param;
         int doc, project, about;
-    } cases[] = {{"-o", 1, 0, 0}, {"x/o", 0, 0, 0}, {"-o-p", 0, 0, 0}, {"--open", 0, 0, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
+    } cases[] = {{"-o", 1, 0, 0},     {"x/o", 0, 0, 0},    {"-o-p", 0, 0, 0},
+                 {"--open", 0, 0, 0}, {"/ABOUT", 0, 0, 1}, {"", 0, 0, 0}};
     for (const Case& c : cases) {
         newDoc = newProject = about = 0;
         TSplashDlg::HandleSwitches(c.param);

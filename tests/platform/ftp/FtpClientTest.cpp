@@ -14,7 +14,6 @@
 
 #include <sys/stat.h>
 
-
 #include <functional>
 
 namespace {
@@ -84,10 +83,16 @@ TEST(FtpListingParser, NamesKeepTheirBytes) {
     } cases[] = {
         {"-rw-r--r-- 1 o g 5 Dec 16 18:49  lead.txt\r\n", false, " lead.txt", " lead.txt"},
         {"-rw-r--r-- 1 o g 5 Jan  3  2021   two.txt\r\n", false, "  two.txt", "  two.txt"},
-        {"-rw-r--r-- 1 o g 5 Dec 16 18:49 Gr\xfc\xdf" "e.txt\r\n", false, QString::fromUtf8("Grüße.txt"),
-         "Gr\xfc\xdf" "e.txt"},
-        {"type=file;size=5; Gr\xc3\xbc\xc3\x9f" "e.txt\r\n", true, QString::fromUtf8("Grüße.txt"),
-         "Gr\xc3\xbc\xc3\x9f" "e.txt"},
+        {"-rw-r--r-- 1 o g 5 Dec 16 18:49 Gr\xfc\xdf"
+         "e.txt\r\n",
+         false, QString::fromUtf8("Grüße.txt"),
+         "Gr\xfc\xdf"
+         "e.txt"},
+        {"type=file;size=5; Gr\xc3\xbc\xc3\x9f"
+         "e.txt\r\n",
+         true, QString::fromUtf8("Grüße.txt"),
+         "Gr\xc3\xbc\xc3\x9f"
+         "e.txt"},
         {"type=file;size=5; caf\xe9.txt\r\n", true, QString::fromUtf8("café.txt"), "caf\xe9.txt"},
     };
     for (const auto& c : cases) {

@@ -682,7 +682,8 @@ TEST(PascalScript, StringsAreUtf8AtTheBoundary) {
     };
     const Case cases[] = {
         {"Writeln('Grüße ☃ 日本')", "Grüße ☃ 日本"},
-        {"Writeln(IntToStr(Length('ä')) + ' ' + IntToStr(Length('☃')) + ' ' + IntToStr(Ord(S[1])))", "2 3 195"},
+        {"Writeln(IntToStr(Length('ä')) + ' ' + IntToStr(Length('☃')) + ' ' + IntToStr(Ord(S[1])))",
+         "2 3 195"},
         {"Writeln(Copy(S, 1, 2) + '|' + IntToStr(Pos('ö', 'aö')))", "ä|2"},
         {"Writeln(AnsiUpperCase('grüße'))", "GRÜSSE"},
         {"Writeln(Echo('x ☃ y'))", "x ☃ y"},
@@ -692,11 +693,13 @@ TEST(PascalScript, StringsAreUtf8AtTheBoundary) {
         Host h;
         h.e.onCompile = [&](Engine& en) {
             en.addFunction("procedure Writeln(S: String)", [&](CallContext& x) { h.out << x.toString(0); });
-            en.addFunction("function Echo(S: String): String", [](CallContext& x) { x.setResult(x.toString(0)); });
+            en.addFunction("function Echo(S: String): String",
+                           [](CallContext& x) { x.setResult(x.toString(0)); });
         };
-        const QString src = QString::fromUtf8("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\n"
-                                              "var S: String;\nbegin\n  S := 'ä';\n  %1;\nend.")
-                                .arg(QString::fromUtf8(c.body));
+        const QString src =
+            QString::fromUtf8("function strlen(s: PChar): Integer; external 'strlen@libc.so.6';\n"
+                              "var S: String;\nbegin\n  S := 'ä';\n  %1;\nend.")
+                .arg(QString::fromUtf8(c.body));
         ASSERT_TRUE(h.run(src)) << c.body << h.messages().toStdString() << h.e.lastErrorText().toStdString();
         EXPECT_EQ(h.out, QStringList({QString::fromUtf8(c.expected)})) << c.body;
     }

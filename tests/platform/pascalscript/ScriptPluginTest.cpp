@@ -134,7 +134,8 @@ TEST(PascalScriptExternal, FaultInsideALibraryRoutineEndsTheRunNotTheProgram) {
          "Zugriffsverletzung in puts@libc.so.6"},
         {"function strlen(p: Int64): Integer; external 'strlen@libc.so.6';", "strlen(16)",
          "Zugriffsverletzung in strlen@libc.so.6"},
-        {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(8)", "Rechenfehler in raise@libc.so.6"},
+        {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(8)",
+         "Rechenfehler in raise@libc.so.6"},
         {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(7)",
          "Zugriffsverletzung in raise@libc.so.6"},
         {"procedure RaiseSig(sig: Integer); external 'raise@libc.so.6';", "RaiseSig(4)",
@@ -142,11 +143,13 @@ TEST(PascalScriptExternal, FaultInsideALibraryRoutineEndsTheRunNotTheProgram) {
     };
     Runner r;
     for (const Case& c : cases) {
-        const QString src = QStringLiteral("%1\nbegin Writeln('before');\n try %2; except Writeln('caught'); end;\n"
-                                           " Writeln('after'); end.")
-                                .arg(QString::fromUtf8(c.decl), QString::fromUtf8(c.call));
+        const QString src =
+            QStringLiteral("%1\nbegin Writeln('before');\n try %2; except Writeln('caught'); end;\n"
+                           " Writeln('after'); end.")
+                .arg(QString::fromUtf8(c.decl), QString::fromUtf8(c.call));
         const QString out = r.run(src);
-        EXPECT_TRUE(out.startsWith(QStringLiteral("runtime: ") + QString::fromUtf8(c.message))) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("runtime: ") + QString::fromUtf8(c.message)))
+            << out.toStdString();
         EXPECT_TRUE(out.endsWith("before")) << out.toStdString();
         EXPECT_EQ(r.e.lastError().pos.row, 3) << c.call;
         // the same engine runs on

@@ -1,5 +1,5 @@
-#include "TestEnv.h"
 #include "platform/php/PhpRunner.h"
+#include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,8 @@ TEST_F(PhpRunner, OutputAgreesWithThePhpCommandLine) {
 }
 
 TEST_F(PhpRunner, VariablesArriveIntactAsPairs) {
-    const QString path = script(dir, "get.php", "<?php foreach ($_GET as $k => $v) echo \"[$k=$v]\"; echo $_REQUEST['a'] ?? '-';");
+    const QString path = script(
+        dir, "get.php", "<?php foreach ($_GET as $k => $v) echo \"[$k=$v]\"; echo $_REQUEST['a'] ?? '-';");
     const TPhpResult r = TPhpRunner::RunBlocking(
         settings(), path, {{"a", "x,y"}, {"b", "1=2"}, {"ü", "Grüße'); echo 'x"}, {"", ""}});
     EXPECT_TRUE(r.ok);
@@ -171,14 +172,16 @@ TEST_F(PhpRunner, ErrorsShowInTheOutputAndLoopsAreEnded) {
 TEST_F(PhpRunner, TransformScriptAgreesWithXsltproc) {
     if (QProcess::execute("php", {"-r", "exit(class_exists('XSLTProcessor') ? 0 : 1);"}) != 0)
         GTEST_SKIP() << "php has no XSL extension here";
-    const QString xml = script(dir, "data.xml", "<?xml version=\"1.0\"?><list><item>Grüße</item><item>b &amp; c</item></list>");
-    const QString xsl = script(dir, "style.xsl",
-                               "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
-                               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"html\"/>"
-                               "<xsl:template match=\"/\"><ul><xsl:for-each select=\"list/item\"><li><xsl:value-of "
-                               "select=\".\"/></li></xsl:for-each></ul></xsl:template></xsl:stylesheet>");
-    const TPhpResult r = TPhpRunner::RunBlocking(settings(), TestEnv::sourceDir() + "/data/Data/transform.php",
-                                                 {{"xmlfile", xml}, {"xslfile", xsl}});
+    const QString xml = script(
+        dir, "data.xml", "<?xml version=\"1.0\"?><list><item>Grüße</item><item>b &amp; c</item></list>");
+    const QString xsl =
+        script(dir, "style.xsl",
+               "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"html\"/>"
+               "<xsl:template match=\"/\"><ul><xsl:for-each select=\"list/item\"><li><xsl:value-of "
+               "select=\".\"/></li></xsl:for-each></ul></xsl:template></xsl:stylesheet>");
+    const TPhpResult r = TPhpRunner::RunBlocking(
+        settings(), TestEnv::sourceDir() + "/data/Data/transform.php", {{"xmlfile", xml}, {"xslfile", xsl}});
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     QProcess x;
     x.start("xsltproc", {xsl, xml});
@@ -188,6 +191,10 @@ TEST_F(PhpRunner, TransformScriptAgreesWithXsltproc) {
 
 TEST(PhpRunnerText, CharsetFollowsTheBytes) {
     EXPECT_EQ(PreviewCharset("plain"), "UTF-8");
-    EXPECT_EQ(PreviewCharset("Gr\xc3\xbc\xc3\x9f" "e"), "UTF-8");
-    EXPECT_EQ(PreviewCharset("Gr\xfc\xdf" "e"), "windows-1252");
+    EXPECT_EQ(PreviewCharset("Gr\xc3\xbc\xc3\x9f"
+                             "e"),
+              "UTF-8");
+    EXPECT_EQ(PreviewCharset("Gr\xfc\xdf"
+                             "e"),
+              "windows-1252");
 }

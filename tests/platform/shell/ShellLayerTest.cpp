@@ -1,10 +1,10 @@
 #include "TestEnv.h"
 #include "XdgTreeTest.h"
 
-#include <QRegularExpression>
 #include "platform/shell/qfClipBrd.h"
 #include "platform/shell/qfIconStuff.h"
 #include "qfUnits/qfCodec.h"
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,8 @@ TEST(ShellHelpers, ExtensionsCommandsAndEnvironment) {
     EXPECT_EQ(QuoteExecArgument("/it's \"a\" $x"), "\"/it's \\\\\"a\\\\\" \\\\$x\"");
     EXPECT_EQ(CommandToExePath(QuoteExecArgument("/it's \"a\" $x") + " %F"), "/it's \"a\" $x");
     // A "%" of the path is doubled, so the desktop never reads it as a field code, and read back.
-    for (const QString& path : {QString("/opt/100%/lorvin"), QString("/opt/a%f b/lorvin"), QString("/x/%HOME%/lorvin")}) {
+    for (const QString& path :
+         {QString("/opt/100%/lorvin"), QString("/opt/a%f b/lorvin"), QString("/x/%HOME%/lorvin")}) {
         SCOPED_TRACE(path.toStdString());
         const QString quoted = QuoteExecArgument(path);
         EXPECT_FALSE(quoted.contains(QRegularExpression("(^|[^%])%[^%]"))) << quoted.toStdString();
@@ -72,13 +73,15 @@ TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
     {
         QFile f(tree.configHome + "/mimeapps.list");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# mine\n[Default Applications]\napplication/x-php=previous.desktop\ntext/css=keep.desktop\n\n[Other]\nx=y\n");
+        f.write("# mine\n[Default "
+                "Applications]\napplication/x-php=previous.desktop\ntext/css=keep.desktop\n\n[Other]\nx=y\n");
     }
     EXPECT_EQ(DefaultDesktopEntry("application/x-php"), "previous.desktop");
     EXPECT_EQ(GetAssociatedProgram("page.php"), "/usr/bin/previous");
 
     QString error;
-    ASSERT_TRUE(RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", true, &error))
+    ASSERT_TRUE(RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", true,
+                                        &error))
         << error.toStdString();
     EXPECT_TRUE(IsAssociatedWithUs(tree, ".php"));
     EXPECT_EQ(DefaultDesktopEntry("application/x-php"), "lorvin.desktop");
@@ -88,7 +91,8 @@ TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
         EXPECT_EQ(run("xdg-mime", {"query", "default", "application/x-php"}), "lorvin.desktop");
     }
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
-        const QString out = run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
+        const QString out =
+            run("desktop-file-validate", {tree.dataHome + "/applications/lorvin.desktop"}, &rc);
         EXPECT_EQ(rc, 0) << out.toStdString();
         EXPECT_FALSE(out.contains("error")) << out.toStdString();
     }
@@ -101,7 +105,8 @@ TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
     EXPECT_TRUE(text.contains("[Other]\nx=y"));
 
     // A second run changes nothing.
-    ASSERT_TRUE(RegisterFileAssociation(tree, ".php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", false, &error));
+    ASSERT_TRUE(RegisterFileAssociation(tree, ".php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "",
+                                        false, &error));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(list.readAll()), text);
     list.close();
@@ -115,8 +120,8 @@ TEST_F(XdgTree, AssociationIsTheDesktopsDefaultAndCanBeUndone) {
 
 TEST_F(XdgTree, UnknownExtensionsGetATypeOfTheirOwnAndBadInputWritesNothing) {
     QString error;
-    ASSERT_TRUE(RegisterFileAssociation(tree, "lvtest", "Lorvin.lvtest", "Lorvin <Test> & Co", program, 0, "", "", "",
-                                        true, &error))
+    ASSERT_TRUE(RegisterFileAssociation(tree, "lvtest", "Lorvin.lvtest", "Lorvin <Test> & Co", program, 0, "",
+                                        "", "", true, &error))
         << error.toStdString();
     const QString package = tree.dataHome + "/mime/packages/lorvin.xml";
     int rc = 0;
@@ -139,10 +144,12 @@ TEST_F(XdgTree, UnknownExtensionsGetATypeOfTheirOwnAndBadInputWritesNothing) {
         const char* ext;
         const char* description;
         bool programExists;
-    } refused[] = {{"", "x", true}, {"a b", "x", true}, {"php", "a|b", true}, {"php", "x", false}, {"*", "x", true}};
+    } refused[] = {
+        {"", "x", true}, {"a b", "x", true}, {"php", "a|b", true}, {"php", "x", false}, {"*", "x", true}};
     for (const auto& r : refused) {
         EXPECT_FALSE(RegisterFileAssociation(tree, r.ext, "Lorvin.x", r.description,
-                                             r.programExists ? program : root + "/missing", 0, "", "", "", false, &error))
+                                             r.programExists ? program : root + "/missing", 0, "", "", "",
+                                             false, &error))
             << r.ext;
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(IsAssociatedWithUs(tree, "php"));
@@ -197,10 +204,11 @@ TEST_F(XdgTree, AMimeappsListThatCannotBeReadWholeIsNeverWrittenOver) {
             QFile f(list);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == list; });
+        const auto previous =
+            qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == list; });
         QString error;
-        const bool registered =
-            RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0, "", "", "", false, &error);
+        const bool registered = RegisterFileAssociation(tree, "php", "Lorvin.php", "PHP-Skript", program, 0,
+                                                        "", "", "", false, &error);
         qfCodec::SetReadFailureProbe(previous);
         EXPECT_EQ(registered, c.registers) << error.toStdString();
         QFile f(list);

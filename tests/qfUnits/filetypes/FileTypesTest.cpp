@@ -32,9 +32,7 @@ TEST_F(FileTypesTest, BuiltInRowsInOrder) {
     EXPECT_EQ(rows.first(), "ASM=Assembler Datei|*.asm;*.abs;");
     EXPECT_EQ(rows[19], "ALL=Alle Dateien|*.*;");
     EXPECT_EQ(rows.last(), "TGA=Truevision Targa|*.tga;");
-    EXPECT_EQ(
-        GetFileTypeRawMasks("PICs"),
-        "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;");
+    EXPECT_EQ(GetFileTypeRawMasks("PICs"), "*.icb;*.pcx;*.tga;*.tif;*.tiff;*.win;*.vst;*.vda;");
     EXPECT_EQ(GetFileTypeMasks("tif"), "*.tif;*.tiff");
     EXPECT_EQ(GetFileTypeDescription("php2"), "PHP / HTML Datei");
     EXPECT_EQ(GetFileTypeDescription("nothing"), "");

@@ -24,8 +24,8 @@ struct Tree {
     Tree() {
         root = dir.path();
         for (const char* f : {"a.c", "B.C", "c.h", "readme", "Makefile", ".hidden.c", "x.txt", "sub.c/in.h",
-                              "sub.c/deeper/d.c", "sub.c/deeper/e.TXT", "two/f.c", "two/g.hh", "two/three/h.H",
-                              "two/three/four/i.c", "ümlaut/ö.c"})
+                              "sub.c/deeper/d.c", "sub.c/deeper/e.TXT", "two/f.c", "two/g.hh",
+                              "two/three/h.H", "two/three/four/i.c", "ümlaut/ö.c"})
             touch(root + "/" + f);
         QFile::link(root, root + "/two/loop");
         QFile::link(root + "/a.c", root + "/two/link.c");
@@ -37,14 +37,18 @@ struct Tree {
 QSet<QString> gnuFind(const QString& root, const QStringList& masks, bool recurse) {
     QStringList args = {root, "-mindepth", "1"};
     if (!recurse)
-        args << "-maxdepth" << "1";
+        args << "-maxdepth"
+             << "1";
     args << "(";
     for (int i = 0; i < masks.size(); ++i) {
         if (i)
             args << "-o";
         args << "-iname" << masks[i];
     }
-    args << ")" << "!" << "-xtype" << "d";
+    args << ")"
+         << "!"
+         << "-xtype"
+         << "d";
     QProcess p;
     p.start("find", args);
     EXPECT_TRUE(p.waitForFinished(120000));
@@ -126,9 +130,10 @@ TEST(FindFile, BreadthFirstMaskAfterMaskAndEvents) {
         EXPECT_FALSE(p.contains("/loop/")) << p.toStdString();
     // Within each mask's run, nearer folders come first.
     auto depth = [&](const QString& f) { return f.count(u'/'); };
-    const int firstH = int(std::find_if(ff.Files.begin(), ff.Files.end(),
-                                        [](const QString& f) { return f.endsWith(".h", Qt::CaseInsensitive); }) -
-                           ff.Files.begin());
+    const int firstH =
+        int(std::find_if(ff.Files.begin(), ff.Files.end(),
+                         [](const QString& f) { return f.endsWith(".h", Qt::CaseInsensitive); }) -
+            ff.Files.begin());
     for (int i = 1; i < ff.Files.size(); ++i)
         if (i != firstH) {
             EXPECT_LE(depth(ff.Files[i - 1]), depth(ff.Files[i])) << ff.Files[i].toStdString();

@@ -3,11 +3,11 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
-#include <limits>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 

@@ -346,8 +346,8 @@ TEST(IniStream, KeysThatCannotBeReadBackAreRefused) {
     load(ini, kDoc);
     const QByteArray before = bytesOf(ini);
     const QStringList list{"a", "b"};
-    for (const QString& key : {QString("a=b"), QString("="), QString("[x"), QString("[B]"), QString(";c"),
-                               QString("x=1")}) {
+    for (const QString& key :
+         {QString("a=b"), QString("="), QString("[x"), QString("[B]"), QString(";c"), QString("x=1")}) {
         SCOPED_TRACE(qPrintable(key));
         for (const QString& section : {QString("A"), QString("New")}) {
             EXPECT_FALSE(ini.WriteString(section, key, "v"));

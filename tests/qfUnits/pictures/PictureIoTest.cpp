@@ -7,8 +7,8 @@
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
 #include "qfUnits/qfPcx.h"
-#include "qfUnits/uUtilsLV.h"
 #include "qfUnits/qfTarga.h"
+#include "qfUnits/uUtilsLV.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -317,7 +317,8 @@ TEST(PictureExport, IconHoldsTheWholePictureInFourSizes) {
     ASSERT_TRUE(ExportPicture(picture, path, 3, 7, 80));
     const QByteArray listing = run("icotool", {"-l", path});
     for (int n : {16, 32, 48, 256})
-        EXPECT_TRUE(listing.contains(QStringLiteral("--width=%1 --height=%1 --bit-depth=32").arg(n).toLatin1()))
+        EXPECT_TRUE(
+            listing.contains(QStringLiteral("--width=%1 --height=%1 --bit-depth=32").arg(n).toLatin1()))
             << n << listing.constData();
     const QString out = dir + "/x";
     QDir().mkpath(out);
@@ -331,8 +332,8 @@ TEST(PictureExport, IconHoldsTheWholePictureInFourSizes) {
         const int n = icon.width();
         ASSERT_EQ(icon.height(), n);
         // The picture takes the whole width and half the height, centred.
-        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);                 // room above the picture
-        EXPECT_EQ(qAlpha(icon.pixel(n / 8, n / 2)), 0);         // magenta ground
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);         // room above the picture
+        EXPECT_EQ(qAlpha(icon.pixel(n / 8, n / 2)), 0); // magenta ground
         const QRgb middle = icon.pixel(n / 2, n / 2);
         EXPECT_EQ(qAlpha(middle), 255);
         EXPECT_LT(qRed(middle) + qGreen(middle) + qBlue(middle), 60);
@@ -427,15 +428,30 @@ TEST(PictureLoad, EveryFormatTheFilterNamesLoads) {
         bool lossy;
     };
     const QList<Case> cases = {
-        {"bmp", bmp, false}, {"dib", bmp, false}, {"rle", bmp, false},
-        {"jpg", jpg, true}, {"jpeg", jpg, true}, {"jpe", jpg, true}, {"jif", jpg, true}, {"jfif", jpg, true},
-        {"gif", run("ppmtogif", {}, ppm), false}, {"ico", run("pamtowinicon", {}, ppm), false},
-        {"emf", emf, false}, {"wmf", WritePlaceableMetafile(source), false},
-        {"tga", tga, false}, {"icb", tga, false}, {"vda", tga, false}, {"vst", tga, false}, {"win", tga, false},
+        {"bmp", bmp, false},
+        {"dib", bmp, false},
+        {"rle", bmp, false},
+        {"jpg", jpg, true},
+        {"jpeg", jpg, true},
+        {"jpe", jpg, true},
+        {"jif", jpg, true},
+        {"jfif", jpg, true},
+        {"gif", run("ppmtogif", {}, ppm), false},
+        {"ico", run("pamtowinicon", {}, ppm), false},
+        {"emf", emf, false},
+        {"wmf", WritePlaceableMetafile(source), false},
+        {"tga", tga, false},
+        {"icb", tga, false},
+        {"vda", tga, false},
+        {"vst", tga, false},
+        {"win", tga, false},
         {"pcx", run("ppmtopcx", {"-24bit"}, ppm), false},
-        {"tif", run("pamtotiff", {}, ppm), false}, {"tiff", run("pamtotiff", {}, ppm), false},
+        {"tif", run("pamtotiff", {}, ppm), false},
+        {"tiff", run("pamtotiff", {}, ppm), false},
         {"png", run("pnmtopng", {}, ppm), false},
-        {"ppm", ppm, false}, {"pgm", run("ppmtopgm", {}, ppm), false}, {"pbm", run("pgmtopbm", {}, run("ppmtopgm", {}, ppm)), false},
+        {"ppm", ppm, false},
+        {"pgm", run("ppmtopgm", {}, ppm), false},
+        {"pbm", run("pgmtopbm", {}, run("ppmtopgm", {}, ppm)), false},
     };
     QStringList masks;
     for (const char* key : {"IMGs", "PICs", "GFXs"})
@@ -458,9 +474,11 @@ TEST(PictureLoad, EveryFormatTheFilterNamesLoads) {
     }
     // The other PCX forms, each against netpbm's own decoder: 8-bit palette, 1-bit planes (EGA), and a
     // palette picture whose rows are coded in runs that cross rows.
-    for (const QStringList& args : {QStringList{"-8bit"}, QStringList{"-planes=4"}, QStringList{"-planes=1"}}) {
+    for (const QStringList& args :
+         {QStringList{"-8bit"}, QStringList{"-planes=4"}, QStringList{"-planes=1"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const QByteArray pcx = run("ppmtopcx", args, args[0] == "-planes=1" ? run("pgmtopbm", {}, run("ppmtopgm", {}, few)) : few);
+        const QByteArray pcx = run(
+            "ppmtopcx", args, args[0] == "-planes=1" ? run("pgmtopbm", {}, run("ppmtopgm", {}, few)) : few);
         ASSERT_FALSE(pcx.isEmpty());
         QString error;
         const QImage img = ReadPcx(pcx, &error);
@@ -538,5 +556,6 @@ TEST(PictureLoad, LargePhotoLoads) {
     ASSERT_TRUE(result.Loaded) << result.Error;
     EXPECT_EQ(img.size(), QSize(12000, 8000));
     EXPECT_GE(PictureMemoryLimit(), qint64(256) << 20);
-    EXPECT_TRUE(PictureTooLargeText(QSize(100000, 100000), qint64(40000) << 20, qint64(8000) << 20).contains("40000 MB"));
+    EXPECT_TRUE(PictureTooLargeText(QSize(100000, 100000), qint64(40000) << 20, qint64(8000) << 20)
+                    .contains("40000 MB"));
 }

@@ -1,8 +1,8 @@
 #include "ProgramState.h"
 #include "TestEnv.h"
-#include "mainwindow/StartUp.h"
 #include "TestFiles.h"
 #include "mainwindow/AppGlobals.h"
+#include "mainwindow/StartUp.h"
 #include "qfUnits/qfSecrets.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
+#include "tools/assistant/ActorFile.h"
 #include "ProgramState.h"
 #include "TestEnv.h"
 #include "qfUnits/IniStreams.h"
-#include "tools/assistant/ActorFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -52,20 +52,23 @@ QByteArray actorText(const QByteArray& actor, const QByteArray& animations) {
     return "[Actor]\r\n" + actor + "\r\n" + animations;
 }
 
-const QByteArray kGoodActor = "Name=Tester\r\nWidth=16\r\nHeight=16\r\nLanguage=Deutsch\r\nComments=Nur ein Test\r\n"
-                              "Sheet=" + kSheet;
-const QByteArray kGoodAnimation = "[Animation1]\r\nName=Greet\r\nCategory=1\r\nFrames=0:100, 1:50\r\nIdle=0\r\n";
+const QByteArray kGoodActor =
+    "Name=Tester\r\nWidth=16\r\nHeight=16\r\nLanguage=Deutsch\r\nComments=Nur ein Test\r\n"
+    "Sheet=" +
+    kSheet;
+const QByteArray kGoodAnimation =
+    "[Animation1]\r\nName=Greet\r\nCategory=1\r\nFrames=0:100, 1:50\r\nIdle=0\r\n";
 
 } // namespace
 
 TEST(ActorFile, ReadsAWellFormedActor) {
     TActor a;
     QString error;
-    ASSERT_TRUE(ParseActorText(actorText(kGoodActor, kGoodAnimation +
-                                                         "[Animation2]\r\nName=Blink\r\nFrames=1:70\r\nIdle=1\r\n"
-                                                         "[Animation3]\r\nName=Leave\r\nCategory=hide\r\nFrames=0:9\r\n"
-                                                         "[Animation5]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
-                               a, &error))
+    ASSERT_TRUE(ParseActorText(
+        actorText(kGoodActor, kGoodAnimation + "[Animation2]\r\nName=Blink\r\nFrames=1:70\r\nIdle=1\r\n"
+                                               "[Animation3]\r\nName=Leave\r\nCategory=hide\r\nFrames=0:9\r\n"
+                                               "[Animation5]\r\nName=AfterAGap\r\nFrames=0:10\r\n"),
+        a, &error))
         << error.toStdString();
     EXPECT_EQ(a.name, "Tester");
     EXPECT_EQ(a.Info("language"), "Deutsch");
@@ -102,7 +105,8 @@ TEST(ActorFile, RefusesDamagedFilesWithAReason) {
         {"sheet not a picture", actorText(noSheet + "Sheet=" + QByteArray("plain text").toBase64(), "")},
         {"sheet cut short", actorText(noSheet + "Sheet=" + pngOf(32, 16).left(40).toBase64(), "")},
         {"sheet smaller than a cell", actorText(noSheet + "Sheet=" + pngOf(8, 8).toBase64(), "")},
-        {"sheet claiming a huge size", actorText(noSheet + "Sheet=" + pngClaiming(100000, 100000).toBase64(), "")},
+        {"sheet claiming a huge size",
+         actorText(noSheet + "Sheet=" + pngClaiming(100000, 100000).toBase64(), "")},
         {"frame outside the sheet", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=2:100\r\n")},
         {"negative frame", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=-1:100\r\n")},
         {"frame without time", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=0\r\n")},
@@ -110,8 +114,10 @@ TEST(ActorFile, RefusesDamagedFilesWithAReason) {
         {"time too long", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=0:600000\r\n")},
         {"no frames", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=\r\n")},
         {"animation without name", actorText(kGoodActor, "[Animation1]\r\nFrames=0:10\r\n")},
-        {"category above 77", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=78\r\nFrames=0:10\r\n")},
-        {"category not a number", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=x\r\nFrames=0:10\r\n")},
+        {"category above 77",
+         actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=78\r\nFrames=0:10\r\n")},
+        {"category not a number",
+         actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=x\r\nFrames=0:10\r\n")},
         {"bad idle flag", actorText(kGoodActor, "[Animation1]\r\nName=A\r\nFrames=0:10\r\nIdle=ja\r\n")},
         {"file cut in the sheet", actorText(kGoodActor, kGoodAnimation).left(60)},
     };
@@ -140,11 +146,12 @@ TEST(ActorFile, TooManyFramesOrAnimationsAreRefused) {
 
 TEST(ActorFile, AnimateChoosesOnlyCategoriesTheCharacterHas) {
     TActor a;
-    ASSERT_TRUE(ParseActorText(actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=32\r\nFrames=0:1\r\n"
-                                                     "[Animation2]\r\nName=B\r\nCategory=Show\r\nFrames=0:1\r\n"
-                                                     "[Animation3]\r\nName=C\r\nCategory=5\r\nFrames=0:1\r\n"
-                                                     "[Animation4]\r\nName=D\r\nCategory=5\r\nFrames=1:1\r\n"),
-                               a));
+    ASSERT_TRUE(
+        ParseActorText(actorText(kGoodActor, "[Animation1]\r\nName=A\r\nCategory=32\r\nFrames=0:1\r\n"
+                                             "[Animation2]\r\nName=B\r\nCategory=Show\r\nFrames=0:1\r\n"
+                                             "[Animation3]\r\nName=C\r\nCategory=5\r\nFrames=0:1\r\n"
+                                             "[Animation4]\r\nName=D\r\nCategory=5\r\nFrames=1:1\r\n"),
+                       a));
     EXPECT_EQ(ActorCategories(a), (QList<int>{5, 32}));
     EXPECT_EQ(AnimationsOfCategory(a, 5), (QList<int>{2, 3}));
     EXPECT_TRUE(AnimationsOfCategory(a, -1).isEmpty());
@@ -205,18 +212,15 @@ TEST(ActorFile, CanUseAgentsLooksForCharactersOnlyWhenForced) {
         QString folder;
         bool usable;
     } cases[] = {
-        {nullptr, empty, true},
-        {"0", empty, true},
-        {"1", empty, false},
-        {"1", withOne, true},
+        {nullptr, empty, true},           {"0", empty, true}, {"1", empty, false}, {"1", withOne, true},
         {"1", empty + "/missing", false},
     };
     for (const auto& c : cases) {
         TIniStream settings;
         if (c.force)
             settings.WriteString("Options", "ForceOffice4Agents", c.force);
-        EXPECT_EQ(CanUseAgents(&settings, c.folder), c.usable) << (c.force ? c.force : "-") << " "
-                                                               << c.folder.toStdString();
+        EXPECT_EQ(CanUseAgents(&settings, c.folder), c.usable)
+            << (c.force ? c.force : "-") << " " << c.folder.toStdString();
     }
     EXPECT_TRUE(CanUseAgents(nullptr, empty));
 }

@@ -55,7 +55,8 @@ TEST(FtpSite, SettingsOfAConnection) {
         {"anonymous", anonymous, false, "ftp.example.org", 2121, "anonymous", "the-setting", true, false},
         {"URL", url, false, "files.example.org", 990, "me", "pw", true, false},
         {"proxy sets passive mode", proxy, false, "ftp.example.org", 2121, "me", "pw", true, true},
-        {"proxy with active mode chosen", activeProxy, true, "ftp.example.org", 2121, "me", "pw", false, true},
+        {"proxy with active mode chosen", activeProxy, true, "ftp.example.org", 2121, "me", "pw", false,
+         true},
     };
     for (const auto& c : cases) {
         const TFtpSettings s = MakeFtpSettings(c.site, "the-setting", c.passiveBefore);

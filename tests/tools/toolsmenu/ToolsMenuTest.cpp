@@ -48,7 +48,8 @@ public:
     explicit TXdgFolders(const QString& root)
         : m_dataDirs(qgetenv("XDG_DATA_DIRS")), m_hadDataDirs(qEnvironmentVariableIsSet("XDG_DATA_DIRS")),
           m_dataHome(qgetenv("XDG_DATA_HOME")), m_configHome(qgetenv("XDG_CONFIG_HOME")),
-          m_configDirs(qgetenv("XDG_CONFIG_DIRS")), m_hadConfigDirs(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS")) {
+          m_configDirs(qgetenv("XDG_CONFIG_DIRS")),
+          m_hadConfigDirs(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS")) {
         home = root + "/home";
         system = root + "/usr/share";
         local = root + "/usr/local/share";
@@ -129,7 +130,8 @@ TEST(UserTools, StartInTheDocumentsFolderOrHome) {
     const QString stub = root + "/where";
     QByteArray quoted = root.toUtf8();
     quoted.replace('\'', "'\\''");
-    makeExecutable(stub, "#!/bin/sh\npwd > '" + quoted + "/cwd.tmp'\nmv '" + quoted + "/cwd.tmp' '" + quoted + "/cwd'\n");
+    makeExecutable(stub, "#!/bin/sh\npwd > '" + quoted + "/cwd.tmp'\nmv '" + quoted + "/cwd.tmp' '" + quoted +
+                             "/cwd'\n");
     const QString doc = root + "/site folder/index.php";
     writeBytes(doc, "<?php\n");
     struct Case {
@@ -167,7 +169,9 @@ TEST(UserTools, ScriptsDocumentsAndIncompleteRows) {
     } cases[] = {
         {"run a script, other capitals", {"/s/tool.pas", "%RunScript%"}, TUserToolStart::TKind::Script},
         {"run a script", {"/s/tool.pas", "%runscript%"}, TUserToolStart::TKind::Script},
-        {"a script marker among other text is a parameter", {"/bin/echo", "%runscript% x"}, TUserToolStart::TKind::Program},
+        {"a script marker among other text is a parameter",
+         {"/bin/echo", "%runscript% x"},
+         TUserToolStart::TKind::Program},
         {"a file that is not executable is opened", {page, "%curfile%"}, TUserToolStart::TKind::Document},
         {"a program on PATH", {"wc", "-l"}, TUserToolStart::TKind::Program},
         {"only a program", {"/bin/echo"}, TUserToolStart::TKind::Nothing},
@@ -206,22 +210,30 @@ TEST(DesktopEntries, ExecLinesSplitAsTheFormatSays) {
 TEST(MakerTools, OnlyTheMakersEntriesAppearOnceWithTheirCaptions) {
     TXdgFolders xdg(TestEnv::tempDir());
     xdg.entry(xdg.system, "q-editor.desktop",
-              "Name=Quenford Editor (Uninstall)\nExec=/opt/quenford/editor %F\nIcon=q-editor\nX-Quenford-Publisher=Quenford\n");
+              "Name=Quenford Editor (Uninstall)\nExec=/opt/quenford/editor "
+              "%F\nIcon=q-editor\nX-Quenford-Publisher=Quenford\n");
     xdg.entry(xdg.system, "q-noname.desktop",
               "Name=\nExec=\"/opt/quenford/bar baz.sh\" --flag\nX-Quenford-Publisher=QUENFORD\n");
-    xdg.entry(xdg.system, "other.desktop", "Name=Other\nExec=/usr/bin/other\nX-Quenford-Publisher=Someone Else\n");
+    xdg.entry(xdg.system, "other.desktop",
+              "Name=Other\nExec=/usr/bin/other\nX-Quenford-Publisher=Someone Else\n");
     xdg.entry(xdg.system, "plain.desktop", "Name=Plain\nExec=/usr/bin/plain\n");
     writeBytes(xdg.system + "/applications/notes.txt",
                "[Desktop Entry]\nName=Notes\nExec=/opt/quenford/notes\nX-Quenford-Publisher=Quenford\n");
-    xdg.entry(xdg.system, "hidden.desktop", "Name=Gone\nExec=/opt/quenford/gone\nHidden=true\nX-Quenford-Publisher=Quenford\n");
-    xdg.entry(xdg.system, "self.desktop", "Name=Lorvin\nExec=/opt/lorvin/lorvin %F\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.system, "hidden.desktop",
+              "Name=Gone\nExec=/opt/quenford/gone\nHidden=true\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.system, "self.desktop",
+              "Name=Lorvin\nExec=/opt/lorvin/lorvin %F\nX-Quenford-Publisher=Quenford\n");
     xdg.entry(xdg.system, "nocommand.desktop", "Name=Nothing\nX-Quenford-Publisher=Quenford\n");
     // The user's own copy of an entry hides the system's, and an earlier data folder a later one.
-    xdg.entry(xdg.system, "shadowed.desktop", "Name=Shadowed\nExec=/opt/quenford/s\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.system, "shadowed.desktop",
+              "Name=Shadowed\nExec=/opt/quenford/s\nX-Quenford-Publisher=Quenford\n");
     xdg.entry(xdg.home, "shadowed.desktop", "Name=Shadowed\nExec=/opt/quenford/s\n");
-    xdg.entry(xdg.system, "local.desktop", "Name=System Copy\nExec=/opt/quenford/l\nX-Quenford-Publisher=Quenford\n");
-    xdg.entry(xdg.local, "local.desktop", "Name=Local Copy\nExec=/opt/quenford/l\nX-Quenford-Publisher=Quenford\n");
-    xdg.entry(xdg.system, "vendor/sub.desktop", "Name=In A Folder\nExec=/opt/quenford/sub\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.system, "local.desktop",
+              "Name=System Copy\nExec=/opt/quenford/l\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.local, "local.desktop",
+              "Name=Local Copy\nExec=/opt/quenford/l\nX-Quenford-Publisher=Quenford\n");
+    xdg.entry(xdg.system, "vendor/sub.desktop",
+              "Name=In A Folder\nExec=/opt/quenford/sub\nX-Quenford-Publisher=Quenford\n");
 
     const QList<TMakerTool> tools = MakerToolsOf(ReadDesktopEntries(), "/usr/bin/lorvin");
     QStringList captions, programs;
@@ -230,7 +242,8 @@ TEST(MakerTools, OnlyTheMakersEntriesAppearOnceWithTheirCaptions) {
         programs << t.program;
     }
     EXPECT_EQ(captions, QStringList({"Local Copy", "Quenford Editor", "bar baz", "In A Folder"}));
-    EXPECT_EQ(programs, QStringList({"/opt/quenford/l", "/opt/quenford/editor", "/opt/quenford/bar baz.sh", "/opt/quenford/sub"}));
+    EXPECT_EQ(programs, QStringList({"/opt/quenford/l", "/opt/quenford/editor", "/opt/quenford/bar baz.sh",
+                                     "/opt/quenford/sub"}));
     ASSERT_EQ(tools.size(), 4);
     EXPECT_EQ(tools[1].icon, "q-editor");
     EXPECT_EQ(tools[2].command, QStringList({"/opt/quenford/bar baz.sh", "--flag"}));
@@ -239,8 +252,9 @@ TEST(MakerTools, OnlyTheMakersEntriesAppearOnceWithTheirCaptions) {
 TEST(MakerTools, TheGroupHoldsAtMost255) {
     TXdgFolders xdg(TestEnv::tempDir());
     for (int i = 0; i < 300; ++i)
-        xdg.entry(xdg.system, QString("q%1.desktop").arg(i, 3, 10, QChar('0')),
-                  QString("Name=Tool %1\nExec=/opt/quenford/t%1\nX-Quenford-Publisher=Quenford\n").arg(i).toUtf8());
+        xdg.entry(
+            xdg.system, QString("q%1.desktop").arg(i, 3, 10, QChar('0')),
+            QString("Name=Tool %1\nExec=/opt/quenford/t%1\nX-Quenford-Publisher=Quenford\n").arg(i).toUtf8());
     const QList<TMakerTool> tools = MakerToolsOf(ReadDesktopEntries(), "/usr/bin/lorvin");
     ASSERT_EQ(tools.size(), kMaxMakerTools);
     EXPECT_EQ(tools.first().caption, "Tool 0");
@@ -252,7 +266,8 @@ TEST(DesktopEntries, TextEditorAndCalculatorAreTheDesktopsDefaults) {
     EXPECT_TRUE(DefaultEntryForMimeType("text/plain").id.isEmpty());
     EXPECT_TRUE(FirstEntryOfCategory("Calculator").id.isEmpty());
 
-    xdg.entry(xdg.system, "a-viewer.desktop", "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;text/html;\n");
+    xdg.entry(xdg.system, "a-viewer.desktop",
+              "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;text/html;\n");
     xdg.entry(xdg.system, "b-editor.desktop", "Name=Editor\nExec=editor %F\nMimeType=text/plain;\n");
     xdg.entry(xdg.system, "vi.desktop", "Name=Vi\nExec=vi %F\nTerminal=true\nMimeType=text/plain;\n");
     xdg.entry(xdg.system, "calc.desktop", "Name=Calc\nExec=calc\nCategories=Utility;Calculator;\n");
@@ -272,7 +287,8 @@ TEST(DesktopEntries, TextEditorAndCalculatorAreTheDesktopsDefaults) {
     QFile::remove(xdg.config + "/mimeapps.list");
     const TDesktopEntry vi = DefaultEntryForMimeType("text/plain");
     EXPECT_EQ(vi.id, "vi.desktop");
-    EXPECT_EQ(DesktopEntryCommand(vi), QStringList({"x-terminal-emulator", "-e", "vi"})) << "a terminal program";
+    EXPECT_EQ(DesktopEntryCommand(vi), QStringList({"x-terminal-emulator", "-e", "vi"}))
+        << "a terminal program";
 }
 
 // ---- Java ----------------------------------------------------------------------------------------
@@ -385,7 +401,8 @@ TEST(JavaTool, ScriptIsValidShellWhateverThePathsHold) {
         EXPECT_EQ(QFileInfo(script).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
         EXPECT_EQ(QProcess::execute("sh", {"-n", script}), 0) << text.toStdString();
         if (haveShellcheck) {
-            EXPECT_EQ(QProcess::execute("shellcheck", {"-s", "sh", "-S", "warning", script}), 0) << text.toStdString();
+            EXPECT_EQ(QProcess::execute("shellcheck", {"-s", "sh", "-S", "warning", script}), 0)
+                << text.toStdString();
         }
         QFile::remove(script);
     }

@@ -186,8 +186,10 @@ TEST_F(ScriptingUi, CurrentLineStaysReadableInLightAndDarkSchemes) {
     };
     const struct {
         QColor paper, text;
-    } schemes[] = {{Qt::white, Qt::black}, {QColor(0x1e, 0x1e, 0x1e), QColor(0xdc, 0xdc, 0xdc)},
-                   {QColor(0xff, 0xff, 0xe0), QColor(0x00, 0x00, 0x80)}, {Qt::black, QColor(0xc0, 0xc0, 0xc0)}};
+    } schemes[] = {{Qt::white, Qt::black},
+                   {QColor(0x1e, 0x1e, 0x1e), QColor(0xdc, 0xdc, 0xdc)},
+                   {QColor(0xff, 0xff, 0xe0), QColor(0x00, 0x00, 0x80)},
+                   {Qt::black, QColor(0xc0, 0xc0, 0xc0)}};
     for (const auto& s : schemes) {
         TMDIScriptingChild* w = newScript(kLoop);
         TEnds done(w);
@@ -359,7 +361,8 @@ TEST_F(ConsoleUi, StartsQuietlyAndIdlesAfterLongOutput) {
     ASSERT_TRUE(w);
     w->SubmitInput("echo started");
     ASSERT_TRUE(waitUntil([&] { return output(w).contains("started\n"); })) << output(w).toStdString();
-    for (const char* noise : {"cannot set terminal process group", "no job control", "job control turned off"})
+    for (const char* noise :
+         {"cannot set terminal process group", "no job control", "job control turned off"})
         EXPECT_FALSE(output(w).contains(noise)) << output(w).toStdString();
 
     w->SubmitInput("seq 1 300000; echo done-$((6*7))");
@@ -644,8 +647,7 @@ TEST_F(ScriptingUi, MainWindowTakesInputAfterAModalFormCloses) {
         else
             ASSERT_TRUE(waitUntil([&] { return done.count() == 1 || windowAlive.isNull(); })) << c.how;
         settle();
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
-            << c.how;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.how;
         EXPECT_TRUE(mainWindowTakesAClick()) << c.how;
         if (windowAlive) {
             w->ifps_ResetExecute();
@@ -697,7 +699,8 @@ TEST_F(ScriptingUi, FaultInALibraryRoutineIsARuntimeErrorAndTheNextRunWorks) {
     QStringList m = messages(w);
     EXPECT_TRUE(m.contains("vorher"));
     EXPECT_FALSE(m.contains("nachher"));
-    EXPECT_TRUE(m.last().startsWith("Runtime Error: Zugriffsverletzung in puts@libc.so.6")) << m.last().toStdString();
+    EXPECT_TRUE(m.last().startsWith("Runtime Error: Zugriffsverletzung in puts@libc.so.6"))
+        << m.last().toStdString();
     EXPECT_TRUE(m.last().contains(" at [2: ")) << m.last().toStdString();
     w->RunAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
@@ -713,10 +716,10 @@ TEST_F(ScriptingUi, FaultInALibraryRoutineIsARuntimeErrorAndTheNextRunWorks) {
 // The script's text, what it writes, reads and shows are UTF-8 all the way.
 TEST_F(ScriptingUi, ScriptStringsKeepEveryCharacter) {
     MainWindowUi::state()->choosers->textAnswers = {QString::fromUtf8("Grüße ☃ 日本")};
-    TMDIScriptingChild* w = newScript(QString::fromUtf8(
-        "var S: String;\r\nbegin\r\n  Writeln('Grüße ☃ 日本 ' + IntToStr(Length('ä')));\r\n"
-        "  S := Readln('Frage', 'Text?');\r\n  Writeln(S + ' ' + IntToStr(Length(S)));\r\n"
-        "  MsgBox(S, MB_OK);\r\nend.\r\n"));
+    TMDIScriptingChild* w = newScript(
+        QString::fromUtf8("var S: String;\r\nbegin\r\n  Writeln('Grüße ☃ 日本 ' + IntToStr(Length('ä')));\r\n"
+                          "  S := Readln('Frage', 'Text?');\r\n  Writeln(S + ' ' + IntToStr(Length(S)));\r\n"
+                          "  MsgBox(S, MB_OK);\r\nend.\r\n"));
     TEnds done(w);
     w->RunAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));

@@ -66,7 +66,8 @@ protected:
         key = root + "/release-private.pem";
     }
     // A release of `size` bytes announced as `version`, signed with `signingKey` (default: ours).
-    void publish(const QString& version, int size, QString signingKey = {}, const QString& signedVersion = {}) {
+    void publish(const QString& version, int size, QString signingKey = {},
+                 const QString& signedVersion = {}) {
         release = web + "/downloads/lorvin/Lorvin-" + version + ".tar.gz";
         QByteArray data(size, '\0');
         for (int i = 0; i < size; ++i)
@@ -74,8 +75,8 @@ protected:
         writeFile(release, data);
         info = web + "/downloads/lorvin/update.inf";
         writeFile(info, infoText(version, server->url("downloads/lorvin/Lorvin-" + version + ".tar.gz")));
-        ASSERT_TRUE(sign(signingKey.isEmpty() ? key : signingKey, signedVersion.isEmpty() ? version : signedVersion,
-                         release, info));
+        ASSERT_TRUE(sign(signingKey.isEmpty() ? key : signingKey,
+                         signedVersion.isEmpty() ? version : signedVersion, release, info));
     }
     void configure(TqfWebUpdate& client, const QString& current = "1.0.0.0") {
         client.CurrentVersion = current;
@@ -100,7 +101,7 @@ TEST_F(UpdateTest, VersionsDecideWhetherAnUpdateIsNeeded) {
         bool needed;
     } rows[] = {
         {"1.2.3.4", "1.2.3.10", true}, {"1.2.3.4", "1.2.3.4", false}, {"1.2.3.4", "1.2.2.99", false},
-        {"1.9.9.9", "2.0.0.0", true},  {"1.0.0.0", "1.0", false},      {"0.0.0.0", "x.y", false},
+        {"1.9.9.9", "2.0.0.0", true},  {"1.0.0.0", "1.0", false},     {"0.0.0.0", "x.y", false},
     };
     for (const auto& row : rows) {
         publish(row.available, 10);
@@ -314,7 +315,8 @@ TEST_F(UpdateTest, LocalCopyGoesInBlocksAndStopsOnAbort) {
     writeFile(release, QByteArray(4048 * 500, 'y'));
     ASSERT_TRUE(sign(key, "2.0.0.0", release, info));
     TEvents ev2(client);
-    QObject::connect(&client, &TqfWebUpdate::OnDownloadingData, &client, [&client] { client.AbortDownload(); });
+    QObject::connect(&client, &TqfWebUpdate::OnDownloadingData, &client,
+                     [&client] { client.AbortDownload(); });
     client.DownloadUpdate(root + "/copy2");
     ASSERT_TRUE(waitFor([&] { return ev2.aborts > 0; }));
     QCoreApplication::processEvents();
@@ -338,8 +340,8 @@ TEST(UpdateSignatureTest, AcceptsOnlyTheMakersSignatureOverTheseBytes) {
     ASSERT_TRUE(makeKeys(dir, "theirs"));
     const QString message = dir + "/message";
     writeFile(message, "Lorvin update 2.0.0.0\nabc\n");
-    ASSERT_EQ(run("openssl", {"pkeyutl", "-sign", "-rawin", "-inkey", dir + "/ours-private.pem", "-in", message,
-                              "-out", dir + "/sig"}),
+    ASSERT_EQ(run("openssl", {"pkeyutl", "-sign", "-rawin", "-inkey", dir + "/ours-private.pem", "-in",
+                              message, "-out", dir + "/sig"}),
               0);
     const QByteArray sig = readFile(dir + "/sig");
     const QByteArray ours = readFile(dir + "/ours-public.pem");
@@ -353,7 +355,8 @@ TEST(UpdateSignatureTest, AcceptsOnlyTheMakersSignatureOverTheseBytes) {
         {"other key", readFile(dir + "/theirs-public.pem"), readFile(message), sig, false},
         {"short signature", ours, readFile(message), sig.left(63), false},
         {"no signature", ours, readFile(message), {}, false},
-        {"garbage key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", readFile(message), sig, false},
+        {"garbage key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", readFile(message),
+         sig, false},
         {"RSA-sized garbage signature", ours, readFile(message), QByteArray(256, 'a'), false},
     };
     for (const auto& row : rows)
@@ -381,8 +384,10 @@ TEST(UpdateSettingsTest, ProxyServerPortAndPassword) {
         const char* server;
         const char* host;
         int port;
-    } rows[] = {{"proxy.local", "proxy.local", 8080}, {"proxy.local:3128", "proxy.local", 3128},
-                {"proxy.local:abc", "proxy.local", 8080}, {"proxy.local:", "proxy.local", 8080},
+    } rows[] = {{"proxy.local", "proxy.local", 8080},
+                {"proxy.local:3128", "proxy.local", 3128},
+                {"proxy.local:abc", "proxy.local", 8080},
+                {"proxy.local:", "proxy.local", 8080},
                 {"10.0.0.1:99999", "10.0.0.1", 8080}};
     for (const auto& r : rows) {
         TProxySettings p;
@@ -421,8 +426,8 @@ TEST(UpdateSettingsTest, ReminderIsDueOnlyAfterMoreThanTheInterval) {
         int days;
         qint64 last;
         bool due;
-    } rows[] = {{true, 7, today - 10, true}, {true, 10, today - 10, false}, {true, 9, today - 10, true},
-                {false, 7, today - 10, false}, {true, 30, 0, true}, {true, 1, today, false}};
+    } rows[] = {{true, 7, today - 10, true},   {true, 10, today - 10, false}, {true, 9, today - 10, true},
+                {false, 7, today - 10, false}, {true, 30, 0, true},           {true, 1, today, false}};
     for (const auto& r : rows)
         EXPECT_EQ(ReminderDue(r.on, r.days, r.last, today), r.due) << r.days << " " << today - r.last;
 }
@@ -505,8 +510,9 @@ TEST(UpdateInstallTest, ScriptReplacesASandboxedProgramFolder) {
         const qint64 pid = ended.processId() ? ended.processId() : 999999;
         const QString target = row.folder ? app : app + "/lorvin";
         QString err;
-        const int rc = run("sh", QStringList{script} + UpdateInstall::ScriptArguments(pid, row.folder, download,
-                                                                                     target, QString()),
+        const int rc = run("sh",
+                           QStringList{script} +
+                               UpdateInstall::ScriptArguments(pid, row.folder, download, target, QString()),
                            &err);
         EXPECT_EQ(rc == 0, row.replaced) << row.what << ": " << err.toStdString();
         EXPECT_EQ(readFile(app + "/lorvin"), row.replaced ? "new" : "old") << row.what;

@@ -63,7 +63,8 @@ private:
             return;
         }
         const QByteArray body = f.readAll();
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
         if (!withoutLength)
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         if (withoutLength) {
@@ -103,15 +104,17 @@ inline int run(const QString& program, const QStringList& args, QString* err = n
 
 // A release key pair in `dir`: private.pem and public.pem; false when openssl failed.
 inline bool makeKeys(const QString& dir, const QString& name = QStringLiteral("release")) {
-    return run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", dir + "/" + name + "-private.pem"}) == 0 &&
+    return run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", dir + "/" + name + "-private.pem"}) ==
+               0 &&
            run("openssl", {"pkey", "-in", dir + "/" + name + "-private.pem", "-pubout", "-out",
                            dir + "/" + name + "-public.pem"}) == 0;
 }
 
 // Signs with the project's signing script (release "-" signs the information file alone).
-inline bool sign(const QString& privateKey, const QString& version, const QString& release, const QString& info) {
-    return run("sh", {QStringLiteral(LORVIN_SOURCE_DIR) + "/scripts/sign-update.sh", privateKey, version, release,
-                      info}) == 0;
+inline bool sign(const QString& privateKey, const QString& version, const QString& release,
+                 const QString& info) {
+    return run("sh", {QStringLiteral(LORVIN_SOURCE_DIR) + "/scripts/sign-update.sh", privateKey, version,
+                      release, info}) == 0;
 }
 
 inline void writeFile(const QString& path, const QByteArray& data) {
@@ -127,7 +130,8 @@ inline QByteArray readFile(const QString& path) {
 
 // An information file for version `version` whose release is at `url`.
 inline QByteArray infoText(const QString& version, const QString& url) {
-    return "[Lorvin]\r\nUpdate=" + url.toUtf8() + "\r\nVersion=" + version.toUtf8() + "\r\nDate=16.12.2026\r\n";
+    return "[Lorvin]\r\nUpdate=" + url.toUtf8() + "\r\nVersion=" + version.toUtf8() +
+           "\r\nDate=16.12.2026\r\n";
 }
 
 // Processes events until `done` holds or the (generous) limit passes; returns `done()`.
@@ -153,8 +157,10 @@ public:
         port = freePort();
         const QString conf = dir + "/tinyproxy.conf";
         log = dir + "/tinyproxy.log";
-        QByteArray text = "Port " + QByteArray::number(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
-                          "Allow 127.0.0.1\nLogFile \"" + log.toUtf8() + "\"\nLogLevel Info\nDisableViaHeader Yes\n";
+        QByteArray text = "Port " + QByteArray::number(port) +
+                          "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+                          "Allow 127.0.0.1\nLogFile \"" +
+                          log.toUtf8() + "\"\nLogLevel Info\nDisableViaHeader Yes\n";
         if (!user.isEmpty())
             text += "BasicAuth " + user.toUtf8() + " " + password.toUtf8() + "\n";
         writeFile(conf, text);

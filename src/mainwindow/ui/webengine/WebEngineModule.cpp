@@ -106,7 +106,8 @@ public:
             v->setUrl(url);
     }
 
-    void SetContent(QWidget* view, const QByteArray& data, const QString& mimeType, const QUrl& baseUrl) override {
+    void SetContent(QWidget* view, const QByteArray& data, const QString& mimeType,
+                    const QUrl& baseUrl) override {
         if (auto* v = qobject_cast<QWebEngineView*>(view))
             v->setContent(data, mimeType, baseUrl);
     }

@@ -218,7 +218,8 @@ void TSynCssOverlay::paintVisible() {
     const NotificationMute mute(m_memo);
     using B = QsciScintillaBase;
     const long firstVisible = m_memo->SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
-    const long first = m_memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
+    const long first =
+        m_memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
     const long onScreen = std::max(1L, long(m_memo->SendScintilla(B::SCI_LINESONSCREEN)));
     const long last = m_memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE,
                                             static_cast<unsigned long>(firstVisible + onScreen + 1));
@@ -385,7 +386,8 @@ void TSynCssOverlay::onModified(int pos, int type, int length) {
     QList<bool> foundPainted;
     for (const auto& b : found) {
         const qsizetype i = contains(moved, b);
-        foundPainted.append(!(i < 0 || touched[i] || (b.start <= newEditEnd && b.end >= pos)) && wasPainted[i]);
+        foundPainted.append(!(i < 0 || touched[i] || (b.start <= newEditEnd && b.end >= pos)) &&
+                            wasPainted[i]);
     }
     // The elements behind move with the text, as do their colours.
     QList<SynCss::TBlock> blocks = m_blocks.mid(0, i0);

@@ -66,7 +66,8 @@ void drawPart(QPainter& painter, const TSynEditPrint& p, const TSynHeaderFooter&
             else if (item.Alignment == taRightJustify)
                 align = mirror ? Qt::AlignLeft : Qt::AlignRight;
             const QRect r(rect.left() + indentL, y, rect.width() - indentL - indentR, h);
-            painter.drawText(r, align | Qt::AlignVCenter, ExpandHeaderMacros(item.Text, page, count, p.Title, now));
+            painter.drawText(r, align | Qt::AlignVCenter,
+                             ExpandHeaderMacros(item.Text, page, count, p.Title, now));
         }
         y += h;
     }
@@ -87,7 +88,8 @@ void TSynPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int p
     // The page's printable area starts at the header margin; the text starts at the top margin and
     // below the header, and ends above the bottom margin and the footer.
     const int top = full.top() + std::max(int((p.Margins.Top - p.Margins.Header) * dpmm), headerH + 2);
-    const int bottom = full.bottom() - std::max(int((p.Margins.Bottom - p.Margins.Footer) * dpmm), footerH + 2);
+    const int bottom =
+        full.bottom() - std::max(int((p.Margins.Bottom - p.Margins.Footer) * dpmm), footerH + 2);
     area.setTop(top);
     area.setBottom(std::max(top + 1, bottom));
     // Mirrored margins: even pages swap the left (with the gutter) and the right margin.
@@ -97,15 +99,16 @@ void TSynPrinter::formatPage(QPainter& painter, bool drawing, QRect& area, int p
     // (into the page's left margin, as far as the paper reaches).
     if (p.LineNumbers && p.LineNumbersInMargin) {
         // The column the printing draws the numbers in: "99999" and three blanks, one pixel apart.
-        const int numbers = QFontMetrics(numberFont, painter.device()).horizontalAdvance(QStringLiteral("99999   ")) + 1;
+        const int numbers =
+            QFontMetrics(numberFont, painter.device()).horizontalAdvance(QStringLiteral("99999   ")) + 1;
         const int paperLeft = area.left() - pageLayout().paintRectPixels(resolution()).left();
         area.setLeft(std::max(paperLeft, area.left() - numbers));
     }
     if (drawing) {
-        drawPart(painter, p, p.Header, QRect(full.left(), full.top(), full.width(), headerH), pagenr, pageCount, now,
-                 dpmm);
-        drawPart(painter, p, p.Footer, QRect(full.left(), full.bottom() - footerH, full.width(), footerH), pagenr,
+        drawPart(painter, p, p.Header, QRect(full.left(), full.top(), full.width(), headerH), pagenr,
                  pageCount, now, dpmm);
+        drawPart(painter, p, p.Footer, QRect(full.left(), full.bottom() - footerH, full.width(), footerH),
+                 pagenr, pageCount, now, dpmm);
     }
 }
 

@@ -24,8 +24,8 @@ protected:
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::RightButton) {
                 const QPoint p = me->position().toPoint();
-                const long pos = m_memo->SendScintilla(B::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(p.x()),
-                                                       static_cast<long>(p.y()));
+                const long pos = m_memo->SendScintilla(
+                    B::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
                 const long a = m_memo->SendScintilla(B::SCI_GETSELECTIONSTART);
                 const long b = m_memo->SendScintilla(B::SCI_GETSELECTIONEND);
                 if (pos >= 0 && (a == b || pos < a || pos > b)) {
@@ -88,14 +88,16 @@ private:
     void refresh() {
         const long lines = m_memo->SendScintilla(B::SCI_GETLINECOUNT);
         const int width = qMax(m_digits, int(QString::number(qMax(1L, lines)).size()));
-        const long pixels = m_memo->SendScintilla(B::SCI_TEXTWIDTH, static_cast<unsigned long>(B::STYLE_LINENUMBER),
-                                                  QByteArray(width + 1, '9').constData());
+        const long pixels =
+            m_memo->SendScintilla(B::SCI_TEXTWIDTH, static_cast<unsigned long>(B::STYLE_LINENUMBER),
+                                  QByteArray(width + 1, '9').constData());
         if (pixels != m_width) {
             m_width = pixels;
             m_memo->SendScintilla(B::SCI_SETMARGINWIDTHN, 0ul, pixels);
         }
         const long firstVisible = m_memo->SendScintilla(B::SCI_GETFIRSTVISIBLELINE);
-        const long first = m_memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
+        const long first =
+            m_memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
         const long last = qMin(lines - 1, first + m_memo->SendScintilla(B::SCI_LINESONSCREEN) + 1);
         for (long line = first; line <= last; ++line) {
             const QByteArray text = number(line, width).toLatin1();
@@ -123,7 +125,8 @@ void applyGutter(TSynMemo* memo, const TEditorConfig& c, const QFont& font) {
     const bool numbers = c.gutterVisible && c.showLineNumbers;
     // Sized to the document's numbers alone, or to at least the chosen number of digits.
     const int digits = c.gutterAutosize ? 1 : c.gutterDigits;
-    auto* text = memo->findChild<TLineNumberText*>(QStringLiteral("LvLineNumberText"), Qt::FindDirectChildrenOnly);
+    auto* text =
+        memo->findChild<TLineNumberText*>(QStringLiteral("LvLineNumberText"), Qt::FindDirectChildrenOnly);
     if (numbers && (c.leadingZeros || c.zeroStart)) {
         memo->setLineNumberDigits(0);
         memo->setMarginLineNumbers(0, false);

@@ -50,7 +50,8 @@ TSynExportSource SynExportSource(TSynMemo* memo) {
                 if (e > p)
                     s.lines.last().append({QString::fromUtf8(buf.constData() + p, e - p), fg, bg, style});
                 if (e < to) {
-                    if (buf[qsizetype(e)] == '\r' && e + 1 < long(buf.size()) && buf[qsizetype(e + 1)] == '\n')
+                    if (buf[qsizetype(e)] == '\r' && e + 1 < long(buf.size()) &&
+                        buf[qsizetype(e + 1)] == '\n')
                         ++e; // a CR LF split across two runs ends the line once, at its CR
                     s.lines.append(QList<TSynExportToken>());
                     p = e + 1;
@@ -68,8 +69,8 @@ TSynExportSource SynExportSource(TSynMemo* memo) {
             const long end = r.start + r.length;
             if (end > pos) {
                 const QColor bg = resolve(a.background, paper);
-                pos = addText(std::max(pos, r.start), end, SynPrintableOn(resolve(a.foreground, text), bg), bg,
-                              a.style);
+                pos = addText(std::max(pos, r.start), end, SynPrintableOn(resolve(a.foreground, text), bg),
+                              bg, a.style);
             }
         }
         if (pos < long(buf.size()))

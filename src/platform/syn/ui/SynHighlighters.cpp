@@ -309,9 +309,9 @@ void TSynHighlighterBinding::applyColours() {
         const QColor paper =
             a.background == clNone || a.background == clDefault ? m_paper : ColorToQColor(a.background);
         m_lexer->setColor(SynReadableOn(a.foreground == clNone || a.foreground == clDefault
-                                         ? m_text
-                                         : ColorToQColor(a.foreground),
-                                     paper),
+                                            ? m_text
+                                            : ColorToQColor(a.foreground),
+                                        paper),
                           s);
         m_lexer->setPaper(paper, s);
         m_lexer->setEolFill(false, s);

@@ -239,8 +239,8 @@ public:
                                m_memo->SendScintilla(SCI_GETOVERTYPE);
         m_memo->m_keyEdits = 0;
         m_memo->m_quiet = true;
-        m_memo->SendScintilla(SCI_SETMODEVENTMASK,
-                              (m_memo->m_loudMask & ~kAfterChangeBits) | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+        m_memo->SendScintilla(SCI_SETMODEVENTMASK, (m_memo->m_loudMask & ~kAfterChangeBits) |
+                                                       SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     }
     ~QuietEdits() {
         if (--m_memo->m_quietDepth > 0) {
@@ -316,8 +316,8 @@ void TSynMemo::sendPendingEdit() {
     // The inserted text is read in place: the gap of Scintilla's buffer stands behind it.
     const char* text = e.text.constData();
     if ((e.type & SC_MOD_INSERTTEXT) && e.length > 0)
-        text = reinterpret_cast<const char*>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(e.pos), static_cast<long>(e.length)));
+        text = reinterpret_cast<const char*>(SendScintilla(
+            SCI_GETRANGEPOINTER, static_cast<unsigned long>(e.pos), static_cast<long>(e.length)));
     const long added = SendScintilla(SCI_GETLINECOUNT) - e.linesBefore;
     ++m_sendingEdit;
     emit SCN_MODIFIED(int(e.pos), e.type, text, int(e.length), int(added), 0, 0, 0, 0, 0);
@@ -466,7 +466,8 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
         // key, or the first read of the whole text in one piece (SCI_GETCHARACTERPOINTER), would
         // have Scintilla move the whole text and its styles into new, larger buffers.
         if (sizeHint > 0)
-            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + qMax<qsizetype>(sizeHint / 32, 4096)));
+            SendScintilla(SCI_ALLOCATE,
+                          static_cast<unsigned long>(sizeHint + qMax<qsizetype>(sizeHint / 32, 4096)));
         fill();
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);

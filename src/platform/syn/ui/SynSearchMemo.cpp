@@ -159,15 +159,17 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     // An empty match where the last search left the caret was found already.
     const QVariant lastEmpty = memo->property("lvEmptyMatchAt");
     const long caretNow = memo->SendScintilla(B::SCI_GETCURRENTPOS);
-    const qsizetype skipEmptyAt = lastEmpty.isValid() && lastEmpty.toLongLong() == caretNow && selStart == selEnd
-                                      ? breaks.toNormal(utf16Of(bytes, caretNow))
-                                      : -1;
+    const qsizetype skipEmptyAt =
+        lastEmpty.isValid() && lastEmpty.toLongLong() == caretNow && selStart == selEnd
+            ? breaks.toNormal(utf16Of(bytes, caretNow))
+            : -1;
     const QString replaceText = editorBreaks(replace);
     const bool canWrite = !memo->isReadOnly();
     PositionMap map(text);
     const auto failed = [&] {
         if (error)
-            *error = QStringLiteral("Die Suche wurde abgebrochen: der Ausdruck ist für diesen Text zu aufwendig.");
+            *error =
+                QStringLiteral("Die Suche wurde abgebrochen: der Ausdruck ist für diesen Text zu aufwendig.");
         return -1;
     };
     memo->beginUpdate();
@@ -233,8 +235,8 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     } else {
         SynSearch::TSynMatch m;
         QString replacement;
-        const bool hit = engine.FindNext(searched, from, request.backwards, rangeFrom, rangeTo, m, &replacement,
-                                         replaceText, skipEmptyAt);
+        const bool hit = engine.FindNext(searched, from, request.backwards, rangeFrom, rangeTo, m,
+                                         &replacement, replaceText, skipEmptyAt);
         if (engine.Failed()) {
             memo->endUpdate();
             return failed();

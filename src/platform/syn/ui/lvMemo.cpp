@@ -366,7 +366,8 @@ long LongestLineCharacters(TSynMemo* editor, long atLeast) {
     if (!editor)
         return 0;
     const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto* d = reinterpret_cast<const char*>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto* d = reinterpret_cast<const char*>(
+        editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (!d || len <= 0)
         return 0;
     long longest = 0;

@@ -152,7 +152,8 @@ TAgentsDialog::TAgentsDialog(const QString& current, QWidget* parent) : QDialog(
     connect(m_assistant, &TAssistant::PlayStart, this, [this] { onPlayStart(); });
     connect(m_assistant, &TAssistant::PlayStop, this, [this] { onPlayStop(); });
 
-    m_noAgent = LangText(kSection, QStringLiteral("no_agent"), QStringLiteral("keinen Assistenten verwenden"));
+    m_noAgent =
+        LangText(kSection, QStringLiteral("no_agent"), QStringLiteral("keinen Assistenten verwenden"));
     m_loading = false;
     ApplyLanguage();
     RegisterLanguageClient(this, [this] { ApplyLanguage(); });
@@ -275,7 +276,8 @@ bool TAgentsDialog::LoadActor(const QString& path) {
 void TAgentsDialog::centreCharacter() {
     if (!m_assistant)
         return;
-    m_assistant->MoveTo((m_pan->width() - m_assistant->Width()) / 2, (m_pan->height() - m_assistant->Height()) / 2);
+    m_assistant->MoveTo((m_pan->width() - m_assistant->Width()) / 2,
+                        (m_pan->height() - m_assistant->Height()) / 2);
 }
 
 bool TAgentsDialog::playAllowed(bool checkRunning) const {

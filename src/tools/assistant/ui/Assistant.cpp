@@ -3,7 +3,6 @@
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 

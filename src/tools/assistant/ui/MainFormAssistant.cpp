@@ -218,20 +218,21 @@ void AgentAnimateExecute(LorvinCommands::TCommandHost&) {
     a->SetAutoIdle(false);
     QPointer<TAssistant> guard(a);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(a, &TAssistant::PlayStop, a, [guard, connection, request, autoIdle](int id) {
-        if (id != request)
-            return;
-        QObject::disconnect(*connection);
-        if (!guard)
-            return;
-        guard->ClearQueue();
-        QTimer::singleShot(kAwayMs, guard.data(), [guard, autoIdle] {
+    *connection =
+        QObject::connect(a, &TAssistant::PlayStop, a, [guard, connection, request, autoIdle](int id) {
+            if (id != request)
+                return;
+            QObject::disconnect(*connection);
             if (!guard)
                 return;
-            guard->PlayCategory(kReturnCategory);
-            guard->SetAutoIdle(autoIdle);
+            guard->ClearQueue();
+            QTimer::singleShot(kAwayMs, guard.data(), [guard, autoIdle] {
+                if (!guard)
+                    return;
+                guard->PlayCategory(kReturnCategory);
+                guard->SetAutoIdle(autoIdle);
+            });
         });
-    });
 }
 
 void AgentCenterExecute(LorvinCommands::TCommandHost& host) {
@@ -243,7 +244,7 @@ void AgentCenterExecute(LorvinCommands::TCommandHost& host) {
         area = site->contentsRect();
     } else {
         const QScreen* screen = host.Window() && host.Window()->screen() ? host.Window()->screen()
-                                                                          : QGuiApplication::primaryScreen();
+                                                                         : QGuiApplication::primaryScreen();
         if (screen)
             area = screen->geometry();
     }
@@ -287,7 +288,8 @@ void AgentReleaseExecute(LorvinCommands::TCommandHost& host) {
         if (!FreeAssistant(host))
             LogError(QStringLiteral("Agent konnte nicht manuell freigegeben werden."), true, false);
     } catch (...) {
-        ReportCurrentException(QStringLiteral("Fehler beim manuellen Freigeben des Assistenten."), nullptr, false);
+        ReportCurrentException(QStringLiteral("Fehler beim manuellen Freigeben des Assistenten."), nullptr,
+                               false);
     }
 }
 

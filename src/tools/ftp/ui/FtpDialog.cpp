@@ -173,8 +173,9 @@ TqfEdit* TFtpDialog::portField(QWidget* parent, const char* name) {
     auto* e = new TqfEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->SetPortField(true); // whole numbers up to 65535, "21" at first and when left empty
-    e->SetValMsgLng(CurrentLanguage.startsWith(QLatin1String("english"), Qt::CaseInsensitive) ? TValMsgLng::vmlEnglish
-                                                                                               : TValMsgLng::vmlGerman);
+    e->SetValMsgLng(CurrentLanguage.startsWith(QLatin1String("english"), Qt::CaseInsensitive)
+                        ? TValMsgLng::vmlEnglish
+                        : TValMsgLng::vmlGerman);
     e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 16);
     return e;
 }

@@ -125,11 +125,11 @@ void TFtpPanel::build(QWidget* page) {
     MFtpListView->setRootIsDecorated(false);
     MFtpListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const auto headers = [this] {
-        MFtpListView->setHeaderLabels(
-            {panelText("colName", "Name"), panelText("colSize", "Größe"), panelText("colModified", "Geändert")});
+        MFtpListView->setHeaderLabels({panelText("colName", "Name"), panelText("colSize", "Größe"),
+                                       panelText("colModified", "Geändert")});
     };
     headers();
-    RegisterLanguageClient(MFtpListView, headers); // they follow a language switch
+    RegisterLanguageClient(MFtpListView, headers);       // they follow a language switch
     MFtpListView->header()->setSectionsClickable(false); // the list stays sorted by name
     MFtpListView->setMinimumHeight(40);
 

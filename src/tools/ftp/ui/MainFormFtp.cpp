@@ -53,7 +53,8 @@ void ConnectFtpActions(LorvinCommands::TCommandHost& host) {
     host.ProvideFact(TFact::FtpConnected, [panel] { return panel && panel->Client().IsConnected(); });
     host.ProvideFact(TFact::FtpDownloading, [panel] { return panel && panel->Downloading(); });
     host.ProvideFact(TFact::FtpFilesChosen, [panel] { return panel && !panel->SelectedFiles().isEmpty(); });
-    host.ProvideFact(TFact::FtpFoldersChosen, [panel] { return panel && !panel->SelectedFolders().isEmpty(); });
+    host.ProvideFact(TFact::FtpFoldersChosen,
+                     [panel] { return panel && !panel->SelectedFolders().isEmpty(); });
     host.ProvideFact(TFact::FtpLog, [panel] { return panel && panel->LogHoldsText(); });
     host.ProvideFact(TFact::FtpTransfer, [panel] { return panel && panel->Transferring(); });
     host.Services().Provide<IFtpSiteEditor>(std::make_shared<TFtpSiteEditor>());

@@ -50,8 +50,9 @@ TAutoUpdateDlg::TAutoUpdateDlg(QWidget* parent, std::function<void()> searchNow)
     f.setBold(true);
     head->setFont(f);
     top->addWidget(head);
-    auto* description = new QLabel(text("description", "Halten Sie das Programm durch regelmäßige Updates auf "
-                                                       "dem neuesten Stand."));
+    auto* description =
+        new QLabel(text("description", "Halten Sie das Programm durch regelmäßige Updates auf "
+                                       "dem neuesten Stand."));
     description->setObjectName(QStringLiteral("lbl_description"));
     description->setWordWrap(true);
     top->addWidget(description);
@@ -77,8 +78,9 @@ TAutoUpdateDlg::TAutoUpdateDlg(QWidget* parent, std::function<void()> searchNow)
 }
 
 qint64 TAutoUpdateDlg::DaysSinceLastRequest() {
-    const qint64 last =
-        SettingsStore ? SettingsStore->ReadInt64(QStringLiteral("Options"), QStringLiteral("LastAutoUpdateRequest"), 0) : 0;
+    const qint64 last = SettingsStore ? SettingsStore->ReadInt64(QStringLiteral("Options"),
+                                                                 QStringLiteral("LastAutoUpdateRequest"), 0)
+                                      : 0;
     return DayNumber(UpdateToday()) - last;
 }
 
@@ -87,9 +89,11 @@ TAutoUpdateDlg* TAutoUpdateDlg::CheckAutoUpdate(QWidget* parent, std::function<v
     // The first start: no reminder yet unless the user named an update server; the first interval
     // counts from today.
     const QString kOptions = QStringLiteral("Options");
-    const bool asked = SettingsStore && SettingsStore->KeyExists(kOptions, QStringLiteral("LastAutoUpdateRequest"));
+    const bool asked =
+        SettingsStore && SettingsStore->KeyExists(kOptions, QStringLiteral("LastAutoUpdateRequest"));
     const bool serverSet =
-        SettingsStore && !SettingsStore->ReadString(kOptions, QStringLiteral("UpdateServer"), QString()).trimmed().isEmpty();
+        SettingsStore &&
+        !SettingsStore->ReadString(kOptions, QStringLiteral("UpdateServer"), QString()).trimmed().isEmpty();
     if (!asked && !serverSet) {
         if (SettingsStore)
             StoreSettings([today, kOptions](TIniStream& store) {

@@ -51,8 +51,10 @@ TProxyDlg::TProxyDlg(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     m_ip = field(form, "lbl_proxy_ip", text("lbl_proxy_ip", "Proxy IP:"), "proxy_ip");
     m_port = field(form, "lbl_proxy_port", text("lbl_proxy_port", "Proxy Port:"), "proxy_port");
-    m_user = field(form, "lbl_proxy_username", text("lbl_proxy_username", "Proxy Benutzer:"), "proxy_username");
-    m_password = field(form, "lbl_proxy_password", text("lbl_proxy_password", "Proxy Passwort:"), "proxy_password");
+    m_user =
+        field(form, "lbl_proxy_username", text("lbl_proxy_username", "Proxy Benutzer:"), "proxy_username");
+    m_password =
+        field(form, "lbl_proxy_password", text("lbl_proxy_password", "Proxy Passwort:"), "proxy_password");
     m_password->setEchoMode(QLineEdit::Password);
     m_port->setValidator(new QIntValidator(1, 65535, m_port));
     top->addLayout(form);
@@ -84,7 +86,8 @@ void TProxyDlg::fill() {
         TIniStream mirror(ProxyMirrorFile());
         p = ReadProxySettings(mirror, ProxyMirrorSection());
         m_ip->setText(p.Server.section(QLatin1Char(':'), 0, 0));
-        m_port->setText(p.Server.contains(QLatin1Char(':')) ? p.Server.section(QLatin1Char(':'), 1) : QString());
+        m_port->setText(p.Server.contains(QLatin1Char(':')) ? p.Server.section(QLatin1Char(':'), 1)
+                                                            : QString());
     } else {
         if (SettingsStore)
             p = ReadProxySettings(*SettingsStore);

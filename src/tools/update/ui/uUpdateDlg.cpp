@@ -58,7 +58,8 @@ QPushButton* namedButton(const char* name, const QString& text, QWidget* parent)
 }
 
 bool settingOn(const char* key, bool def) {
-    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def) : def;
+    return SettingsStore ? SettingsStore->ReadBool(QStringLiteral("Options"), QString::fromLatin1(key), def)
+                         : def;
 }
 
 QString openErrorText(const QString& path) {
@@ -378,9 +379,10 @@ void TUpdateDlg::onException(int code, const QString& reason) {
     if (code > 0 && !reason.isEmpty())
         showError(QStringLiteral("Error ") + QString::number(code) + QStringLiteral(": ") + reason);
     else
-        showError(NormaliseLineBreaks(LangMessage(kSection, QStringLiteral("inf_noconnection"),
-                                                  QStringLiteral("Fehler beim Abrufen der Daten vom Server.%nBitte "
-                                                                 "prüfen Sie, ob eine Internetverbindung besteht."))));
+        showError(NormaliseLineBreaks(
+            LangMessage(kSection, QStringLiteral("inf_noconnection"),
+                        QStringLiteral("Fehler beim Abrufen der Daten vom Server.%nBitte "
+                                       "prüfen Sie, ob eine Internetverbindung besteht."))));
 }
 
 void TUpdateDlg::onFailure(const QString& text) {
@@ -442,14 +444,16 @@ void TUpdateDlg::lblPathClick() {
     }
     // The release is an archive of the whole program folder; a local test setup may offer the
     // program file alone.
-    const bool programOnly = settingOn("ForceLocalUpdate", false) && settingOn("ForceLocalUpdateExeOnly", true);
+    const bool programOnly =
+        settingOn("ForceLocalUpdate", false) && settingOn("ForceLocalUpdateExeOnly", true);
     const QString target = programOnly ? AppDir + QStringLiteral("/lorvin") : AppDir;
     if (!UpdateInstall::CanReplace(AppDir, !programOnly)) {
-        ShowMessageBox(LangMessage(kSection, QStringLiteral("inf_keepfile"),
-                                   QStringLiteral("Das Programmverzeichnis kann nicht ersetzt werden. Die neue "
-                                                  "Version wurde gespeichert unter:")) +
-                           QStringLiteral("\r\n\"") + file + QLatin1Char('"'),
-                       caption, mb::OK | mb::ICONINFORMATION);
+        ShowMessageBox(
+            LangMessage(kSection, QStringLiteral("inf_keepfile"),
+                        QStringLiteral("Das Programmverzeichnis kann nicht ersetzt werden. Die neue "
+                                       "Version wurde gespeichert unter:")) +
+                QStringLiteral("\r\n\"") + file + QLatin1Char('"'),
+            caption, mb::OK | mb::ICONINFORMATION);
         return;
     }
     const QString script = UpdateInstall::WriteScript();
@@ -462,9 +466,9 @@ void TUpdateDlg::lblPathClick() {
         QFile::remove(script);
         return;
     }
-    const QStringList args = QStringList{script} + UpdateInstall::ScriptArguments(WaitForProcess,
-                                                                                  !programOnly, file, target,
-                                                                                  AppDir + QStringLiteral("/lorvin"));
+    const QStringList args =
+        QStringList{script} + UpdateInstall::ScriptArguments(WaitForProcess, !programOnly, file, target,
+                                                             AppDir + QStringLiteral("/lorvin"));
     if (!StartDetached || !StartDetached(QStringLiteral("/bin/sh"), args))
         ShowMessageBox(openErrorText(file), caption, mb::OK | mb::ICONERROR);
 }

@@ -11,14 +11,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
-#include <QPointer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QWidgetAction>
 #include <QtWidgets/qtestsupport_widgets.h>
 
@@ -55,7 +55,8 @@ protected:
     // A text document open and current, with a selection in its focused editor.
     TlvMemo* prepareDocument() {
         if (!MainForm->ActiveSynMemo()) {
-            const QString path = MainWindowUi::file(root, "seite.html", "<html><body>Hallo Welt</body></html>\r\n");
+            const QString path =
+                MainWindowUi::file(root, "seite.html", "<html><body>Hallo Welt</body></html>\r\n");
             MainForm->OpenAnyFile(path);
             settle();
         }
@@ -290,13 +291,14 @@ TEST_F(CommandWalk, EveryEntryAUserSeesWorks) {
                 continue;
             const QString where = path + " > " + (a->objectName().isEmpty() ? a->text() : a->objectName());
             ++seen;
-            EXPECT_FALSE(a->toolTip().contains(QStringLiteral("noch nicht verfügbar"))) << where.toStdString();
+            EXPECT_FALSE(a->toolTip().contains(QStringLiteral("noch nicht verfügbar")))
+                << where.toStdString();
             if (QMenu* sub = a->menu()) {
                 if (a->isEnabled()) {
                     const auto entries = sub->actions();
-                    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](QAction* e) {
-                        return e->isVisible() && !e->isSeparator();
-                    })) << where.toStdString() << " opens an empty submenu";
+                    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                            [](QAction* e) { return e->isVisible() && !e->isSeparator(); }))
+                        << where.toStdString() << " opens an empty submenu";
                 }
                 walk(sub, where);
                 continue;
@@ -356,8 +358,8 @@ TEST_F(CommandWalk, ACommandWithoutHandlerSaysSo) {
             continue;
         }
         EXPECT_FALSE(a->isEnabled()) << def.name;
-        EXPECT_TRUE(a->toolTip().endsWith(" (noch nicht verfügbar)")) << def.name << ": "
-                                                                        << a->toolTip().toStdString();
+        EXPECT_TRUE(a->toolTip().endsWith(" (noch nicht verfügbar)"))
+            << def.name << ": " << a->toolTip().toStdString();
     }
 }
 

@@ -40,7 +40,8 @@ TEST_F(CompletionUi, HtmlTableWithCtrlSpaceEnterAndOneUndo) {
     auto& model = ctl()->Popup()->Model();
     ASSERT_GT(model.rowCount(), 0);
     for (int r = 0; r < model.rowCount(); ++r)
-        EXPECT_TRUE(model.InsertText(r).startsWith("<ta", Qt::CaseInsensitive)) << model.InsertText(r).toStdString();
+        EXPECT_TRUE(model.InsertText(r).startsWith("<ta", Qt::CaseInsensitive))
+            << model.InsertText(r).toStdString();
     // Typing on narrows the list.
     type(memo, "b");
     ASSERT_TRUE(ctl()->IsOpen());
@@ -69,7 +70,8 @@ TEST_F(CompletionUi, EscapeClosesAndEndCharacterCompletes) {
     const QString chosen = ctl()->Popup()->Model().InsertText(0);
     key(memo, Qt::Key_Space, {}, " ");
     EXPECT_FALSE(ctl()->IsOpen());
-    EXPECT_TRUE(memo->text().startsWith(QString(chosen).remove(u'|').remove(QString::fromUtf8("\xC2\xBB\xC2\xAB")).left(3)))
+    EXPECT_TRUE(memo->text().startsWith(
+        QString(chosen).remove(u'|').remove(QString::fromUtf8("\xC2\xBB\xC2\xAB")).left(3)))
         << memo->text().toStdString();
 }
 

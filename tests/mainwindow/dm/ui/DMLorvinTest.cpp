@@ -6,8 +6,8 @@
 #include "platform/syn/SynAttributes.h"
 #include "platform/syn/SynCompletionProposal.h"
 #include "platform/syn/ui/SynHighlighters.h"
-#include "qfUnits/qfCodec.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfCodec.h"
 
 #include "TestEnv.h"
 #include "WaitFor.h"

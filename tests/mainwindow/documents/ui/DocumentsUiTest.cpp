@@ -7,10 +7,10 @@
 #include "mainwindow/ui/mdiBrowserChild.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiPictureChild.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/uUtilsLV.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +45,9 @@ protected:
     }
 
     static void settle() { MainWindowUi::settle(); }
-    QString file(const QString& name, const QByteArray& bytes) { return MainWindowUi::file(root, name, bytes); }
+    QString file(const QString& name, const QByteArray& bytes) {
+        return MainWindowUi::file(root, name, bytes);
+    }
     QString picture(const QString& name) {
         QImage img(7, 5, QImage::Format_RGB32);
         img.fill(Qt::red);

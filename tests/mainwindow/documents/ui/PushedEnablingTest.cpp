@@ -49,17 +49,21 @@ TEST_F(PushedEnabling, InputThatChangesNothingEvaluatesNoRuleAndAChangeOnce) {
         std::function<void()> input;
         int evaluations;
     } rows[] = {
-        {"keys and clicks on the status bar", [] {
+        {"keys and clicks on the status bar",
+         [] {
              for (int i = 0; i < 10; ++i) {
                  key(MainForm->statusBar(), Qt::Key_Shift);
                  click(MainForm->statusBar());
              }
-         }, 0},
+         },
+         0},
         {"one character typed", [memo] { key(memo, Qt::Key_X, "x"); }, 1},
-        {"three characters typed in one go", [memo] {
+        {"three characters typed in one go",
+         [memo] {
              for (const char* c : {"a", "b", "c"})
                  key(memo, Qt::Key_A, c);
-         }, 1},
+         },
+         1},
         {"caret moved", [memo] { key(memo, Qt::Key_Down); }, 1},
         {"insert key (overwrite mode)", [memo] { key(memo, Qt::Key_Insert); }, 1},
     };

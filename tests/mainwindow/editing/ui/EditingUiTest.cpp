@@ -31,8 +31,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QtWidgets/qtestsupport_widgets.h>
 #include <QWidgetAction>
+#include <QtWidgets/qtestsupport_widgets.h>
 
 #include <functional>
 
@@ -128,7 +128,9 @@ TEST_F(Editing, EveryTextCommandIsOneUndoStep) {
         {"fmt_Reverse", 0, line1 + 8,
          [&](const QString& s) { return EditCommands::ReverseText(s.left(line1 + 8)) + s.mid(line1 + 8); },
          true},
-        {"fmt_Sort", -1, 0, [](const QString& s) { return EditCommands::SortLines(s, EditCommands::UiLocale(CurrentLanguage)); }, false},
+        {"fmt_Sort", -1, 0,
+         [](const QString& s) { return EditCommands::SortLines(s, EditCommands::UiLocale(CurrentLanguage)); },
+         false},
         {"edit_CommentLine", -1, 3, [](const QString& s) { return "// " + s; }, false},
         {"extra_HTML_FormatChars", -1, 0, [](const QString& s) { return EditCommands::HexReferences(s); },
          false},
@@ -193,18 +195,17 @@ TEST_F(Editing, SpecialCharactersOnlyInTextCommentsAndStrings) {
 // Script, style sheet and PHP code inside an HTML document stay as they are: only the HTML layer's
 // text and comments get entities, and the PHP engine still accepts the file.
 TEST_F(Editing, SpecialCharactersLeaveEmbeddedCodeAlone) {
-    const QString before = QString::fromUtf8(
-        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
-        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
-        "<body title=\"ö\">Größe \"x\" <!-- ü -->\r\n"
-        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
-        "<p>Ende ä</p></body></html>\r\n");
-    const QString after = QString::fromUtf8(
-        "<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
-        "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
-        "<body title=\"ö\">Gr&ouml;&szlig;e &quot;x&quot; <!-- &uuml; -->\r\n"
-        "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
-        "<p>Ende &auml;</p></body></html>\r\n");
+    const QString before = QString::fromUtf8("<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+                                             "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+                                             "<body title=\"ö\">Größe \"x\" <!-- ü -->\r\n"
+                                             "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+                                             "<p>Ende ä</p></body></html>\r\n");
+    const QString after =
+        QString::fromUtf8("<html><head><style>p:before { content: \"ü\"; }</style>\r\n"
+                          "<script>var s = \"Größe\"; var t = 'ä\"';</script></head>\r\n"
+                          "<body title=\"ö\">Gr&ouml;&szlig;e &quot;x&quot; <!-- &uuml; -->\r\n"
+                          "<?php echo \"Größe\"; $s = 'ä\"'; /* ü */ ?>\r\n"
+                          "<p>Ende &auml;</p></body></html>\r\n");
     TlvMemo* m = newDocument(before, 10);
     ASSERT_TRUE(m);
     run("extra_HTML_FormatSpecial");
@@ -353,11 +354,13 @@ static QByteArray perlPe(const QByteArray& text, const QString& find, const QStr
     env.insert(QStringLiteral("REP"), replace);
     env.insert(QStringLiteral("LINE"), QString::number(line));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("perl"),
-            {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
-             QStringLiteral("BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r); $l=$ENV{LINE}} "
-                            "if (!$l || $. == $l) { s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; "
-                            "$x/ge }")});
+    p.start(
+        QStringLiteral("perl"),
+        {QStringLiteral("-CSD"), QStringLiteral("-Mutf8"), QStringLiteral("-pe"),
+         QStringLiteral(
+             "BEGIN{$p=$ENV{PAT}; utf8::decode($p); $r=$ENV{REP}; utf8::decode($r); $l=$ENV{LINE}} "
+             "if (!$l || $. == $l) { s/$p/my @g=($&,$1,$2,$3); (my $x=$r)=~s{\\$(\\d)}{$g[$1]\\/\\/''}ge; "
+             "$x/ge }")});
     p.write(text);
     p.closeWriteChannel();
     if (!p.waitForFinished(60000))
@@ -375,8 +378,9 @@ TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
         const char* find;
         const char* replace;
         bool regex, escapes;
-        int selectedLine; // 0: Replace All on the whole text; n: line n with its break selected, Ersetzen three times
-        const char* perlFind;    // the pattern as perl gets it (null: the same)
+        int selectedLine;     // 0: Replace All on the whole text; n: line n with its break selected, Ersetzen
+                              // three times
+        const char* perlFind; // the pattern as perl gets it (null: the same)
         const char* perlReplace; // (null: the same)
     } rows[] = {
         {"^", "> ", true, false, 0, nullptr, nullptr},
@@ -396,7 +400,8 @@ TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
         if (crlf)
             bytes.replace("\n", "\r\n");
         for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(r.find) + (crlf ? " CR LF" : " LF") + " line " + std::to_string(r.selectedLine));
+            SCOPED_TRACE(std::string(r.find) + (crlf ? " CR LF" : " LF") + " line " +
+                         std::to_string(r.selectedLine));
             bool ok = false;
             const QString perlFind = QString::fromUtf8(r.perlFind ? r.perlFind : r.find);
             const QString perlRep = QString::fromUtf8(r.perlReplace ? r.perlReplace : r.replace);
@@ -422,9 +427,10 @@ TEST_F(Editing, ReplaceAgreesWithPerlThroughTheDialog) {
             f->cbReplaceText->setEditText(QString::fromUtf8(r.replace));
             boxes.clear();
             if (r.selectedLine > 0) {
-                m->SendScintilla(B::SCI_SETSEL,
-                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine - 1)),
-                                 m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine)));
+                m->SendScintilla(
+                    B::SCI_SETSEL,
+                    m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine - 1)),
+                    m->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(r.selectedLine)));
                 for (int press = 0; press < 3; ++press)
                     f->BtnReplaceOne->click();
             } else {
@@ -445,7 +451,8 @@ TEST_F(Editing, ReplaceDialogByKeysUsesTheReplacement) {
         SCOPED_TRACE(language);
         LanguageStore->Lines.clear();
         if (QString(language) == "english") {
-            ASSERT_TRUE(LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) + "/data/Language/english/english.ini"));
+            ASSERT_TRUE(LanguageStore->LoadFromFile(QString(LORVIN_SOURCE_DIR) +
+                                                    "/data/Language/english/english.ini"));
         }
         MainForm->ApplyLanguage();
         TlvMemo* m = newDocument("eins zwei eins\r\ndrei eins");
@@ -629,9 +636,11 @@ TEST_F(Editing, GotoLineTypedAsKeys) {
                 box->setFocus();
                 box->selectAll();
                 for (const char* k = keys; *k; ++k) {
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier,
+                                    QString(QChar(*k)));
                     QApplication::sendEvent(box, &press);
-                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (*k - '0'), Qt::NoModifier,
+                                      QString(QChar(*k)));
                     QApplication::sendEvent(box, &release);
                 }
             };

@@ -286,7 +286,8 @@ TEST_F(Highlight, EditorColoursFollowADarkTheme) {
             scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETBACK, st) != dark.color(QPalette::Base))
             continue;
         ++styles;
-        EXPECT_GT(contrast(scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETFORE, st), dark.color(QPalette::Base)),
+        EXPECT_GT(contrast(scintillaColour(plain, QsciScintillaBase::SCI_STYLEGETFORE, st),
+                           dark.color(QPalette::Base)),
                   0.3)
             << qPrintable(plain->highlighter()->description(st));
     }

@@ -22,7 +22,8 @@ protected:
 } // namespace
 
 TEST_F(InspectorUi, CssRuleFollowsCaretAndWritesBackOneUndoStep) {
-    TlvMemo* memo = open("a.css", "h1 {\r\n  color: red;\r\n}\r\nh2 {\r\n  margin: 0;\r\n  margin-left: 3px;\r\n}\r\n", 1);
+    TlvMemo* memo = open(
+        "a.css", "h1 {\r\n  color: red;\r\n}\r\nh2 {\r\n  margin: 0;\r\n  margin-left: 3px;\r\n}\r\n", 1);
     ASSERT_TRUE(memo);
     ASSERT_TRUE(grid());
     EXPECT_EQ(MainForm->InspectorPanel()->widget(), grid());
@@ -121,10 +122,11 @@ TEST_F(InspectorUi, OpeningAStyleSheetShowsTheRuleAtTheCaret) {
 }
 
 TEST_F(InspectorUi, XslTagAttributesAndBoolean) {
-    TlvMemo* memo = open("a.xsl",
-                         "<xsl:template match=\"/\">\r\n  <xsl:value-of select=\"x\" disable-output-escaping=\"yes\"/>\r\n"
-                         "  <xsl:if test=\"a and b\">y</xsl:if>\r\n</xsl:template>\r\n",
-                         2);
+    TlvMemo* memo = open(
+        "a.xsl",
+        "<xsl:template match=\"/\">\r\n  <xsl:value-of select=\"x\" disable-output-escaping=\"yes\"/>\r\n"
+        "  <xsl:if test=\"a and b\">y</xsl:if>\r\n</xsl:template>\r\n",
+        2);
     ASSERT_TRUE(memo);
     memo->setCaret(2, 6);
     settle();

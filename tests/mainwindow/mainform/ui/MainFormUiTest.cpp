@@ -377,7 +377,8 @@ TEST_F(MainFormUi, CloseQueryFreesStoresRunsJobsAndSavesLists) {
     TlvMemo* unsaved = f->ActiveSynMemo();
     ASSERT_TRUE(unsaved);
     unsaved->insert("ungespeichert");
-    auto recordAnswer = SetMessageBoxProvider([](const QString&, const QString&, unsigned) { return int(IDCANCEL); });
+    auto recordAnswer =
+        SetMessageBoxProvider([](const QString&, const QString&, unsigned) { return int(IDCANCEL); });
     EXPECT_FALSE(f->close());
     SetMessageBoxProvider(std::move(recordAnswer));
     EXPECT_TRUE(f->InspectorActive);

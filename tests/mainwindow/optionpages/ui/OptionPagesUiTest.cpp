@@ -11,16 +11,16 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/uUtilsLV.h"
 
-#include <Qsci/qscilexer.h>
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <Qsci/qscilexer.h>
 
 namespace {
 
@@ -33,7 +33,8 @@ TShown shownAt(TlvMemo* memo, const QString& needle) {
     const QByteArray text = memo->text().toUtf8();
     const long pos = text.indexOf(needle.toUtf8());
     SynColourise(memo);
-    const int style = int(memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    const int style =
+        int(memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
     TSynHighlighterBinding* b = SynHighlighterBindingOf(memo);
     if (!b || !b->lexer())
         return {};

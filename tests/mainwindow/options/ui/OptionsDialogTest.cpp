@@ -247,8 +247,9 @@ TEST_F(OptionsDialogUi, FilterListAndColourButtons) {
         bool added;
     };
     // Dots and wildcards in front go; what could never match a file's extension is refused.
-    for (const Case& c : {Case{"PHP", false}, Case{"phtml", true}, Case{"   ", false}, Case{" asp ", true},
-                          Case{"*.tpl", true}, Case{".PHTML", false}, Case{"tw ig", false}, Case{"*", false}}) {
+    for (const Case& c :
+         {Case{"PHP", false}, Case{"phtml", true}, Case{"   ", false}, Case{" asp ", true},
+          Case{"*.tpl", true}, Case{".PHTML", false}, Case{"tw ig", false}, Case{"*", false}}) {
         optionChoosers->text = c.answer;
         const int n = box->count();
         child<QPushButton>(d, "dd_AddFilter")->click();

@@ -14,14 +14,14 @@
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/ui/qfColorPreview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QKeyEvent>
 #include <QSpinBox>
-#include <QApplication>
 
 #include <functional>
 
@@ -62,8 +62,8 @@ protected:
     }
     static QString marginText(TSynMemo* memo, int line) {
         char buffer[64] = {};
-        if (memo->SendScintilla(B::SCI_MARGINGETTEXT, static_cast<unsigned long>(line), static_cast<void*>(nullptr)) >=
-            long(sizeof buffer))
+        if (memo->SendScintilla(B::SCI_MARGINGETTEXT, static_cast<unsigned long>(line),
+                                static_cast<void*>(nullptr)) >= long(sizeof buffer))
             return {};
         memo->SendScintilla(B::SCI_MARGINGETTEXT, static_cast<unsigned long>(line), buffer);
         return QString::fromLatin1(buffer);
@@ -108,7 +108,9 @@ TEST_F(OptionsEffectUi, OneAcceptGivesEachOpenEditorTheConfigurationOnce) {
 TEST_F(OptionsEffectUi, EveryControlTakesEffectOnOk) {
     TlvMemo* memo = newEditor("<?php\n$a = (1 + 2);\n");
     ASSERT_TRUE(memo);
-    auto check = [](const char* name) { return [name](TDlgOptions* d) { child<QCheckBox>(d, name)->click(); }; };
+    auto check = [](const char* name) {
+        return [name](TDlgOptions* d) { child<QCheckBox>(d, name)->click(); };
+    };
     auto spinTo = [](const char* name, int v) {
         return [name, v](TDlgOptions* d) { child<QSpinBox>(d, name)->setValue(v); };
     };
@@ -139,29 +141,38 @@ TEST_F(OptionsEffectUi, EveryControlTakesEffectOnOk) {
         {"e_HighlightActiveLine", check("e_HighlightActiveLine"),
          [&] { return memo->SendScintilla(B::SCI_GETCARETLINEVISIBLE) == 0; }},
         {"edit_ActivelineColor", colour("edit_ActivelineColor", green),
-         [&] { return memo->SendScintilla(B::SCI_GETCARETLINEBACK) == scintillaColour(ColorToQColor(green)); }},
+         [&] {
+             return memo->SendScintilla(B::SCI_GETCARETLINEBACK) == scintillaColour(ColorToQColor(green));
+         }},
         {"e_TabWidth", spinTo("e_TabWidth", 11), [&] { return memo->tabWidth() == 11; }},
         {"e_FontSize", spinTo("e_FontSize", 17),
-         [&] { return memo->SendScintilla(B::SCI_STYLEGETSIZE, static_cast<unsigned long>(B::STYLE_DEFAULT)) == 17; }},
+         [&] {
+             return memo->SendScintilla(B::SCI_STYLEGETSIZE, static_cast<unsigned long>(B::STYLE_DEFAULT)) ==
+                    17;
+         }},
         {"edit_bgcolor", colour("edit_bgcolor", RGBToColor(0xFE, 0xFD, 0xF0)),
          [&] { return SynEditorPaper(memo) == QColor(0xFE, 0xFD, 0xF0); }},
         {"edit_fontcolor", colour("edit_fontcolor", RGBToColor(0x20, 0x20, 0x60)),
          [&] { return SynEditorTextColour(memo) == QColor(0x20, 0x20, 0x60); }},
-        {"e_ShowReplaceInfo", check("e_ShowReplaceInfo"), [] { return !Options().Get(Opt::Editor_ShowReplaceInfo); }},
+        {"e_ShowReplaceInfo", check("e_ShowReplaceInfo"),
+         [] { return !Options().Get(Opt::Editor_ShowReplaceInfo); }},
         // Gutter
         {"g_GutterWidth", spinTo("g_GutterWidth", 60), [&] { return memo->marginWidth(1) == 60; }},
         {"g_GutterClr", colour("g_GutterClr", green),
          [&] { return memo->property("LvGutterColor").value<QColor>() == ColorToQColor(green); }},
         {"g_DigitCount", spinTo("g_DigitCount", 9), [&] { return lineNumberWidth(memo) > numbersBefore; }},
-        {"g_ZeroStart", check("g_ZeroStart"), [&] { return marginText(memo, 0) == "0" && marginText(memo, 1) == "1"; }},
+        {"g_ZeroStart", check("g_ZeroStart"),
+         [&] { return marginText(memo, 0) == "0" && marginText(memo, 1) == "1"; }},
         {"g_LeadingZeros", check("g_LeadingZeros"), [&] { return marginText(memo, 1) == "000000001"; }},
         // Sized to the document's numbers only: three lines take one digit.
         {"g_Autosize", check("g_Autosize"),
          [&] { return lineNumberWidth(memo) < numbersBefore && marginText(memo, 1) == "1"; }},
         {"g_ShowLineNums", check("g_ShowLineNums"), [&] { return lineNumberWidth(memo) == 0; }},
-        {"g_ShowGutter", check("g_ShowGutter"), [&] { return memo->marginWidth(1) == 0 && lineNumberWidth(memo) == 0; }},
+        {"g_ShowGutter", check("g_ShowGutter"),
+         [&] { return memo->marginWidth(1) == 0 && lineNumberWidth(memo) == 0; }},
         // Background of the window area
-        {"bg_MainColor", [&](TDlgOptions* d) {
+        {"bg_MainColor",
+         [&](TDlgOptions* d) {
              child<QCheckBox>(d, "bg_UseBgPicture")->setChecked(false);
              child<TqfColorPreview>(d, "bg_MainColor")->SetColor(green);
          },
@@ -192,7 +203,8 @@ TEST_F(OptionsEffectUi, EveryControlTakesEffectOnOk) {
              return up;
          }},
         // Read where they act (opening, dropping, start, spell checking): the model has them at once.
-        {"o_CheckOpenFiles", check("o_CheckOpenFiles"), [] { return !Options().Get(Opt::Options_CheckOpenFiles); }},
+        {"o_CheckOpenFiles", check("o_CheckOpenFiles"),
+         [] { return !Options().Get(Opt::Options_CheckOpenFiles); }},
         {"o_ddFiles", check("o_ddFiles"), [] { return !Options().Get(Opt::Options_ddFiles); }},
         {"sc_StartFromCursor", check("sc_StartFromCursor"),
          [] { return Options().Get(Opt::SpellCheck_StartFromCursor); }},
@@ -225,7 +237,8 @@ TEST_F(OptionsEffectUi, OptionsWithoutEffectHaveNoControlAndKeepTheirValues) {
     // The spin edits keep to the options table's ranges.
     d = MainWindowUi::openOptionsDialog();
     EXPECT_EQ(child<QSpinBox>(d, "g_GutterWidth")->maximum(), OptionDef(TOptionId::Gutter_Width).max);
-    EXPECT_EQ(child<QSpinBox>(d, "cp_Interval")->minimum(), OptionDef(TOptionId::CompletionProposal_Interval).min);
+    EXPECT_EQ(child<QSpinBox>(d, "cp_Interval")->minimum(),
+              OptionDef(TOptionId::CompletionProposal_Interval).min);
     d->reject();
 }
 

@@ -41,7 +41,9 @@ QVariant evaluate(QWebEngineView* view, const QString& script) {
 }
 
 // The engine's view in a browser window (made by the browser module).
-QWebEngineView* engineView(TMDIBrowserChild* b) { return qobject_cast<QWebEngineView*>(b->WebBrowser()); }
+QWebEngineView* engineView(TMDIBrowserChild* b) {
+    return qobject_cast<QWebEngineView*>(b->WebBrowser());
+}
 
 QList<TMDIBrowserChild*> browsers() {
     QList<TMDIBrowserChild*> out;
@@ -80,15 +82,17 @@ TEST_F(PreviewUi, PhpPageShowsItsOutputImagesAndFreshOutputOnTheSecondRun) {
     QImage pic(7, 5, QImage::Format_RGB32);
     pic.fill(Qt::red);
     ASSERT_TRUE(pic.save(root + "/pic.png"));
-    const QString page = file("page.php", "<?php echo \"Grüße \", $_GET['a'] ?? 'ohne'; ?>\n<img id=\"i\" src=\"pic.png\">");
+    const QString page =
+        file("page.php", "<?php echo \"Grüße \", $_GET['a'] ?? 'ohne'; ?>\n<img id=\"i\" src=\"pic.png\">");
     ASSERT_TRUE(MainForm->OpenAnyFile(page));
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 1);
     QWebEngineView* view = engineView(browsers().first());
     EXPECT_EQ(pageText(view, "Grüße").trimmed(), "Grüße ohne");
-    EXPECT_TRUE(waitFor([&] { return evaluate(view, "document.getElementById('i').naturalWidth").toInt() == 7; }))
-        << "the image beside the script loads";
+    EXPECT_TRUE(waitFor([&] {
+        return evaluate(view, "document.getElementById('i').naturalWidth").toInt() == 7;
+    })) << "the image beside the script loads";
 
     // The file changes on disk: the second preview reuses the window and shows the new output.
     file("page.php", "<?php echo 'zweiter Lauf'; ?>");
@@ -131,13 +135,15 @@ TEST_F(PreviewUi, StyleSheetsAndTransformedXml) {
     EXPECT_TRUE(css.contains("p.intro"));
     EXPECT_TRUE(css.contains("h1"));
 
-    file("style.xsl", "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
-                      "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><html><body>"
-                      "<p>Liste: <xsl:value-of select=\"count(list/item)\"/> Einträge</p></body></html>"
-                      "</xsl:template></xsl:stylesheet>");
-    ASSERT_TRUE(MainForm->OpenAnyFile(file("data.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                       "<?xml-stylesheet type=\"text/xsl\" href=\"style.xsl\"?>\n"
-                                                       "<list><item>a</item><item>b</item></list>")));
+    file("style.xsl",
+         "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><html><body>"
+         "<p>Liste: <xsl:value-of select=\"count(list/item)\"/> Einträge</p></body></html>"
+         "</xsl:template></xsl:stylesheet>");
+    ASSERT_TRUE(
+        MainForm->OpenAnyFile(file("data.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                               "<?xml-stylesheet type=\"text/xsl\" href=\"style.xsl\"?>\n"
+                                               "<list><item>a</item><item>b</item></list>")));
     settle();
     runPreviewEntry();
     ASSERT_EQ(browsers().size(), 2);

@@ -6,9 +6,9 @@
 #include "mainwindow/ui/ProjectInfo.h"
 #include "mainwindow/ui/mdiEditorChild.h"
 #include "mainwindow/ui/mdiProjectChild.h"
+#include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
-#include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +66,9 @@ protected:
         MainWindowUi::settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QString file(const QString& name, const QByteArray& bytes) { return MainWindowUi::file(root, name, bytes); }
+    QString file(const QString& name, const QByteArray& bytes) {
+        return MainWindowUi::file(root, name, bytes);
+    }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -423,13 +425,15 @@ TEST_F(ProjectWindow, RelativePagesAndMissingFiles) {
     file("site/lf.txt", "line\n");
     file("site/sub/inner.txt", "inner\n");
     file("elsewhere/lf.txt", "wrong one\n");
-    const QString lvp = file("site/p.lvp", "[Files]\r\nSynMemo1=lf.txt\r\nSynMemo2=sub/inner.txt\r\nSynMemo3=gone.txt\r\n");
+    const QString lvp =
+        file("site/p.lvp", "[Files]\r\nSynMemo1=lf.txt\r\nSynMemo2=sub/inner.txt\r\nSynMemo3=gone.txt\r\n");
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root + "/elsewhere"));
     TMDIProjectChild* w = MainForm->OpenProject(lvp);
     QDir::setCurrent(cwd);
     ASSERT_TRUE(w);
-    EXPECT_EQ(pageFiles(w), QStringList({root + "/site/lf.txt", root + "/site/sub/inner.txt", root + "/site/gone.txt"}));
+    EXPECT_EQ(pageFiles(w),
+              QStringList({root + "/site/lf.txt", root + "/site/sub/inner.txt", root + "/site/gone.txt"}));
     ASSERT_EQ(w->Editors().size(), 3);
     EXPECT_EQ(w->Editors()[0]->text(), "line\r\n");
     EXPECT_EQ(w->Editors()[1]->text(), "inner\r\n");

@@ -14,9 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QProcess>
-#include <QKeyEvent>
 
 #include <cstdio>
 #include <cstring>
@@ -224,20 +224,36 @@ TEST_F(DocumentForms, NewDocumentsAreUtf8WithLfOrWhatTheyDeclare) {
         QByteArray bytes;   // what the file holds afterwards, or nothing when not saved
     } cases[] = {
         {"plain.txt", {"Tokio 日本", "zwei"}, {}, "Tokio \xE6\x97\xA5\xE6\x9C\xAC\nzwei"},
-        {"utf8.html", {"<meta charset=\"utf-8\">", "Grüße"}, {}, "<meta charset=\"utf-8\">\nGr\xC3\xBC\xC3\x9F" "e"},
-        {"ansi.html", {"<meta charset=\"windows-1252\">", "Grüße"}, {}, "<meta charset=\"windows-1252\">\nGr\xFC\xDF" "e"},
+        {"utf8.html",
+         {"<meta charset=\"utf-8\">", "Grüße"},
+         {},
+         "<meta charset=\"utf-8\">\nGr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"ansi.html",
+         {"<meta charset=\"windows-1252\">", "Grüße"},
+         {},
+         "<meta charset=\"windows-1252\">\nGr\xFC\xDF"
+         "e"},
         {"content-type.html",
          {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">", "Grüße"},
          {},
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\nGr\xFC\xDF" "e"},
-        {"latin.xml", {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", "<a>ä</a>"}, {},
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\nGr\xFC\xDF"
+         "e"},
+        {"latin.xml",
+         {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", "<a>ä</a>"},
+         {},
          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a>\xE4</a>"},
         {"stil.css", {"@charset \"windows-1252\";", "/* ä */"}, {}, "@charset \"windows-1252\";\n/* \xE4 */"},
         // A declared code page that cannot hold the text: UTF-8 offered.
-        {"lossy.html", {"<meta charset=\"windows-1252\">", "日本"}, {IDYES},
+        {"lossy.html",
+         {"<meta charset=\"windows-1252\">", "日本"},
+         {IDYES},
          "<meta charset=\"windows-1252\">\n\xE6\x97\xA5\xE6\x9C\xAC"},
         // A set the program does not write: UTF-8 or nothing.
-        {"sjis.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDYES}, "<meta charset=\"shift_jis\">\n\xC3\xA4"},
+        {"sjis.html",
+         {"<meta charset=\"shift_jis\">", "ä"},
+         {IDYES},
+         "<meta charset=\"shift_jis\">\n\xC3\xA4"},
         {"sjis-no.html", {"<meta charset=\"shift_jis\">", "ä"}, {IDNO}, ""},
     };
     for (const Case& c : cases) {
@@ -536,7 +552,8 @@ TEST_F(DocumentForms, LargeFilesAreAskedAboutAndOpenWithinTwoAndAHalfTimesTheirS
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         QByteArray block;
         while (block.size() < (1 << 20))
-            block += "Gr\xFC" "sse aus einer grossen Datei, Zeile um Zeile geschrieben.\n";
+            block += "Gr\xFC"
+                     "sse aus einer grossen Datei, Zeile um Zeile geschrieben.\n";
         for (int i = 0; i < 80; ++i)
             ASSERT_EQ(f.write(block), block.size());
         lines = 80 * block.count('\n');
@@ -551,8 +568,8 @@ TEST_F(DocumentForms, LargeFilesAreAskedAboutAndOpenWithinTwoAndAHalfTimesTheirS
     ASSERT_TRUE(MainForm->NewEditorChild(large));
     const qint64 peak = statusKb("VmHWM:");
     ASSERT_GT(before, 0);
-    EXPECT_LE((peak - before) * 1024, size * 5 / 2) << "peak grew by " << (peak - before) / 1024 << " MB for "
-                                                     << size / (1 << 20) << " MB";
+    EXPECT_LE((peak - before) * 1024, size * 5 / 2)
+        << "peak grew by " << (peak - before) / 1024 << " MB for " << size / (1 << 20) << " MB";
     std::printf("opening %lld MB grew the peak memory by %lld MB\n", size >> 20, (peak - before) >> 10);
     EXPECT_EQ(memo()->InfoSet().Encoding(), qfCodec::TTextEncoding::Windows1252);
     EXPECT_EQ(memo()->InfoSet().LineBreaks(), qfCodec::TLineBreaks::Lf);

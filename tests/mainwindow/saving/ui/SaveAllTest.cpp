@@ -8,8 +8,8 @@
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <sys/stat.h>

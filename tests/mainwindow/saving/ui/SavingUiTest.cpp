@@ -9,11 +9,11 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QProcess>
 #include <QSaveFile>
-#include <QKeyEvent>
 
 #include <cerrno>
 #include <cstring>
@@ -364,7 +364,8 @@ TEST_F(Saving, WhatIsOnDiskIsNeverLost) {
          {"von einem anderen Programm geändert"}},
         {"a second hard link, another owner, mode 0640",
          [&](const QString& f) {
-             ASSERT_EQ(::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".link").constData()), 0);
+             ASSERT_EQ(::link(QFile::encodeName(f).constData(), QFile::encodeName(f + ".link").constData()),
+                       0);
              if (root) {
                  ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
              }

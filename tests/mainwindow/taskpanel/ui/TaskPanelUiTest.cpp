@@ -9,15 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTest>
-#include <QTimer>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
-#include <QUrl>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,8 @@ TEST_F(TaskPanelUi, FavouriteSurvivesARestartAndOpensItsFolder) {
 TEST_F(TaskPanelUi, TagLibraryShowsHtmlFirstAndInsertsWithTheCaretAtTheMarker) {
     ASSERT_GE(explorer->TagFileBox()->count(), 4);
     EXPECT_EQ(explorer->TagFileBox()->currentText(), "HTML.tags");
-    EXPECT_EQ(MainForm->FolderPages()->widget(MainForm->FolderPages()->count() - 1)->objectName(), "Sheet_Tags");
+    EXPECT_EQ(MainForm->FolderPages()->widget(MainForm->FolderPages()->count() - 1)->objectName(),
+              "Sheet_Tags");
 
     ASSERT_TRUE(MainForm->Host().OpenFile(site + "/a.html"));
     TlvMemo* memo = MainForm->Host().CurrentEditor();
@@ -134,7 +135,8 @@ TEST_F(TaskPanelUi, TagLibraryShowsHtmlFirstAndInsertsWithTheCaretAtTheMarker) {
     explorer->TagListBox()->setCurrentItem(bold);
     explorer->TagListBoxDblClick();
     EXPECT_EQ(memo->text(), "ä<b></b>\r\n");
-    EXPECT_EQ(QString::fromUtf8(memo->bytes(0, memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)).constData()),
+    EXPECT_EQ(QString::fromUtf8(
+                  memo->bytes(0, memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)).constData()),
               "ä<b>");
     memo->undo();
     EXPECT_EQ(memo->text(), "ä\r\n"); // one undo step
@@ -220,7 +222,8 @@ bool waitFor(const std::function<bool()>& done) {
 void makeFiles(const QString& folder, int count, const QStringList& suffixes) {
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
-        QFile f(folder + QStringLiteral("/f%1.").arg(i, 5, 10, QLatin1Char('0')) + suffixes[i % suffixes.size()]);
+        QFile f(folder + QStringLiteral("/f%1.").arg(i, 5, 10, QLatin1Char('0')) +
+                suffixes[i % suffixes.size()]);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 }
@@ -260,8 +263,9 @@ TEST_F(TaskPanelUi, MendedFaults) {
              auto* model = qobject_cast<TExplorerFolderModel*>(explorer->Tree()->model());
              ASSERT_TRUE(model);
              bool loaded = false;
-             const QMetaObject::Connection c = QObject::connect(
-                 model, &TExplorerFolderModel::directoryLoaded, [&](const QString& d) { loaded |= d == big; });
+             const QMetaObject::Connection c =
+                 QObject::connect(model, &TExplorerFolderModel::directoryLoaded,
+                                  [&](const QString& d) { loaded |= d == big; });
              QElapsedTimer clock;
              qint64 last = 0, longest = 0;
              QTimer tick;
@@ -297,8 +301,9 @@ TEST_F(TaskPanelUi, MendedFaults) {
              kept->setData(Qt::UserRole + 7, "still here");
              MainWindowUi::file(site, "d.css", "x");
              QFile::remove(site + "/notes.txt");
-             EXPECT_TRUE(waitFor([&] { return listed() == QStringList({"a.html", "b.css", "C.CSS", "d.css"}); }))
-                 << qPrintable(listed().join(','));
+             EXPECT_TRUE(waitFor([&] {
+                 return listed() == QStringList({"a.html", "b.css", "C.CSS", "d.css"});
+             })) << qPrintable(listed().join(','));
              QListWidgetItem* now = explorer->List()->findItems("b.css", Qt::MatchExactly).value(0);
              ASSERT_TRUE(now);
              EXPECT_EQ(now->data(Qt::UserRole + 7).toString(), "still here");

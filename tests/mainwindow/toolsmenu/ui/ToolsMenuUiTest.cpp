@@ -78,8 +78,9 @@ protected:
         ASSERT_TRUE(release.open(QIODevice::WriteOnly));
         release.write("JAVA_VERSION=\"17.0.9\"\n");
         release.close();
-        entry("quenford-helper.desktop", "Name=Quenford Helper (uninstall)\nExec=\"" + bin + "/maker-tool\" %F\n"
-                                         "X-Quenford-Publisher=Quenford\n");
+        entry("quenford-helper.desktop", "Name=Quenford Helper (uninstall)\nExec=\"" + bin +
+                                             "/maker-tool\" %F\n"
+                                             "X-Quenford-Publisher=Quenford\n");
         entry("foreign.desktop", "Name=Foreign\nExec=/usr/bin/foreign\nX-Quenford-Publisher=Other\n");
         entry("editor.desktop", "Name=Editor\nExec=\"" + bin + "/editor\" %F\nMimeType=text/plain;\n");
 
@@ -106,7 +107,9 @@ protected:
         f.write("[Desktop Entry]\nType=Application\n" + body.toUtf8());
     }
     static QAction* action(const char* name) { return MainForm->Commands().action(QLatin1String(name)); }
-    static QList<QAction*> group(const char* name) { return MainForm->Commands().groupItems(QLatin1String(name)); }
+    static QList<QAction*> group(const char* name) {
+        return MainForm->Commands().groupItems(QLatin1String(name));
+    }
     static TListItem tool(const QString& caption, const QString& program, const QString& params) {
         TListItem t;
         t.caption = caption;
@@ -160,9 +163,11 @@ TEST_F(ToolsMenuUi, UserToolGetsTheDocumentPathAsOneArgument) {
 
 TEST_F(ToolsMenuUi, RunScriptToolRunsItsScriptInAHiddenWindow) {
     const QString made = root + "/made by script";
-    const QString script = MainWindowUi::file(root, "make.pas", ("begin\r\n  ForceDirectories('" + made + "');\r\nend.\r\n").toUtf8());
+    const QString script = MainWindowUi::file(
+        root, "make.pas", ("begin\r\n  ForceDirectories('" + made + "');\r\nend.\r\n").toUtf8());
     const QString broken = MainWindowUi::file(root, "broken.pas", "begin\r\n  X := ;\r\nend.\r\n");
-    TOptionLists::instance().setTools({tool("make", script, "%RunScript%"), tool("broken", broken, "%runscript%")});
+    TOptionLists::instance().setTools(
+        {tool("make", script, "%RunScript%"), tool("broken", broken, "%runscript%")});
     const QList<QAction*> tools = group("lsUserTools");
     ASSERT_EQ(tools.size(), 2);
     ASSERT_TRUE(tools[0]->isEnabled());
@@ -197,7 +202,9 @@ TEST_F(ToolsMenuUi, LabelsShowWithTheirGroupsAndFoldThem) {
         const char* label;
         const char* group;
         int index;
-    } groups[] = {{"tm_lbl_User", "lsUserTools", 0}, {"tm_lbl_Quenford", "lsQuenfordTools", 1}, {"tm_lbl_Windows", "lsWindowsTools", 2}};
+    } groups[] = {{"tm_lbl_User", "lsUserTools", 0},
+                  {"tm_lbl_Quenford", "lsQuenfordTools", 1},
+                  {"tm_lbl_Windows", "lsWindowsTools", 2}};
     for (const Group& g : groups) {
         SCOPED_TRACE(g.label);
         ASSERT_FALSE(group(g.group).isEmpty());
@@ -237,7 +244,9 @@ TEST_F(ToolsMenuUi, MakersProgramsAndTheDesktopsEditorStart) {
     struct Named {
         const char* item;
         const char* text;
-    } named[] = {{"tm_lbl_Windows", "Desktop-Programme"}, {"mm_Tools_Notepad", "Editor"}, {"mm_Tools_Calc", "Taschenrechner"}};
+    } named[] = {{"tm_lbl_Windows", "Desktop-Programme"},
+                 {"mm_Tools_Notepad", "Editor"},
+                 {"mm_Tools_Calc", "Taschenrechner"}};
     for (const Named& n : named)
         EXPECT_EQ(action(n.item)->text(), n.text) << n.item;
 

@@ -277,7 +277,8 @@ TEST(SynMemoKeys, MainWindowShortcutsAreNotTakenByTheEditor) {
         keys.append({k.key(), k.keyboardModifiers()});
     // Every shortcut of the table that is no standard edit command is among them (new, open, save,
     // find, replace, close, print, comment, word wrap, ...).
-    const QStringList editorOwn = {"ed_Undo", "ed_Redo", "ed_SelectAll", "ed_Copy", "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
+    const QStringList editorOwn = {"ed_Undo",  "ed_Redo",     "ed_SelectAll", "ed_Copy",
+                                   "ed_CutIt", "ed_DeleteIt", "ed_Paste"};
     for (const MainFormCommands::TActionDef& a : MainFormCommands::actions()) {
         if (*a.shortcut && !editorOwn.contains(QString::fromLatin1(a.name))) {
             EXPECT_TRUE(TSynMemo::reservedKeys().contains(a.keySequence()[0])) << a.name;
@@ -393,21 +394,20 @@ namespace {
 struct ChangeLog {
     explicit ChangeLog(QsciScintillaBase& e) {
         using B = QsciScintillaBase;
-        QObject::connect(&e, &B::SCN_MODIFIED,
-                         [this](int pos, int type, const char* text, int length, int added, int, int, int, int,
-                                int) {
-                             if (!(type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)))
-                                 return;
-                             const int kept = type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT |
-                                                      B::SC_PERFORMED_USER | B::SC_PERFORMED_UNDO |
-                                                      B::SC_STARTACTION | B::SC_LASTSTEPINUNDOREDO);
-                             lines << QStringLiteral("%1 %2 %3 +%4 '%5'")
-                                          .arg(kept, 0, 16)
-                                          .arg(pos)
-                                          .arg(length)
-                                          .arg(added)
-                                          .arg(QString::fromUtf8(text ? QByteArray(text, length) : QByteArray()));
-                         });
+        QObject::connect(
+            &e, &B::SCN_MODIFIED,
+            [this](int pos, int type, const char* text, int length, int added, int, int, int, int, int) {
+                if (!(type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT)))
+                    return;
+                const int kept = type & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT | B::SC_PERFORMED_USER |
+                                         B::SC_PERFORMED_UNDO | B::SC_STARTACTION | B::SC_LASTSTEPINUNDOREDO);
+                lines << QStringLiteral("%1 %2 %3 +%4 '%5'")
+                             .arg(kept, 0, 16)
+                             .arg(pos)
+                             .arg(length)
+                             .arg(added)
+                             .arg(QString::fromUtf8(text ? QByteArray(text, length) : QByteArray()));
+            });
     }
     QStringList lines;
 };
@@ -450,16 +450,14 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
         {"line breaks", chars("a") + QList<Step>{enter, enter} + chars("b"), false},
         {"backspace and delete", QList<Step>{back, back, del, del} + chars("x") + QList<Step>{back}, false},
         {"typing elsewhere starts a step", chars("ab") + QList<Step>{left, left, left} + chars("c"), false},
-        {"typing over a selection", QList<Step>{selLeft, selLeft} + chars("xy") + QList<Step>{selLeft} +
-                                        chars("z"),
-         false},
+        {"typing over a selection",
+         QList<Step>{selLeft, selLeft} + chars("xy") + QList<Step>{selLeft} + chars("z"), false},
         {"overtype", QList<Step>{overtype, left, left} + chars("pq") + QList<Step>{overtype} + chars("r"),
          false},
-        {"undo and redo keys", chars("ab") + QList<Step>{left} + chars("c") + QList<Step>{undo, undo, redo} +
-                                   chars("d"),
-         false},
-        {"multi-byte characters", chars(QStringLiteral("\u00e4\u20ac")) + QList<Step>{back, end} +
-                                      chars(QStringLiteral("\u00df")),
+        {"undo and redo keys",
+         chars("ab") + QList<Step>{left} + chars("c") + QList<Step>{undo, undo, redo} + chars("d"), false},
+        {"multi-byte characters",
+         chars(QStringLiteral("\u00e4\u20ac")) + QList<Step>{back, end} + chars(QStringLiteral("\u00df")),
          false},
     };
     for (const Case& c : cases) {
@@ -468,7 +466,8 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
         QsciScintilla bare;
         bare.setUtf8(true);
         bare.setEolMode(QsciScintilla::EolWindows);
-        for (QsciScintillaBase* e : {static_cast<QsciScintillaBase*>(&memo), static_cast<QsciScintillaBase*>(&bare)}) {
+        for (QsciScintillaBase* e :
+             {static_cast<QsciScintillaBase*>(&memo), static_cast<QsciScintillaBase*>(&bare)}) {
             e->SendScintilla(B::SCI_SETTEXT, 0ul, "first line\r\nsecond line\r\nthird");
             e->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
             if (!c.savePointFirst)
@@ -480,8 +479,8 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
             keyClick(&memo, s.key, s.mods, s.text);
             keyClick(&bare, s.key, s.mods, s.text);
         }
-        EXPECT_EQ(memo.utf8Text(), QByteArray(reinterpret_cast<const char*>(bare.SendScintillaPtrResult(
-                                                  B::SCI_GETCHARACTERPOINTER))));
+        EXPECT_EQ(memo.utf8Text(), QByteArray(reinterpret_cast<const char*>(
+                                       bare.SendScintillaPtrResult(B::SCI_GETCHARACTERPOINTER))));
         EXPECT_FALSE(theirs.lines.isEmpty());
         EXPECT_EQ(ours.lines.join(QStringLiteral(" | ")).toStdString(),
                   theirs.lines.join(QStringLiteral(" | ")).toStdString());

@@ -72,17 +72,22 @@ TEST_F(Dropper, FolderModesAndIndexes) {
         QList<Reported> expected;
     };
     const QList<Case> cases = {
-        {TAcceptFolders::afAddPath, true,
+        {TAcceptFolders::afAddPath,
+         true,
          {{p("one.html"), 0, ""}, {p("two.css"), 1, p("one.html")}, {p("folder"), 2, p("two.css")}}},
         {TAcceptFolders::afSkipFolders, true, {{p("one.html"), 0, ""}, {p("two.css"), 1, p("one.html")}}},
         // A folder's files, sorted, indexes restarting within the folder.
-        {TAcceptFolders::afAddContent, true,
+        {TAcceptFolders::afAddContent,
+         true,
          {{p("one.html"), 0, ""},
           {p("two.css"), 1, p("one.html")},
           {p("folder/a.php"), 0, p("two.css")},
           {p("folder/b.txt"), 1, p("folder/a.php")}}},
-        {TAcceptFolders::afAddRecursedContent, false,
-         {{p("folder/a.php"), 0, ""}, {p("folder/b.txt"), 1, p("folder/a.php")}, {p("folder/deep/c.xml"), 2, p("folder/b.txt")}}},
+        {TAcceptFolders::afAddRecursedContent,
+         false,
+         {{p("folder/a.php"), 0, ""},
+          {p("folder/b.txt"), 1, p("folder/a.php")},
+          {p("folder/deep/c.xml"), 2, p("folder/b.txt")}}},
     };
     for (const Case& c : cases) {
         got.clear();
@@ -148,9 +153,9 @@ TEST(DropExtension, LeadingDotsAndWildcardsGoBlanksAndInnerMarksAreRefused) {
         const char* given;
         const char* kept; // empty: refused
     };
-    for (const Case& c : {Case{"php", "php"}, Case{".phtml", "phtml"}, Case{"*.tpl", "tpl"}, Case{" ..Twig ", "Twig"},
-                          Case{"*", ""}, Case{"   ", ""}, Case{"tw ig", ""}, Case{"tar.gz", ""}, Case{"p*p", ""},
-                          Case{"a/b", ""}, Case{"css;js", ""}})
+    for (const Case& c : {Case{"php", "php"}, Case{".phtml", "phtml"}, Case{"*.tpl", "tpl"},
+                          Case{" ..Twig ", "Twig"}, Case{"*", ""}, Case{"   ", ""}, Case{"tw ig", ""},
+                          Case{"tar.gz", ""}, Case{"p*p", ""}, Case{"a/b", ""}, Case{"css;js", ""}})
         EXPECT_EQ(NormalisedDropExtension(QString::fromUtf8(c.given)), QString::fromUtf8(c.kept)) << c.given;
 }
 

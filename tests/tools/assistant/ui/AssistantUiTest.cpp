@@ -210,8 +210,8 @@ TEST_F(AssistantUi, CommandsFollowTheAssistantsState) {
     EXPECT_EQ(MainAssistant->PopupMenu.data(), MainForm->Commands().menu("AssistantPopup"));
     EXPECT_EQ(MainAssistant->Position(), QPoint(40, 40));
     EXPECT_TRUE(service()->Visible());
-    for (const char* name : {"agent_Release", "agent_Animate", "agent_center", "agent_speakHints", "agent_ShowBulb",
-                             "agent_Hide"})
+    for (const char* name : {"agent_Release", "agent_Animate", "agent_center", "agent_speakHints",
+                             "agent_ShowBulb", "agent_Hide"})
         EXPECT_TRUE(enabled(name)) << name;
     EXPECT_FALSE(enabled("agent_Show"));
     EXPECT_TRUE(action("agent_Hide")->isVisible());
@@ -227,8 +227,9 @@ TEST_F(AssistantUi, CommandsFollowTheAssistantsState) {
     EXPECT_TRUE(MainAssistant->Visible());
     run("agent_center");
     const QRect screen = MainForm->screen()->geometry();
-    EXPECT_EQ(MainAssistant->Position(), QPoint(screen.left() + (screen.width() - MainAssistant->Width()) / 2,
-                                                screen.top() + (screen.height() - MainAssistant->Height()) / 2));
+    EXPECT_EQ(MainAssistant->Position(),
+              QPoint(screen.left() + (screen.width() - MainAssistant->Width()) / 2,
+                     screen.top() + (screen.height() - MainAssistant->Height()) / 2));
     run("agent_ShowBulb");
     EXPECT_TRUE(MainAssistant->HintBulb());
 

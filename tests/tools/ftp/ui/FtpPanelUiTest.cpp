@@ -2,6 +2,7 @@
 #include "MainWindowUi.h"
 #include "WaitFor.h"
 #include "mainwindow/ProjectFiles.h"
+#include "mainwindow/Themes.h"
 #include "platform/commands/ui/CommandHost.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -9,23 +10,22 @@
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ftp/ui/FtpDialog.h"
 #include "tools/ftp/ui/FtpPanel.h"
-#include "mainwindow/Themes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTcpServer>
 #include <QTimer>
-#include <QLabel>
-#include <QToolButton>
-#include <cmath>
 #include <QToolBar>
-#include <QtTest/QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QtTest/QTest>
+#include <cmath>
 
 namespace {
 
@@ -185,7 +185,8 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
     ASSERT_TRUE(server.ok());
     connectTo(server);
     QDir().mkpath(root + "/local");
-    const QString local = file("local/snow.txt", QByteArray("Gr\xfc\xdf" "e\r\n")); // Windows-1252
+    const QString local = file("local/snow.txt", QByteArray("Gr\xfc\xdf"
+                                                            "e\r\n")); // Windows-1252
     ASSERT_TRUE(host().OpenFile(local));
     TlvMemo* memo = editorOf(local);
     ASSERT_TRUE(memo);
@@ -210,7 +211,8 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
         const QByteArray onServer = server.curl("snow.txt", &ok);
         EXPECT_EQ(ok, c.uploaded) << c.answer;
         if (c.uploaded) {
-            EXPECT_EQ(onServer, QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x98\x83\r\n"));
+            EXPECT_EQ(onServer, QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                           "e \xe2\x98\x83\r\n"));
         }
     }
 }
@@ -299,7 +301,8 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
         const QColor band = head->palette().color(head->backgroundRole());
         const QColor text = title->palette().color(title->foregroundRole());
         EXPECT_GE(contrast(band, text), 4.5) << theme.toStdString();
-        EXPECT_EQ(run->palette().color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText))
+        EXPECT_EQ(run->palette().color(QPalette::ButtonText),
+                  QApplication::palette().color(QPalette::ButtonText))
             << theme.toStdString();
     }
     d.hide();

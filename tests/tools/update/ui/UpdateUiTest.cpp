@@ -159,7 +159,8 @@ TEST_F(UpdateUi, BadSignatureDeletesTheFileAndSaysSo) {
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }));
     click(d, "btn_DownloadNewVersion");
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_error; }));
-    EXPECT_EQ(d->ErrorText(), "Die heruntergeladene Datei ist nicht vom Hersteller signiert und wurde gelöscht.");
+    EXPECT_EQ(d->ErrorText(),
+              "Die heruntergeladene Datei ist nicht vom Hersteller signiert und wurde gelöscht.");
     const QString target = UpdateInstall::DownloadFolder() + "/Lorvin-9.0.0.0.tar.gz";
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(enabled(d, "btn_GetInfos"));
@@ -181,7 +182,8 @@ TEST_F(UpdateUi, ServerErrorsAndUnknownLengths) {
     QObject::connect(d->WebUpdate(), &TqfWebUpdate::OnDownloadingData, d,
                      [&running, d] { running << d->Indeterminate(); });
     click(d, "btn_GetInfos");
-    ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; })) << d->ErrorText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }))
+        << d->ErrorText().toStdString();
     click(d, "btn_DownloadNewVersion");
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() != TUpdateDlg::p_newavail; }));
     EXPECT_EQ(d->PageIndex(), TUpdateDlg::p_downloaded) << d->ErrorText().toStdString();
@@ -216,7 +218,8 @@ TEST_F(UpdateUi, ProgramFolderThatCannotBeReplacedKeepsTheDownload) {
     d->lblPathClick();
     EXPECT_EQ(starts, 0);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Fehler beim öffnen der heruntergeladenen Datei.")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith("Fehler beim öffnen der heruntergeladenen Datei."))
+        << boxes[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(d->WebUpdate()->DownloadedFile()));
 }
 
@@ -230,7 +233,8 @@ TEST_F(UpdateUi, LocalReleaseThatCannotBeOpenedShowsTheErrorPage) {
     TUpdateDlg* d = open();
     ASSERT_TRUE(d);
     click(d, "btn_GetInfos");
-    ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; })) << d->ErrorText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }))
+        << d->ErrorText().toStdString();
     click(d, "btn_DownloadNewVersion");
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_error; }));
     EXPECT_EQ(d->ErrorText(), "Fehler beim Öffnen von" + local + "/missing-lorvin");
@@ -353,7 +357,8 @@ TEST_F(UpdateUi, ProxyWindowOkStoresAndChecksThePort) {
         settle();
         EXPECT_EQ(p && p->isVisible(), !c.stored) << "the window stays open for a correction";
         EXPECT_EQ(boxes.size(), c.stored ? 0 : 1);
-        EXPECT_EQ(SettingsStore->ReadString("Proxy", "ProxyServer", {}), c.stored ? QString(c.server) : QString());
+        EXPECT_EQ(SettingsStore->ReadString("Proxy", "ProxyServer", {}),
+                  c.stored ? QString(c.server) : QString());
         if (p)
             p->close();
         settle();
@@ -403,11 +408,13 @@ TEST_F(UpdateUi, AMissingSignatureIsNamed) {
         ASSERT_TRUE(d);
         click(d, "btn_GetInfos");
         if (c.atDownload) {
-            ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; })) << d->ErrorText().toStdString();
+            ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }))
+                << d->ErrorText().toStdString();
             click(d, "btn_DownloadNewVersion");
         }
         ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_error; }));
-        EXPECT_TRUE(d->ErrorText().contains(QString("Die Signatur \"") + server->url(QString("downloads/lorvin/") + c.removed)))
+        EXPECT_TRUE(d->ErrorText().contains(QString("Die Signatur \"") +
+                                            server->url(QString("downloads/lorvin/") + c.removed)))
             << d->ErrorText().toStdString();
         EXPECT_TRUE(d->ErrorText().contains("404")) << d->ErrorText().toStdString();
         d->close();
@@ -496,7 +503,8 @@ TEST_F(UpdateUi, SharedFilesThatCannotBeReadWholeAreNotWrittenOver) {
             }
         }
         const QString file = c.file;
-        const auto previous = qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == file; });
+        const auto previous =
+            qfCodec::SetReadFailureProbe([&](const QString& p) { return c.unreadable && p == file; });
         c.write();
         qfCodec::SetReadFailureProbe(previous);
         QFile f(c.file);

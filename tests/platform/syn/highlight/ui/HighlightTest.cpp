@@ -590,7 +590,8 @@ TEST_F(Highlight, CssOverlayFollowsEditsThatMoveElements) {
     memo->loadEditorUtf8(stylePage(3000));
     ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
     TSynCssOverlay* o = SynHighlighterBindingOf(memo.get())->overlay();
-    const char* const pieces[] = {"<style>", "</style>", "<!--", "-->", "<?php", "?>", "x", "<", "\r\n", "<STYLE a='>'>"};
+    const char* const pieces[] = {"<style>", "</style>", "<!--", "-->",  "<?php",
+                                  "?>",      "x",        "<",    "\r\n", "<STYLE a='>'>"};
     std::mt19937 rng(4711);
     for (int i = 0; i < 300; ++i) {
         const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
