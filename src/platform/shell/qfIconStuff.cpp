@@ -110,10 +110,8 @@ QString ExpandEnvStrings(const QString& text) {
     return out.trimmed();
 }
 
-namespace {
-
 // A key file's string escapes (\\, \s, \n, \t, \r), undone before the Exec quoting is read.
-QString unescapeString(const QString& value) {
+QString DesktopEntryUnescape(const QString& value) {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
@@ -145,9 +143,11 @@ QString unescapeString(const QString& value) {
     return out;
 }
 
+namespace {
+
 // Splits an Exec line the way the desktop entry specification quotes it.
 QStringList splitExec(const QString& escaped) {
-    const QString line = unescapeString(escaped);
+    const QString line = DesktopEntryUnescape(escaped);
     QStringList args;
     QString cur;
     bool quoted = false, any = false;

@@ -41,6 +41,9 @@ QString GetShellTypeName(const QString& ext);
 
 // Expands %NAME% references to environment variables; the text unchanged where a name is unknown.
 QString ExpandEnvStrings(const QString& text);
+// Undoes a desktop entry string value's escapes (\s \n \t \r \\); any other backslash pair stays as
+// written.
+QString DesktopEntryUnescape(const QString& value);
 // A desktop entry's Exec line (or any command line) reduced to the program's path: quoting removed,
 // arguments and field codes (%f, %U, ...) dropped, a bare name searched in PATH (empty when not found).
 QString CommandToExePath(const QString& command);

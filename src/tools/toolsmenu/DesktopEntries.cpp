@@ -1,4 +1,5 @@
 #include "tools/toolsmenu/DesktopEntries.h"
+#include "platform/shell/qfIconStuff.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,42 +28,6 @@ QString dataHome() {
 QString configHome() {
     const QString v = qEnvironmentVariable("XDG_CONFIG_HOME");
     return QDir::isAbsolutePath(v) ? QDir::cleanPath(v) : QDir::homePath() + QStringLiteral("/.config");
-}
-
-// The escapes of a string value: \s \n \t \r \\ (others stay as written).
-QString unescapeValue(const QString& v) {
-    QString out;
-    out.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const QChar c = v.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= v.size()) {
-            out += c;
-            continue;
-        }
-        const QChar n = v.at(++i);
-        switch (n.unicode()) {
-        case 's':
-            out += QLatin1Char(' ');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        case '\\':
-            out += QLatin1Char('\\');
-            break;
-        default:
-            out += c;
-            out += n;
-            break;
-        }
-    }
-    return out;
 }
 
 QStringList listValue(const QString& v) {
@@ -135,7 +100,7 @@ bool ReadDesktopEntry(const QString& path, TDesktopEntry& entry) {
             continue;
         const QString key = line.left(eq).trimmed();
         if (!entry.values.contains(key))
-            entry.values.insert(key, unescapeValue(line.mid(eq + 1).trimmed()));
+            entry.values.insert(key, DesktopEntryUnescape(line.mid(eq + 1).trimmed()));
     }
     if (!found)
         return false;
