@@ -37,8 +37,10 @@ void TDocumentList::forget(QObject* gone) {
         m_current = nullptr;
         emit currentChanged(nullptr);
     }
+    // The TDocument part is already destroyed, so no downcast may look at it: the address alone is
+    // handed on, for listeners to compare with what they hold (TDocument derives from QObject alone).
     if (before != m_documents.size())
-        emit removed(static_cast<TDocument*>(gone));
+        emit removed(reinterpret_cast<TDocument*>(gone));
 }
 
 bool TDocumentList::Contains(const TDocument* document) const {
