@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Inspector::ApplyEdit(
                 copy, Inspector::IniWriteBack(t, header, QStringLiteral("Key"), QStringLiteral("Wert")));
             bool seen = false;
+            // The writer keeps the blanks the line had after "=", and the reader reads them with the value.
             for (const Inspector::TIniEntry& e : Inspector::IniEntries(Inspector::TLines::Of(copy), header))
-                seen = seen || e.value == QLatin1String("Wert");
+                seen = seen || e.value.trimmed() == QLatin1String("Wert");
             if (strictRoundTrips())
                 FUZZ_CHECK(seen || copy == lines);
         }

@@ -252,8 +252,16 @@ QList<QPair<QString, QString>> CssDeclarations(const QString& body) {
 
 namespace {
 
-bool isNameDelimiter(QChar c) {
-    return c == u':' || c == u';' || c == u' ' || c == u'\t' || c == QChar(0xA0) || c == u'{';
+// A declaration's name starts a field: only blanks stand between it and the "{" or ";" before it (or
+// the line's start). A word after a ":" is part of a value, as the reader sees it.
+bool startsField(const QString& line, qsizetype at) {
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        const QChar c = line.at(i);
+        if (c == u' ' || c == u'\t' || c == QChar(0xA0))
+            continue;
+        return c == u';' || c == u'{';
+    }
+    return true;
 }
 
 bool isNameChar(QChar c) {
@@ -269,7 +277,7 @@ qsizetype findDeclaration(const QString& line, const QString& name) {
         if (at < 0)
             return -1;
         from = at + 1;
-        if (at > 0 && !isNameDelimiter(line.at(at - 1)))
+        if (!startsField(line, at))
             continue;
         qsizetype after = at + name.size();
         if (after < line.size() && isNameChar(line.at(after)))

@@ -260,6 +260,19 @@ TEST(InspectorCss, WriteBackTable) {
          "width",
          "1px",
          {"  p {", "    width: 1px;", "  }"}},
+        // A name inside a value is not a declaration: the reader would not see the change there.
+        {"a word after a colon is a value",
+         {"p {", "  font-family: color: x;", "}"},
+         1,
+         "color",
+         "red",
+         {"p {", "  font-family: color: x;", "  color: red;", "}"}},
+        {"a declaration without a name",
+         {"p { :color: r", "}"},
+         0,
+         "color",
+         "red",
+         {"p { :color: r", "  color: red;", "}"}},
     };
     for (const TCssCase& c : cases) {
         QStringList lines = c.before;
