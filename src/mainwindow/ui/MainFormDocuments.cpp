@@ -18,6 +18,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 
 #include <QAction>
@@ -366,7 +367,7 @@ std::function<qint64()> AvailableMemoryBytes = [] {
 };
 
 bool ConfirmLargeFile(const QString& path) {
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = qfFileNames::fileSize(path);
     const qint64 available =
         AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
     if (size <= available / 4)
@@ -383,7 +384,7 @@ bool ConfirmLargeFile(const QString& path) {
 
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
-    if (!path.isEmpty() && QFileInfo(path).isFile() && !ConfirmLargeFile(path))
+    if (!path.isEmpty() && qfFileNames::isFile(path) && !ConfirmLargeFile(path))
         return nullptr;
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
@@ -418,12 +419,12 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         DMLorvin->NameMemo(memo, path, true);
     } else {
         memo->InfoSet().SetFileName(path.isEmpty() ? QStringLiteral("Unbenannt") : path);
-        child->setWindowTitle(QFileInfo(memo->InfoSet().FileName()).fileName());
+        child->setWindowTitle(qfFileNames::displayName(QFileInfo(memo->InfoSet().FileName()).fileName()));
     }
     addDocumentWindow(child);
     SetActiveSynMemo(memo, true);
 
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    if (!path.isEmpty() && qfFileNames::isFile(path)) {
         // Highlighter and parser by the file name, for the memo that is now the current editor. They
         // are chosen while the editor is still empty: attaching a highlighter colours the whole text
         // at once, while a loaded text is coloured as it comes into view.
@@ -435,7 +436,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
         // read in pieces straight into the editor.
         constexpr qint64 kKeepLoaded = 32 << 20;
-        if (!memo->loadFromFile(path, &error, QFileInfo(path).size() <= kKeepLoaded ? &loaded : nullptr)) {
+        if (!memo->loadFromFile(path, &error,
+                                qfFileNames::fileSize(path) <= kKeepLoaded ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -500,7 +502,7 @@ bool TMainForm::NewPictureChild(const QString& path, QString* error) {
         delete child;
         return false;
     }
-    child->setWindowTitle(QFileInfo(path).fileName());
+    child->setWindowTitle(qfFileNames::displayName(QFileInfo(path).fileName()));
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,

@@ -16,6 +16,7 @@
 #include "platform/syn/SynText.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
@@ -246,7 +247,7 @@ bool TMainForm::SaveMemo(TlvMemo* memo) {
     if (!memo)
         return false;
     const QString path = memo->InfoSet().FileName();
-    if (IsUntitled(memo) || !QFileInfo(path).isFile() || memo->isReadOnly() || IsFileInUse(path))
+    if (IsUntitled(memo) || !qfFileNames::isFile(path) || memo->isReadOnly() || IsFileInUse(path))
         return SaveMemoAs(memo);
     return WriteMemo(memo, path, QStringLiteral("[Save:] Cannot save to "));
 }
@@ -409,7 +410,7 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
         icon = themeIcon({"text-html", "internet-web-browser"}, QStyle::SP_DriveNetIcon);
     else if (kind == TDocumentKind::Console)
         icon = themeIcon({"utilities-terminal"}, QStyle::SP_ComputerIcon);
-    else if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute() && QFileInfo(fileName).isFile()) {
+    else if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute() && qfFileNames::isFile(fileName)) {
         // What the desktop shows for the file's type.
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName);
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
