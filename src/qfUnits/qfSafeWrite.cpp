@@ -532,11 +532,15 @@ QList<TLeftoverBackup> leftoverBackups(const QStringList& alsoCheck) {
             continue;
         const QString file = writeTarget(p);
         const QString beside = besideBackupName(file);
+        // Unfinished copies are the backup's name + "." + six characters. Listed by the file system's
+        // own names: a name pattern would not match a name that is not UTF-8.
         const QFileInfo bi(beside);
-        QDirIterator parts(bi.absolutePath(), {bi.fileName() + QStringLiteral(".??????")},
-                           QDir::Files | QDir::Hidden);
-        while (parts.hasNext())
-            QFile::remove(parts.next());
+        const QString prefix = bi.fileName() + u'.';
+        QList<qfFileNames::TFolderEntry> entries;
+        qfFileNames::listFolder(bi.absolutePath(), entries);
+        for (const qfFileNames::TFolderEntry& e : std::as_const(entries))
+            if (!e.folder && e.name.size() == prefix.size() + 6 && e.name.startsWith(prefix))
+                ::unlink(enc(bi.absolutePath() + u'/' + e.name).constData());
         consider({file, beside});
     }
     return found;

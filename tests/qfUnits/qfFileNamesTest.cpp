@@ -166,6 +166,12 @@ TEST(qfFileNames, ANameThatIsNotUtf8IsReadWrittenAndFound) {
     ASSERT_TRUE(qfCodec::readFileBytes(path, 1 << 20, bytes));
     EXPECT_EQ(bytes, "via link\n");
 
+    // An unfinished backup copy beside such a file is found and cleared like any other.
+    const QByteArray part = QFile::encodeName(dir) + "/.caf\xE9.html.lorvin-backup.Ab12Cd";
+    createRaw(part, "half");
+    EXPECT_TRUE(qfCodec::leftoverBackups({path}).isEmpty());
+    EXPECT_EQ(namesIn(dir), QList<QByteArray>({"caf\xE9.html", "l\xEF\xFF.html"}));
+
     // A folder is not a file to read.
     QFile f;
     QString why;

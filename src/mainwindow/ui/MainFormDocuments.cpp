@@ -68,7 +68,8 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
     const QString templ = expand ? LangMessage(QStringLiteral("Messages"), key, builtIn)
                                  : LangText(QStringLiteral("Messages"), key, builtIn);
-    return qfFormat(templ, arg);
+    // The argument is a file's name or path: shown readably, whatever bytes the name has.
+    return qfFormat(templ, qfFileNames::displayName(arg));
 }
 
 namespace {
@@ -736,6 +737,7 @@ void TMainForm::ActionListUpdate() {
             }
         }
         if (TStatusPanel* p = StatusPanel(4)) {
+            name = qfFileNames::displayName(name);
             setPanelText(p, name);
             if (p->toolTip() != name)
                 p->setToolTip(name);

@@ -33,8 +33,7 @@ namespace {
 
 void showFileNotFound(const QString& path) {
     ShowMessageBox(DocumentMessage(QStringLiteral("file_not_found"),
-                                   QStringLiteral("Konnte Datei \"%s\" nicht finden."),
-                                   qfFileNames::displayName(path), false),
+                                   QStringLiteral("Konnte Datei \"%s\" nicht finden."), path, false),
                    AppName, mb::OK | mb::ICONINFORMATION);
 }
 
@@ -161,8 +160,7 @@ void TMainForm::MRUProjectsListClick(const QString& path) {
         return;
     }
     ShowMessageBox(DocumentMessage(QStringLiteral("project_not_found"),
-                                   QStringLiteral("Konnte Projekt \"%s\" nicht finden."),
-                                   qfFileNames::displayName(path), false),
+                                   QStringLiteral("Konnte Projekt \"%s\" nicht finden."), path, false),
                    AppName, mb::OK | mb::ICONINFORMATION);
     MRUProjectsList.removeAll(path);
     UpdateRecentFileMenus();

@@ -102,6 +102,9 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent, const QString& caption, const 
     auto* filterLabel = new QLabel(text("lbl_Filter", "Dateityp:"), this);
     FilterBox = new QComboBox(this);
     FilterBox->setObjectName(QStringLiteral("FilterBox"));
+    // Filter entries list every mask; the box must not widen the dialog to the longest of them.
+    FilterBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FilterBox->setMinimumContentsLength(30);
     filterLabel->setBuddy(FilterBox);
     m_filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (m_filters.isEmpty())
