@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -185,7 +184,6 @@ void TOpenFileDialog::fill() {
                                 Qt::CaseInsensitive) < 0;
     });
     const QString filter = FilterBox->currentText();
-    const QLocale locale;
     FileList->clear();
     for (const auto& e : std::as_const(entries)) {
         if (e.name.startsWith(u'.'))
@@ -198,9 +196,12 @@ void TOpenFileDialog::fill() {
         item->setIcon(0, style()->standardIcon(e.folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         item->setData(0, kNameRole, e.name);
         item->setData(0, kFolderRole, e.folder);
-        if (!e.folder)
-            item->setText(1, locale.formattedDataSize(e.size));
-        item->setText(2, locale.toString(e.modified, QLocale::ShortFormat));
+        // Numbers only: the program's texts come from its language files, not from the system's locale.
+        if (!e.folder) {
+            item->setText(1, QString::number(e.size));
+            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        item->setText(2, e.modified.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     }
 }
 
