@@ -11,6 +11,7 @@
 #include "mainwindow/ui/Splash.h"
 #include "platform/instance/InstanceManager.h"
 #include "qfUnits/IniStreams.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ void cleanUp() {
 
 int main(int argc, char** argv) {
     // Relative paths on the command line mean the folder the program was started in.
-    const QString startDir = QDir::currentPath();
+    const QString startDir = qfFileNames::currentPath();
     // The embedded browser's sandbox refuses to run for the superuser and would end the program.
     // Other users keep the sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -97,7 +98,12 @@ int main(int argc, char** argv) {
     InstallMainFormHooks();
 
     InitProcessValues(QCoreApplication::applicationFilePath(), AppDataFolder());
-    CommandLine = NormaliseCommandLine(app.arguments(), startDir);
+    // The parameters as bytes: a file name that is not UTF-8 keeps its bytes (qfFileNames), where
+    // QCoreApplication::arguments() would replace them. Qt has taken its own options out of argv.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << qfFileNames::fromNative(QByteArray(argv[i]));
+    CommandLine = NormaliseCommandLine(args, startDir);
     app.setApplicationName(AppName);
     app.setOrganizationName(AppCompany);
     app.setApplicationVersion(AppVersion);

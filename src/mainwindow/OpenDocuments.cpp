@@ -107,8 +107,14 @@ void MRUAdd(QStringList& list, const QString& path) {
 void MRUNormalise(QStringList& list) {
     QStringList out;
     for (const QString& line : list) {
-        const QString p = line.trimmed();
-        if (p.isEmpty() || out.contains(p))
+        // Only blanks are trimmed: a line break or tab at either end is part of a file's name.
+        qsizetype from = 0, to = line.size();
+        while (from < to && line.at(from) == u' ')
+            ++from;
+        while (to > from && line.at(to - 1) == u' ')
+            --to;
+        const QString p = line.mid(from, to - from);
+        if (p.trimmed().isEmpty() || out.contains(p))
             continue;
         out << p;
         if (out.size() == MRUCapacity)

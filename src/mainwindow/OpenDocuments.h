@@ -28,7 +28,7 @@ QString BuildFileFilterText(int kind);
 constexpr int MRUCapacity = 9;
 // Puts `path` at the top (moved there when it is listed); the oldest entries fall off past the capacity.
 void MRUAdd(QStringList& list, const QString& path);
-// Trims the entries, drops blank ones and repeats, and keeps at most MRUCapacity.
+// Trims blanks off the entries, drops blank ones and repeats, and keeps at most MRUCapacity.
 void MRUNormalise(QStringList& list);
 
 // Tiling of document windows. Horizontal: the windows lie one above the other, each the full width of

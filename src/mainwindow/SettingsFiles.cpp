@@ -3,6 +3,7 @@
 #include "mainwindow/ErrorLog.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/uUtilsLV.h"
 
 #include <QFileInfo>
@@ -26,20 +27,37 @@ bool SaveListFile(const QString& path, const QStringList& entries) {
     return qfCodec::writeTextFile(path, text, true);
 }
 
+QStringList LoadPathListFile(const QString& path) {
+    QStringList out = LoadListFile(path, true);
+    for (QString& e : out)
+        e = qfFileNames::unquoteListEntry(e);
+    return out;
+}
+
+bool SavePathListFile(const QString& path, const QStringList& entries) {
+    QStringList quoted;
+    quoted.reserve(entries.size());
+    for (const QString& e : entries)
+        quoted << qfFileNames::quoteListEntry(e);
+    return SaveListFile(path, quoted);
+}
+
 void WriteLastFiles(TIniStream& store, const QString& section, const QStringList& paths) {
     if (store.SectionExists(section))
         store.EraseSection(section);
     int n = 0;
     for (const QString& p : paths) {
-        if (p.isEmpty() || !QFileInfo(p).isFile())
+        if (p.isEmpty() || !qfFileNames::isFile(p))
             continue;
-        store.WriteString(section, QString::number(n++), p);
+        store.WriteString(section, QString::number(n++), qfFileNames::quoteListEntry(p));
     }
 }
 
 QStringList ReadLastFiles(const TIniStream& store, const QString& section) {
     QStringList values;
     store.ReadSectionValuesOnly(section, values);
+    for (QString& v : values)
+        v = qfFileNames::unquoteListEntry(v);
     return values;
 }
 

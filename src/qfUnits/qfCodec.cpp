@@ -1,5 +1,7 @@
 #include "qfUnits/qfCodec.h"
 
+#include "qfUnits/qfFileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -151,12 +153,9 @@ bool readFileBytes(const QString& path, qint64 maxBytes, QByteArray& bytes, QStr
             *error = QStringLiteral("Permission denied");
         return false;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    QFile f;
+    if (!qfFileNames::openForRead(f, path, error))
         return false;
-    }
     // Sized by the file, never by the limit: most of these files are small.
     const qint64 want = std::min<qint64>(std::max<qint64>(f.size(), 0), maxBytes) + 1;
     bytes = f.read(want);

@@ -4,6 +4,7 @@
 // changed a file since it was read.
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,8 +25,9 @@
 namespace qfCodec {
 namespace {
 
+// Names keep their own bytes, also those that are not UTF-8 (see qfFileNames).
 QByteArray enc(const QString& p) {
-    return QFile::encodeName(p);
+    return qfFileNames::toNative(p);
 }
 
 QString reason(int e) {
@@ -154,10 +156,16 @@ void syncFolder(const QString& folder) {
 QString writeTarget(const QString& path) {
     QString p = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo fi(p);
-        if (!fi.isSymLink())
+        struct stat st {};
+        if (::lstat(enc(p).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return p;
-        p = fi.symLinkTarget();
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(enc(p).constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return p;
+        target.truncate(n);
+        const QString t = qfFileNames::fromNative(target);
+        p = QDir::cleanPath(t.startsWith(u'/') ? t : QFileInfo(p).absolutePath() + u'/' + t);
     }
     return p;
 }
@@ -372,11 +380,8 @@ bool readAll(const QString& path, QByteArray& bytes) {
 }
 
 bool sameContents(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists() || fa.size() != fb.size())
-        return false;
-    QFile x(a), y(b);
-    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly))
+    QFile x, y;
+    if (!qfFileNames::openForRead(x, a) || !qfFileNames::openForRead(y, b) || x.size() != y.size())
         return false;
     while (!x.atEnd()) {
         const QByteArray p = x.read(1 << 20), q = y.read(1 << 20);
@@ -490,7 +495,7 @@ QList<TLeftoverBackup> leftoverBackups(const QStringList& alsoCheck) {
     QList<TLeftoverBackup> found;
     QStringList seen;
     auto consider = [&](const TLeftoverBackup& b) {
-        if (seen.contains(b.backup) || !QFileInfo::exists(b.backup))
+        if (seen.contains(b.backup) || !qfFileNames::exists(b.backup))
             return;
         seen << b.backup;
         if (sameContents(b.file, b.backup))
@@ -513,8 +518,9 @@ QList<TLeftoverBackup> leftoverBackups(const QStringList& alsoCheck) {
             if (!readFileBytes(record, 1 << 16, bytes))
                 continue;
             const qsizetype nl = bytes.indexOf('\n');
-            const TLeftoverBackup b{QFile::decodeName(bytes.left(nl)), QFile::decodeName(bytes.mid(nl + 1))};
-            if (nl <= 0 || !QFileInfo::exists(b.backup)) {
+            const TLeftoverBackup b{qfFileNames::fromNative(bytes.left(nl)),
+                                    qfFileNames::fromNative(bytes.mid(nl + 1))};
+            if (nl <= 0 || !qfFileNames::exists(b.backup)) {
                 QFile::remove(record); // the write finished; only its record was left
                 continue;
             }
@@ -526,11 +532,15 @@ QList<TLeftoverBackup> leftoverBackups(const QStringList& alsoCheck) {
             continue;
         const QString file = writeTarget(p);
         const QString beside = besideBackupName(file);
+        // Unfinished copies are the backup's name + "." + six characters. Listed by the file system's
+        // own names: a name pattern would not match a name that is not UTF-8.
         const QFileInfo bi(beside);
-        QDirIterator parts(bi.absolutePath(), {bi.fileName() + QStringLiteral(".??????")},
-                           QDir::Files | QDir::Hidden);
-        while (parts.hasNext())
-            QFile::remove(parts.next());
+        const QString prefix = bi.fileName() + u'.';
+        QList<qfFileNames::TFolderEntry> entries;
+        qfFileNames::listFolder(bi.absolutePath(), entries);
+        for (const qfFileNames::TFolderEntry& e : std::as_const(entries))
+            if (!e.folder && e.name.size() == prefix.size() + 6 && e.name.startsWith(prefix))
+                ::unlink(enc(bi.absolutePath() + u'/' + e.name).constData());
         consider({file, beside});
     }
     return found;

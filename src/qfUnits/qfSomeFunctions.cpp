@@ -1,5 +1,7 @@
 #include "qfUnits/qfSomeFunctions.h"
 
+#include "qfUnits/qfFileNames.h"
+
 #include "qfUnits/qfCodec.h"
 
 #include <QCoreApplication>
@@ -45,7 +47,7 @@ QString stripTrailingSlashes(QString p) {
 }
 
 QByteArray fsName(const QString& path) {
-    return QFile::encodeName(path);
+    return qfFileNames::toNative(path);
 }
 
 } // namespace
@@ -59,12 +61,11 @@ QString GetLongFileName(const QString& path) {
 }
 
 bool IsSameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    const bool ea = fa.exists(), eb = fb.exists();
+    const bool ea = qfFileNames::exists(a), eb = qfFileNames::exists(b);
     if (ea != eb)
         return false;
     if (ea)
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
+        return qfFileNames::canonicalPath(a) == qfFileNames::canonicalPath(b);
     return GetLongFileName(a) == GetLongFileName(b);
 }
 

@@ -6,6 +6,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
 #include "qfUnits/qfFormat.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -199,25 +200,16 @@ bool TPageSetupDlg::eventFilter(QObject* watched, QEvent* event) {
 void TPageSetupDlg::ApplyLanguage() {
     if (!LanguageStore)
         return;
-    CBUnits->setItemText(
-        2, LanguageStore->ReadString(kSection, QStringLiteral("UnitInches"), CBUnits->itemText(2)));
-    CBUnits->setItemText(
-        3, LanguageStore->ReadString(kSection, QStringLiteral("UnitThousandths"), CBUnits->itemText(3)));
-    QStringList keys;
-    LanguageStore->ReadSection(kSection, keys);
-    for (const QString& key : keys) {
-        const QString value = LanguageStore->ReadString(kSection, key, QString());
-        QObject* o = nullptr;
-        for (QObject* c : findChildren<QObject*>())
-            if (c->objectName().compare(key, Qt::CaseInsensitive) == 0) {
-                o = c;
-                break;
-            }
-        if (auto* a = qobject_cast<QAction*>(o)) {
-            a->setText(value);
-            a->setToolTip(LanguageStore->ReadString(kSection, key + QStringLiteral("_Hint"), a->toolTip()));
-        } else if (key.compare(QStringLiteral("Caption"), Qt::CaseInsensitive) == 0) {
+    CBUnits->setItemText(2, LangText(kSection, QStringLiteral("UnitInches"),
+                                     BuiltInText(CBUnits, "item2", CBUnits->itemText(2))));
+    CBUnits->setItemText(3, LangText(kSection, QStringLiteral("UnitThousandths"),
+                                     BuiltInText(CBUnits, "item3", CBUnits->itemText(3))));
+    // What an earlier language renamed and this file lacks gets the text the dialog was built with.
+    const auto setText = [this](QObject* o, const QString& value, bool isCaption) {
+        if (isCaption) {
             setWindowTitle(value);
+        } else if (auto* a = qobject_cast<QAction*>(o)) {
+            a->setText(value);
         } else if (auto* l = qobject_cast<QLabel*>(o)) {
             l->setText(value);
         } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
@@ -229,6 +221,55 @@ void TPageSetupDlg::ApplyLanguage() {
             if (i >= 0)
                 PageControl->setTabText(i, value.trimmed());
         }
+    };
+    const auto currentText = [this](QObject* o, bool isCaption) -> QString {
+        if (isCaption)
+            return windowTitle();
+        if (auto* a = qobject_cast<QAction*>(o))
+            return a->text();
+        if (auto* l = qobject_cast<QLabel*>(o))
+            return l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            return b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(o))
+            return g->title();
+        if (auto* w = qobject_cast<QWidget*>(o)) {
+            const int i = PageControl->indexOf(w);
+            return i >= 0 ? PageControl->tabText(i) : QString();
+        }
+        return {};
+    };
+    QList<QObject*> named = findChildren<QObject*>();
+    named.prepend(this);
+    for (QObject* o : std::as_const(named)) {
+        const bool isCaption = o == this;
+        const QString key = isCaption ? QStringLiteral("Caption") : o->objectName();
+        const QVariant builtIn = o->property("lvBuiltIn:text");
+        if (builtIn.isValid() && !LanguageStore->KeyExists(kSection, key))
+            setText(o, builtIn.toString(), isCaption);
+        if (auto* a = qobject_cast<QAction*>(o);
+            a && o->property("lvBuiltIn:hint").isValid() &&
+            !LanguageStore->KeyExists(kSection, key + QStringLiteral("_Hint")))
+            a->setToolTip(o->property("lvBuiltIn:hint").toString());
+    }
+    QStringList keys;
+    LanguageStore->ReadSection(kSection, keys);
+    for (const QString& key : keys) {
+        const QString value = LanguageStore->ReadString(kSection, key, QString());
+        const bool isCaption = key.compare(QStringLiteral("Caption"), Qt::CaseInsensitive) == 0;
+        QObject* o = isCaption ? this : nullptr;
+        for (QObject* c : findChildren<QObject*>())
+            if (!o && c->objectName().compare(key, Qt::CaseInsensitive) == 0) {
+                o = c;
+                break;
+            }
+        if (!o)
+            continue;
+        BuiltInText(o, "text", currentText(o, isCaption));
+        setText(o, value, isCaption);
+        if (auto* a = qobject_cast<QAction*>(o); a && !isCaption)
+            a->setToolTip(LanguageStore->ReadString(kSection, key + QStringLiteral("_Hint"),
+                                                    BuiltInText(a, "hint", a->toolTip())));
     }
 }
 

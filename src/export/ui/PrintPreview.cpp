@@ -3,6 +3,7 @@
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/Messages.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -109,11 +110,13 @@ void TPrintPreviewDlg::ApplyLanguage() {
                                                      {NextCmd, "next"},   {LastCmd, "last"},
                                                      {PrintCmd, "print"}, {CloseCmd, "close"}};
     for (const auto& [a, key] : acts) {
-        a->setText(LangText(kSection, QString::fromLatin1(key), a->text()));
+        a->setText(LangText(kSection, QString::fromLatin1(key), BuiltInText(a, "text", a->text())));
         a->setToolTip(a->text());
     }
-    m_zoom->setItemText(0, LangText(kSection, QStringLiteral("wholepage"), m_zoom->itemText(0)));
-    m_zoom->setItemText(1, LangText(kSection, QStringLiteral("pagewidth"), m_zoom->itemText(1)));
+    m_zoom->setItemText(0, LangText(kSection, QStringLiteral("wholepage"),
+                                    BuiltInText(m_zoom, "item0", m_zoom->itemText(0))));
+    m_zoom->setItemText(1, LangText(kSection, QStringLiteral("pagewidth"),
+                                    BuiltInText(m_zoom, "item1", m_zoom->itemText(1))));
     updatePage();
 }
 

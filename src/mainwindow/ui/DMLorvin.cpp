@@ -9,6 +9,7 @@
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,7 +234,7 @@ void TDMLorvin::NameMemo(TlvMemo* memo, const QString& fileName, bool setCaption
     memo->InfoSet().SetFileName(name);
     if (!setCaption)
         return;
-    memo->setProperty("DocumentCaption", QFileInfo(name).fileName());
+    memo->setProperty("DocumentCaption", qfFileNames::displayName(QFileInfo(name).fileName()));
     UpdateMemoCaption(memo);
 }
 

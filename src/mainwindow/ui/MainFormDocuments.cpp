@@ -18,6 +18,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 
 #include <QAction>
@@ -67,7 +68,8 @@ QAction* DocumentAction(const TMainForm* form, const QString& name) {
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand) {
     const QString templ = expand ? LangMessage(QStringLiteral("Messages"), key, builtIn)
                                  : LangText(QStringLiteral("Messages"), key, builtIn);
-    return qfFormat(templ, arg);
+    // The argument is a file's name or path: shown readably, whatever bytes the name has.
+    return qfFormat(templ, qfFileNames::displayName(arg));
 }
 
 namespace {
@@ -366,7 +368,7 @@ std::function<qint64()> AvailableMemoryBytes = [] {
 };
 
 bool ConfirmLargeFile(const QString& path) {
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = qfFileNames::fileSize(path);
     const qint64 available =
         AvailableMemoryBytes ? AvailableMemoryBytes() : std::numeric_limits<qint64>::max();
     if (size <= available / 4)
@@ -383,7 +385,7 @@ bool ConfirmLargeFile(const QString& path) {
 
 TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     auto& d = docs();
-    if (!path.isEmpty() && QFileInfo(path).isFile() && !ConfirmLargeFile(path))
+    if (!path.isEmpty() && qfFileNames::isFile(path) && !ConfirmLargeFile(path))
         return nullptr;
     if (!path.isEmpty() && Options().Get(Opt::Options_CheckOpenFiles)) {
         const TFoundFile found = FindOpenFile(path);
@@ -418,12 +420,12 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         DMLorvin->NameMemo(memo, path, true);
     } else {
         memo->InfoSet().SetFileName(path.isEmpty() ? QStringLiteral("Unbenannt") : path);
-        child->setWindowTitle(QFileInfo(memo->InfoSet().FileName()).fileName());
+        child->setWindowTitle(qfFileNames::displayName(QFileInfo(memo->InfoSet().FileName()).fileName()));
     }
     addDocumentWindow(child);
     SetActiveSynMemo(memo, true);
 
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    if (!path.isEmpty() && qfFileNames::isFile(path)) {
         // Highlighter and parser by the file name, for the memo that is now the current editor. They
         // are chosen while the editor is still empty: attaching a highlighter colours the whole text
         // at once, while a loaded text is coloured as it comes into view.
@@ -435,7 +437,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
         // read in pieces straight into the editor.
         constexpr qint64 kKeepLoaded = 32 << 20;
-        if (!memo->loadFromFile(path, &error, QFileInfo(path).size() <= kKeepLoaded ? &loaded : nullptr)) {
+        if (!memo->loadFromFile(path, &error,
+                                qfFileNames::fileSize(path) <= kKeepLoaded ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -500,7 +503,7 @@ bool TMainForm::NewPictureChild(const QString& path, QString* error) {
         delete child;
         return false;
     }
-    child->setWindowTitle(QFileInfo(path).fileName());
+    child->setWindowTitle(qfFileNames::displayName(QFileInfo(path).fileName()));
     if (QMenu* popup = Commands().menu("GfxPopup")) {
         child->QuenfordPicture()->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(child->QuenfordPicture(), &QWidget::customContextMenuRequested, popup,
@@ -734,6 +737,7 @@ void TMainForm::ActionListUpdate() {
             }
         }
         if (TStatusPanel* p = StatusPanel(4)) {
+            name = qfFileNames::displayName(name);
             setPanelText(p, name);
             if (p->toolTip() != name)
                 p->setToolTip(name);

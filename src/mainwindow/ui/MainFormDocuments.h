@@ -47,7 +47,8 @@ struct TMainForm::TDocumentState {
 // The action or named item `name` of the main window's command surface, or null.
 QAction* DocumentAction(const TMainForm* form, const QString& name);
 
-// The text of `key` in [Messages] with `%s` filled by `arg` (expanded when `expand` is set).
+// The text of `key` in [Messages] with `%s` filled by `arg`, a file name or path shown readably
+// (qfFileNames::displayName; expanded when `expand` is set).
 QString DocumentMessage(const QString& key, const QString& builtIn, const QString& arg, bool expand);
 
 // The memory the system can still give the program, in bytes (MemAvailable); tests replace it.

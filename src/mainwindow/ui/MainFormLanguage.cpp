@@ -5,6 +5,7 @@
 #include "mainwindow/AppGlobals.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/LanguageFiles.h"
+#include "mainwindow/MainFormCommandTable.h"
 #include "qfUnits/IniStreams.h"
 
 #include "platform/commands/ShellServices.h"
@@ -60,6 +61,24 @@ void TMainForm::ApplyLanguage() {
     if (!LanguageStore)
         return;
     loadHelpTables();
+
+    // The command surface's own texts whose keys the file lacks get their built-in German texts first:
+    // after a language change they would otherwise keep the previous language's.
+    using namespace MainFormCommands;
+    for (TLanguageSection section : {TLanguageSection::TBItemsCaptions, TLanguageSection::ActionsCaptions,
+                                     TLanguageSection::ActionsHint}) {
+        const QString name = sectionName(section);
+        for (const auto& [key, german] : languageSection(section, TLanguage::German)) {
+            if (LanguageStore->KeyExists(name, key))
+                continue;
+            if (section == TLanguageSection::TBItemsCaptions)
+                m_commands.setItemCaption(key, german);
+            else if (section == TLanguageSection::ActionsCaptions)
+                m_commands.setActionCaption(key, german);
+            else
+                m_commands.setActionHint(key, german);
+        }
+    }
 
     QStringList keys;
     const QString items = QStringLiteral("TBItemsCaptions");

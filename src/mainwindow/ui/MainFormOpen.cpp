@@ -13,6 +13,7 @@
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfBusyCursor.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
 #include "tools/ScriptingService.h"
@@ -40,7 +41,7 @@ void showFileNotFound(const QString& path) {
 
 bool TMainForm::OpenAnyFile(const QString& fileName) {
     const QString path = GetLongFileName(fileName);
-    if (!QFileInfo(path).isFile()) {
+    if (!qfFileNames::isFile(path)) {
         showFileNotFound(path);
         return false;
     }
@@ -72,7 +73,7 @@ bool TMainForm::OpenAnyFile(const QString& fileName) {
 
 TMainForm::TFoundFile TMainForm::FindOpenFile(const QString& path) const {
     TFoundFile result;
-    if (!QFileInfo(path).isFile())
+    if (!qfFileNames::isFile(path))
         return result;
     // Text documents of editor and script windows and every page of a project, not only the one on
     // top; an untitled document's name is no path and never names a file on disk.
@@ -130,11 +131,11 @@ void TMainForm::UpdateRecentFileMenus() {
         for (const QString& p : list) {
             ++n;
             // Paths may hold "&"; doubled, they stay text instead of becoming a mnemonic.
-            QString shown = p;
+            QString shown = qfFileNames::displayName(p);
             shown.replace(u'&', QStringLiteral("&&"));
             auto* item = new QAction(QStringLiteral("&%1 ").arg(n) + shown, this);
             item->setObjectName(QStringLiteral("MRU%1").arg(n));
-            item->setToolTip(p);
+            item->setToolTip(qfFileNames::displayName(p));
             connect(item, &QAction::triggered, this, [this, p, click] { (this->*click)(p); });
             Commands().addToGroup(group, item);
         }
@@ -144,7 +145,7 @@ void TMainForm::UpdateRecentFileMenus() {
 }
 
 void TMainForm::MRUFileListClick(const QString& path) {
-    if (QFileInfo(path).isFile()) {
+    if (qfFileNames::isFile(path)) {
         OpenAnyFile(path);
         return;
     }
@@ -154,7 +155,7 @@ void TMainForm::MRUFileListClick(const QString& path) {
 }
 
 void TMainForm::MRUProjectsListClick(const QString& path) {
-    if (QFileInfo(path).isFile()) {
+    if (qfFileNames::isFile(path)) {
         OpenProject(path);
         return;
     }
@@ -171,7 +172,7 @@ namespace {
 void openAll(TMainForm* form, QStringList& list) {
     const QStringList copy = list;
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
-        if (QFileInfo(*it).isFile()) {
+        if (qfFileNames::isFile(*it)) {
             form->OpenAnyFile(*it);
         } else {
             showFileNotFound(*it);
@@ -216,7 +217,7 @@ void TMainForm::file_reloadExecute() {
     const QString name = QFileInfo(path).fileName();
     // An untitled document's name is no path, whatever the current folder holds.
     const bool exists =
-        memo->InfoSet().UntitledIdx() < 0 && QFileInfo(path).isAbsolute() && QFileInfo(path).isFile();
+        memo->InfoSet().UntitledIdx() < 0 && QFileInfo(path).isAbsolute() && qfFileNames::isFile(path);
     if (!exists) {
         // The file is gone: its text now lives only in the editor, so emptying it is asked for also
         // when it holds no unsaved changes.
@@ -291,6 +292,6 @@ void TMainForm::ed_PasteClpBrdExecute() {
                 name = u.toLocalFile();
                 break;
             }
-    if (!name.isEmpty() && QFileInfo(name).isFile())
+    if (!name.isEmpty() && qfFileNames::isFile(name))
         OpenAnyFile(GetLongFileName(name));
 }

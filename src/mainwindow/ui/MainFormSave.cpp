@@ -16,6 +16,7 @@
 #include "platform/syn/SynText.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 #include "qfUnits/uUtilsLV.h"
@@ -96,7 +97,7 @@ bool confirmRewrite(TlvMemo* memo, const QString& path) {
                        QStringLiteral("Die Datei \"%s\" enthält NUL-Zeichen und ist vermutlich keine "
                                       "Textdatei.%nBeim Speichern als Text können sich Bytes ändern, die "
                                       "Sie nicht bearbeitet haben.%nTrotzdem speichern ?"));
-    if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName()), AppName,
+    if (ShowMessageBox(qfFormat(q, qfFileNames::displayName(QFileInfo(path).fileName())), AppName,
                        mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) != IDYES)
         return false;
     doc.SetRewriteConfirmed(true);
@@ -130,7 +131,7 @@ bool applyDeclaredEncoding(TlvMemo* memo, const QString& path) {
         QStringLiteral("Das Dokument \"%s\" gibt den Zeichensatz \"%s\" an, in dem nicht gespeichert "
                        "werden kann.%nSoll es als UTF-8 gespeichert werden? (Passen Sie dann die Angabe im "
                        "Text an.)"));
-    if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName(), charset), AppName,
+    if (ShowMessageBox(qfFormat(q, qfFileNames::displayName(QFileInfo(path).fileName()), charset), AppName,
                        mb::YESNO | mb::ICONWARNING | mb::DEFBUTTON2) != IDYES)
         return false;
     doc.SetEncoding(qfCodec::TTextEncoding::Utf8);
@@ -151,7 +152,7 @@ TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
                        "zuletzt gespeichert wurde.%n%nJa: die Datei mit diesem Dokument überschreiben "
                        "(die Änderungen des anderen Programms gehen verloren)%nNein: die Datei neu laden "
                        "(Ihre Änderungen gehen verloren)%nAbbrechen: nicht speichern"));
-    switch (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName()), AppName,
+    switch (ShowMessageBox(qfFormat(q, qfFileNames::displayName(QFileInfo(path).fileName())), AppName,
                            mb::YESNOCANCEL | mb::ICONWARNING | mb::DEFBUTTON3)) {
     case IDYES:
         return TDiskAnswer::Write;
@@ -177,7 +178,7 @@ TDiskAnswer confirmChangedOnDisk(TlvMemo* memo, const QString& path) {
 } // namespace
 
 bool TMainForm::ConfirmEncoding(TlvMemo* memo, const QString& path) {
-    return ConfirmLosslessEncoding(memo, QFileInfo(path).fileName());
+    return ConfirmLosslessEncoding(memo, qfFileNames::displayName(QFileInfo(path).fileName()));
 }
 
 bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& context) {
@@ -190,7 +191,7 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
             return false;
         const qfCodec::TTextEncoding encodingBefore = memo->InfoSet().Encoding();
         if (!applyDeclaredEncoding(memo, path) ||
-            !ConfirmLosslessEncoding(memo, QFileInfo(path).fileName())) {
+            !ConfirmLosslessEncoding(memo, qfFileNames::displayName(QFileInfo(path).fileName()))) {
             memo->InfoSet().SetEncoding(encodingBefore);
             return false;
         }
@@ -208,8 +209,9 @@ bool TMainForm::WriteMemo(TlvMemo* memo, const QString& path, const QString& con
                         "Die Datei \"%s\" kann nur an Ort und Stelle überschrieben werden, aber es "
                         "konnte keine Sicherungskopie angelegt werden (%s).%nDie Datei bleibt, wie sie "
                         "ist.%n%nSoll das Dokument unter einem anderen Namen gespeichert werden?"));
-                if (ShowMessageBox(qfFormat(q, QFileInfo(path).fileName(), report.error), AppName,
-                                   mb::YESNO | mb::ICONWARNING) == IDYES)
+                if (ShowMessageBox(
+                        qfFormat(q, qfFileNames::displayName(QFileInfo(path).fileName()), report.error),
+                        AppName, mb::YESNO | mb::ICONWARNING) == IDYES)
                     return SaveMemoAs(memo);
                 return false;
             }
@@ -246,7 +248,7 @@ bool TMainForm::SaveMemo(TlvMemo* memo) {
     if (!memo)
         return false;
     const QString path = memo->InfoSet().FileName();
-    if (IsUntitled(memo) || !QFileInfo(path).isFile() || memo->isReadOnly() || IsFileInUse(path))
+    if (IsUntitled(memo) || !qfFileNames::isFile(path) || memo->isReadOnly() || IsFileInUse(path))
         return SaveMemoAs(memo);
     return WriteMemo(memo, path, QStringLiteral("[Save:] Cannot save to "));
 }
@@ -409,7 +411,7 @@ void TMainForm::SetChildIcon(QMdiSubWindow* window, const QString& fileName) {
         icon = themeIcon({"text-html", "internet-web-browser"}, QStyle::SP_DriveNetIcon);
     else if (kind == TDocumentKind::Console)
         icon = themeIcon({"utilities-terminal"}, QStyle::SP_ComputerIcon);
-    else if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute() && QFileInfo(fileName).isFile()) {
+    else if (!fileName.isEmpty() && QFileInfo(fileName).isAbsolute() && qfFileNames::isFile(fileName)) {
         // What the desktop shows for the file's type.
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName);
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));

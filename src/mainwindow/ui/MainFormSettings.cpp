@@ -11,6 +11,7 @@
 #include "platform/syn/lvDocument.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfColor.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
 
@@ -329,7 +330,7 @@ void TMainForm::SaveLastFiles(TIniStream& store, const QString& section) {
 
 void TMainForm::ReopenLastFiles(const TIniStream& store, const QString& section) {
     for (const QString& path : ReadLastFiles(store, section)) {
-        if (QFileInfo(path).isFile())
+        if (qfFileNames::isFile(path))
             OpenAnyFile(path);
     }
 }
@@ -339,8 +340,8 @@ void TMainForm::ReopenLastFiles(const TIniStream& store, const QString& section)
 void TMainForm::LoadHistoryFiles() {
     if (DataDir.isEmpty())
         return;
-    MRUFileList = LoadListFile(listFile("MRUFileList.dat"), true);
-    MRUProjectsList = LoadListFile(listFile("MRUProjectsList.dat"), true);
+    MRUFileList = LoadPathListFile(listFile("MRUFileList.dat"));
+    MRUProjectsList = LoadPathListFile(listFile("MRUProjectsList.dat"));
     SearchHistory = LoadListFile(listFile("SRDlgSearch.dat"), false);
     ReplaceHistory = LoadListFile(listFile("SRDlgReplace.dat"), false);
 }
@@ -348,8 +349,8 @@ void TMainForm::LoadHistoryFiles() {
 void TMainForm::SaveHistoryFiles() {
     if (DataDir.isEmpty())
         return;
-    SaveListFile(listFile("MRUFileList.dat"), MRUFileList);
-    SaveListFile(listFile("MRUProjectsList.dat"), MRUProjectsList);
+    SavePathListFile(listFile("MRUFileList.dat"), MRUFileList);
+    SavePathListFile(listFile("MRUProjectsList.dat"), MRUProjectsList);
     SaveListFile(listFile("SRDlgSearch.dat"), SearchHistory);
     SaveListFile(listFile("SRDlgReplace.dat"), ReplaceHistory);
 }

@@ -1,5 +1,6 @@
 #include "platform/instance/InstanceManager.h"
 
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QByteArray>
@@ -158,7 +159,9 @@ private:
             if (conn.buffer.size() < qsizetype(HeaderBytes + length))
                 continue;
             // UTF-8, see the header: the sender encoded its parameters that way.
-            received << QString::fromUtf8(conn.buffer.constData() + HeaderBytes, qsizetype(length));
+            // A path's bytes travel as they are (qfFileNames), so a name that is not UTF-8 survives.
+            received << qfFileNames::fromNative(
+                QByteArray(conn.buffer.constData() + HeaderBytes, qsizetype(length)));
             conn.buffer.clear();
             // The answer goes out before the text is handled: handling may open a file or ask the
             // user something, and the sender must not take that time for a refusal.
@@ -319,7 +322,7 @@ bool TInstanceGuard::HandOverToRunningInstance(const QStringList& params) {
         last = sendAndAnswer(encodeFrame(0, QByteArray()));
     } else {
         for (const QString& t : texts)
-            last = sendAndAnswer(encodeFrame(InstanceTag, t.toUtf8()));
+            last = sendAndAnswer(encodeFrame(InstanceTag, qfFileNames::toNative(t)));
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

@@ -1,5 +1,7 @@
 #include "qfUnits/ui/qfChoosers.h"
 
+#include "qfUnits/ui/qfOpenDialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -10,15 +12,29 @@ std::unique_ptr<TChoosers>& current() {
     static std::unique_ptr<TChoosers> c;
     return c;
 }
+
+// Files are opened through the program's own dialog: Qt's leaves out every file whose name is not
+// UTF-8, so such a file could not be chosen at all.
+QStringList openWith(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                     QString* selectedFilter, bool multiple) {
+    TOpenFileDialog dialog(parent, caption, dir, filter, multiple);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.SelectFilter(*selectedFilter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.SelectedFilter();
+    return dialog.SelectedFiles();
+}
 } // namespace
 
 QString TChoosers::OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+    return openWith(parent, caption, dir, filter, selectedFilter, false).value(0);
 }
 QStringList TChoosers::OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
+    return openWith(parent, caption, dir, filter, selectedFilter, true);
 }
 QString TChoosers::SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter, QString* selectedFilter) {

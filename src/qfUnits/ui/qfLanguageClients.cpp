@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QVariant>
 
 #include <vector>
 
@@ -43,6 +44,26 @@ QTabWidget* tabOwnerOf(QWidget* page, int& index) {
     auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
     index = tabs ? tabs->indexOf(page) : -1;
     return index >= 0 ? tabs : nullptr;
+}
+
+QString itemText(QObject* o) {
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->text();
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w)
+        return {};
+    int tab = -1;
+    if (auto* m = qobject_cast<QMenu*>(w))
+        return m->title();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (QTabWidget* tabs = tabOwnerOf(w, tab))
+        return tabs->tabText(tab);
+    return w->windowTitle();
 }
 
 void setItemText(QObject* o, const QString& text) {
@@ -88,12 +109,34 @@ bool SetNamedText(QObject* root, const QString& name, const QString& text) {
 void ApplyNamedTexts(QObject* root, const QString& section) {
     if (!LanguageStore || !root)
         return;
+    const QByteArray slot = "section:" + section.toUtf8();
+    QList<QObject*> all = root->findChildren<QObject*>();
+    all.prepend(root);
+    for (QObject* o : std::as_const(all)) {
+        const QVariant builtIn = o->property(("lvBuiltIn:" + slot).constData());
+        if (builtIn.isValid() && !LanguageStore->KeyExists(section, o->objectName()))
+            setItemText(o, builtIn.toString());
+    }
     QStringList keys;
     LanguageStore->ReadSectionEx(section, keys);
     for (const QString& k : keys) {
-        if (!k.isEmpty())
-            SetNamedText(root, k, LanguageStore->ReadString(section, k, QString()));
+        QObject* o = k.isEmpty() ? nullptr : findNamed(root, k);
+        if (!o)
+            continue;
+        BuiltInText(o, slot.constData(), itemText(o));
+        setItemText(o, LanguageStore->ReadString(section, k, QString()));
     }
+}
+
+QString BuiltInText(QObject* owner, const char* slot, const QString& current) {
+    if (!owner)
+        return current;
+    const QByteArray name = QByteArray("lvBuiltIn:") + slot;
+    const QVariant recorded = owner->property(name.constData());
+    if (recorded.isValid())
+        return recorded.toString();
+    owner->setProperty(name.constData(), current);
+    return current;
 }
 
 void ApplyLanguageToClients() {

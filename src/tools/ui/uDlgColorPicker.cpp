@@ -2,6 +2,7 @@
 
 #include "mainwindow/Messages.h"
 #include "platform/syn/ui/lvMemo.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 #include "tools/uColorField.h"
 #include "tools/ui/ToolChoosers.h"
 
@@ -235,13 +236,14 @@ TDlgColorPicker::TDlgColorPicker(QWidget* parent) : QDialog(parent) {
 
 void TDlgColorPicker::ApplyLanguage() {
     lbl_head->setText(LangText("ClrPickerDlg", "head", "HTML Farbauswahl ..."));
-    lbl_description->setText(LangText("ClrPickerDlg", "description", lbl_description->text()));
+    lbl_description->setText(LangText("ClrPickerDlg", "description",
+                                      BuiltInText(lbl_description, "text", lbl_description->text())));
     for (QWidget* w :
          std::initializer_list<QWidget*>{lbl_Cursor, lbl_Selected, BtnCopy, BtnInsert, BtnClose}) {
         if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(LangText("ClrPickerDlg", w->objectName(), l->text()));
+            l->setText(LangText("ClrPickerDlg", w->objectName(), BuiltInText(l, "text", l->text())));
         else if (auto* b = qobject_cast<QPushButton*>(w))
-            b->setText(LangText("ClrPickerDlg", w->objectName(), b->text()));
+            b->setText(LangText("ClrPickerDlg", w->objectName(), BuiltInText(b, "text", b->text())));
     }
 }
 

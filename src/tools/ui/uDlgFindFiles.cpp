@@ -8,6 +8,7 @@
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfPerformanceTimers.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QApplication>
@@ -329,22 +330,24 @@ TDlgFindFiles::~TDlgFindFiles() {
 }
 
 void TDlgFindFiles::ApplyLanguage() {
-    setWindowTitle(LangText(Section, "head", windowTitle()));
-    m_filesFormat = LangText(Section, "rs_Files", m_filesFormat);
-    m_hitsFormat = LangText(Section, "rs_Hits", m_hitsFormat);
-    m_unsearchedFormat = LangText(Section, "rs_Unsearched", m_unsearchedFormat);
+    // Keys the language file lacks show the texts the dialog was built with, not the previous language's.
+    setWindowTitle(LangText(Section, "head", BuiltInText(this, "title", windowTitle())));
+    m_filesFormat = LangText(Section, "rs_Files", BuiltInText(this, "rs_Files", m_filesFormat));
+    m_hitsFormat = LangText(Section, "rs_Hits", BuiltInText(this, "rs_Hits", m_hitsFormat));
+    m_unsearchedFormat =
+        LangText(Section, "rs_Unsearched", BuiltInText(this, "rs_Unsearched", m_unsearchedFormat));
     QTreeWidgetItem* h = ListView->headerItem();
-    h->setText(0, LangText(Section, "Col_File", h->text(0)));
-    h->setText(1, LangText(Section, "Col_Hits", h->text(1)));
-    h->setText(2, LangText(Section, "Col_Path", h->text(2)));
+    h->setText(0, LangText(Section, "Col_File", BuiltInText(ListView, "col0", h->text(0))));
+    h->setText(1, LangText(Section, "Col_Hits", BuiltInText(ListView, "col1", h->text(1))));
+    h->setText(2, LangText(Section, "Col_Path", BuiltInText(ListView, "col2", h->text(2))));
     for (QCheckBox* c : findChildren<QCheckBox*>())
-        c->setText(LangText(Section, c->objectName(), c->text()));
+        c->setText(LangText(Section, c->objectName(), BuiltInText(c, "text", c->text())));
     for (QLabel* l : findChildren<QLabel*>())
         if (!l->objectName().isEmpty())
-            l->setText(LangText(Section, l->objectName(), l->text()));
+            l->setText(LangText(Section, l->objectName(), BuiltInText(l, "text", l->text())));
     for (QPushButton* b : findChildren<QPushButton*>())
-        if (!b->text().isEmpty())
-            b->setText(LangText(Section, b->objectName(), b->text()));
+        if (!BuiltInText(b, "text", b->text()).isEmpty())
+            b->setText(LangText(Section, b->objectName(), BuiltInText(b, "text", b->text())));
 }
 
 void TDlgFindFiles::ShowDialog(bool modal, bool stayOnTop) {

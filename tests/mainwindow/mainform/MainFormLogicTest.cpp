@@ -11,6 +11,7 @@
 #include "mainwindow/WindowPlacement.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QDir>
@@ -223,6 +224,26 @@ TEST(SettingsFiles, ListFilesAndLastFiles) {
     EXPECT_EQ(store.ReadString("Other", "k", ""), "v");
     WriteLastFiles(store, "LastUsedFiles", {});
     EXPECT_FALSE(store.SectionExists("LastUsedFiles"));
+}
+
+TEST(SettingsFiles, PathListsKeepOneNameALineAndReadOldLists) {
+    const QString dir = TestEnv::tempDir();
+    const QString latin1 = qfFileNames::fromNative("/d/caf\xE9.html");
+    const QStringList names{"/d/two\nlines.html", latin1, "/d/\xC3\xA4.txt", "/d/plain.html"};
+    ASSERT_TRUE(SavePathListFile(dir + "/MRU.dat", names));
+    QFile f(dir + "/MRU.dat");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray stored = f.readAll();
+    // One line per name; the list stays in the program's 8-bit form since every escape is ASCII.
+    EXPECT_EQ(
+        stored,
+        QByteArray("\"/d/two\\nlines.html\"\r\n\"/d/caf\\xE9.html\"\r\n/d/\xE4.txt\r\n/d/plain.html\r\n"));
+    EXPECT_EQ(LoadPathListFile(dir + "/MRU.dat"), names);
+
+    // A list written before names were quoted: one name a line, blank lines dropped, as it was.
+    makeFile(dir + "/old.dat", "/a/b.html\r\n\r\nC:\\Web\\x.html\r\n/a/100% \\x41.html\r\n");
+    EXPECT_EQ(LoadPathListFile(dir + "/old.dat"),
+              QStringList({"/a/b.html", "C:\\Web\\x.html", "/a/100% \\x41.html"}));
 }
 
 // ---- Themes --------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "mainwindow/LanguageFiles.h"
 #include "mainwindow/StartUp.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfSomeFunctions.h"
 
 #include <QCoreApplication>
@@ -202,6 +203,16 @@ TEST_F(StartupLogic, RelativeParametersResolveAgainstTheStartFolder) {
                                "/p",
                                root + "/up.htm"};
     EXPECT_EQ(out, expected);
+}
+
+TEST_F(StartupLogic, ParametersKeepTheBytesOfTheirNames) {
+    // The start folder and a relative name with a byte that is not UTF-8, as main() reads them.
+    const QString start = root + qfFileNames::fromNative("/st\xE4rt");
+    const QString name = qfFileNames::fromNative("caf\xE9.html");
+    const QStringList out = NormaliseCommandLine({"./lorvin", name, "../x\ny.txt"}, start);
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_EQ(qfFileNames::toNative(out[1]), QFile::encodeName(root) + "/st\xE4rt/caf\xE9.html");
+    EXPECT_EQ(out[2], root + "/x\ny.txt");
 }
 
 // ---- Folders and the start stamp ---------------------------------------------------------------

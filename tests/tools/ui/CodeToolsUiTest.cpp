@@ -1,19 +1,27 @@
 #include "DocumentUi.h"
+#include "mainwindow/MainFormCommandTable.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ColorPickerService.h"
+#include "tools/ftp/ui/FtpDialog.h"
 #include "tools/uColorField.h"
 #include "tools/ui/uDlgColorPicker.h"
 #include "tools/ui/uDlgCssTidy.h"
+#include "tools/ui/uDlgFindFiles.h"
 #include "tools/ui/uDlgXmlTidy.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -159,6 +167,95 @@ TEST_F(CodeToolsUi, OpenToolWindowsFollowALanguageChange) {
     EXPECT_EQ(picker->lbl_Selected->text(), "chosen colour:");
     ASSERT_TRUE(TMainForm::ChangeLanguageFile("deutsch"));
     EXPECT_EQ(picker->BtnCopy->text(), "Kopieren");
+    LangDir = oldDir;
+    LangPath = oldPath;
+}
+
+TEST_F(CodeToolsUi, KeysALanguageFileLacksShowTheBuiltInGermanTexts) {
+    MainForm->Host().Services().Get<IColorPicker>()->ShowFor(newEditor("x"), Qt::red);
+    auto* picker = MainForm->findChild<TDlgColorPicker*>();
+    ASSERT_TRUE(picker);
+    TFtpDialog ftp(MainForm);
+    TDlgFindFiles find(MainForm->Host());
+    const auto* fileNew = MainFormCommands::findAction("file_new");
+    ASSERT_TRUE(fileNew);
+
+    // What each stripped key names and how to read the text it gives; the German text is the one the
+    // program is built with.
+    const struct {
+        const char* section;
+        const char* key;
+        std::function<QString()> shown;
+        QString german;
+    } keys[] = {
+        {"ActionsCaptions", "file_new", [&] { return MainForm->FindAction("file_new")->text(); },
+         fileNew->captionText()},
+        {"ActionsHint", "file_new", [&] { return MainForm->FindAction("file_new")->toolTip(); },
+         fileNew->hintText()},
+        {"TBItemsCaptions", "mm_View_Themes",
+         [&] { return MainForm->Commands().menu("mm_View_Themes")->title(); }, "Design"},
+        {"PanelsAndLabels", "Path_Panel", [&] { return MainForm->TaskPanel()->windowTitle(); },
+         "Aufgabenbereich"},
+        {"PanelsAndLabels", "Inspector_Panel", [&] { return MainForm->InspectorPanel()->windowTitle(); },
+         "Inspektor"},
+        {"PanelsAndLabels", "page_files", [&] { return MainForm->FolderPages()->tabText(0); }, "Dateien"},
+        {"PanelsAndLabels", "page_ftp", [&] { return MainForm->FolderPages()->tabText(1); }, "FTP"},
+        {"FTPDlg", "caption", [&] { return ftp.windowTitle(); }, "FTP Dialog"},
+        {"FTPDlg", "btn_cancel", [&] { return ftp.Btn_Cancel->text(); }, "Abbrechen"},
+        {"FTPDlg", "head", [&] { return ftp.lbl_Head->text(); }, "FTP Verbindung"},
+        {"SearchInFilesDlg", "lbl_Dir", [&] { return find.findChild<QLabel*>("lbl_Dir")->text(); },
+         "Suchen in:"},
+        {"SearchInFilesDlg", "Col_Hits", [&] { return find.ListView->headerItem()->text(1); }, "Treffer"},
+        {"ClrPickerDlg", "BtnCopy", [&] { return picker->BtnCopy->text(); }, "Kopieren"},
+        {"ClrPickerDlg", "description", [&] { return picker->lbl_description->text(); },
+         QString::fromUtf8(
+             "Hier können Sie eine Farbe wählen und diese dann direkt als Hexadezimalwert übernehmen.")},
+    };
+
+    // The shipped English file, and a copy of it without those keys.
+    const QString oldDir = LangDir, oldPath = LangPath;
+    LangDir = root + "/lang";
+    LangPath = LangDir + "/";
+    QFile english(TestEnv::sourceDir() + "/data/Language/english/english.ini");
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    const QByteArray full = english.readAll();
+    QByteArray stripped;
+    QByteArray section;
+    for (const QByteArray& line : full.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.startsWith('[') && t.endsWith(']'))
+            section = t.mid(1, t.size() - 2);
+        bool drop = false;
+        for (const auto& k : keys)
+            drop =
+                drop || (section == k.section && t.toLower().startsWith(QByteArray(k.key).toLower() + '='));
+        if (!drop)
+            stripped += line + '\n';
+    }
+    stripped.chop(1);
+    ASSERT_LT(stripped.size(), full.size());
+    for (const auto& [name, bytes] :
+         {std::pair{QString("english"), full}, std::pair{QString("stripped"), stripped}}) {
+        QDir().mkpath(LangPath + name);
+        QFile out(LangPath + name + "/" + name + ".ini");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("english"));
+    for (const auto& k : keys) {
+        if (k.german == "FTP" || k.german == "FTP Dialog") // the same words in both languages
+            continue;
+        EXPECT_NE(k.shown(), k.german) << k.section << "/" << k.key << " (English is loaded)";
+    }
+    // Not empty, not the English of the language before: the German text.
+    ASSERT_TRUE(TMainForm::ChangeLanguageFile("stripped"));
+    for (const auto& k : keys)
+        EXPECT_EQ(k.shown(), k.german) << k.section << "/" << k.key;
+    // Texts the stripped file has are still applied.
+    EXPECT_EQ(picker->BtnInsert->text(), "Insert");
+    EXPECT_EQ(MainForm->FindAction("file_open")->text(),
+              QString::fromUtf8(MainFormCommands::findAction("file_open")->captionEn));
     LangDir = oldDir;
     LangPath = oldPath;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/syn/SynText.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -361,12 +362,9 @@ void TSynMemo::checkStatus() {
 // --- Files ---
 
 bool TSynMemo::readFile(const QString& path, QByteArray& utf8, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    QFile f;
+    if (!qfFileNames::openForRead(f, path, error))
         return false;
-    }
     // The file is read in cache-sized pieces and each piece converted straight into the editor text,
     // so the raw bytes never need a buffer of the file's size. The editor gets the text only once it
     // has been read completely: a read error leaves the memo as it was.

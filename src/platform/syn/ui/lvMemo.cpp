@@ -4,6 +4,7 @@
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/Messages.h"
 #include "qfUnits/qfCodec.h"
+#include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 
 #include <QCryptographicHash>
@@ -135,12 +136,9 @@ void utf8Piece(const QByteArray& piece, qsizetype from, QByteArray& out, bool& p
 } // namespace
 
 bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* editorText) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    QFile f;
+    if (!qfFileNames::openForRead(f, path, error))
         return false;
-    }
     // A large file is read twice in pieces (once to learn its form, once into the editor) instead of
     // being held whole beside its converted text: the editor's own copy is all that stays.
     if (!editorText && f.size() > 8 * kPiece)

@@ -4,6 +4,7 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/Messages.h"
 #include "qfUnits/ui/qfEdit.h"
+#include "qfUnits/ui/qfLanguageClients.h"
 #include "tools/ui/ToolChoosers.h"
 
 #include <QCheckBox>
@@ -181,25 +182,21 @@ TqfEdit* TFtpDialog::portField(QWidget* parent, const char* name) {
 }
 
 void TFtpDialog::ApplyLanguage() {
-    // Only a language file with this dialog's section changes its texts; a missing key keeps the
-    // built-in text (an empty caption would leave a field without a name).
-    if (!LanguageStore || !LanguageStore->SectionExists(kSection)) {
-        showLink();
-        return;
-    }
+    // A key the language file lacks (or a file without this section) shows the built-in text, never
+    // an empty caption nor the previous language's.
     const auto caption = [](QLabel* l, const char* key) {
-        l->setText(LangText(kSection, QString::fromLatin1(key), l->text()));
+        l->setText(LangText(kSection, QString::fromLatin1(key), BuiltInText(l, "text", l->text())));
     };
     const auto box = [](QCheckBox* c, const char* key) {
-        c->setText(LangText(kSection, QString::fromLatin1(key), c->text()));
+        c->setText(LangText(kSection, QString::fromLatin1(key), BuiltInText(c, "text", c->text())));
     };
     const auto button = [](QPushButton* b, const char* key) {
-        b->setText(LangText(kSection, QString::fromLatin1(key), b->text()));
+        b->setText(LangText(kSection, QString::fromLatin1(key), BuiltInText(b, "text", b->text())));
     };
     const auto labelOf = [this](QWidget* w) {
         return findChild<QLabel*>(QStringLiteral("lbl_") + w->objectName());
     };
-    setWindowTitle(LangText(kSection, QStringLiteral("caption"), windowTitle()));
+    setWindowTitle(LangText(kSection, QStringLiteral("caption"), BuiltInText(this, "title", windowTitle())));
     caption(lbl_Head, "head");
     caption(lbl_description, "description");
     box(cb_UseProxy, "UseProxy");
