@@ -290,10 +290,22 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
         const double la = luminance(a), lb = luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
+    // How far the title's strongest pixel stands out from the band it is painted on.
+    const auto bandContrast = [&](TFtpDialog& dialog) {
+        auto* head = dialog.findChild<QWidget*>("Panel_Head");
+        auto* title = dialog.findChild<QLabel*>("lbl_Head");
+        if (!head || !title)
+            return 0.0;
+        const QImage shot = head->grab().toImage();
+        const QColor band = shot.pixelColor(1, 1);
+        double best = 0;
+        const QRect glyphs = title->geometry().intersected(shot.rect());
+        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
+            for (int x = glyphs.left(); x <= glyphs.right(); ++x)
+                best = std::max(best, contrast(band, shot.pixelColor(x, y)));
+        return best;
+    };
     TFtpDialog& d = panel->Dialog();
-    auto* head = d.findChild<QWidget*>("Panel_Head");
-    auto* title = d.findChild<QLabel*>("lbl_Head");
-    ASSERT_TRUE(head && title);
     action("file_newScript")->trigger();
     settle();
     auto* run = MainForm->findChild<QToolButton*>("ifps_RunButton");
@@ -303,14 +315,12 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
     for (const QString& theme : ThemeNames()) {
         ASSERT_TRUE(MainForm->SetTheme(theme));
         settle();
-        const QImage shot = head->grab().toImage();
-        const QColor band = shot.pixelColor(1, 1);
-        double best = 0;
-        const QRect glyphs = title->geometry().intersected(shot.rect());
-        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
-            for (int x = glyphs.left(); x <= glyphs.right(); ++x)
-                best = std::max(best, contrast(band, shot.pixelColor(x, y)));
-        EXPECT_GE(best, 4.5) << theme.toStdString() << " band " << qPrintable(band.name());
+        // The dialog made before the switch, and one made in this theme (as at a start in it).
+        TFtpDialog fresh(MainForm);
+        fresh.show();
+        settle();
+        EXPECT_GE(bandContrast(d), 4.5) << theme.toStdString() << " (kept)";
+        EXPECT_GE(bandContrast(fresh), 4.5) << theme.toStdString() << " (made in the theme)";
         EXPECT_EQ(run->palette().color(QPalette::ButtonText),
                   QApplication::palette().color(QPalette::ButtonText))
             << theme.toStdString();
