@@ -184,7 +184,7 @@ struct FtpClient::TWorker {
     QString lastRefusal; // the server's last 4xx/5xx reply during this request
     // The certificate of the last TLS handshake, and why the system did not trust it.
     QByteArray peerDer;
-    QString peerProblem;
+    int peerError = X509_V_OK;
 
     bool stale() const { return generation != c.m_generation.load(); }
 
@@ -341,9 +341,8 @@ struct FtpClient::TWorker {
             X509_STORE_CTX_set_error(store, X509_V_OK);
             return 1;
         }
-        if (w->peerProblem.isEmpty())
-            w->peerProblem =
-                QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+        if (w->peerError == X509_V_OK)
+            w->peerError = X509_STORE_CTX_get_error(store);
         return 0;
     }
 
@@ -390,7 +389,7 @@ struct FtpClient::TWorker {
         authPending = false;
         featPending = false;
         peerDer.clear();
-        peerProblem.clear();
+        peerError = X509_V_OK;
         const CURLcode code = curl_easy_perform(h);
         lastActivity = Clock::now();
         return code;
@@ -545,7 +544,7 @@ struct FtpClient::TWorker {
     bool askTrust() {
         TFtpCertificate cert = describe(peerDer);
         cert.site = where();
-        cert.problem = peerProblem.isEmpty() ? QString::fromUtf8(errorBuffer).trimmed() : peerProblem;
+        cert.problem = problem(peerError);
         cert.trusted = s.trustedCertificate;
         log(qfFormat(text("untrusted", "Dem Zertifikat des Servers wird nicht vertraut (%s). SHA-256: %s"),
                      cert.problem, cert.sha256));
@@ -562,6 +561,30 @@ struct FtpClient::TWorker {
         s.trustedCertificate = cert.sha256;
         log(qfFormat(text("trusted", "Dem Zertifikat %s wird für %s vertraut."), cert.sha256, where()));
         return true;
+    }
+
+    // Why the chain check failed, in the user's words for the usual reasons.
+    QString problem(int error) const {
+        switch (error) {
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            return text("selfSigned", "selbst signiert");
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return text("unknownIssuer", "Aussteller unbekannt");
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return text("expired", "abgelaufen");
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return text("notYetValid", "noch nicht gültig");
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return text("otherName", "für einen anderen Namen ausgestellt");
+        case X509_V_OK:
+            return QString::fromUtf8(errorBuffer).trimmed();
+        default:
+            return QString::fromUtf8(X509_verify_cert_error_string(error));
+        }
     }
 
     void freshHandle() {

@@ -690,7 +690,7 @@ TEST_F(FtpClientTest, SelfSignedCertificateIsAskedAboutAndPinned) {
             EXPECT_EQ(c.sha256, TVsftpdTestServer::OpensslSays(step.certificate, "fingerprint")) << step.what;
             EXPECT_EQ(c.subject, TVsftpdTestServer::OpensslSays(step.certificate, "subject")) << step.what;
             EXPECT_EQ(c.issuer, c.subject) << step.what;
-            EXPECT_TRUE(c.problem.contains("self-signed", Qt::CaseInsensitive)) << qPrintable(c.problem);
+            EXPECT_EQ(c.problem, "selbst signiert");
             EXPECT_TRUE(c.validFrom.isValid() && c.validFrom < c.validUntil) << step.what;
             EXPECT_EQ(c.trusted, step.pinned) << step.what;
         }

@@ -382,7 +382,7 @@ TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
     ASSERT_TRUE(connectAnonymously());
     settle();
     ASSERT_EQ(boxes.size(), 1);
-    for (const QString& part : {endpoint, QString("CN=lorvin-first"), firstSha})
+    for (const QString& part : {endpoint, QString("CN=lorvin-first"), firstSha, QString("selbst signiert")})
         EXPECT_TRUE(boxes[0].text.contains(part)) << qPrintable(part) << "\n" << qPrintable(boxes[0].text);
     EXPECT_FALSE(panel->Client().IsConnected());
     EXPECT_EQ(list->topLevelItemCount(), 0);
