@@ -365,6 +365,10 @@ struct FtpClient::TWorker {
         // TLS whenever the server offers it; a server whose certificate the user trusted must offer it.
         curl_easy_setopt(h, CURLOPT_USE_SSL,
                          long(s.trustedCertificate.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+        // At most TLS 1.2: with 1.3, a data connection's session ticket replaces the control
+        // connection's session in curl's cache, and servers that insist on data connections
+        // resuming that session (vsftpd's default) refuse every transfer after an upload.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT | CURL_SSLVERSION_MAX_TLSv1_2));
         if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &TWorker::sslContext) == CURLE_OK) {
             curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
             curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L); // checked in sslContext instead

@@ -716,6 +716,10 @@ TEST_F(FtpClientTest, SelfSignedCertificateIsAskedAboutAndPinned) {
         ASSERT_TRUE(r.run([&] { r.client.Upload(work + "/up.txt", "up.txt"); })) << step.what;
         EXPECT_EQ(r.stored, QStringList{"up.txt"}) << step.what << ": " << qPrintable(r.errors.join('\n'));
         EXPECT_EQ(readFile(root + "/up.txt"), "sent over TLS\n");
+        // Transfers after an upload still find the session the server wants resumed.
+        ASSERT_TRUE(r.run([&] { r.client.Refresh(false); })) << step.what;
+        EXPECT_TRUE(r.errors.isEmpty()) << step.what << ": " << qPrintable(r.errors.join('\n'));
+        EXPECT_TRUE(r.names().contains("up.txt")) << step.what;
         QFile::remove(root + "/up.txt");
         EXPECT_TRUE(server.commands().contains("PROT P")) << step.what;
         r.client.Disconnect();

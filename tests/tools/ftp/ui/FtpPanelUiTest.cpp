@@ -372,6 +372,9 @@ TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
                waitFor([&] { return !panel->Client().IsBusy(); });
     };
     const auto disconnect = [&] {
+        // Clicked once the command is offered, as the user does.
+        if (!waitFor([&] { return action("ftp_disconnect")->isEnabled(); }))
+            return false;
         action("ftp_disconnect")->trigger();
         return waitFor([&] { return !panel->Client().IsConnected() && !panel->Client().IsBusy(); });
     };
@@ -425,6 +428,10 @@ TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
     ASSERT_TRUE(waitFor([&] { return bytesOf(site + "/index.html") == memo->documentBytes(); }));
     ASSERT_TRUE(waitFor([&] { return idle(); }));
     EXPECT_EQ(server->curl("index.html"), memo->documentBytes());
+    // The listing that follows the upload arrives too.
+    ASSERT_TRUE(waitFor([&] { return idle() && item("index.html") != nullptr; }));
+    EXPECT_FALSE(panel->Messenger()->toPlainText().contains("Fehler"))
+        << qPrintable(panel->Messenger()->toPlainText());
 
     // The next connect asks nothing.
     ASSERT_TRUE(disconnect());
