@@ -18,6 +18,7 @@ PKGS=(
   tidy libxml2-utils python3-tinycss2
   unrtf
   python3-pyftpdlib
+  vsftpd openssl
   netpbm libtiff-tools icoutils imagemagick
   clang libclang-rt-14-dev clang-format
   tinyproxy-bin

@@ -4,6 +4,7 @@
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -12,6 +13,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -73,6 +77,54 @@ QString maskedCommand(const QString& line) {
     return line;
 }
 
+QString fingerprint(const QByteArray& der) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString nameText(const X509_NAME* name) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (!bio)
+        return {};
+    // One line, most specific part first; names in UTF-8 stay readable.
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long len = BIO_get_mem_data(bio, &data);
+    const QString out = QString::fromUtf8(data, qsizetype(len));
+    BIO_free(bio);
+    return out;
+}
+
+QDateTime timeOf(const ASN1_TIME* t) {
+    std::tm tm{};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
+// What the question shows of a certificate (DER).
+TFtpCertificate describe(const QByteArray& der) {
+    TFtpCertificate c;
+    c.sha256 = fingerprint(der);
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x = d2i_X509(nullptr, &p, long(der.size()));
+    if (!x)
+        return c;
+    c.subject = nameText(X509_get_subject_name(x));
+    c.issuer = nameText(X509_get_issuer_name(x));
+    c.validFrom = timeOf(X509_get0_notBefore(x));
+    c.validUntil = timeOf(X509_get0_notAfter(x));
+    X509_free(x);
+    return c;
+}
+
+// The slot of an OpenSSL context that leads its verify callback back to the worker.
+int workerSlot() {
+    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return slot;
+}
+
 // The process's file creation mask, read without changing it.
 mode_t currentUmask() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -126,20 +178,30 @@ struct FtpClient::TWorker {
     qint64 reportedTotal = -1;
     Clock::time_point lastProgress;
     bool authPending = false;
+    bool featPending = false;
+    QStringList features; // what the server's FEAT reply named
     QByteArray inLine, outLine;
     QString lastRefusal; // the server's last 4xx/5xx reply during this request
+    // The certificate of the last TLS handshake, and why the system did not trust it.
+    QByteArray peerDer;
+    int peerError = X509_V_OK;
 
     bool stale() const { return generation != c.m_generation.load(); }
 
+    // The host the connection goes to, as it is looked up (and as its certificate must name it).
+    QByteArray peerHost() const {
+        const QString host = s.proxyType == TFtpSettings::TProxy::HostUser ? s.proxyHost : s.host;
+        if (host.contains(u':'))
+            return host.toLatin1();
+        const QByteArray ace = QUrl::toAce(host);
+        return ace.isEmpty() ? host.toUtf8() : ace;
+    }
     QByteArray hostPart() const {
         const bool proxy = s.proxyType == TFtpSettings::TProxy::HostUser;
-        const QString host = proxy ? s.proxyHost : s.host;
         const int port = proxy ? s.proxyPort : s.port;
-        QByteArray h8 = QUrl::toAce(host);
-        if (h8.isEmpty())
-            h8 = host.toUtf8();
-        if (host.contains(u':'))
-            h8 = '[' + host.toLatin1() + ']';
+        QByteArray h8 = peerHost();
+        if (h8.contains(':'))
+            h8 = '[' + h8 + ']';
         return "ftp://" + h8 + ':' + QByteArray::number(port) + '/';
     }
     QByteArray dirUrl(const QStringList& p) const { return hostPart() + encodedPath(wireNames, p); }
@@ -151,11 +213,7 @@ struct FtpClient::TWorker {
             return s.user;
         return s.user + u'@' + s.host + (s.port != 21 ? u':' + QString::number(s.port) : QString());
     }
-    QString where() const {
-        return s.proxyType == TFtpSettings::TProxy::HostUser
-                   ? s.proxyHost + u':' + QString::number(s.proxyPort)
-                   : s.host + u':' + QString::number(s.port);
-    }
+    QString where() const { return s.Endpoint(); }
 
     void log(const QString& line) { emit c.LogLine(line); }
 
@@ -175,11 +233,20 @@ struct FtpClient::TWorker {
             if (type == CURLINFO_HEADER_OUT) {
                 if (l.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive))
                     w->authPending = true;
+                if (l.compare(QLatin1String("FEAT"), Qt::CaseInsensitive) == 0)
+                    w->featPending = true;
                 w->log(maskedCommand(l));
             } else {
-                if (l.size() >= 4 && (l.at(0) == u'4' || l.at(0) == u'5') && l.at(1).isDigit() &&
-                    l.at(2).isDigit() && l.at(3) == u' ')
+                const bool last = l.size() >= 4 && l.at(0).isDigit() && l.at(1).isDigit() &&
+                                  l.at(2).isDigit() && l.at(3) == u' ';
+                if (last && (l.at(0) == u'4' || l.at(0) == u'5'))
                     w->lastRefusal = l;
+                if (w->featPending) {
+                    if (last)
+                        w->featPending = false;
+                    else if (l.startsWith(u' '))
+                        w->features << l.trimmed().toUpper();
+                }
                 if (w->authPending && l.size() >= 3 && l.at(3) != u'-') {
                     w->authPending = false;
                     if (l.startsWith(QLatin1String("234")))
@@ -236,6 +303,49 @@ struct FtpClient::TWorker {
         return 0;
     }
 
+    // The TLS context of a connection (control or data): the chain and the host name are checked
+    // by OpenSSL, so that the one certificate the user trusted for this server can pass both.
+    static CURLcode sslContext(CURL*, void* sslctx, void* self) {
+        auto* ctx = static_cast<SSL_CTX*>(sslctx);
+        auto* w = static_cast<TWorker*>(self);
+        if (workerSlot() < 0 || !SSL_CTX_set_ex_data(ctx, workerSlot(), w))
+            return CURLE_SSL_CERTPROBLEM;
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &TWorker::verifyPeer);
+        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        const QByteArray host = w->peerHost();
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (!X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) &&
+            !X509_VERIFY_PARAM_set1_host(param, host.constData(), size_t(host.size())))
+            return CURLE_SSL_CERTPROBLEM;
+        return CURLE_OK;
+    }
+
+    static int verifyPeer(int ok, X509_STORE_CTX* store) {
+        auto* ssl =
+            static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* w =
+            ssl ? static_cast<TWorker*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), workerSlot())) : nullptr;
+        X509* leaf = X509_STORE_CTX_get0_cert(store);
+        if (!w || !leaf)
+            return ok;
+        unsigned char* der = nullptr;
+        const int len = i2d_X509(leaf, &der);
+        if (len <= 0)
+            return 0;
+        w->peerDer = QByteArray(reinterpret_cast<const char*>(der), len);
+        OPENSSL_free(der);
+        if (ok)
+            return 1;
+        if (!w->s.trustedCertificate.isEmpty() && fingerprint(w->peerDer) == w->s.trustedCertificate) {
+            // The certificate the user trusted for this server: its flaws were seen and accepted.
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+            return 1;
+        }
+        if (w->peerError == X509_V_OK)
+            w->peerError = X509_STORE_CTX_get_error(store);
+        return 0;
+    }
+
     // One request on the handle, with everything every request shares.
     CURLcode perform(const QByteArray& url, const std::function<void()>& extra = {}) {
         curl_easy_reset(h);
@@ -252,7 +362,17 @@ struct FtpClient::TWorker {
         curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t.stallSeconds));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
-        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        // TLS whenever the server offers it; a server whose certificate the user trusted must offer it.
+        curl_easy_setopt(h, CURLOPT_USE_SSL,
+                         long(s.trustedCertificate.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+        // At most TLS 1.2: with 1.3, a data connection's session ticket replaces the control
+        // connection's session in curl's cache, and servers that insist on data connections
+        // resuming that session (vsftpd's default) refuse every transfer after an upload.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT | CURL_SSLVERSION_MAX_TLSv1_2));
+        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &TWorker::sslContext) == CURLE_OK) {
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L); // checked in sslContext instead
+        }
         curl_easy_setopt(h, CURLOPT_FTPPORT, s.passive ? nullptr : "-");
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -271,6 +391,9 @@ struct FtpClient::TWorker {
         outLine.clear();
         lastRefusal.clear();
         authPending = false;
+        featPending = false;
+        peerDer.clear();
+        peerError = X509_V_OK;
         const CURLcode code = curl_easy_perform(h);
         lastActivity = Clock::now();
         return code;
@@ -410,9 +533,74 @@ struct FtpClient::TWorker {
         return true;
     }
 
+    // Logs in and learns what the server offers; a server that knows UTF-8 names is told that
+    // they come as UTF-8.
+    bool login(CURLcode& code) {
+        features.clear();
+        code = command("*FEAT"); // "*": a server without FEAT is no failure
+        if (code == CURLE_OK && features.contains(QLatin1String("UTF8")))
+            code = command("*OPTS UTF8 ON");
+        return code == CURLE_OK;
+    }
+
+    // The server showed a certificate the system does not vouch for: the user decides. Trusting it
+    // connects again accepting exactly that certificate.
+    bool askTrust() {
+        TFtpCertificate cert = describe(peerDer);
+        cert.site = where();
+        cert.problem = problem(peerError);
+        cert.trusted = s.trustedCertificate;
+        log(qfFormat(text("untrusted", "Dem Zertifikat des Servers wird nicht vertraut (%s). SHA-256: %s"),
+                     cert.problem, cert.sha256));
+        {
+            std::lock_guard l(c.m_mutex);
+            c.m_certAnswer = -1;
+        }
+        emit c.UntrustedCertificate(cert);
+        std::unique_lock l(c.m_mutex);
+        c.m_wake.wait(l, [this] { return c.m_certAnswer >= 0 || c.m_stop || stale(); });
+        if (c.m_certAnswer != 1 || c.m_stop || stale())
+            return false;
+        l.unlock();
+        s.trustedCertificate = cert.sha256;
+        log(qfFormat(text("trusted", "Dem Zertifikat %s wird für %s vertraut."), cert.sha256, where()));
+        return true;
+    }
+
+    // Why the chain check failed, in the user's words for the usual reasons.
+    QString problem(int error) const {
+        switch (error) {
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            return text("selfSigned", "selbst signiert");
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return text("unknownIssuer", "Aussteller unbekannt");
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return text("expired", "abgelaufen");
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return text("notYetValid", "noch nicht gültig");
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return text("otherName", "für einen anderen Namen ausgestellt");
+        case X509_V_OK:
+            return QString::fromUtf8(errorBuffer).trimmed();
+        default:
+            return QString::fromUtf8(X509_verify_cert_error_string(error));
+        }
+    }
+
+    void freshHandle() {
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+    }
+
     void connectAttempts(const TFtpSettings& settings) {
         if (c.m_connected)
             dropConnection();
+        // A new handle: nothing of an earlier session (TLS sessions included) carries over.
+        freshHandle();
         s = settings;
         mlsd = true;
         path.clear();
@@ -423,7 +611,7 @@ struct FtpClient::TWorker {
             log(qfFormat(text("connecting", "Verbinde mit %s ..."), where()));
             QList<TFtpEntry> entries;
             CURLcode code = CURLE_OK;
-            if (list({}, false, entries, code)) {
+            if (login(code) && list({}, false, entries, code)) {
                 c.m_connected = true;
                 setPath({});
                 log(c.m_encrypted ? text("encrypted", "Die Verbindung ist verschlüsselt (TLS).")
@@ -435,8 +623,32 @@ struct FtpClient::TWorker {
             }
             if (stale() || c.m_stop)
                 return;
+            if (code == CURLE_PEER_FAILED_VERIFICATION && !peerDer.isEmpty()) {
+                if (askTrust()) {
+                    freshHandle();
+                    --attempt; // the same attempt, with the certificate now known
+                    continue;
+                }
+                if (stale() || c.m_stop)
+                    return;
+                connectFailed(
+                    qfFormat(text("certRefused",
+                                  "Keine Verbindung zu %s: dem Zertifikat des Servers wird nicht vertraut."),
+                             where()));
+                freshHandle();
+                return;
+            }
             if (cancelled())
                 return;
+            if (code == CURLE_USE_SSL_FAILED) {
+                connectFailed(
+                    qfFormat(text("tlsMissing", "Der Server %s bietet keine Verschlüsselung (TLS) an. Seinem "
+                                                "Zertifikat wurde vertraut, daher wird nicht unverschlüsselt "
+                                                "verbunden."),
+                             where()));
+                freshHandle();
+                return;
+            }
             if (code == CURLE_LOGIN_DENIED) {
                 connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
                 curl_easy_cleanup(h);
@@ -661,7 +873,13 @@ struct FtpClient::TWorker {
 
 // ---- FtpClient ----------------------------------------------------------------------------------------
 
+QString TFtpSettings::Endpoint() const {
+    const bool proxy = proxyType == TProxy::HostUser;
+    return (proxy ? proxyHost : host) + u':' + QString::number(proxy ? proxyPort : port);
+}
+
 FtpClient::FtpClient(QObject* parent) : QObject(parent), m_worker(std::make_unique<TWorker>(*this)) {
+    qRegisterMetaType<TFtpCertificate>();
     qRegisterMetaType<TFtpEntry>();
     qRegisterMetaType<QList<TFtpEntry>>();
     m_partialFolder = GetTempDir();
@@ -768,6 +986,7 @@ void FtpClient::Disconnect() {
         m_queue.clear();
         ++m_generation;
         m_answer = 0;
+        m_certAnswer = 0;
     }
     m_abort = true;
     m_wake.notify_all();
@@ -840,6 +1059,8 @@ void FtpClient::Abort() {
         std::lock_guard l(m_mutex);
         if (m_answer < 0)
             m_answer = 0;
+        if (m_certAnswer < 0)
+            m_certAnswer = 0;
     }
     m_wake.notify_all();
 }
@@ -848,6 +1069,14 @@ void FtpClient::AnswerOverwrite(bool overwrite) {
     {
         std::lock_guard l(m_mutex);
         m_answer = overwrite ? 1 : 0;
+    }
+    m_wake.notify_all();
+}
+
+void FtpClient::AnswerCertificate(bool trust) {
+    {
+        std::lock_guard l(m_mutex);
+        m_certAnswer = trust ? 1 : 0;
     }
     m_wake.notify_all();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/ftp/FtpListing.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -28,7 +30,25 @@ struct TFtpSettings {
     TProxy proxyType = TProxy::None;
     QString proxyHost;
     int proxyPort = 21;
+    // The SHA-256 fingerprint ("AB:CD:...") of a certificate the user trusted for this server although
+    // the system cannot vouch for it. Only that certificate is accepted besides the ones the system
+    // trusts, and the connection must then be encrypted.
+    QString trustedCertificate;
+
+    // Where the connection goes: "host:port" of the server, or of the proxy when one is used.
+    QString Endpoint() const;
 };
+
+// A server certificate the system does not trust (self-signed, unknown issuer, other host name).
+struct TFtpCertificate {
+    QString site; // TFtpSettings::Endpoint()
+    QString subject, issuer;
+    QDateTime validFrom, validUntil;
+    QString sha256;  // fingerprint of the whole certificate, "AB:CD:..."
+    QString problem; // why it failed the check
+    QString trusted; // the fingerprint trusted for this site before, when there was one
+};
+Q_DECLARE_METATYPE(TFtpCertificate)
 
 // The client's timing. The defaults are the panel's; tests inject short ones.
 struct TFtpTimings {
@@ -43,7 +63,9 @@ struct TFtpTimings {
 // An FTP client on one libcurl easy handle, driven by a worker thread that takes its jobs from a
 // queue. Every call returns at once; results come back as signals in the thread that owns the
 // object. The current remote folder is kept here, relative to the folder the login lands in.
-// Explicit TLS is used when the server offers it (certificates are checked as curl always does).
+// Explicit TLS is used when the server offers it. A certificate the system does not trust stops the
+// log-in with a question (UntrustedCertificate, answered by AnswerCertificate); the connection is
+// never continued without encryption instead.
 class FtpClient : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +98,8 @@ public:
     // Stops the running transfer (TransferStopped).
     void Abort();
     void AnswerOverwrite(bool overwrite);
+    // Trusting connects again accepting exactly that certificate; refusing ends the log-in.
+    void AnswerCertificate(bool trust);
 
     bool IsConnected() const { return m_connected; }
     // True while a log-in runs (its attempts and the pauses between them); Abort ends it.
@@ -102,6 +126,7 @@ signals:
     void TransferStopped();
     void Changed(); // a file was deleted or a transfer aborted: the listing may be stale
     void NeedOverwrite(const QString& remoteName);
+    void UntrustedCertificate(const TFtpCertificate& certificate);
     // A log-in ended without a connection (refused, unreachable, cancelled): the reason.
     void ConnectFailed(const QString& message);
     void Quit();
@@ -127,8 +152,10 @@ private:
     TFtpTimings m_timings;
     QStringList m_path; // as last reported, read by the owner's thread
 
-    // The overwrite question's answer: -1 waiting, 0 cancel, 1 overwrite.
+    // The overwrite question's answer: -1 waiting, 0 cancel, 1 overwrite; the certificate
+    // question's likewise (1 trust).
     int m_answer = -1;
+    int m_certAnswer = -1;
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_connecting{false};

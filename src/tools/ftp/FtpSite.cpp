@@ -50,5 +50,6 @@ TFtpSettings MakeFtpSettings(const TFtpSiteData& site, const QString& anonymousP
         s.proxyPort = site.ProxyPort;
         s.passive = site.PassiveMode;
     }
+    s.trustedCertificate = site.TrustedCertificates.value(s.Endpoint());
     return s;
 }

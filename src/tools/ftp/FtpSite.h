@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ftp/FtpClient.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,9 @@ struct TFtpSiteData {
     QString ProxyUsername, ProxyPassword;
     bool ProxyAnonym = false;
     bool PassiveMode = false;
+    // Certificates the user trusted although the system could not vouch for them: the connection's
+    // end point ("host:port", TFtpSettings::Endpoint) → SHA-256 fingerprint.
+    QHash<QString, QString> TrustedCertificates;
 };
 
 // The port field's text as a port: digits only, 1..65535; an empty field means 21.
@@ -33,7 +37,8 @@ struct TFtpServerName {
 };
 TFtpServerName ParseFtpServer(const QString& text);
 
-// The client settings of a connection. The anonymous login uses "anonymous" and `anonymousPassword`.
+// The client settings of a connection. The anonymous login uses "anonymous" and `anonymousPassword`;
+// a certificate trusted for the end point goes along.
 // The connection is passive unless the proxy page turns passive mode off (`passiveBefore` is
 // not used any more).
 TFtpSettings MakeFtpSettings(const TFtpSiteData& site, const QString& anonymousPassword, bool passiveBefore);

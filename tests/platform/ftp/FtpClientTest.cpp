@@ -2,12 +2,14 @@
 #include "FtpTestServer.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
+#include "VsftpdTestServer.h"
 #include "WaitFor.h"
 #include "platform/ftp/FtpListing.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -174,6 +176,9 @@ struct TRecorder {
     int loggedIn = 0, stopped = 0, quit = 0, ready = 0;
     qint64 progress = -1;
     bool answer = false;
+    QList<TFtpCertificate> certificates; // the certificate questions, answered with `trust`
+    bool trust = false;
+    QStringList connectFailures;
 
     TRecorder() {
         TFtpTimings t;
@@ -198,6 +203,13 @@ struct TRecorder {
             overwriteAsked << n;
             client.AnswerOverwrite(answer);
         });
+        QObject::connect(&client, &FtpClient::UntrustedCertificate, &client,
+                         [this](const TFtpCertificate& c) {
+                             certificates << c;
+                             client.AnswerCertificate(trust);
+                         });
+        QObject::connect(&client, &FtpClient::ConnectFailed, &client,
+                         [this](const QString& m) { connectFailures << m; });
     }
     // Runs `step` and waits until the client is idle again.
     bool run(const std::function<void()>& step) {
@@ -216,6 +228,13 @@ struct TRecorder {
         for (const TFtpEntry& e : listings.at(listing < 0 ? listings.size() - 1 : listing))
             out << e.name;
         return out;
+    }
+    // A command the client sent (the server's FEAT reply names commands too, indented).
+    bool sent(const QString& command) const {
+        for (const QString& l : log)
+            if (l == command || l.startsWith(command + ' '))
+                return true;
+        return false;
     }
     bool logHas(const QString& part) const {
         for (const QString& l : log)
@@ -470,8 +489,8 @@ TEST_F(FtpClientTest, ActiveAndPassiveMode) {
         const QString local = TestEnv::tempDir() + "/mode.bin";
         ASSERT_TRUE(r.run([&] { r.client.Download("mode.bin", local); }));
         EXPECT_TRUE(readFile(local) == data) << c.command;
-        EXPECT_TRUE(r.logHas(c.command)) << c.command;
-        EXPECT_FALSE(r.logHas(c.passive ? "EPRT" : "EPSV")) << c.command;
+        EXPECT_TRUE(r.sent(c.command)) << c.command;
+        EXPECT_FALSE(r.sent(c.passive ? "EPRT" : "EPSV")) << c.command;
     }
 }
 
@@ -580,6 +599,146 @@ TEST_F(FtpClientTest, DisconnectEndsTheSession) {
     EXPECT_FALSE(r.client.IsConnected());
     ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
     EXPECT_EQ(r.errors.size(), 1); // not connected
+}
+
+// A server that names UTF8 in its FEAT reply is told that names come as UTF-8, before the first
+// listing; one that does not name it is not sent the option. The test server refuses the option
+// (501) as it always did: that is no failure.
+TEST_F(FtpClientTest, Utf8IsSwitchedOnWhereTheServerOffersIt) {
+    const struct {
+        const char* what;
+        QStringList flags;
+        bool sent;
+    } cases[] = {{"offers UTF8", {}, true}, {"does not offer it", {"--no-utf8"}, false}};
+    for (const auto& c : cases) {
+        const QString log = TestEnv::tempDir() + "/commands-" + QString::number(c.sent) + ".log";
+        TFtpTestServer server(root, QStringList{"--log", log} + c.flags);
+        ASSERT_TRUE(server.ok()) << c.what;
+        TRecorder r;
+        ASSERT_TRUE(r.connect(userSettings(server))) << c.what;
+        EXPECT_EQ(r.loggedIn, 1) << c.what << ": " << qPrintable(r.log.join('\n'));
+        EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"})) << c.what;
+        const QStringList commands = QString::fromUtf8(readFile(log)).split('\n');
+        const qsizetype feat = commands.indexOf("FEAT");
+        const qsizetype opts = commands.indexOf("OPTS UTF8 ON");
+        const qsizetype listing = std::max(commands.indexOf("MLSD"), commands.indexOf("LIST"));
+        EXPECT_GE(feat, 0) << c.what;
+        if (c.sent) {
+            EXPECT_GT(opts, feat) << c.what;
+            EXPECT_LT(opts, listing) << c.what;
+        } else {
+            EXPECT_EQ(opts, -1) << c.what;
+        }
+    }
+}
+
+// A server offering TLS with a certificate the system cannot vouch for (self-signed): the log-in
+// stops with a question that shows what identifies the certificate. Refusing connects nowhere, and
+// never falls back to a login in the clear; trusting pins exactly that certificate, for the
+// control connection and the encrypted data connections; a different certificate at the same
+// address is asked about again.
+TEST_F(FtpClientTest, SelfSignedCertificateIsAskedAboutAndPinned) {
+    const mode_t oldMask = ::umask(022);
+    for (const char* f : {"/index.html", "/docs/readme.txt"})
+        QFile::setPermissions(root + f,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString work = TestEnv::tempDir() + "/tls";
+    const QString first = work + "/first", second = work + "/second";
+    ASSERT_TRUE(TVsftpdTestServer::MakeCertificate(first, "lorvin-first"));
+    ASSERT_TRUE(TVsftpdTestServer::MakeCertificate(second, "lorvin-second"));
+    const QString firstSha = TVsftpdTestServer::OpensslSays(first, "fingerprint");
+    const QString secondSha = TVsftpdTestServer::OpensslSays(second, "fingerprint");
+    ASSERT_EQ(firstSha.size(), 95); // 32 bytes as "AB:CD:..."
+    ASSERT_NE(firstSha, secondSha);
+
+    const struct {
+        const char* what;
+        QString certificate; // the server's
+        QString pinned;      // the settings' trusted certificate
+        bool trust;          // the answer, when asked
+        bool asked;
+        bool connected;
+    } steps[] = {
+        {"unknown, refused", first, "", false, true, false},
+        {"unknown, trusted", first, "", true, true, true},
+        {"trusted before", first, firstSha, false, false, true},
+        {"changed, refused", second, firstSha, false, true, false},
+    };
+    int port = 0;
+    for (const auto& step : steps) {
+        const QString site = work + "/site-" + QString::fromLatin1(step.what).replace(' ', '-').remove(',');
+        TVsftpdTestServer server(root, step.certificate, site, port);
+        ASSERT_TRUE(server.ok()) << step.what << ": " << qPrintable(server.errors());
+        port = server.port(); // the same address throughout
+        TRecorder r;
+        r.trust = step.trust;
+        TFtpSettings s;
+        s.host = "127.0.0.1";
+        s.port = port;
+        s.user = "anonymous";
+        s.password = "guest@example.org";
+        s.trustedCertificate = step.pinned;
+        ASSERT_TRUE(r.connect(s)) << step.what;
+        EXPECT_EQ(r.client.IsConnected(), step.connected)
+            << step.what << ": " << qPrintable(r.log.join('\n'));
+        ASSERT_EQ(r.certificates.size(), step.asked ? 1 : 0) << step.what;
+        const QStringList commands = server.commands();
+        EXPECT_GE(commands.indexOf(QRegularExpression("^AUTH (TLS|SSL)$")), 0) << step.what;
+        if (step.asked) {
+            const TFtpCertificate& c = r.certificates[0];
+            EXPECT_EQ(c.site, "127.0.0.1:" + QString::number(port)) << step.what;
+            EXPECT_EQ(c.sha256, TVsftpdTestServer::OpensslSays(step.certificate, "fingerprint")) << step.what;
+            EXPECT_EQ(c.subject, TVsftpdTestServer::OpensslSays(step.certificate, "subject")) << step.what;
+            EXPECT_EQ(c.issuer, c.subject) << step.what;
+            EXPECT_EQ(c.problem, "selbst signiert");
+            EXPECT_TRUE(c.validFrom.isValid() && c.validFrom < c.validUntil) << step.what;
+            EXPECT_EQ(c.trusted, step.pinned) << step.what;
+        }
+        if (!step.connected) {
+            // Nothing went in the clear: no login was tried once the handshake was refused.
+            EXPECT_LT(commands.indexOf(QRegularExpression("^USER")), 0) << step.what;
+            EXPECT_EQ(r.connectFailures.size(), 1) << step.what;
+            EXPECT_EQ(r.loggedIn, 0) << step.what;
+            continue;
+        }
+        EXPECT_TRUE(r.client.IsEncrypted()) << step.what;
+        EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"})) << step.what;
+        // Data connections are encrypted too and accept the same certificate.
+        const QString local =
+            work + "/index-" + QString::number(port) + "-" + QString::number(step.pinned.isEmpty()) + ".html";
+        ASSERT_TRUE(r.run([&] { r.client.Download("index.html", local); })) << step.what;
+        EXPECT_EQ(r.received, QStringList{local}) << step.what << ": " << qPrintable(r.errors.join('\n'));
+        EXPECT_EQ(readFile(local), "<html>home</html>\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(local).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << step.what;
+        writeFile(work + "/up.txt", "sent over TLS\n");
+        ASSERT_TRUE(r.run([&] { r.client.Upload(work + "/up.txt", "up.txt"); })) << step.what;
+        EXPECT_EQ(r.stored, QStringList{"up.txt"}) << step.what << ": " << qPrintable(r.errors.join('\n'));
+        EXPECT_EQ(readFile(root + "/up.txt"), "sent over TLS\n");
+        // Transfers after an upload still find the session the server wants resumed.
+        ASSERT_TRUE(r.run([&] { r.client.Refresh(false); })) << step.what;
+        EXPECT_TRUE(r.errors.isEmpty()) << step.what << ": " << qPrintable(r.errors.join('\n'));
+        EXPECT_TRUE(r.names().contains("up.txt")) << step.what;
+        QFile::remove(root + "/up.txt");
+        EXPECT_TRUE(server.commands().contains("PROT P")) << step.what;
+        r.client.Disconnect();
+        ASSERT_TRUE(waitFor([&] { return r.quit > 0; }));
+    }
+
+    // A server trusted with a certificate that no longer offers TLS at all is not used in the clear.
+    const QString log = TestEnv::tempDir() + "/plain-commands.log";
+    TFtpTestServer plain(root, {"--log", log});
+    ASSERT_TRUE(plain.ok());
+    TRecorder r;
+    TFtpSettings s = userSettings(plain);
+    s.trustedCertificate = firstSha;
+    ASSERT_TRUE(r.connect(s));
+    EXPECT_FALSE(r.client.IsConnected());
+    ASSERT_EQ(r.connectFailures.size(), 1);
+    EXPECT_TRUE(r.connectFailures[0].contains("TLS")) << qPrintable(r.connectFailures[0]);
+    EXPECT_FALSE(QString::fromUtf8(readFile(log)).contains("PASS"));
+    ::umask(oldMask);
 }
 
 } // namespace

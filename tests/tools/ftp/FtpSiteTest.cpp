@@ -73,4 +73,40 @@ TEST(FtpSite, SettingsOfAConnection) {
     }
 }
 
+// A certificate the user trusted goes with the end point it was trusted for, and only there.
+TEST(FtpSite, TrustedCertificateFollowsTheEndPoint) {
+    TFtpSiteData site;
+    site.Server = "ftp.example.org";
+    site.Port = 2121;
+    site.TrustedCertificates.insert("ftp.example.org:2121", "AA:BB");
+    site.TrustedCertificates.insert("gate.example.org:8021", "CC:DD");
+
+    TFtpSiteData otherPort = site;
+    otherPort.Port = 21;
+    TFtpSiteData otherHost = site;
+    otherHost.Server = "ftp://mirror.example.org:2121/";
+    TFtpSiteData proxy = site;
+    proxy.UsesProxy = true;
+    proxy.ProxyServer = "gate.example.org";
+    proxy.ProxyPort = 8021;
+
+    const struct {
+        const char* what;
+        TFtpSiteData site;
+        const char* endpoint;
+        const char* trusted;
+    } cases[] = {
+        {"the server it was trusted for", site, "ftp.example.org:2121", "AA:BB"},
+        {"another port", otherPort, "ftp.example.org:21", ""},
+        {"another host", otherHost, "mirror.example.org:2121", ""},
+        {"through the proxy, whose certificate the connection meets", proxy, "gate.example.org:8021",
+         "CC:DD"},
+    };
+    for (const auto& c : cases) {
+        const TFtpSettings s = MakeFtpSettings(c.site, "x", false);
+        EXPECT_EQ(s.Endpoint(), c.endpoint) << c.what;
+        EXPECT_EQ(s.trustedCertificate, c.trusted) << c.what;
+    }
+}
+
 } // namespace

@@ -274,6 +274,7 @@ void TFtpDialog::SetData(const TFtpSiteData& d) {
     proxy_pw->setText(d.ProxyPassword);
     proxy_anonym->setChecked(d.ProxyAnonym);
     cb_passive->setChecked(d.PassiveMode);
+    m_trusted = d.TrustedCertificates;
     ftp_anonymClick();
     proxy_anonymClick();
 }
@@ -293,7 +294,12 @@ TFtpSiteData TFtpDialog::Data() const {
     d.ProxyPassword = proxy_pw->text();
     d.ProxyAnonym = proxy_anonym->isChecked();
     d.PassiveMode = cb_passive->isChecked();
+    d.TrustedCertificates = m_trusted;
     return d;
+}
+
+void TFtpDialog::TrustCertificate(const QString& endpoint, const QString& sha256) {
+    m_trusted.insert(endpoint, sha256);
 }
 
 void TFtpDialog::SetLink(TLink link) {

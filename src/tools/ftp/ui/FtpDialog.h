@@ -21,6 +21,8 @@ public:
     void ApplyLanguage();
     void SetData(const TFtpSiteData& data);
     TFtpSiteData Data() const;
+    // The user trusted a server's certificate: kept with the dialog's connection data.
+    void TrustCertificate(const QString& endpoint, const QString& sha256);
     // What the last connection was: unknown (nothing connected yet), encrypted or plain.
     enum class TLink { Unknown, Encrypted, Plain };
     void SetLink(TLink link);
@@ -56,4 +58,5 @@ private:
     void showLink();
     TqfEdit* portField(QWidget* parent, const char* name);
     TLink m_link = TLink::Unknown;
+    QHash<QString, QString> m_trusted;
 };

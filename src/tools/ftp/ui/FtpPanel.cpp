@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -99,12 +100,15 @@ TFtpPanel::TFtpPanel(LorvinCommands::TCommandHost& host, QWidget* page)
             m_client->Refresh(false);
     });
     connect(c, &FtpClient::NeedOverwrite, this, &TFtpPanel::onNeedOverwrite);
+    connect(c, &FtpClient::UntrustedCertificate, this, &TFtpPanel::onUntrustedCertificate);
     connect(c, &FtpClient::Quit, this, &TFtpPanel::onQuit);
     // A log-in that ended without a connection leaves nothing that looks connected, and says why.
     connect(c, &FtpClient::ConnectFailed, this, [this](const QString& message) {
         MFtpTreeView->clear();
         MFtpListView->clear();
         UpdateActions();
+        if (std::exchange(m_certificateRefused, false))
+            return;
         ShowMessageBox(message, AppName, mb::OK | mb::ICONWARNING);
     });
     UpdateActions();
@@ -274,6 +278,7 @@ void TFtpPanel::ftp_connectExecute() {
     const TFtpSettings settings = MakeFtpSettings(site, Options().Get(Opt::FTP_AnonymousPassword), m_passive);
     m_passive = settings.passive;
     m_host_name = settings.host;
+    m_certificateRefused = false;
     MFtpTreeView->clear();
     auto* root = new QTreeWidgetItem(MFtpTreeView, {settings.host});
     root->setData(0, kPathRole, QStringList());
@@ -516,6 +521,38 @@ void TFtpPanel::onNeedOverwrite(const QString& name) {
         QStringLiteral("Die Datei \"%s\" existiert bereits. %nWollen Sie die Datei überschreiben ?"));
     const int answer = ShowMessageBox(qfFormat(templ, name), AppName, mb::YESNO | mb::ICONQUESTION);
     m_client->AnswerOverwrite(answer == IDYES);
+}
+
+void TFtpPanel::onUntrustedCertificate(const TFtpCertificate& cert) {
+    const QString when = QStringLiteral("%1 – %2").arg(
+        QLocale().toString(cert.validFrom.toLocalTime(), QLocale::ShortFormat),
+        QLocale().toString(cert.validUntil.toLocalTime(), QLocale::ShortFormat));
+    QString text;
+    if (cert.trusted.isEmpty()) {
+        text = qfFormat(
+            LangMessage(QStringLiteral("FtpPanel"), QStringLiteral("certUnknown"),
+                        QStringLiteral("Der Server %s weist sich mit einem Zertifikat aus, für das das "
+                                       "System nicht bürgt (%s).%n%nAusgestellt für: %s%nAusgestellt von: "
+                                       "%s%nGültig: %s%nSHA-256-Fingerabdruck:%n%s%n%nWollen Sie diesem "
+                                       "Zertifikat für diesen Server vertrauen? Mit \"Nein\" wird nicht "
+                                       "verbunden.")),
+            cert.site, cert.problem, cert.subject, cert.issuer, when, cert.sha256);
+    } else {
+        text = qfFormat(
+            LangMessage(QStringLiteral("FtpPanel"), QStringLiteral("certChanged"),
+                        QStringLiteral("Achtung: Der Server %s weist sich mit einem anderen Zertifikat aus "
+                                       "als dem, dem Sie vertraut haben (%s).%n%nAusgestellt für: "
+                                       "%s%nAusgestellt von: %s%nGültig: %s%nSHA-256-Fingerabdruck:%n%s%n"
+                                       "Bisher vertraut:%n%s%n%nWollen Sie dem neuen Zertifikat für diesen "
+                                       "Server vertrauen? Mit \"Nein\" wird nicht verbunden.")),
+            cert.site, cert.problem, cert.subject, cert.issuer, when, cert.sha256, cert.trusted);
+    }
+    const bool trust = ShowMessageBox(text, AppName, mb::YESNO | mb::DEFBUTTON2 | mb::ICONWARNING) == IDYES;
+    if (trust)
+        Dialog().TrustCertificate(cert.site, cert.sha256);
+    else
+        m_certificateRefused = true;
+    m_client->AnswerCertificate(trust);
 }
 
 void TFtpPanel::onQuit() {

@@ -63,6 +63,7 @@ private:
     void onFileReceived(const QString& remote, const QString& local);
     void onFileStored();
     void onNeedOverwrite(const QString& name);
+    void onUntrustedCertificate(const TFtpCertificate& cert);
     void onQuit();
     void showBar(bool on);
     QString uploadFolder() const;
@@ -76,7 +77,8 @@ private:
     TqfProgressBar* QuenfordFTPBar = nullptr;
     bool m_downloading = false;
     bool m_transferStopped = false;
-    bool m_passive = false; // kept from one connection to the next when no proxy is used
+    bool m_certificateRefused = false; // the user said no: the failed log-in needs no second message
+    bool m_passive = false;            // kept from one connection to the next when no proxy is used
     QString m_host_name;
     qint64 m_scale = 1;     // bytes per bar step (the bar counts in int)
     QString m_folderTarget; // a folder download waits for its listing

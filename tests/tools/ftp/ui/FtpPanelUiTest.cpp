@@ -1,5 +1,6 @@
 #include "FtpTestServer.h"
 #include "MainWindowUi.h"
+#include "VsftpdTestServer.h"
 #include "WaitFor.h"
 #include "mainwindow/ProjectFiles.h"
 #include "mainwindow/Themes.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTcpServer>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,7 +278,9 @@ TEST_F(FtpPanelUi, FailedLoginsAreReportedAndRetriesCanBeCancelled) {
 }
 
 // In every theme the dialog's header band and the script bar's buttons are readable and look
-// enabled; the list's headers follow a language switch.
+// enabled; the list's headers follow a language switch. The band is judged by the pixels it paints
+// (its background at the edge, its title's strongest text pixel), in the theme the program
+// started with and in every theme switched to while the dialog exists.
 TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
     auto luminance = [](const QColor& c) {
         auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -285,10 +290,22 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
         const double la = luminance(a), lb = luminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
+    // How far the title's strongest pixel stands out from the band it is painted on.
+    const auto bandContrast = [&](TFtpDialog& dialog) {
+        auto* head = dialog.findChild<QWidget*>("Panel_Head");
+        auto* title = dialog.findChild<QLabel*>("lbl_Head");
+        if (!head || !title)
+            return 0.0;
+        const QImage shot = head->grab().toImage();
+        const QColor band = shot.pixelColor(1, 1);
+        double best = 0;
+        const QRect glyphs = title->geometry().intersected(shot.rect());
+        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
+            for (int x = glyphs.left(); x <= glyphs.right(); ++x)
+                best = std::max(best, contrast(band, shot.pixelColor(x, y)));
+        return best;
+    };
     TFtpDialog& d = panel->Dialog();
-    auto* head = d.findChild<QWidget*>("Panel_Head");
-    auto* title = d.findChild<QLabel*>("lbl_Head");
-    ASSERT_TRUE(head && title);
     action("file_newScript")->trigger();
     settle();
     auto* run = MainForm->findChild<QToolButton*>("ifps_RunButton");
@@ -298,9 +315,12 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
     for (const QString& theme : ThemeNames()) {
         ASSERT_TRUE(MainForm->SetTheme(theme));
         settle();
-        const QColor band = head->palette().color(head->backgroundRole());
-        const QColor text = title->palette().color(title->foregroundRole());
-        EXPECT_GE(contrast(band, text), 4.5) << theme.toStdString();
+        // The dialog made before the switch, and one made in this theme (as at a start in it).
+        TFtpDialog fresh(MainForm);
+        fresh.show();
+        settle();
+        EXPECT_GE(bandContrast(d), 4.5) << theme.toStdString() << " (kept)";
+        EXPECT_GE(bandContrast(fresh), 4.5) << theme.toStdString() << " (made in the theme)";
         EXPECT_EQ(run->palette().color(QPalette::ButtonText),
                   QApplication::palette().color(QPalette::ButtonText))
             << theme.toStdString();
@@ -317,6 +337,127 @@ TEST_F(FtpPanelUi, ThemesAndLanguageReachTheHeaderBandBarAndListHeaders) {
     EXPECT_EQ(list->headerItem()->text(1), QString::fromUtf8("Größe"));
     LangDir = oldDir;
     LangPath = oldPath;
+}
+
+// Against vsftpd with a self-signed certificate, as the user meets it: the question names the
+// server, the certificate's subject and its SHA-256 fingerprint. No connects nowhere and adds no
+// second message; Yes connects and the trust stays with the dialog's connection data, so the next
+// connect asks nothing; list, download into an editor (0644 under umask 022) and upload work; a
+// changed certificate at the same address is asked about again.
+TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
+    const mode_t oldMask = ::umask(022);
+    QFile::setPermissions(site + "/index.html",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString tls = root + "/tls";
+    ASSERT_TRUE(TVsftpdTestServer::MakeCertificate(tls + "/first", "lorvin-first"));
+    ASSERT_TRUE(TVsftpdTestServer::MakeCertificate(tls + "/second", "lorvin-second"));
+    const QString firstSha = TVsftpdTestServer::OpensslSays(tls + "/first", "fingerprint");
+    const QString secondSha = TVsftpdTestServer::OpensslSays(tls + "/second", "fingerprint");
+    auto server = std::make_unique<TVsftpdTestServer>(site, tls + "/first", tls + "/run1");
+    ASSERT_TRUE(server->ok()) << qPrintable(server->errors());
+    const int port = server->port();
+    const QString endpoint = "127.0.0.1:" + QString::number(port);
+
+    // Connects anonymously through the dialog and waits until the log-in has ended either way.
+    const auto connectAnonymously = [&] {
+        TFtpDialog& d = panel->Dialog();
+        d.ftp_server->setText("127.0.0.1");
+        d.ftp_port->SetText(QString::number(port));
+        d.ftp_anonym->setChecked(true);
+        QTimer::singleShot(0, &d, [&d] { d.Btn_Connect->click(); });
+        action("ftp_connect")->trigger();
+        return waitFor([&] {
+                   return !panel->Client().IsBusy() && (panel->Client().IsConnected() || !boxes.isEmpty());
+               }) &&
+               waitFor([&] { return !panel->Client().IsBusy(); });
+    };
+    const auto disconnect = [&] {
+        // Clicked once the command is offered, as the user does.
+        if (!waitFor([&] { return action("ftp_disconnect")->isEnabled(); }))
+            return false;
+        action("ftp_disconnect")->trigger();
+        return waitFor([&] { return !panel->Client().IsConnected() && !panel->Client().IsBusy(); });
+    };
+
+    // Unknown certificate, refused: one question, no connection, no login in the clear.
+    boxes.clear();
+    answers = {IDNO};
+    ASSERT_TRUE(connectAnonymously());
+    settle();
+    ASSERT_EQ(boxes.size(), 1);
+    for (const QString& part : {endpoint, QString("CN=lorvin-first"), firstSha, QString("selbst signiert")})
+        EXPECT_TRUE(boxes[0].text.contains(part)) << qPrintable(part) << "\n" << qPrintable(boxes[0].text);
+    EXPECT_FALSE(panel->Client().IsConnected());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_LT(server->commands().indexOf(QRegularExpression("^USER")), 0);
+    EXPECT_TRUE(panel->Dialog().Data().TrustedCertificates.isEmpty());
+
+    // Trusted: connected over TLS, the trust kept with the site's data.
+    boxes.clear();
+    answers = {IDYES};
+    ASSERT_TRUE(connectAnonymously());
+    ASSERT_TRUE(waitFor([&] { return idle() && list->topLevelItemCount() > 0; }));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(panel->Client().IsEncrypted());
+    EXPECT_EQ(names(), (QStringList{"docs", "index.html"}));
+    EXPECT_EQ(panel->Dialog().Data().TrustedCertificates.value(endpoint), firstSha);
+
+    // Download into an editor: the server's bytes, the mode of a new file.
+    list->clearSelection();
+    item("index.html")->setSelected(true);
+    QDir().mkpath(root + "/local");
+    const QString local = root + "/local/index.html";
+    choosers->saveAnswers = {local};
+    action("ftp_openFile")->trigger();
+    ASSERT_TRUE(waitFor([&] { return editorOf(local) != nullptr; }));
+    EXPECT_EQ(bytesOf(local), QByteArray("<html>home</html>\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(local).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+
+    // Edit and upload over the file on the server.
+    TlvMemo* memo = editorOf(local);
+    memo->setText("<html>over TLS</html>\r\n");
+    host().UpdateCommands();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return action("ftp_SaveToFTP")->isEnabled(); }));
+    boxes.clear();
+    answers = {IDYES}; // overwrite
+    action("ftp_SaveToFTP")->trigger();
+    ASSERT_TRUE(waitFor([&] { return bytesOf(site + "/index.html") == memo->documentBytes(); }));
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(server->curl("index.html"), memo->documentBytes());
+    // The listing that follows the upload arrives too.
+    ASSERT_TRUE(waitFor([&] { return idle() && item("index.html") != nullptr; }));
+    EXPECT_FALSE(panel->Messenger()->toPlainText().contains("Fehler"))
+        << qPrintable(panel->Messenger()->toPlainText());
+
+    // The next connect asks nothing.
+    ASSERT_TRUE(disconnect());
+    boxes.clear();
+    answers.clear();
+    ASSERT_TRUE(connectAnonymously());
+    EXPECT_TRUE(panel->Client().IsConnected());
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
+    ASSERT_TRUE(disconnect());
+
+    // Another certificate at the same address: asked again, naming both; No leaves it unconnected.
+    server.reset();
+    server = std::make_unique<TVsftpdTestServer>(site, tls + "/second", tls + "/run2", port);
+    ASSERT_TRUE(server->ok()) << qPrintable(server->errors());
+    boxes.clear();
+    answers = {IDNO};
+    ASSERT_TRUE(connectAnonymously());
+    settle();
+    ASSERT_EQ(boxes.size(), 1);
+    for (const QString& part :
+         {QString("anderen Zertifikat"), QString("CN=lorvin-second"), secondSha, firstSha})
+        EXPECT_TRUE(boxes[0].text.contains(part)) << qPrintable(part) << "\n" << qPrintable(boxes[0].text);
+    EXPECT_FALSE(panel->Client().IsConnected());
+    EXPECT_EQ(panel->Dialog().Data().TrustedCertificates.value(endpoint), firstSha);
+    EXPECT_LT(server->commands().indexOf(QRegularExpression("^USER")), 0);
+    ::umask(oldMask);
 }
 
 TEST_F(FtpPanelUi, AbortedDownloadIsNotOpened) {
