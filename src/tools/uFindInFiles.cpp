@@ -235,8 +235,9 @@ constexpr size_t BlockSize = size_t(256) << 10;
 constexpr size_t AuxSize = size_t(64) << 10;
 // The longest line searched as one piece; longer lines are searched in pieces of this size.
 constexpr qsizetype MaxLine = qsizetype(8) << 20;
-// The most of a line kept as the first hit's text.
-constexpr qsizetype MaxHitText = 4096;
+// The most of a line kept as the first hit's text: enough to recognise the line, and small enough
+// that a search listing tens of thousands of files keeps no more than a few megabytes of it.
+constexpr qsizetype MaxHitText = 256;
 // The most files handed out ahead of the oldest one whose row has not been passed on yet.
 constexpr size_t MaxAhead = 4096;
 

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -58,8 +59,9 @@ QString folderOf(const QString& path) {
 class TFileItem : public QTreeWidgetItem {
 public:
     explicit TFileItem(const TFindRow& row)
-        : QTreeWidgetItem(QTreeWidgetItem::UserType), m_path(row.Path), m_firstHit(row.FirstHit),
-          m_message(row.Message), m_hits(row.Hits) {
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), m_path(row.Path.constData(), row.Path.size()),
+          m_firstHit(row.FirstHit.constData(), row.FirstHit.size()), m_message(row.Message),
+          m_hits(row.Hits) {
         if (QFile::encodeName(m_path) != row.NativePath)
             m_native = row.NativePath;
     }
@@ -620,11 +622,12 @@ void TDlgFindFiles::finish() {
         ListView->setUpdatesEnabled(false);
         for (const TFindRow& r : m_pending)
             addRow(r);
-        m_pending.clear();
+        std::vector<TFindRow>().swap(m_pending);
         for (const TFindRow& r : rest)
             addRow(r);
         m_shared.reset();
     }
+    malloc_trim(0);
     ListView->setUpdatesEnabled(true);
     ListView->setSortingEnabled(true);
     if (m_searchedText)
