@@ -54,8 +54,9 @@ QString folderOf(const QString& path) {
 
 // One row of the list. A search can list tens of thousands of files, so a row keeps only what it
 // was found with and gives its columns, tooltips and the values OpenSelected reads when asked, not
-// as copies in the item's own value store. Rows sort by the column's text, the hit count as a
-// number.
+// as copies in the item's own value store. Its texts are copied rather than shared: the search
+// threads made them in heaps of their own, which a list kept for long would otherwise pin. Rows
+// sort by the column's text, the hit count as a number.
 class TFileItem : public QTreeWidgetItem {
 public:
     explicit TFileItem(const TFindRow& row)
@@ -627,7 +628,11 @@ void TDlgFindFiles::finish() {
             addRow(r);
         m_shared.reset();
     }
-    malloc_trim(0);
+#ifdef __GLIBC__
+    // The rows of the last list, the workers' heaps: pages freed since are handed back, so that one
+    // search after another leaves the program the size its current list needs.
+    ::malloc_trim(0);
+#endif
     ListView->setUpdatesEnabled(true);
     ListView->setSortingEnabled(true);
     if (m_searchedText)
