@@ -683,7 +683,9 @@ bool TSearchFiles::TFileSearch::textIsUtf8(int fd, bool& failed) {
     size_t keep = 0; // an incomplete sequence carried over
     off_t off = 0;
     for (;;) {
-        const ssize_t n = preadSome(fd, data + keep, BlockSize - keep, off);
+        // Small reads first: a file that is not UTF-8 usually shows it in its first bytes.
+        const size_t want = off < off_t(BlockSize) ? AuxSize : BlockSize;
+        const ssize_t n = preadSome(fd, data + keep, want - keep, off);
         if (n < 0) {
             failed = true;
             return false;

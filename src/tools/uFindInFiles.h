@@ -29,7 +29,7 @@ struct TFindRow {
     QString Path;          // full path (for showing)
     QByteArray NativePath; // the same path as the file system has it (names need not be UTF-8)
     std::int64_t Hits = 0;
-    QString FirstHit;        // "line,column:text", "0,0:" without a match
+    QString FirstHit;        // "line,column:text" (the line's first 256 characters), "0,0:" without a match
     QString Message;         // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
     bool Unsearched = false; // the file could not be read (Message says why)
 };
@@ -77,9 +77,8 @@ public:
     bool SearchFile(const QByteArray& nativePath, const TFindOptions& options, const std::atomic_bool& stop,
                     TFindRow& row);
 
-    class TFileSearch; // the search of one file and what it keeps between files
-
 private:
+    class TFileSearch; // the search of one file and what it keeps between files
     class TPool;
     void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop, TPool* pool);
     bool wanted(const char* name, const QByteArray& path, const TFindOptions& o) const;
