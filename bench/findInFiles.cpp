@@ -3,11 +3,16 @@
 // `grep -rlF` and, when installed, `rg -lF`. The tree is read once before timing, so every side works
 // from the page cache; median of 5 runs of each, taken in turns. Each side's list of files must be the
 // files the generator put the word into.
+// Then the user's search: a common word as a whole word over /usr/share, NUL bytes searched as the
+// byte 7 (the option that reads binary files whole, as grep does), against `grep -rlwF` and, without
+// case, `grep -rliF`, both in the C locale, whose word characters and case folding are the search's
+// own (ASCII). Both sides must list the same files.
 #include "BenchCommon.h"
 #include "tools/uFindInFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +27,19 @@ QStringList runPeer(const QString& program, const QStringList& args) {
     QByteArray out;
     bench::runTool(program, args, {}, {}, &out);
     QStringList files = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    files.sort();
+    return files;
+}
+
+// The same in the C locale.
+QStringList runPeerInC(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(1800000);
+    QStringList files = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     files.sort();
     return files;
 }
@@ -140,5 +158,42 @@ int main(int argc, char** argv) {
                           .arg(expectedNoCase.size())
                           .toUtf8()
                           .constData());
+
+    // The user's search over /usr/share; the peer's list is the one to match.
+    if (QFileInfo(QStringLiteral("/usr/share")).isDir()) {
+        struct Share {
+            const char* name;
+            bool caseSensitive, wholeWords;
+            const char* grepArgs;
+        } const shares[] = {{"findInFiles-usrshare-words", true, true, "-rlwF"},
+                            {"findInFiles-usrshare-nocase", false, false, "-rliF"}};
+        for (const Share& sh : shares) {
+            TFindOptions u;
+            u.Root = QStringLiteral("/usr/share");
+            u.Recurse = true;
+            u.Text = QStringLiteral("the");
+            u.CaseSensitive = sh.caseSensitive;
+            u.WholeWords = sh.wholeWords;
+            u.CheckBinaries = true;
+            o = u;
+            ours(); // warm the cache
+            const QStringList peerArgs{QString::fromLatin1(sh.grepArgs), QStringLiteral("the"), u.Root};
+            const auto us = bench::interleaved(5, ours, [&] { peerFound = runPeerInC("grep", peerArgs); });
+            if (found != peerFound || found.isEmpty()) {
+                const QByteArray d =
+                    QStringLiteral("ours %1 files, grep %2").arg(found.size()).arg(peerFound.size()).toUtf8();
+                bench::reportMismatch(sh.name, d.constData());
+                continue;
+            }
+            bench::report(
+                sh.name, us.ours, us.peer,
+                QStringLiteral("LC_ALL=C grep %1 the /usr/share, NUL bytes searched on our side too; "
+                               "the same %2 files on both sides")
+                    .arg(QString::fromLatin1(sh.grepArgs))
+                    .arg(found.size())
+                    .toUtf8()
+                    .constData());
+        }
+    }
     return 0;
 }

@@ -29,7 +29,7 @@ struct TFindRow {
     QString Path;          // full path (for showing)
     QByteArray NativePath; // the same path as the file system has it (names need not be UTF-8)
     std::int64_t Hits = 0;
-    QString FirstHit;        // "line,column:text", "0,0:" without a match
+    QString FirstHit;        // "line,column:text" (the line's first 256 characters), "0,0:" without a match
     QString Message;         // "Datei nicht gefunden.", "EXCEPTION: ..." (then shown instead of the folder)
     bool Unsearched = false; // the file could not be read (Message says why)
 };
@@ -45,16 +45,23 @@ QString NormaliseMasks(const QString& masks);
 // non-ASCII bytes is UTF-8, anything else Windows-1252.
 QString DecodeFileText(const QByteArray& bytes);
 
-// The folder walk and the search of each found file. Run() works in the calling thread (the dialog
-// runs it in a worker thread) and checks `stop` between files and while searching a long one.
+// The folder walk and the search of each found file. Run() walks in the calling thread and hands
+// the files to worker threads (one per processor unless `Threads` says otherwise); the rows come back
+// through OnRow in the calling thread and in walk order, whatever order the workers finish in, so a
+// run lists the same rows in the same order as a search of one file after the other. `stop` is
+// checked between files and while searching a long one.
 // Regular files only: symbolic links, FIFOs, sockets and devices are neither read nor entered.
 // Files are read in blocks, never whole, so memory stays small whatever their size; a file that
 // cannot be read gets a row saying why and the walk goes on. Options with an error (see
 // FindOptionsError) search nothing: Error() then says why.
 class TSearchFiles {
 public:
+    TSearchFiles();
+    ~TSearchFiles();
+
     std::function<void(const QString& folder)> OnFolder; // a folder is entered
     std::function<void(const TFindRow& row)> OnRow;      // a file with hits, or with a message
+    int Threads = 0; // threads searching files: 0 one per processor, 1 only the calling thread
 
     void Run(const TFindOptions& options, const std::atomic_bool& stop);
 
@@ -71,19 +78,16 @@ public:
                     TFindRow& row);
 
 private:
-    void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop);
-    bool wanted(const QString& name, const QByteArray& path, const TFindOptions& o) const;
-
-    void prepare(const TFindOptions& o);
-    bool searchBytes(int fd, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row);
-    bool searchLines(int fd, const TFindOptions& o, const std::atomic_bool& stop, TFindRow& row);
+    class TFileSearch; // the search of one file and what it keeps between files
+    class TPool;
+    void walk(const QByteArray& dir, const TFindOptions& o, const std::atomic_bool& stop, TPool* pool);
+    bool wanted(const char* name, const QByteArray& path, const TFindOptions& o) const;
+    void count(bool gives, const TFindRow& row);
 
     std::int64_t m_files = 0, m_folders = 0, m_hits = 0, m_unsearched = 0;
     QString m_error;
-    QByteArray m_preparedFor;               // the options the needle below was made for
-    std::unique_ptr<unsigned char[]> m_buf; // the block buffer of the byte search
-    size_t m_bufSize = 0;
     QStringList m_masks;
-    QByteArray m_needle; // fast pre-check on the bytes (ASCII pattern, plain search)
-    bool m_needleLower = false;
+    bool m_everyName = false; // a mask matches every name
+    QByteArray m_preparedFor; // the options m_single was made for
+    std::unique_ptr<TFileSearch> m_single;
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -294,6 +295,114 @@ TEST(FindInFiles, UnreadableFilesAndNamesThatAreNotUtf8) {
     EXPECT_EQ(rows[0].Hits, 1);
     EXPECT_TRUE(rows[0].Message.isEmpty()) << rows[0].Message.toStdString();
     ::unlink(name.constData()); // the temporary folder's clean-up cannot see such a name
+}
+
+namespace {
+
+// A file the walk finds but cannot open: its path is longer than the system takes, while its folder's
+// path is not. Made (and removed) relative to the folder, as nothing else can reach it.
+QByteArray deepFolder(const QString& dir) {
+    QByteArray deep = QFile::encodeName(dir);
+    while (deep.size() < 3900)
+        deep += '/' + QByteArray(200, 'd');
+    return deep;
+}
+const QByteArray DeepName = QByteArray(250, 'f') + ".txt";
+
+bool makeFileBeyondPathMax(const QString& dir, const QByteArray& text) {
+    if (!QDir().mkpath(QFile::decodeName(deepFolder(dir))))
+        return false;
+    const int d = ::open(deepFolder(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (d < 0)
+        return false;
+    const int fd = ::openat(d, DeepName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::close(d);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+void removeFileBeyondPathMax(const QString& dir) {
+    const int d = ::open(deepFolder(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (d >= 0) {
+        ::unlinkat(d, DeepName.constData(), 0);
+        ::close(d);
+    }
+}
+
+struct TRunResult {
+    QStringList rows; // every field of each row, in the order the rows came
+    std::int64_t files = 0, folders = 0, hits = 0, unsearched = 0;
+    bool operator==(const TRunResult&) const = default;
+};
+
+TRunResult runWith(const TFindOptions& o, int threads) {
+    TSearchFiles sf;
+    sf.Threads = threads;
+    TRunResult out;
+    sf.OnRow = [&](const TFindRow& r) {
+        out.rows
+            << QString("%1|%2|%3|%4|%5").arg(r.Path).arg(r.Hits).arg(r.FirstHit, r.Message).arg(r.Unsearched);
+    };
+    std::atomic_bool stop{false};
+    sf.Run(o, stop);
+    out.files = sf.Files();
+    out.folders = sf.Folders();
+    out.hits = sf.Hits();
+    out.unsearched = sf.Unsearched();
+    return out;
+}
+
+} // namespace
+
+// Files are searched by several threads at once, yet the rows come in the order of the walk: the
+// same rows, in the same order, with the same counts as when one thread searches file after file,
+// the rows of files that cannot be read included. Large files early in each folder finish long after
+// the small ones behind them.
+TEST(FindInFiles, ParallelSearchGivesTheRowsOfASerialWalkInItsOrder) {
+    const QString dir = TestEnv::tempDir() + "/ordered";
+    QRandomGenerator rng(17);
+    QByteArray large;
+    while (large.size() < 3 * 1024 * 1024)
+        large += "lorem ipsum dolor sit amet\r\n";
+    for (int d = 0; d < 5; ++d) {
+        const QString sub = dir + QString("/s%1").arg(d);
+        QDir().mkpath(sub + "/inner");
+        for (int f = 0; f < 40; ++f) {
+            QByteArray text;
+            if (f % 13 == 0) {
+                text = large;
+                text.insert(text.size() - 40, "a needle near the end\n");
+            } else {
+                const int lines = int(rng.bounded(60));
+                for (int l = 0; l < lines; ++l)
+                    text += rng.bounded(7) == 0 ? "the Needle and a needle\r\n" : "nothing here\r\n";
+            }
+            TestFiles::Bytes::writeFile(sub + QString("/f%1.txt").arg(f), text);
+            TestFiles::Bytes::writeFile(sub + QString("/inner/g%1.txt").arg(f), f % 2 ? "needle" : "");
+        }
+        ASSERT_TRUE(makeFileBeyondPathMax(sub, "needle\n"));
+    }
+    TFindOptions o;
+    o.Root = dir;
+    o.Recurse = true;
+    for (const char* text : {"needle", "n[e]+dle"}) {
+        o.Text = text;
+        o.RegExpr = text[1] == '[';
+        const TRunResult serial = runWith(o, 1);
+        ASSERT_EQ(serial.unsearched, 5) << "the five files beyond the path limit are rows";
+        EXPECT_EQ(serial.rows.filter("|EXCEPTION: ").size(), 5);
+        EXPECT_EQ(serial.files, 5 * 81);
+        for (int threads : {2, 6, 0}) {
+            const TRunResult parallel = runWith(o, threads);
+            EXPECT_EQ(parallel.rows, serial.rows) << text << " with " << threads << " threads";
+            EXPECT_TRUE(parallel == serial) << text << " with " << threads << " threads";
+        }
+    }
+    for (int d = 0; d < 5; ++d)
+        removeFileBeyondPathMax(dir + QString("/s%1").arg(d));
 }
 
 // Memory stays small however large the file: 1 GiB read through (NUL bytes searched as the byte 7)

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -47,16 +48,74 @@ namespace {
 constexpr int HistoryMax = 10;
 const char* const Section = "SearchInFilesDlg";
 
-// Rows sort by the column's text, the hit count as a number.
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// One row of the list. A search can list tens of thousands of files, so a row keeps only what it
+// was found with and gives its columns, tooltips and the values OpenSelected reads when asked, not
+// as copies in the item's own value store. Its texts are copied rather than shared: the search
+// threads made them in heaps of their own, which a list kept for long would otherwise pin. Rows
+// sort by the column's text, the hit count as a number.
 class TFileItem : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    explicit TFileItem(const TFindRow& row)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), m_path(row.Path.constData(), row.Path.size()),
+          m_firstHit(row.FirstHit.constData(), row.FirstHit.size()), m_message(row.Message),
+          m_hits(row.Hits) {
+        if (QFile::encodeName(m_path) != row.NativePath)
+            m_native = row.NativePath;
+    }
+    QVariant data(int column, int role) const override {
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == 0)
+                return m_path.mid(m_path.lastIndexOf(u'/') + 1);
+            if (column == 1)
+                return QString::number(m_hits);
+            if (column == 2)
+                return m_message.isEmpty() ? folderOf(m_path) : m_message;
+            break;
+        case Qt::DecorationRole:
+            if (column == 0)
+                return fileIcon();
+            break;
+        case Qt::ToolTipRole:
+            if (column == 0)
+                return m_path;
+            if (column == 2)
+                return m_firstHit.section(u':', 1);
+            break;
+        case Qt::UserRole:
+            return m_path;
+        case Qt::UserRole + 1:
+            return m_firstHit;
+        case Qt::UserRole + 2:
+            return m_native.isEmpty() ? QFile::encodeName(m_path) : m_native;
+        default:
+            break;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
     bool operator<(const QTreeWidgetItem& other) const override {
         const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
         if (col == 1)
             return text(1).toLongLong() < other.text(1).toLongLong();
         return text(col).compare(other.text(col), Qt::CaseInsensitive) < 0;
     }
+
+private:
+    static QIcon fileIcon() {
+        static const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
+        return icon;
+    }
+
+    QString m_path;
+    QByteArray m_native; // the name's bytes where the path does not give them back
+    QString m_firstHit;
+    QString m_message;
+    std::int64_t m_hits;
 };
 
 // A name the editor can open for a file whose name is not UTF-8: a link to it, under the name as
@@ -73,11 +132,6 @@ QString ReachableName(const QByteArray& native) {
     if (::symlink(native.constData(), linkBytes.constData()) != 0)
         return QFile::decodeName(native);
     return link;
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -551,17 +605,7 @@ void TDlgFindFiles::drain() {
 }
 
 void TDlgFindFiles::addRow(const TFindRow& row) {
-    static QFileIconProvider icons;
-    auto* item = new TFileItem(ListView);
-    item->setText(0, QFileInfo(row.Path).fileName());
-    item->setText(1, QString::number(row.Hits));
-    item->setText(2, row.Message.isEmpty() ? folderOf(row.Path) : row.Message);
-    item->setData(0, Qt::UserRole, row.Path);
-    item->setData(0, Qt::UserRole + 2, row.NativePath);
-    item->setData(0, Qt::UserRole + 1, row.FirstHit);
-    item->setToolTip(0, row.Path);
-    item->setToolTip(2, row.FirstHit.section(u':', 1));
-    item->setIcon(0, icons.icon(QFileIconProvider::File));
+    ListView->addTopLevelItem(new TFileItem(row));
 }
 
 void TDlgFindFiles::finish() {
@@ -582,11 +626,16 @@ void TDlgFindFiles::finish() {
         ListView->setUpdatesEnabled(false);
         for (const TFindRow& r : m_pending)
             addRow(r);
-        m_pending.clear();
+        std::vector<TFindRow>().swap(m_pending);
         for (const TFindRow& r : rest)
             addRow(r);
         m_shared.reset();
     }
+#ifdef __GLIBC__
+    // The rows of the last list, the workers' heaps: pages freed since are handed back, so that one
+    // search after another leaves the program the size its current list needs.
+    ::malloc_trim(0);
+#endif
     ListView->setUpdatesEnabled(true);
     ListView->setSortingEnabled(true);
     if (m_searchedText)

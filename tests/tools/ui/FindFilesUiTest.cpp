@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -292,4 +293,56 @@ TEST_F(FindFilesUi, NameThatIsNotUtf8IsFoundAndOpens) {
     EXPECT_TRUE(memo->InfoSet().FileName().endsWith("caf_.txt")) << memo->InfoSet().FileName().toStdString();
     EXPECT_EQ(memo->caretLine(), 2);
     ::unlink(name.constData());
+}
+
+namespace {
+
+long long residentMb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+} // namespace
+
+// Five searches that list 8,000 files each, every one with its hit on a long line as minified
+// scripts have them, through the dialog's controls: the program is no more than 50 MB larger
+// afterwards (the last list still shown) than before the first.
+TEST_F(FindFilesUi, FiveLargeSearchesLeaveTheResidentMemoryAsItWas) {
+    const QString dir = root + "/minified";
+    QByteArray line = "var the = 1;";
+    while (line.size() < 6000)
+        line += " function f(a){return a.the+1}";
+    for (int i = 0; i < 8000; ++i) {
+        const QString sub = dir + QString("/d%1").arg(i % 40);
+        if (i < 40)
+            QDir().mkpath(sub);
+        TestFiles::Bytes::writeFile(sub + QString("/f%1.js").arg(i), line + "\n");
+    }
+    TDlgFindFiles* d = open();
+    ASSERT_TRUE(d);
+    d->ed_Dir->setCurrentText(dir);
+    d->ed_SearchText->setCurrentText("the");
+    d->cb_RecurseDirs->setChecked(true);
+    d->cb_ExtOptions->setChecked(true);
+    d->cb_Options->setChecked(true);
+    d->cb_Opt_WholeWords->setChecked(true);
+    d->cb_Opt_CheckBinaries->setChecked(true);
+    settle();
+    const long long before = residentMb();
+    for (int run = 0; run < 5; ++run) {
+        d->cb_Opt_InstantShow->setChecked(run % 2 == 1);
+        QTest::mouseClick(d->BtnStart, Qt::LeftButton);
+        ASSERT_TRUE(waitDone(d));
+        ASSERT_EQ(d->ListView->topLevelItemCount(), 8000);
+    }
+    settle();
+    const long long after = residentMb();
+    EXPECT_LE(after - before, 50) << before << " MB before, " << after << " MB after";
+    EXPECT_TRUE(
+        d->ListView->topLevelItem(0)->data(0, Qt::UserRole + 1).toString().startsWith("1,5:var the = 1;"));
 }
