@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -203,30 +205,97 @@ void setUp(TSynPrinter& pr, const TSynEditPrint& p) {
 
 } // namespace
 
-int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& like) {
-    if (!memo)
+namespace {
+
+// Without wrapping every document line takes one printed line and every page has the same text
+// area, so a full page holds the same number of lines on each page: the first page tells them all.
+// -1 where it cannot tell (wrapping, or not one line fits).
+int countUnwrappedPages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEditPrint& print) {
+    if (print.Wrap)
+        return -1;
+    const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (end <= 0)
         return 0;
+    QPainter painter(&pass);
+    QRect area(0, 0, pass.width(), pass.height());
+    pass.formatPage(painter, false, area, 1);
+    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
+    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    const long next =
+        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    painter.end();
+    if (next >= end)
+        return 1;
+    const long perPage = target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, next);
+    if (perPage <= 0 || target->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, perPage) != next)
+        return -1;
+    // The lines that begin before the end: a last empty line after a line break prints nothing.
+    const long lines = target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1) + 1;
+    return int((lines + perPage - 1) / perPage);
+}
+
+// The counting pass: Scintilla lays the pages out on a PDF printer like `like`, drawing none of them
+// (the first page to draw lies past any document), so no page content is made or written.
+int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEditPrint& print,
+               const QPrinter& like) {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 0;
-    TPrintSource src(memo, print);
     TSynPrinter pass;
     pass.setPageLayout(like.pageLayout());
     pass.setResolution(like.resolution());
     pass.setOutputFormat(QPrinter::PdfFormat);
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
-    pass.numberFont = src.numberFont();
-    if (!pass.printRange(src.target()))
+    pass.numberFont = numberFont;
+    if (const int pages = countUnwrappedPages(target, pass, print); pages >= 0)
+        return pages;
+    pass.setFromTo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    if (!pass.printRange(target))
         return 0;
     return pass.pagesSeen;
 }
 
+} // namespace
+
+int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& like) {
+    if (!memo)
+        return 0;
+    TPrintSource src(memo, print);
+    return countPages(src.target(), src.numberFont(), print, like);
+}
+
+namespace {
+
+// Qt's PDF engine compresses every page through two fresh 10 MB buffers. With the C library's
+// starting thresholds these come from the system and go back to it page after page, each time
+// mapping and faulting memory in again, which costs more than drawing the page. Freeing one block
+// of just under 32 MB from the system once raises the library's own thresholds (as any large
+// document does), so the page buffers stay in the heap and are reused.
+void keepPageBuffersInTheHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        void* volatile block = std::malloc((std::size_t(32) << 20) - (std::size_t(64) << 10));
+        std::free(block);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& printer, const QDateTime& now) {
     if (!memo)
         return 0;
-    const int count = SynCountPages(memo, print, printer);
+    keepPageBuffersInTheHeap();
+    // One set-up of the editor for both passes.
     TPrintSource src(memo, print);
+    const int count = countPages(src.target(), src.numberFont(), print, printer);
     setUp(printer, print);
     printer.numberFont = src.numberFont();
     printer.pageCount = count;
