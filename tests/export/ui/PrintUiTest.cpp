@@ -5,6 +5,7 @@
 #include "export/ui/PageSetup.h"
 #include "export/ui/PrintPreview.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
+#include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 
@@ -185,13 +186,15 @@ TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
 TEST(PrintEngine, CountedPagesAreThePrintedPages) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The editor's fixed-pitch font: lines of up to about 80 characters fit the page's width.
     auto memo = std::make_unique<TSynMemo>();
+    memo->setFont(SynEditorFont(QStringLiteral("Courier New"), 10));
     TSynEditPrint print;
     print.Footer.Add("Seite $PAGENUM$ / $PAGECOUNT$", print.Footer.DefaultFont, taCenter, 1);
-    auto document = [](int lines, bool lastBreak, int repeat) {
+    auto document = [](int lines, bool lastBreak, int repeat, const QString& start = QString()) {
         QString text;
         for (int i = 1; i <= lines; ++i)
-            text += QStringLiteral("Zeile %1 ").arg(i) + QStringLiteral("Text ").repeated(repeat) +
+            text += start + QStringLiteral("Zeile %1 ").arg(i) + QStringLiteral("Text ").repeated(repeat) +
                     (i < lines || lastBreak ? QStringLiteral("\r\n") : QString());
         return text;
     };
@@ -220,24 +223,44 @@ TEST(PrintEngine, CountedPagesAreThePrintedPages) {
         int lines;
         bool lastBreak, lineNumbers, wrap;
         int repeat;
+        QString start = QString();
     };
     const int n = perPage;
     const Case cases[] = {
-        {1, false, false, false, 1},     {1, true, false, false, 1},          {n - 1, true, false, false, 1},
-        {n, false, false, false, 1},     {n, true, false, false, 1},          {n + 1, false, false, false, 1},
-        {2 * n, true, false, false, 1},  {3 * n + 1, false, false, false, 1}, {n, false, true, false, 1},
-        {n + 1, true, true, false, 1},   {2 * n, false, false, false, 60},    {n, false, false, true, 1},
-        {n / 2, false, false, true, 60}, {n + 1, true, true, true, 60},
+        {1, false, false, false, 1},
+        {1, true, false, false, 1},
+        {n - 1, true, false, false, 1},
+        {n, false, false, false, 1},
+        {n, true, false, false, 1},
+        {n + 1, false, false, false, 1},
+        {2 * n, true, false, false, 1},
+        {3 * n + 1, false, false, false, 1},
+        {n, false, true, false, 1},
+        {n + 1, true, true, false, 1},
+        {2 * n, false, false, false, 60},
+        {n, false, false, true, 1},
+        {n / 2, false, false, true, 60},
+        {n + 1, true, true, true, 60},
+        // Wrapping on, lines from well inside the page's width to just over it; tabs and a control
+        // character.
+        {n + 1, false, false, true, 10},
+        {n + 1, false, false, true, 13},
+        {n + 1, false, false, true, 16},
+        {n + 1, false, true, true, 13},
+        {n + 1, false, false, true, 19},
+        {n + 1, false, false, true, 22},
+        {n + 1, false, false, true, 12, QStringLiteral("\t\t")},
+        {n + 1, false, false, true, 1, QStringLiteral("\x01")},
     };
     for (const Case& c : cases) {
         print.LineNumbers = c.lineNumbers;
         print.Wrap = c.wrap;
-        memo->setText(document(c.lines, c.lastBreak, c.repeat));
+        memo->setText(document(c.lines, c.lastBreak, c.repeat, c.start));
         const int pages = printed();
         EXPECT_GT(pages, 0);
         EXPECT_EQ(SynCountPages(memo.get(), print, like), pages)
             << c.lines << " lines, break " << c.lastBreak << ", numbers " << c.lineNumbers << ", wrap "
-            << c.wrap << ", repeat " << c.repeat;
+            << c.wrap << ", repeat " << c.repeat << ", start " << qPrintable(c.start);
     }
     // Wrapped lines take more pages than the same lines unwrapped: the count follows the wrapping.
     print.LineNumbers = false;

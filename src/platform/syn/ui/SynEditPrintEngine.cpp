@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -207,18 +209,75 @@ void setUp(TSynPrinter& pr, const TSynEditPrint& p) {
 
 namespace {
 
-// Without wrapping every document line takes one printed line and every page has the same text
-// area, so a full page holds the same number of lines on each page: the first page tells them all.
-// -1 where it cannot tell (wrapping, or not one line fits).
-int countUnwrappedPages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEditPrint& print) {
-    if (print.Wrap)
-        return -1;
+// The font of one of Scintilla's styles.
+QFont styleFont(QsciScintillaBase* target, int style) {
+    QByteArray name(256, '\0');
+    target->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name.data());
+    QFont f(QString::fromUtf8(name.constData()));
+    const long size = target->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
+    if (size > 0)
+        f.setPointSizeF(size / 100.0);
+    f.setBold(target->SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style) != 0);
+    f.setItalic(target->SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, style) != 0);
+    return f;
+}
+
+// Whether no line of the document can be wider than `width` on `device`, so that wrapping leaves
+// every line on one printed line: each byte of a line taken as wide as the widest glyph of its
+// style's font, a tab as a whole tab stop of them (a character of several bytes is narrower than that
+// many glyphs). Control characters print as wider marks: then it cannot tell.
+bool noLineWraps(QsciScintillaBase* target, QPaintDevice* device, qreal width, int tabWidth) {
+    const long length = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // Scintilla's text range: the range, and room for a character and a style byte each, and two 0.
+    struct {
+        long cpMin, cpMax;
+        char* text;
+    } range{0, length, nullptr};
+    QByteArray cells(2 * length + 2, '\0');
+    range.text = cells.data();
+    target->SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0UL, static_cast<void*>(&range));
+    qreal widest[256];
+    std::fill(std::begin(widest), std::end(widest), -1.0);
+    const auto* cell = reinterpret_cast<const unsigned char*>(cells.constData());
+    qreal line = 0;
+    for (long i = 0; i < length; ++i) {
+        const unsigned char c = cell[2 * i];
+        const unsigned char style = cell[2 * i + 1];
+        if (c == '\n' || c == '\r') {
+            line = 0;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return false;
+        if (widest[style] < 0)
+            widest[style] = QFontMetricsF(styleFont(target, style), device).maxWidth();
+        line += c == '\t' ? std::max(tabWidth, 1) * widest[style] : widest[style];
+        if (line > width)
+            return false;
+    }
+    return true;
+}
+
+// When every document line takes one printed line, and every page has the same text area, a full
+// page holds the same number of lines on each page: the first page tells them all. -1 where it
+// cannot tell (lines that wrap, or not one line fitting on a page).
+int countOneLinePages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEditPrint& print) {
     const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (end <= 0)
         return 0;
     QPainter painter(&pass);
     QRect area(0, 0, pass.width(), pass.height());
     pass.formatPage(painter, false, area, 1);
+    if (print.Wrap) {
+        // The text's width: the area less the line numbers' column (twice as wide as the engine
+        // makes it) and Scintilla's own few pixels of margin.
+        const qreal numbers =
+            print.LineNumbers
+                ? 2 * QFontMetricsF(pass.numberFont, &pass).horizontalAdvance(QStringLiteral("99999   "))
+                : 0;
+        if (!noLineWraps(target, &pass, area.width() - numbers - 8, print.TabWidth))
+            return -1;
+    }
     const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
     const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
     target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
@@ -252,7 +311,7 @@ int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEdi
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
     pass.numberFont = numberFont;
-    if (const int pages = countUnwrappedPages(target, pass, print); pages >= 0)
+    if (const int pages = countOneLinePages(target, pass, print); pages >= 0)
         return pages;
     pass.setFromTo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (!pass.printRange(target))
