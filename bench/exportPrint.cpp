@@ -1,13 +1,17 @@
 // HTML export of a highlighted 1 MB HTML+PHP page beside pygmentize's HTML formatter on the same file,
-// and printing 20,000 lines (about 300 pages) into a PDF file beside Ghostscript's text printer
+// and printing 20,000 lines (about 350 pages) into a PDF file beside Ghostscript's text printer
 // (gs -sDEVICE=pdfwrite gslp.ps). Median of 5 runs of each, taken in turns. The two HTML pages differ
 // in markup, so each is checked by its text: with tags left out and entities read, it must be the page
-// that was exported. Each PDF is checked with poppler's pdftotext and pdfinfo: every line printed, in
-// order, and ours with the page count the printer reported.
+// that was exported. Both printers get the same job: the same lines (Ghostscript reads bytes as
+// Latin-1, so it gets them in Latin-1), A4, a fixed-pitch 10 pt font embedded in the PDF, 57 lines a
+// page and a page number on each page (ours in the footer with the page count, gslp.ps in its header).
+// Each PDF is checked with poppler's pdftotext and pdfinfo: every line printed, in order, the page
+// counts, and ours with the page count in its last footer.
 #include "BenchCommon.h"
 #include "platform/syn/SynAttributes.h"
 #include "platform/syn/SynExport.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
+#include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynExportMemo.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynMemo.h"
@@ -141,21 +145,25 @@ int main(int argc, char** argv) {
                     bench::medianOf(5, oursExport));
     }
 
-    // printPdf: about 300 pages (65 lines a page on the default page).
+    // printPdf: about 350 pages in the program's default editor font (57 lines a page on A4).
     QByteArray lines;
     for (int i = 0; i < 20000; ++i)
         lines += "Zeile " + QByteArray::number(i) +
                  ": <?php echo $wert * 2; ?> Text mit \xC3\xA4\xC3\xB6\xC3\xBC\r\n";
     const QString txt = dir.filePath("lines.txt");
-    if (!bench::writeBytes(txt, lines))
+    const QString txtLatin1 = dir.filePath("lines-latin1.txt");
+    if (!bench::writeBytes(txt, lines) || !bench::writeBytes(txtLatin1, QString::fromUtf8(lines).toLatin1()))
         return 1;
     TSynEditPrint print;
+    print.PageSize = QPageSize(QPageSize::A4);
+    print.Orientation = QPageLayout::Portrait;
     print.Footer.Add("Seite $PAGENUM$ / $PAGECOUNT$", print.Footer.DefaultFont, taCenter, 1);
     int pages = 0;
     const QString oursPdf = dir.filePath("ours.pdf");
     auto oursPrint = [&] {
         auto memo = std::make_unique<TSynMemo>();
         memo->loadEditorUtf8(lines);
+        memo->setFont(SynEditorFont(QStringLiteral("Courier New"), 10));
         TSynPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(oursPdf);
@@ -166,29 +174,41 @@ int main(int argc, char** argv) {
                          !QStandardPaths::findExecutable("pdfinfo").isEmpty();
     if (!gs.isEmpty() && poppler) {
         const QString peerPdf = dir.filePath("peer.pdf");
+        // Courier 10 pt (gslp.ps's own) with 0.3 inch top and bottom margins: 57 lines a page.
+        const QStringList peerArgs = {"-q",
+                                      "-dNOPAUSE",
+                                      "-dBATCH",
+                                      "-sDEVICE=pdfwrite",
+                                      "-sPAPERSIZE=a4",
+                                      "--permit-file-read=" + txtLatin1,
+                                      "-sOutputFile=" + peerPdf,
+                                      "--",
+                                      "gslp.ps",
+                                      "--margin-top",
+                                      "0.3",
+                                      "--margin-bottom",
+                                      "0.3",
+                                      txtLatin1};
         const auto t = bench::interleaved(5, oursPrint, [&] {
             QFile::remove(peerPdf);
-            bench::runTool(gs,
-                           {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "--permit-file-read=" + txt,
-                            "-sOutputFile=" + peerPdf, "--", "gslp.ps", txt},
-                           {}, QProcess::nullDevice());
+            bench::runTool(gs, peerArgs, {}, QProcess::nullDevice());
         });
-        // The printed lines as each side reads the bytes: ours as UTF-8, gslp.ps byte for byte (Latin-1).
         const QStringList source = normalised(QString::fromUtf8(lines)).split(QLatin1Char('\n'));
-        const QStringList sourceLatin1 = normalised(QString::fromLatin1(lines)).split(QLatin1Char('\n'));
         const int peerPages = pdfPages(peerPdf);
-        if (pdfPages(oursPdf) != pages || pdfLines(oursPdf, "Zeile ") != source)
+        const QString lastFooter = QStringLiteral("Seite %1 / %1").arg(pages);
+        if (pdfPages(oursPdf) != pages || pdfLines(oursPdf, "Zeile ") != source ||
+            pdfLines(oursPdf, "Seite ").value(pages - 1) != lastFooter)
             bench::reportMismatch(
                 "printPdf", QByteArray("our PDF does not hold the " + QByteArray::number(source.size()) +
                                        " lines on the " + QByteArray::number(pages) + " pages reported")
                                 .constData());
-        else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != sourceLatin1)
+        else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != source)
             bench::reportMismatch("printPdf", "Ghostscript's PDF does not hold the lines");
         else
             bench::report(
                 "printPdf", t.ours, t.peer,
-                QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines; each PDF's text "
-                               "checked by pdftotext, %1 and %2 pages by pdfinfo")
+                QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines on A4 in Latin-1; each "
+                               "PDF's text checked by pdftotext, %1 and %2 pages by pdfinfo")
                     .arg(pages)
                     .arg(peerPages)
                     .toUtf8()

@@ -17,24 +17,33 @@
 #include <QPrinterInfo>
 
 #include <exception>
+#include <memory>
 
 TSynEditPrint& SynEditPrint() {
     static TSynEditPrint p;
     return p;
 }
 
-TPrintSeams& PrintSeams() {
-    static TPrintSeams s;
-    return s;
+bool TSystemPrinting::PrinterListed() {
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+bool TSystemPrinting::PrintDialog(QPrinter& printer, QWidget* parent) {
+    return QPrintDialog(&printer, parent).exec() == QDialog::Accepted;
+}
+
+bool TSystemPrinting::PrinterSetupDialog(QPrinter& printer, QWidget* parent) {
+    return QPageSetupDialog(&printer, parent).exec() == QDialog::Accepted;
+}
+
+void TSystemPrinting::RunModal(QDialog* dialog) {
+    dialog->exec();
 }
 
 namespace {
 
-void runModal(QDialog* dlg) {
-    if (PrintSeams().RunModal)
-        PrintSeams().RunModal(dlg);
-    else
-        dlg->exec();
+IPrintSystem* printSystem(LorvinCommands::TCommandHost& host) {
+    return host.Services().Get<IPrintSystem>();
 }
 
 // The print object takes the editor, its highlighting and the file name as title.
@@ -42,10 +51,9 @@ void bindDocument(TlvMemo* memo) {
     SynEditPrint().Title = QFileInfo(memo->InfoSet().FileName()).fileName();
 }
 
-bool printerListed() {
+bool printerListed(IPrintSystem& system) {
     try {
-        return PrintSeams().PrinterListed ? PrintSeams().PrinterListed()
-                                          : !QPrinterInfo::availablePrinterNames().isEmpty();
+        return system.PrinterListed();
     } catch (const std::exception&) {
         return false;
     }
@@ -53,10 +61,10 @@ bool printerListed() {
 
 // The page setup's paper goes to the printer; without a printer queue the printer prints into a
 // PDF file next to the document, so the print dialog opens with printing to a file chosen.
-void preparePrinter(QPrinter& printer, TlvMemo* memo) {
+void preparePrinter(IPrintSystem& system, QPrinter& printer, TlvMemo* memo) {
     printer.setPageSize(SynEditPrint().PageSize);
     printer.setPageOrientation(SynEditPrint().Orientation);
-    if (!printerListed()) {
+    if (!printerListed(system)) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         QString name = memo ? memo->InfoSet().FileName() : QString();
         const QFileInfo info(name);
@@ -75,13 +83,13 @@ void takePaper(const QPrinter& printer) {
 }
 
 void printDocument(LorvinCommands::TCommandHost& host, TlvMemo* memo) {
+    IPrintSystem* system = printSystem(host);
+    if (!system)
+        return;
     try {
         TSynPrinter printer;
-        preparePrinter(printer, memo);
-        const bool confirmed = PrintSeams().PrintDialog
-                                   ? PrintSeams().PrintDialog(printer, host.Window())
-                                   : QPrintDialog(&printer, host.Window()).exec() == QDialog::Accepted;
-        if (!confirmed)
+        preparePrinter(*system, printer, memo);
+        if (!system->PrintDialog(printer, host.Window()))
             return;
         takePaper(printer);
         bindDocument(memo);
@@ -94,11 +102,11 @@ void printDocument(LorvinCommands::TCommandHost& host, TlvMemo* memo) {
 
 } // namespace
 
-bool isPrinterAvailable() {
+bool isPrinterAvailable(LorvinCommands::TCommandHost& host) {
+    IPrintSystem* system = printSystem(host);
     bool listed = false;
     try {
-        listed = PrintSeams().PrinterListed ? PrintSeams().PrinterListed()
-                                            : !QPrinterInfo::availablePrinterNames().isEmpty();
+        listed = system && system->PrinterListed();
     } catch (const std::exception&) {
         LogError(QStringLiteral("Error in \"isPrinterAvailable()\"."), true, true);
         return false;
@@ -116,34 +124,37 @@ bool isPrinterAvailable() {
 
 void ConnectPrintActions(LorvinCommands::TCommandHost& host) {
     using namespace LorvinCommands;
+    host.Services().Provide<IPrintSystem>(std::make_shared<TSystemPrinting>());
     TCommandHost* h = &host;
     h->Connect("print_PageSetup", [h] {
-        if (!h->CurrentEditor())
+        IPrintSystem* system = printSystem(*h);
+        if (!h->CurrentEditor() || !system)
             return;
         TPageSetupDlg dlg(h->Window());
         dlg.LoadFromPrint(SynEditPrint());
-        runModal(&dlg);
+        system->RunModal(&dlg);
     });
     h->Connect("print_PagePreview", [h] {
         TlvMemo* memo = h->CurrentEditor();
-        if (!memo)
+        IPrintSystem* system = printSystem(*h);
+        if (!memo || !system)
             return;
         bindDocument(memo);
         TPrintPreviewDlg dlg(memo, SynEditPrint(), h->Window());
         QObject::connect(&dlg, &TPrintPreviewDlg::printRequested, &dlg,
                          [h, memo] { printDocument(*h, memo); });
         dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
-        runModal(&dlg);
+        system->RunModal(&dlg);
     });
     h->Connect("print_PrinterSetup", [h] {
+        IPrintSystem* system = printSystem(*h);
+        if (!system)
+            return;
         // The paper can be chosen without a printer queue too: it is what print to PDF uses.
         try {
             TSynPrinter printer;
-            preparePrinter(printer, h->CurrentEditor());
-            const bool accepted = PrintSeams().PrinterSetupDialog
-                                      ? PrintSeams().PrinterSetupDialog(printer, h->Window())
-                                      : QPageSetupDialog(&printer, h->Window()).exec() == QDialog::Accepted;
-            if (accepted)
+            preparePrinter(*system, printer, h->CurrentEditor());
+            if (system->PrinterSetupDialog(printer, h->Window()))
                 takePaper(printer);
         } catch (const std::exception& e) {
             LogError(QStringLiteral("Printer Setup Error.\r\nMessage: ") + QString::fromUtf8(e.what()), true,

@@ -1,8 +1,7 @@
 #pragma once
 #include "platform/syn/SynEditPrint.h"
 
-#include <functional>
-
+class QDialog;
 class QPrinter;
 class QWidget;
 namespace LorvinCommands {
@@ -12,20 +11,34 @@ class TCommandHost;
 // The main window's print object: margins, options, header and footer, kept until the program ends.
 TSynEditPrint& SynEditPrint();
 
-// Seams of the print commands (tests replace them): whether the system lists a printer, and the
-// system print dialog (true when confirmed; the printer then holds the user's choice, a PDF file
-// included).
-struct TPrintSeams {
-    std::function<bool()> PrinterListed;
-    std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialog;
-    std::function<bool(QPrinter& printer, QWidget* parent)> PrinterSetupDialog;
-    // Runs a modal dialog (preview, page setup); tests look at it instead.
-    std::function<void(QWidget* dialog)> RunModal;
+// What the print commands ask of the system, as a service (host.Services().Get<IPrintSystem>()):
+// ConnectPrintActions provides TSystemPrinting, the system's own; a test provides its own in its place.
+class IPrintSystem {
+public:
+    virtual ~IPrintSystem() = default;
+    // Whether the system lists a printer.
+    virtual bool PrinterListed() = 0;
+    // The system print dialog: true when confirmed; the printer then holds the user's choice, a PDF
+    // file included.
+    virtual bool PrintDialog(QPrinter& printer, QWidget* parent) = 0;
+    // The system's paper dialog: true when confirmed; the printer then holds the chosen paper.
+    virtual bool PrinterSetupDialog(QPrinter& printer, QWidget* parent) = 0;
+    // Runs a modal dialog of the print commands (preview, page setup) until it closes.
+    virtual void RunModal(QDialog* dialog) = 0;
 };
-TPrintSeams& PrintSeams();
+
+// The system's printers and dialogs.
+class TSystemPrinting : public IPrintSystem {
+public:
+    bool PrinterListed() override;
+    bool PrintDialog(QPrinter& printer, QWidget* parent) override;
+    bool PrinterSetupDialog(QPrinter& printer, QWidget* parent) override;
+    void RunModal(QDialog* dialog) override;
+};
 
 // True when a printer exists; otherwise the message that one must be installed, and false.
-bool isPrinterAvailable();
+bool isPrinterAvailable(LorvinCommands::TCommandHost& host);
 
-// The four print commands (print_PageSetup, print_PagePreview, print_PrinterSetup, print_DoPrint).
+// The four print commands (print_PageSetup, print_PagePreview, print_PrinterSetup, print_DoPrint) and
+// the print system service.
 void ConnectPrintActions(LorvinCommands::TCommandHost& host);

@@ -26,6 +26,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 // Keys delivered the way the application delivers them.
@@ -53,6 +56,21 @@ template <class T> T* visibleTopLevel() {
         10000);
     return found;
 }
+
+// A printer is listed, and the print dialog prints into `pdf`.
+class TPrintIntoPdf : public TSystemPrinting {
+public:
+    explicit TPrintIntoPdf(QString pdf) : m_pdf(std::move(pdf)) {}
+    bool PrinterListed() override { return true; }
+    bool PrintDialog(QPrinter& p, QWidget*) override {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(m_pdf);
+        return true;
+    }
+
+private:
+    QString m_pdf;
+};
 
 class ExportUi : public MainFormUi {
 protected:
@@ -437,15 +455,9 @@ TEST_F(ExportUi, DarkThemeExportsAndPrintsOnWhitePaper) {
     EXPECT_GE(colours, 4);
 
     // Printed into a PDF: the solid colours of the glyphs, rendered, stand out from the white page.
-    PrintSeams().PrinterListed = [] { return true; };
     const QString pdf = root + "/dunkel.pdf";
-    PrintSeams().PrintDialog = [pdf](QPrinter& p, QWidget*) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
-        return true;
-    };
+    MainForm->Host().Services().Provide<IPrintSystem>(std::make_shared<TPrintIntoPdf>(pdf));
     trigger("print_DoPrint");
-    PrintSeams() = TPrintSeams{};
     const QImage page =
         QImage::fromData(runTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf}));
     ASSERT_FALSE(page.isNull());

@@ -5,19 +5,26 @@
 #include "export/ui/PageSetup.h"
 #include "export/ui/PrintPreview.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
+#include "platform/syn/ui/SynEditorConfigAdapter.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -28,31 +35,33 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The system's printers and dialogs as the test answers them: whether a printer is listed, the print
+// dialog printing into `pdf`, the paper dialog choosing `setupPaper` in landscape, and the modal
+// dialogs handed to `runModal` (or run as the program does).
+class PrintUi;
+class TTestPrinting : public TSystemPrinting {
+public:
+    explicit TTestPrinting(PrintUi& test) : m_test(test) {}
+    bool PrinterListed() override;
+    bool PrintDialog(QPrinter& p, QWidget*) override;
+    bool PrinterSetupDialog(QPrinter& p, QWidget*) override;
+    void RunModal(QDialog* dialog) override;
+
+private:
+    PrintUi& m_test;
+};
+
 class PrintUi : public MainFormUi {
 protected:
     void SetUp() override {
         MainFormUi::SetUp();
         saved = SynEditPrint();
-        PrintSeams().PrinterListed = [this] { return printerListed; };
-        PrintSeams().PrintDialog = [this](QPrinter& p, QWidget*) {
-            ++printDialogs;
-            offeredPdf = p.outputFormat() == QPrinter::PdfFormat;
-            offeredName = p.outputFileName();
-            offeredPaper = p.pageLayout().pageSize().id();
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        };
-        PrintSeams().PrinterSetupDialog = [this](QPrinter& p, QWidget*) {
-            ++setupDialogs;
-            p.setPageSize(QPageSize(setupPaper));
-            p.setPageOrientation(QPageLayout::Landscape);
-            return true;
-        };
+        // The print commands find the system's printing among the services; the test answers in its place.
+        ASSERT_TRUE(dynamic_cast<TSystemPrinting*>(MainForm->Host().Services().Get<IPrintSystem>()));
+        MainForm->Host().Services().Provide<IPrintSystem>(std::make_shared<TTestPrinting>(*this));
         pdf = root + "/druck.pdf";
     }
     void TearDown() override {
-        PrintSeams() = TPrintSeams{};
         SynEditPrint() = saved;
         MainFormUi::TearDown();
     }
@@ -88,7 +97,37 @@ protected:
     QPageSize::PageSizeId offeredPaper = QPageSize::Custom;
     QPageSize::PageSizeId setupPaper = QPageSize::A5;
     QString pdf;
+    std::function<void(QWidget*)> runModal;
+    friend class TTestPrinting;
 };
+
+bool TTestPrinting::PrinterListed() {
+    return m_test.printerListed;
+}
+
+bool TTestPrinting::PrintDialog(QPrinter& p, QWidget*) {
+    ++m_test.printDialogs;
+    m_test.offeredPdf = p.outputFormat() == QPrinter::PdfFormat;
+    m_test.offeredName = p.outputFileName();
+    m_test.offeredPaper = p.pageLayout().pageSize().id();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(m_test.pdf);
+    return true;
+}
+
+bool TTestPrinting::PrinterSetupDialog(QPrinter& p, QWidget*) {
+    ++m_test.setupDialogs;
+    p.setPageSize(QPageSize(m_test.setupPaper));
+    p.setPageOrientation(QPageLayout::Landscape);
+    return true;
+}
+
+void TTestPrinting::RunModal(QDialog* dialog) {
+    if (m_test.runModal)
+        m_test.runModal(dialog);
+    else
+        TSystemPrinting::RunModal(dialog);
+}
 
 } // namespace
 
@@ -141,6 +180,97 @@ TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
         << qPrintable(run("pdfinfo", {pdf}));
 }
 
+// The counting pass (for $PAGECOUNT$) gives the pages the printing makes: documents just under, at
+// and over a full page, with and without a last line break, line numbers on and off, wrapping off and
+// on (with lines wrapped over several printed lines).
+TEST(PrintEngine, CountedPagesAreThePrintedPages) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The editor's fixed-pitch font: lines of up to about 80 characters fit the page's width.
+    auto memo = std::make_unique<TSynMemo>();
+    memo->setFont(SynEditorFont(QStringLiteral("Courier New"), 10));
+    TSynEditPrint print;
+    print.Footer.Add("Seite $PAGENUM$ / $PAGECOUNT$", print.Footer.DefaultFont, taCenter, 1);
+    auto document = [](int lines, bool lastBreak, int repeat, const QString& start = QString()) {
+        QString text;
+        for (int i = 1; i <= lines; ++i)
+            text += start + QStringLiteral("Zeile %1 ").arg(i) + QStringLiteral("Text ").repeated(repeat) +
+                    (i < lines || lastBreak ? QStringLiteral("\r\n") : QString());
+        return text;
+    };
+    auto printed = [&] {
+        TSynPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("count.pdf"));
+        return SynPrintDocument(memo.get(), print, printer);
+    };
+    const TSynPrinter like;
+    // The lines of a full page, from the pages printed: the most lines that still make one page.
+    print.Wrap = false;
+    int low = 1, high = 400;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        memo->setText(document(mid, false, 1));
+        if (printed() == 1)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const int perPage = low;
+    ASSERT_GT(perPage, 10);
+    ASSERT_LT(perPage, 400);
+    struct Case {
+        int lines;
+        bool lastBreak, lineNumbers, wrap;
+        int repeat;
+        QString start = QString();
+    };
+    const int n = perPage;
+    const Case cases[] = {
+        {1, false, false, false, 1},
+        {1, true, false, false, 1},
+        {n - 1, true, false, false, 1},
+        {n, false, false, false, 1},
+        {n, true, false, false, 1},
+        {n + 1, false, false, false, 1},
+        {2 * n, true, false, false, 1},
+        {3 * n + 1, false, false, false, 1},
+        {n, false, true, false, 1},
+        {n + 1, true, true, false, 1},
+        {2 * n, false, false, false, 60},
+        {n, false, false, true, 1},
+        {n / 2, false, false, true, 60},
+        {n + 1, true, true, true, 60},
+        // Wrapping on, lines from well inside the page's width to just over it; tabs and a control
+        // character.
+        {n + 1, false, false, true, 10},
+        {n + 1, false, false, true, 13},
+        {n + 1, false, false, true, 16},
+        {n + 1, false, true, true, 13},
+        {n + 1, false, false, true, 19},
+        {n + 1, false, false, true, 22},
+        {n + 1, false, false, true, 12, QStringLiteral("\t\t")},
+        {n + 1, false, false, true, 1, QStringLiteral("\x01")},
+    };
+    for (const Case& c : cases) {
+        print.LineNumbers = c.lineNumbers;
+        print.Wrap = c.wrap;
+        memo->setText(document(c.lines, c.lastBreak, c.repeat, c.start));
+        const int pages = printed();
+        EXPECT_GT(pages, 0);
+        EXPECT_EQ(SynCountPages(memo.get(), print, like), pages)
+            << c.lines << " lines, break " << c.lastBreak << ", numbers " << c.lineNumbers << ", wrap "
+            << c.wrap << ", repeat " << c.repeat << ", start " << qPrintable(c.start);
+    }
+    // Wrapped lines take more pages than the same lines unwrapped: the count follows the wrapping.
+    print.LineNumbers = false;
+    memo->setText(document(n / 2, false, 60));
+    print.Wrap = false;
+    const int unwrapped = SynCountPages(memo.get(), print, like);
+    print.Wrap = true;
+    EXPECT_GT(SynCountPages(memo.get(), print, like), unwrapped);
+}
+
 TEST(PrintObject, PaperFollowsTheLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -153,7 +283,7 @@ TEST(PrintObject, PaperFollowsTheLocale) {
 TEST_F(PrintUi, PreviewNavigatesAndClampsTheZoom) {
     openThreePages();
     bool shown = false;
-    PrintSeams().RunModal = [&](QWidget* w) {
+    runModal = [&](QWidget* w) {
         auto* dlg = qobject_cast<TPrintPreviewDlg*>(w);
         ASSERT_TRUE(dlg);
         shown = true;
@@ -188,7 +318,7 @@ TEST_F(PrintUi, PageSetupConvertsUnitsRefusesBadNumbersAndCancelDiscards) {
     ASSERT_TRUE(MainForm->OpenAnyFile(file("a.txt", "x")));
     settle();
     int runs = 0;
-    PrintSeams().RunModal = [&](QWidget* w) {
+    runModal = [&](QWidget* w) {
         auto* dlg = qobject_cast<TPageSetupDlg*>(w);
         ASSERT_TRUE(dlg);
         ++runs;
@@ -297,7 +427,7 @@ TEST_F(PrintUi, PageSetupMacrosUnitsAndBounds) {
     ASSERT_TRUE(MainForm->OpenAnyFile(file("a.txt", "x")));
     settle();
     bool ran = false;
-    PrintSeams().RunModal = [&](QWidget* w) {
+    runModal = [&](QWidget* w) {
         auto* dlg = qobject_cast<TPageSetupDlg*>(w);
         ASSERT_TRUE(dlg);
         ran = true;

@@ -14,6 +14,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -203,30 +207,154 @@ void setUp(TSynPrinter& pr, const TSynEditPrint& p) {
 
 } // namespace
 
-int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& like) {
-    if (!memo)
+namespace {
+
+// The font of one of Scintilla's styles.
+QFont styleFont(QsciScintillaBase* target, int style) {
+    QByteArray name(256, '\0');
+    target->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, name.data());
+    QFont f(QString::fromUtf8(name.constData()));
+    const long size = target->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style);
+    if (size > 0)
+        f.setPointSizeF(size / 100.0);
+    f.setBold(target->SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, style) != 0);
+    f.setItalic(target->SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, style) != 0);
+    return f;
+}
+
+// Whether no line of the document can be wider than `width` on `device`, so that wrapping leaves
+// every line on one printed line: each byte of a line taken as wide as the widest glyph of its
+// style's font, a tab as a whole tab stop of them (a character of several bytes is narrower than that
+// many glyphs). Control characters print as wider marks: then it cannot tell.
+bool noLineWraps(QsciScintillaBase* target, QPaintDevice* device, qreal width, int tabWidth) {
+    const long length = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // Scintilla's text range: the range, and room for a character and a style byte each, and two 0.
+    struct {
+        long cpMin, cpMax;
+        char* text;
+    } range{0, length, nullptr};
+    QByteArray cells(2 * length + 2, '\0');
+    range.text = cells.data();
+    target->SendScintilla(QsciScintillaBase::SCI_GETSTYLEDTEXT, 0UL, static_cast<void*>(&range));
+    qreal widest[256];
+    std::fill(std::begin(widest), std::end(widest), -1.0);
+    const auto* cell = reinterpret_cast<const unsigned char*>(cells.constData());
+    qreal line = 0;
+    for (long i = 0; i < length; ++i) {
+        const unsigned char c = cell[2 * i];
+        const unsigned char style = cell[2 * i + 1];
+        if (c == '\n' || c == '\r') {
+            line = 0;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return false;
+        if (widest[style] < 0)
+            widest[style] = QFontMetricsF(styleFont(target, style), device).maxWidth();
+        line += c == '\t' ? std::max(tabWidth, 1) * widest[style] : widest[style];
+        if (line > width)
+            return false;
+    }
+    return true;
+}
+
+// When every document line takes one printed line, and every page has the same text area, a full
+// page holds the same number of lines on each page: the first page tells them all. -1 where it
+// cannot tell (lines that wrap, or not one line fitting on a page).
+int countOneLinePages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEditPrint& print) {
+    const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (end <= 0)
         return 0;
+    QPainter painter(&pass);
+    QRect area(0, 0, pass.width(), pass.height());
+    pass.formatPage(painter, false, area, 1);
+    if (print.Wrap) {
+        // The text's width: the area less the line numbers' column (twice as wide as the engine
+        // makes it) and Scintilla's own few pixels of margin.
+        const qreal numbers =
+            print.LineNumbers
+                ? 2 * QFontMetricsF(pass.numberFont, &pass).horizontalAdvance(QStringLiteral("99999   "))
+                : 0;
+        if (!noLineWraps(target, &pass, area.width() - numbers - 8, print.TabWidth))
+            return -1;
+    }
+    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
+    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    const long next =
+        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    painter.end();
+    if (next >= end)
+        return 1;
+    const long perPage = target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, next);
+    if (perPage <= 0 || target->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, perPage) != next)
+        return -1;
+    // The lines that begin before the end: a last empty line after a line break prints nothing.
+    const long lines = target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1) + 1;
+    return int((lines + perPage - 1) / perPage);
+}
+
+// The counting pass: Scintilla lays the pages out on a PDF printer like `like`, drawing none of them
+// (the first page to draw lies past any document), so no page content is made or written.
+int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEditPrint& print,
+               const QPrinter& like) {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 0;
-    TPrintSource src(memo, print);
     TSynPrinter pass;
     pass.setPageLayout(like.pageLayout());
     pass.setResolution(like.resolution());
     pass.setOutputFormat(QPrinter::PdfFormat);
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
-    pass.numberFont = src.numberFont();
-    if (!pass.printRange(src.target()))
+    pass.numberFont = numberFont;
+    if (const int pages = countOneLinePages(target, pass, print); pages >= 0)
+        return pages;
+    pass.setFromTo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    if (!pass.printRange(target))
         return 0;
     return pass.pagesSeen;
 }
 
+} // namespace
+
+int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& like) {
+    if (!memo)
+        return 0;
+    TPrintSource src(memo, print);
+    return countPages(src.target(), src.numberFont(), print, like);
+}
+
+namespace {
+
+// Qt's PDF engine compresses every page through two fresh 10 MB buffers. With the C library's
+// starting thresholds these come from the system and go back to it page after page, each time
+// mapping and faulting memory in again, which costs more than drawing the page. Freeing one block
+// of just under 32 MB from the system once raises the library's own thresholds (as any large
+// document does), so the page buffers stay in the heap and are reused.
+void keepPageBuffersInTheHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        void* volatile block = std::malloc((std::size_t(32) << 20) - (std::size_t(64) << 10));
+        std::free(block);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& printer, const QDateTime& now) {
     if (!memo)
         return 0;
-    const int count = SynCountPages(memo, print, printer);
+    keepPageBuffersInTheHeap();
+    // One set-up of the editor for both passes.
     TPrintSource src(memo, print);
+    const int count = countPages(src.target(), src.numberFont(), print, printer);
     setUp(printer, print);
     printer.numberFont = src.numberFont();
     printer.pageCount = count;
