@@ -131,7 +131,9 @@ void TBrowserPreview::BuildPreviewMenu(const QString& extension, bool project) {
         if (a->objectName().startsWith(QLatin1String("TSB_Linked")))
             a->deleteLater();
     menu->clear();
-    const QString kind = ext.isEmpty() || !m_form->ActiveSynMemo() || QCoreApplication::closingDown()
+    // The extension is the current document's (empty for none); whether an editor is current at the
+    // moment is the rule's part, so the entry is there once the editor becomes current.
+    const QString kind = ext.isEmpty() || QCoreApplication::closingDown()
                              ? QString()
                              : PreviewKindForExtension(ext, GetFileTypeRawMasks(QStringLiteral("XML")),
                                                        GetFileTypeRawMasks(QStringLiteral("HTML")),
