@@ -2,7 +2,8 @@
 // Answers a test provides in place of the program-wide services (LorvinCommands::ProgramServices()),
 // made from functions so a test writes them where it uses them:
 //
-//     ProvidePathProbes({.writable = [](const QString& dir) -> std::optional<bool> { return false; }});
+//     ProvidePathProbe(TPathQuestion::FolderWritable, [](const QString&) { return std::optional<bool>(false);
+//     });
 //     ...
 //     WithdrawService<IPathProbes>();
 //
@@ -24,27 +25,31 @@ template <class T> void WithdrawService() {
     LorvinCommands::ProgramServices().Withdraw<T>();
 }
 
-// Path probes: an unset function, or an empty answer, leaves the question to the file system.
-struct TPathAnswers {
-    using TAnswer = std::function<std::optional<bool>(const QString& path)>;
-    TAnswer writable, inUse, readable;
-};
-inline void ProvidePathProbes(TPathAnswers answers) {
-    struct TProbes final : IPathProbes {
-        TPathAnswers a;
+// A path probe that answers one question with `answer`; an empty answer, and the other questions, go
+// to the file system.
+enum class TPathQuestion { FolderWritable, FileInUse, FolderReadable };
+inline void ProvidePathProbe(TPathQuestion question,
+                             std::function<std::optional<bool>(const QString& path)> answer) {
+    struct TProbe final : IPathProbes {
+        TPathQuestion question = TPathQuestion::FolderWritable;
+        std::function<std::optional<bool>(const QString&)> answer;
+        std::optional<bool> ask(TPathQuestion q, const QString& path) {
+            return q == question ? answer(path) : std::nullopt;
+        }
         std::optional<bool> FolderWritable(const QString& folder) override {
-            return a.writable ? a.writable(folder) : std::nullopt;
+            return ask(TPathQuestion::FolderWritable, folder);
         }
         std::optional<bool> FileInUse(const QString& fileName) override {
-            return a.inUse ? a.inUse(fileName) : std::nullopt;
+            return ask(TPathQuestion::FileInUse, fileName);
         }
         std::optional<bool> FolderReadable(const QString& folder) override {
-            return a.readable ? a.readable(folder) : std::nullopt;
+            return ask(TPathQuestion::FolderReadable, folder);
         }
     };
-    auto probes = std::make_shared<TProbes>();
-    probes->a = std::move(answers);
-    LorvinCommands::ProgramServices().Provide<IPathProbes>(probes);
+    auto probe = std::make_shared<TProbe>();
+    probe->question = question;
+    probe->answer = std::move(answer);
+    LorvinCommands::ProgramServices().Provide<IPathProbes>(probe);
 }
 
 // The removal of the deletion jobs.

@@ -100,11 +100,11 @@ TEST(FileHelpers, IsFolderWritableLeavesExistingFilesAlone) {
     EXPECT_FALSE(IsFolderWritable(dir + "/file.tmp"));
     EXPECT_FALSE(IsFolderWritable(""));
 
-    ProvidePathProbes({.writable = [&](const QString& p) -> std::optional<bool> {
+    ProvidePathProbe(TPathQuestion::FolderWritable, [&](const QString& p) -> std::optional<bool> {
         if (p == dir)
             return false;
         return std::nullopt;
-    }});
+    });
     EXPECT_FALSE(IsFolderWritable(dir + "/"));
     WithdrawService<IPathProbes>();
     EXPECT_TRUE(IsFolderWritable(dir));
@@ -138,7 +138,7 @@ TEST(FileHelpers, IsFileInUseSeesLocksOfOtherProcesses) {
     EXPECT_FALSE(IsFileInUse(path));
     EXPECT_EQ(readFile(path), QByteArray("<p>"));
 
-    ProvidePathProbes({.inUse = [](const QString&) -> std::optional<bool> { return true; }});
+    ProvidePathProbe(TPathQuestion::FileInUse, [](const QString&) -> std::optional<bool> { return true; });
     EXPECT_TRUE(IsFileInUse(path));
     WithdrawService<IPathProbes>();
 }

@@ -270,15 +270,16 @@ TEST_F(MainFormUi, UnwritableFolderOrBusyFileSavesNoSettings) {
     auto formats = std::make_shared<TFormats>();
     formats->saved = &formatsSaved;
     f->Services().Provide<LorvinCommands::IFileFormats>(formats);
-    ProvidePathProbes({.writable = [&](const QString& dir) -> std::optional<bool> {
+    ProvidePathProbe(TPathQuestion::FolderWritable, [&](const QString& dir) -> std::optional<bool> {
         return QDir(dir) == QDir(DataDir) ? std::optional<bool>(false) : std::nullopt;
-    }});
+    });
     EXPECT_FALSE(f->SaveSettings(SettingsFile));
     EXPECT_EQ(formatsSaved, 0);
     EXPECT_EQ(readFile(SettingsFile), "[Options]\r\nTBLayout=Roma\r\n");
 
     WithdrawService<IPathProbes>();
-    ProvidePathProbes({.inUse = [&](const QString& p) -> std::optional<bool> { return p == SettingsFile; }});
+    ProvidePathProbe(TPathQuestion::FileInUse,
+                     [&](const QString& p) -> std::optional<bool> { return p == SettingsFile; });
     EXPECT_TRUE(f->SaveSettings(SettingsFile));
     EXPECT_EQ(formatsSaved, 1) << "the file-type table is still saved";
     EXPECT_EQ(readFile(SettingsFile), "[Options]\r\nTBLayout=Roma\r\n");

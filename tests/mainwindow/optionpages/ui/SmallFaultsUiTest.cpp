@@ -84,11 +84,11 @@ TEST_F(SmallFaultsUi, AnUnreadableFolderSaysSoInTheFileList) {
     QDir().mkpath(locked);
     QDir().mkpath(empty);
     const auto old = LorvinCommands::ProgramServices().Shared<IPathProbes>();
-    ProvidePathProbes({.readable = [locked](const QString& path) -> std::optional<bool> {
+    ProvidePathProbe(TPathQuestion::FolderReadable, [locked](const QString& path) -> std::optional<bool> {
         if (path == locked)
             return false;
         return std::nullopt;
-    }});
+    });
     struct Case {
         const char* what;
         QString folder;

@@ -200,7 +200,8 @@ TEST_F(UpdateUi, ProgramFolderThatCannotBeReplacedKeepsTheDownload) {
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }));
     click(d, "btn_DownloadNewVersion");
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_downloaded; }));
-    ProvidePathProbes({.writable = [](const QString&) { return std::optional<bool>(false); }});
+    ProvidePathProbe(TPathQuestion::FolderWritable,
+                     [](const QString&) { return std::optional<bool>(false); });
     int starts = 0;
     d->CloseProgram = [] { return true; };
     d->StartDetached = [&starts](const QString&, const QStringList&) { return ++starts > 0; };
