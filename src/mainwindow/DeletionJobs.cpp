@@ -1,6 +1,7 @@
 #include "mainwindow/DeletionJobs.h"
 
 #include "mainwindow/AppGlobals.h"
+#include "qfUnits/Services.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
 
@@ -9,14 +10,9 @@
 #include <QFileInfo>
 
 namespace {
-TRemoveFileHook& removeHook() {
-    static TRemoveFileHook hook;
-    return hook;
-}
-
 bool removeFile(const QString& path) {
-    if (removeHook())
-        return removeHook()(path);
+    if (IDeletionRemover* remover = LorvinCommands::ProgramServices().Get<IDeletionRemover>())
+        return remover->Remove(path);
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
@@ -28,10 +24,6 @@ QString canonicalFolder(const QString& folder) {
     return fi.isDir() ? fi.canonicalFilePath() : QString();
 }
 } // namespace
-
-TRemoveFileHook SetDeletionRemoveHook(TRemoveFileHook hook) {
-    return std::exchange(removeHook(), std::move(hook));
-}
 
 QStringList OwnTemporaryFolders() {
     QStringList out;

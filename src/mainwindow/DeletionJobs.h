@@ -2,8 +2,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // Temporary files the program still has to delete (a batch file of the Java tool, files of a preview
 // run). The list is the process-wide DeletionJobs (sorted, no duplicates); whatever could not be deleted
 // by the shut-down is kept in DeleteJobsFile and tried again at the next start.
@@ -29,7 +27,11 @@ bool IsOwnTemporaryFile(const QString& path);
 // The temporary folders whose files deletion jobs may delete (canonical, existing ones only).
 QStringList OwnTemporaryFolders();
 
-// Test seam: deletes one file; returns whether it is gone. Empty restores the real removal.
-using TRemoveFileHook = std::function<bool(const QString& path)>;
-// Returns the hook it replaces.
-TRemoveFileHook SetDeletionRemoveHook(TRemoveFileHook hook);
+// How a deletion job deletes its file, a service of LorvinCommands::ProgramServices(); while nobody
+// provides one the file is removed from the disk (a test provides a removal that fails).
+class IDeletionRemover {
+public:
+    virtual ~IDeletionRemover() = default;
+    // Deletes one file; whether it is gone.
+    virtual bool Remove(const QString& path) = 0;
+};

@@ -633,7 +633,7 @@ constexpr const char* kParsers[] = {
 };
 // clang-format on
 
-constexpr std::array<const char*, 34> kRuleTags = {
+constexpr std::array<const char*, 39> kRuleTags = {
     "always",
     "needs-editor",
     "needs-writable-editor",
@@ -667,6 +667,11 @@ constexpr std::array<const char*, 34> kRuleTags = {
     "help-file",
     "colour-at-caret",
     "editor-or-project-window",
+    "recent-files",
+    "recent-projects",
+    "preview",
+    "project-tab",
+    "project-file-tab",
     "never",
 };
 static_assert(kRuleTags.size() == static_cast<size_t>(TEnableRule::Never) + 1);
@@ -774,6 +779,11 @@ constexpr TItemRule kItemRules[] = {
     {"SynMemoFont", R::Editor},
     {"mm_LineHeight", R::Editor},
     {"mm_GotoLine", R::Editor},
+    {"mm_File_RecentFiles", R::RecentFiles},
+    {"mm_File_RecentProjects", R::RecentProjects},
+    {"TBLinkedSubMenu", R::Preview},
+    {"TBS_ProjectPage", R::ProjectTab},
+    {"TSP_CloseTab", R::ProjectFileTab},
 };
 constexpr bool itemRulesNamed() {
     for (const TItemRule& r : kItemRules)

@@ -52,6 +52,11 @@ enum class TEnableRule : unsigned char {
     HelpFile,              // the help file exists in the program folder
     ColourAtCaret,         // shown by the editor pop-up when the word at the caret is a colour
     EditorOrProjectWindow, // a current editor in a window, or a project window (the Save button)
+    RecentFiles,           // the recent-file list holds entries
+    RecentProjects,        // the recent-project list holds entries
+    Preview,               // the current document has a preview
+    ProjectTab,            // the tab pop-up is open on a tab of the active project window
+    ProjectFileTab,        // ... on a tab that holds a project file
     Never,                 // switched off in this version
 };
 const char* enableRuleTag(TEnableRule rule);

@@ -77,6 +77,16 @@ bool EnableRuleHolds(TEnableRule rule, const QString& action, const TEnableConte
         return c.hasEditor && c.colourAtCaret;
     case TEnableRule::EditorOrProjectWindow:
         return (c.hasEditor && c.editorInWindow) || c.projectWindow;
+    case TEnableRule::RecentFiles:
+        return c.recentFiles;
+    case TEnableRule::RecentProjects:
+        return c.recentProjects;
+    case TEnableRule::Preview:
+        return c.hasEditor && c.previewAvailable;
+    case TEnableRule::ProjectTab:
+        return c.projectTab;
+    case TEnableRule::ProjectFileTab:
+        return c.projectTab && c.projectFileTab;
     case TEnableRule::Never:
         return false;
     }

@@ -24,9 +24,14 @@ struct TEnableContext {
     bool textNotBlank = false;                 // the current document's text is not blank
     bool hasHighlighter = false;               // the current editor has a highlighter
     bool assistantAvailable = false, assistantLoaded = false, assistantVisible = false;
-    int fontSize = 0;           // the current editor's font size in points (0: none)
-    bool helpFile = false;      // the help file exists in the program folder
-    bool colourAtCaret = false; // the word at the caret is a colour
+    int fontSize = 0;                                 // the current editor's font size in points (0: none)
+    bool helpFile = false;                            // the help file exists in the program folder
+    bool colourAtCaret = false;                       // the word at the caret is a colour
+    bool recentFiles = false, recentProjects = false; // the recent-file / recent-project lists hold entries
+    bool previewAvailable = false;                    // the current document has a preview
+    // The tab pop-up of a project window was opened on a tab of the active window (`projectTab`), and
+    // that tab holds a project file, not the preview (`projectFileTab`).
+    bool projectTab = false, projectFileTab = false;
 };
 
 // Whether an action of `rule` (and name `action`, which only matters for zooming: in up to 60 points,

@@ -2,6 +2,7 @@
 
 #include "qfUnits/AppGlobals.h"
 #include "qfUnits/Messages.h"
+#include "qfUnits/Services.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -22,7 +23,9 @@
 
 namespace {
 int g_errorCount = 0;
-TErrorLogHooks g_hooks;
+IErrorLogShell* shell() {
+    return LorvinCommands::ProgramServices().Get<IErrorLogShell>();
+}
 
 TFolderProbe& folderProbe() {
     static TFolderProbe p;
@@ -94,10 +97,6 @@ void ResetErrorCount() {
     g_errorCount = 0;
 }
 
-TErrorLogHooks SetErrorLogHooks(TErrorLogHooks hooks) {
-    return std::exchange(g_hooks, std::move(hooks));
-}
-
 TFolderProbe SetErrorLogFolderProbe(TFolderProbe probe) {
     TFolderProbe old = std::move(folderProbe());
     folderProbe() = std::move(probe);
@@ -106,8 +105,8 @@ TFolderProbe SetErrorLogFolderProbe(TFolderProbe probe) {
 
 void CloseApplication() {
     try {
-        if (g_hooks.closeApplication) {
-            g_hooks.closeApplication();
+        if (IErrorLogShell* s = shell()) {
+            s->CloseApplication();
             return;
         }
         QCoreApplication::exit(1);
@@ -121,10 +120,11 @@ void CloseApplication() {
 }
 
 bool CloseUnchangedEditors() {
-    if (!g_hooks.closeUnchangedEditors)
+    IErrorLogShell* s = shell();
+    if (!s)
         return false;
     try {
-        return g_hooks.closeUnchangedEditors();
+        return s->CloseUnchangedEditors();
     } catch (...) {
         ReportCurrentException(QStringLiteral("CloseUnchangedEditors()"), nullptr, false);
         return false;

@@ -20,7 +20,7 @@ class QObject;
 // MaxErrors the user is asked whether to end the program.
 
 // Writes an entry. `show` also shows it (forced by ForceDebug); `lowResources` first closes unchanged
-// document windows to free memory (see TErrorLogHooks).
+// document windows to free memory (see IErrorLogShell).
 void LogError(const QString& message, bool withHeader, bool show, bool lowResources = false);
 
 // Builds the entry text as LogError writes it, without the trailing empty line.
@@ -35,13 +35,16 @@ QStringList ErrorLogCandidates();
 int ErrorCount();
 void ResetErrorCount(); // for tests
 
-// What the window side of the program supplies; set by the main window's unit at start. Until then
-// nothing is closed and CloseApplication ends the event loop.
-struct TErrorLogHooks {
-    std::function<bool()> closeUnchangedEditors; // returns whether a window was closed
-    std::function<void()> closeApplication;
+// The window side of the error log, a service of LorvinCommands::ProgramServices() that the main
+// window provides when it is made. Without one nothing is closed and CloseApplication ends the event
+// loop.
+class IErrorLogShell {
+public:
+    virtual ~IErrorLogShell() = default;
+    // Closes unchanged document windows; whether a window was closed.
+    virtual bool CloseUnchangedEditors() = 0;
+    virtual void CloseApplication() = 0;
 };
-TErrorLogHooks SetErrorLogHooks(TErrorLogHooks hooks); // returns the hooks it replaces
 
 // Closes the program: the main window is closed; when that fails the application quits; when that
 // fails too, the process ends at once.

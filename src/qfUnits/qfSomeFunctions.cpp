@@ -1,5 +1,6 @@
 #include "qfUnits/qfSomeFunctions.h"
 
+#include "qfUnits/Services.h"
 #include "qfUnits/qfFileNames.h"
 
 #include "qfUnits/qfCodec.h"
@@ -22,17 +23,8 @@
 
 namespace {
 
-TPathProbeHook& folderWritableHook() {
-    static TPathProbeHook hook;
-    return hook;
-}
-TPathProbeHook& folderReadableHook() {
-    static TPathProbeHook hook;
-    return hook;
-}
-TPathProbeHook& fileInUseHook() {
-    static TPathProbeHook hook;
-    return hook;
+IPathProbes* pathProbes() {
+    return LorvinCommands::ProgramServices().Get<IPathProbes>();
 }
 
 QString& protectedAppDir() {
@@ -125,20 +117,10 @@ bool AppendLineToFile(const QString& fileName, const QString& line) {
     return true;
 }
 
-TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook) {
-    return std::exchange(folderWritableHook(), std::move(hook));
-}
-TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook) {
-    return std::exchange(fileInUseHook(), std::move(hook));
-}
-TPathProbeHook SetIsFolderReadableHook(TPathProbeHook hook) {
-    return std::exchange(folderReadableHook(), std::move(hook));
-}
-
 bool IsFolderReadable(const QString& folder) {
     const QString dir = stripTrailingSlashes(folder);
-    if (const auto& hook = folderReadableHook()) {
-        if (const auto answer = hook(dir))
+    if (IPathProbes* probes = pathProbes()) {
+        if (const auto answer = probes->FolderReadable(dir))
             return *answer;
     }
     return QFileInfo(dir).isDir() && QDir(dir).isReadable();
@@ -146,8 +128,8 @@ bool IsFolderReadable(const QString& folder) {
 
 bool IsFolderWritable(const QString& folder) {
     const QString dir = stripTrailingSlashes(folder);
-    if (const auto& hook = folderWritableHook()) {
-        if (const auto answer = hook(dir))
+    if (IPathProbes* probes = pathProbes()) {
+        if (const auto answer = probes->FolderWritable(dir))
             return *answer;
     }
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
@@ -160,8 +142,8 @@ bool IsFolderWritable(const QString& folder) {
 }
 
 bool IsFileInUse(const QString& fileName) {
-    if (const auto& hook = fileInUseHook()) {
-        if (const auto answer = hook(fileName))
+    if (IPathProbes* probes = pathProbes()) {
+        if (const auto answer = probes->FileInUse(fileName))
             return *answer;
     }
     const int fd = ::open(fsName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

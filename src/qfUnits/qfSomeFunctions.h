@@ -59,14 +59,26 @@ bool IsFolderWritable(const QString& folder);
 // unreadable file gives false.
 bool IsFileInUse(const QString& fileName);
 
-// Test seams: root can write anything, so "unwritable" and "in use" cannot be made with permissions
-// in tests; a test installs a hook instead. A hook answer decides; std::nullopt (or no hook) falls
-// through to the real check. Pass an empty function to remove a hook.
-using TPathProbeHook = std::function<std::optional<bool>(const QString& path)>;
-// Each returns the hook it replaces.
-TPathProbeHook SetIsFolderWritableHook(TPathProbeHook hook);
-TPathProbeHook SetIsFileInUseHook(TPathProbeHook hook);
-TPathProbeHook SetIsFolderReadableHook(TPathProbeHook hook);
+// The file system as the helpers above see it, where something else decides: root can write
+// anything, so "unwritable" and "in use" cannot be made with permissions in tests, and a test
+// provides its answers in LorvinCommands::ProgramServices() instead. An answer decides; an empty
+// one, and every question while nobody provides the service, goes to the real file system.
+class IPathProbes {
+public:
+    virtual ~IPathProbes() = default;
+    virtual std::optional<bool> FolderWritable(const QString& folder) {
+        (void)folder;
+        return std::nullopt;
+    }
+    virtual std::optional<bool> FileInUse(const QString& fileName) {
+        (void)fileName;
+        return std::nullopt;
+    }
+    virtual std::optional<bool> FolderReadable(const QString& folder) {
+        (void)folder;
+        return std::nullopt;
+    }
+};
 
 // True when the folder's entries can be listed.
 bool IsFolderReadable(const QString& folder);

@@ -6,9 +6,10 @@
 //     ...                             // at the end of the scope everything is as before
 //
 // One object of it lives in every test that changes a global (folders, stores, flags) or a seam
-// (message boxes, error-log hooks and folder probe, path probes, deletion hook, key file, page-number
-// source). The widget side (choosers, the document writer, the main window's statics) adds to it in
-// MainWindowUi.h.
+// (message boxes, the program-wide services - error log's window side, path probes, deletion
+// removal, dialog runs -, the error-log folder probe, key file, page-number source). The widget side
+// (choosers, the document writer, the main window's statics) adds to it in MainWindowUi.h.
+#include "ServiceStubs.h"
 #include "mainwindow/DeletionJobs.h"
 #include "mainwindow/ProjectFiles.h"
 #include "qfUnits/AppGlobals.h"
@@ -73,22 +74,19 @@ public:
 
         m_boxProvider = SetMessageBoxProvider({});
         boxes.Install();
+        m_services = LorvinCommands::ProgramServices();
         // A rescue or a restart question of the error log never closes anything in a test.
-        m_logHooks = SetErrorLogHooks({[this] { return closeEditorsAnswer; }, [this] { ++closeRequests; }});
+        ProvideErrorLogShell([this] { return closeEditorsAnswer; }, [this] { ++closeRequests; });
         m_logProbe = SetErrorLogFolderProbe({});
-        m_writableProbe = SetIsFolderWritableHook({});
-        m_inUseProbe = SetIsFileInUseHook({});
-        m_removeHook = SetDeletionRemoveHook({});
+        WithdrawService<IPathProbes>();
+        WithdrawService<IDeletionRemover>();
         m_pageNumbers = TProjectModel::SetPageNumberSource({});
         ResetErrorCount();
     }
     ~TProgramState() {
         TProjectModel::SetPageNumberSource(std::move(m_pageNumbers));
-        SetDeletionRemoveHook(std::move(m_removeHook));
-        SetIsFileInUseHook(std::move(m_inUseProbe));
-        SetIsFolderWritableHook(std::move(m_writableProbe));
         SetErrorLogFolderProbe(std::move(m_logProbe));
-        SetErrorLogHooks(std::move(m_logHooks));
+        LorvinCommands::ProgramServices() = m_services;
         SetMessageBoxProvider(std::move(m_boxProvider));
         ResetErrorCount();
 
@@ -143,9 +141,7 @@ private:
     int m_maxErrors = 20;
     QString m_protectedDir, m_keyFile;
     TMessageBoxProvider m_boxProvider;
-    TErrorLogHooks m_logHooks;
+    LorvinCommands::TServices m_services;
     TFolderProbe m_logProbe;
-    TPathProbeHook m_writableProbe, m_inUseProbe;
-    TRemoveFileHook m_removeHook;
     std::function<int()> m_pageNumbers;
 };

@@ -20,6 +20,7 @@
 #include "qfUnits/qfMatchPattern.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
+#include "qfUnits/ui/qfDialogRun.h"
 #include "qfUnits/ui/qfProgressBar.h"
 #include "tools/ColorPickerService.h"
 
@@ -82,8 +83,6 @@ QWidget* header(QWidget* parent, QLabel*& head, QLabel*& description) {
 
 // ---- Go to line -----------------------------------------------------------------------------------
 
-std::function<int(TGotoDlg*)> TGotoDlg::ExecHook;
-
 TGotoDlg::TGotoDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("GotoDlg"));
     auto* root = new QVBoxLayout(this);
@@ -143,7 +142,7 @@ bool TGotoDlg::GotoLine(TSynMemo* editor, QWidget* parent) {
         dlg->CharNumber->setValue(1);
         dlg->LineNumber->selectAll();
         dlg->LineNumber->setFocus();
-        const int result = ExecHook ? ExecHook(dlg) : dlg->exec();
+        const int result = ExecDialog(*dlg);
         dlg->hide();
         if (result != QDialog::Accepted)
             return false;
@@ -341,8 +340,6 @@ static bool writeOwnTextFile(const QString& path, const QString& text) {
 
 // ---- Templates ------------------------------------------------------------------------------------
 
-std::function<int(TDlgTemplates*)> TDlgTemplates::ExecHook;
-
 QString TemplatesFolder() {
     if (!TemplatesDir.isEmpty() && QDir(TemplatesDir).exists() && !QDir(TemplatesDir).isEmpty(QDir::Files))
         return TemplatesDir;
@@ -488,7 +485,7 @@ void TDlgTemplates::refresh() {
 
 TDlgTemplates::TTemplateResult TDlgTemplates::Execute() {
     ChosenPath.clear();
-    const int result = ExecHook ? ExecHook(this) : exec();
+    const int result = ExecDialog(*this);
     return {ChosenPath, result == QDialog::Accepted ? 1 : 2};
 }
 
@@ -516,8 +513,6 @@ TlvMemo* NewFromTemplateFile(TCommandHost& host, const QString& path) {
 }
 
 // ---- Spell check ----------------------------------------------------------------------------------
-
-std::function<int(TDlgSpellCheckProp*)> TDlgSpellCheckProp::ExecHook;
 
 TDlgSpellCheckProp::TDlgSpellCheckProp(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DlgSpellCheckProp"));
@@ -566,7 +561,7 @@ int TDlgSpellCheckProp::AskWord(const QString& word, const QStringList& suggesti
     edUnknown->selectAll();
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
-    const int result = ExecHook ? ExecHook(this) : exec();
+    const int result = ExecDialog(*this);
     // Escape (the cancel button) is Ignore.
     return result == QDialog::Rejected ? 7 : result;
 }

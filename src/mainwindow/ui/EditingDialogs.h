@@ -45,9 +45,6 @@ public:
     QSpinBox* CharNumber = nullptr;
     QPushButton* btn_OK = nullptr;
     QPushButton* btn_Cancel = nullptr;
-
-    // The dialog of the running program (made on first use); tests answer it through this hook.
-    static std::function<int(TGotoDlg*)> ExecHook;
 };
 
 // The caret to the line of the toolbar field (limited to the document), column 1.
@@ -116,8 +113,6 @@ public:
     QListWidget* FilelistView = nullptr;
     QString ChosenPath;
 
-    static std::function<int(TDlgTemplates*)> ExecHook;
-
 private:
     void refresh();
     // The templates folder of the user: the shipped templates are listed beside its own.
@@ -144,8 +139,6 @@ public:
     QPushButton* BtnIgnoreAll = nullptr;
     QPushButton* BtnAdd = nullptr;
     QPushButton* BtnAbort = nullptr;
-
-    static std::function<int(TDlgSpellCheckProp*)> ExecHook;
 };
 
 // A word of a text to check: UTF-16 start and length.

@@ -338,12 +338,28 @@ void TMainForm::ConnectShellActions() {
         connect(a, &QAction::toggled, this, [](bool on) { AgentSpeaksHints = on; });
 }
 
+namespace {
+// Whether an item of the tables is on by its rule; an item without a rule is.
+bool itemRuleHolds(const char* name, const TEnableContext& context) {
+    for (const MainFormCommands::TItemRule& item : MainFormCommands::itemRules())
+        if (qstricmp(item.name, name) == 0)
+            return EnableRuleHolds(item.rule, QString::fromLatin1(item.name), context);
+    return true;
+}
+} // namespace
+
 void TMainForm::ApplyEnableRules(const TEnableContext& context) {
     using MainFormCommands::TEnableRule;
     m_enableContext = context;
     ++m_ruleEvaluations;
-    const QString notYet = LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
-                                    QStringLiteral("noch nicht verfügbar"));
+    if (m_notYetText.isEmpty() || m_notYetStore != LanguageStore.get() ||
+        m_notYetLanguage != CurrentLanguage) {
+        m_notYetText = LangText(QStringLiteral("MainFormCommands"), QStringLiteral("NotAvailableYet"),
+                                QStringLiteral("noch nicht verfügbar"));
+        m_notYetStore = LanguageStore.get();
+        m_notYetLanguage = CurrentLanguage;
+    }
+    const QString& notYet = m_notYetText;
     for (const MainFormCommands::TActionDef& def : MainFormCommands::actions()) {
         QAction* a = m_commands.action(def.name);
         if (!a)
@@ -387,7 +403,7 @@ void TMainForm::ApplyEnableRules(const TEnableContext& context) {
             if (HasCommandHandler(a)) {
                 if (a->property("lvOffWithoutHandler").toBool()) {
                     a->setProperty("lvOffWithoutHandler", false);
-                    a->setEnabled(true);
+                    a->setEnabled(itemRuleHolds(item.name, context));
                     a->setToolTip(a->text().remove(QLatin1Char('&')));
                 }
                 continue;

@@ -329,10 +329,12 @@ public:
     void file_openFile2ProjectExecute();
     void file_saveprojectExecute();
     void mdi_ProjectInfoExecute();
-    // The tab pop-up menu: remembers the tab under the mouse and enables its items.
+    // The tab pop-up menu: remembers the tab under the mouse; its items follow their rules.
     void TabSheetPopupPopup();
     // The same for a known window and tab (-1: no tab there).
     void TabSheetPopupFor(TMDIProjectChild* window, int tabIndex);
+    // Whether the tab pop-up was opened on a tab of the active window, and on one holding a file.
+    void ProjectTabContext(TEnableContext& context) const;
     // "Datei entfernen": removes the remembered tab's file from its project.
     void TSP_CloseTabClick();
 
@@ -474,6 +476,11 @@ private:
     TMainFormCommands m_commands;
     TEnableContext m_enableContext;
     int m_ruleEvaluations = 0;
+    // "noch nicht verfügbar" of the tooltips in the language it was read for (store and name): read
+    // once per language, not at every evaluation of the rules.
+    QString m_notYetText;
+    const void* m_notYetStore = nullptr;
+    QString m_notYetLanguage;
     std::unique_ptr<class TMainFormHost> m_host;
     QPointer<QDockWidget> m_taskPanel;
     QPointer<QDockWidget> m_inspector;

@@ -655,6 +655,9 @@ TEnableContext TMainForm::CurrentEnableContext() const {
     c.pictureWindow = kind == TDocumentKind::Picture;
     c.children = children;
     c.clipboardContent = d.clipboardUsable;
+    c.recentFiles = !MRUFileList.isEmpty();
+    c.recentProjects = !MRUProjectsList.isEmpty();
+    ProjectTabContext(c);
     if (m_host) {
         using LorvinCommands::TFact;
         c.signature = m_host->Fact(TFact::Signature);
@@ -669,6 +672,7 @@ TEnableContext TMainForm::CurrentEnableContext() const {
         c.assistantVisible = m_host->Fact(TFact::AssistantVisible);
         c.helpFile = m_host->Fact(TFact::HelpFile);
         c.colourAtCaret = m_host->Fact(TFact::ColourAtCaret);
+        c.previewAvailable = m_host->Fact(TFact::PreviewAvailable);
     }
     if (memo) {
         c.canUndo = memo->isUndoAvailable();
@@ -696,9 +700,12 @@ void TMainForm::ActionListUpdate() {
         d.hasChildren = !DocumentWindows().isEmpty();
         d.editorWithChildren = d.hasEditor && d.hasChildren;
 
-        UpdateCommandStates();
+        // The document list hears of the current document first (its watchers, the preview among
+        // them, may change facts), then the rules are evaluated once; requests made until here are
+        // answered by this evaluation.
         noteCurrentDocument();
-        m_host->NoteCurrentDocument(memo);
+        UpdateCommandStates();
+        d.idle.stop();
 
         int icon = -1;
         QString name;

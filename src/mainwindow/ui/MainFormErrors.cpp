@@ -11,6 +11,7 @@
 #include "platform/commands/ShellServices.h"
 #include "platform/syn/DocumentList.h"
 #include "platform/syn/lvDocument.h"
+#include "qfUnits/Services.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -44,7 +45,13 @@ bool closableWhenShort(QMdiSubWindow* sub) {
     return w && !sub->isWindowModified() && !w->isWindowModified();
 }
 
-bool closeUnchangedEditorsImpl() {
+class TErrorLogShell final : public IErrorLogShell {
+public:
+    bool CloseUnchangedEditors() override;
+    void CloseApplication() override;
+};
+
+bool TErrorLogShell::CloseUnchangedEditors() {
     if (!MainForm)
         return false;
     QList<QPointer<QMdiSubWindow>> victims;
@@ -60,7 +67,7 @@ bool closeUnchangedEditorsImpl() {
     return !victims.isEmpty();
 }
 
-void closeApplicationImpl() {
+void TErrorLogShell::CloseApplication() {
     try {
         if (MainForm) {
             MainForm->close();
@@ -101,7 +108,7 @@ bool TMainForm::AppOnShowHint() const {
 }
 
 void InstallMainFormHooks() {
-    SetErrorLogHooks({closeUnchangedEditorsImpl, closeApplicationImpl});
+    LorvinCommands::ProgramServices().Provide<IErrorLogShell>(std::make_shared<TErrorLogShell>());
     InstallWidgetMessageBoxes();
     if (qApp)
         qApp->installEventFilter(new HintFilter(qApp));

@@ -38,37 +38,40 @@ namespace {
 
 // What the script and console windows (below this layer) take from the main window: the editors'
 // pool of untitled numbers, Save, the editor settings and the highlighter choice.
-void ProvideScriptingEnv(TMainForm* form) {
-    TScriptingEnv& env = ScriptingEnv();
-    QPointer<TMainForm> self(form);
-    env.Alloc = [] { return DMLorvin ? DMLorvin->AllocUntitledNumber() : 0; };
-    env.Free = [](int n) {
+class TScriptingHost final : public IScriptingHost {
+public:
+    explicit TScriptingHost(TMainForm* form) : m_form(form) {}
+    int AllocUntitled() override { return DMLorvin ? DMLorvin->AllocUntitledNumber() : 0; }
+    void FreeUntitled(int n) override {
         if (DMLorvin)
             DMLorvin->FreeUntitledNumber(n);
-    };
-    env.InputText = [](QWidget* p, const QString& c, const QString& l, bool* ok) {
-        return TChoosers::instance().Text(p, c, l, QString(), ok);
-    };
-    env.SaveDocument = [self](TlvMemo* memo) {
-        if (!self)
+    }
+    QString InputText(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) override {
+        return TChoosers::instance().Text(parent, caption, prompt, QString(), ok);
+    }
+    bool SaveDocument(TlvMemo* memo) override {
+        if (!m_form)
             return false;
-        self->SetActiveSynMemo(memo, true);
-        if (QAction* save = self->Host().Action("file_save"))
+        m_form->SetActiveSynMemo(memo, true);
+        if (QAction* save = m_form->Host().Action("file_save"))
             save->trigger();
         return !memo->isModified();
-    };
-    env.ChooseHighlighter = [self](TlvMemo* memo, const QString& name) {
-        if (!self)
+    }
+    void ChooseHighlighter(TlvMemo* memo, const QString& name) override {
+        if (!m_form)
             return;
         const TMainForm::THighlighterChoice c = TMainForm::ChooseHighlighterParser(name);
-        self->SetHighlighter(memo, c.highlighter);
-        self->SetParser(memo, c.parser);
-    };
-    env.ApplyEditorSettings = [self](TlvMemo* memo) {
-        if (self)
-            self->ApplyEditorSettings(memo);
-    };
-}
+        m_form->SetHighlighter(memo, c.highlighter);
+        m_form->SetParser(memo, c.parser);
+    }
+    void ApplyEditorSettings(TlvMemo* memo) override {
+        if (m_form)
+            m_form->ApplyEditorSettings(memo);
+    }
+
+private:
+    QPointer<TMainForm> m_form;
+};
 
 // The project's FTP data and the FTP feature's site data name the connection's fields alike.
 template <class From, class To> void CopyConnection(const From& from, To& to) {
@@ -140,7 +143,7 @@ void TMainForm::ConnectFeatures() {
     ConnectExportActions(host);
     ConnectPrintActions(host);
     ConnectGraphicsExportActions(host);
-    ProvideScriptingEnv(this);
+    LorvinCommands::ProgramServices().Provide<IScriptingHost>(std::make_shared<TScriptingHost>(this));
     ConnectScriptingActions(host);       // tools/ui/MainFormScripting.cpp: script and console windows
     ConnectCompletionActions(host);      // mainwindow/ui/MainFormCompletion.cpp
     ConnectInspectorActions(host);       // mainwindow/ui/MainFormInspector.cpp

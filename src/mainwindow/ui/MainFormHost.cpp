@@ -12,7 +12,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-TMainFormHost::TMainFormHost(TMainForm* form) : m_form(form) {}
+TMainFormHost::TMainFormHost(TMainForm* form) : m_form(form) {
+    QObject::connect(&m_documents, &TDocumentList::currentChanged, &m_documents,
+                     [this](TDocument* document) { followCurrent(document); });
+}
 
 TMainFormHost::~TMainFormHost() = default;
 
@@ -173,7 +176,26 @@ void TMainFormHost::WatchCurrentDocument(std::function<void(TlvMemo*)> handler) 
     m_documentWatchers.push_back(std::move(handler));
 }
 
-void TMainFormHost::NoteCurrentDocument(TlvMemo* memo) {
+namespace {
+// The editor of a text document (its view), or null for any other document.
+TlvMemo* editorOf(TDocument* document) {
+    return document ? qobject_cast<TlvMemo*>(document->View()) : nullptr;
+}
+} // namespace
+
+void TMainFormHost::followCurrent(TDocument* document) {
+    QObject::disconnect(m_currentName);
+    if (document) {
+        // Save As gives the current document another name, and with it another preview.
+        m_currentName = QObject::connect(document, &TDocument::fileNameChanged, &m_documents,
+                                         [this, document] { noteCurrentDocument(editorOf(document)); });
+    }
+    noteCurrentDocument(editorOf(document));
+}
+
+void TMainFormHost::noteCurrentDocument(TlvMemo* memo) {
+    if (!m_form)
+        return;
     const QString name = memo ? memo->InfoSet().FileName() : QString();
     if (m_documentNoted && memo == m_lastDocument.data() && name == m_lastDocumentName)
         return;

@@ -39,17 +39,21 @@ public:
     void AddDocumentWindow(QMdiSubWindow* window) override;
     void WatchCurrentDocument(std::function<void(TlvMemo*)> handler) override;
     bool ConfirmEncoding(TlvMemo* memo, const QString& name) override;
-    // The main window's idle update reports the current editor here; the watchers hear of a change.
-    void NoteCurrentDocument(TlvMemo* memo);
 
     LorvinCommands::TServices& Services() override { return m_services; }
 
 private:
+    // The document list's current document changed, or its file name did: the watchers hear of it
+    // when the editor or its name differs from what they heard last.
+    void followCurrent(TDocument* document);
+    void noteCurrentDocument(TlvMemo* memo);
+
     QPointer<TMainForm> m_form;
     TDocumentList m_documents;
     std::array<std::function<bool()>, static_cast<size_t>(LorvinCommands::TFact::Count)> m_facts;
     LorvinCommands::TServices m_services;
     std::vector<std::function<void(TlvMemo*)>> m_documentWatchers;
+    QMetaObject::Connection m_currentName;
     QPointer<TlvMemo> m_lastDocument;
     QString m_lastDocumentName;
     bool m_documentNoted = false;

@@ -58,6 +58,7 @@ void TMainForm::loadHelpTables() {
 }
 
 void TMainForm::ApplyLanguage() {
+    m_notYetText.clear(); // read again in the new language
     if (!LanguageStore)
         return;
     loadHelpTables();

@@ -142,6 +142,10 @@ void TMainForm::UpdateRecentFileMenus() {
     };
     fill("MRUFileList", MRUFileList, &TMainForm::MRUFileListClick);
     fill("MRUProjectsList", MRUProjectsList, &TMainForm::MRUProjectsListClick);
+    // The submenus are on while their lists hold entries: the rules are evaluated when that changes.
+    if (m_enableContext.recentFiles == MRUFileList.isEmpty() ||
+        m_enableContext.recentProjects == MRUProjectsList.isEmpty())
+        UpdateCommandStates();
 }
 
 void TMainForm::MRUFileListClick(const QString& path) {

@@ -131,17 +131,22 @@ void TBrowserPreview::BuildPreviewMenu(const QString& extension, bool project) {
         if (a->objectName().startsWith(QLatin1String("TSB_Linked")))
             a->deleteLater();
     menu->clear();
-    const QString kind = ext.isEmpty() || !m_form->ActiveSynMemo() || QCoreApplication::closingDown()
+    // The extension is the current document's (empty for none); whether an editor is current at the
+    // moment is the rule's part, so the entry is there once the editor becomes current.
+    const QString kind = ext.isEmpty() || QCoreApplication::closingDown()
                              ? QString()
                              : PreviewKindForExtension(ext, GetFileTypeRawMasks(QStringLiteral("XML")),
                                                        GetFileTypeRawMasks(QStringLiteral("HTML")),
                                                        GetFileTypeRawMasks(QStringLiteral("PHP")),
                                                        GetFileTypeRawMasks(QStringLiteral("CSS")));
-    if (kind.isEmpty()) {
-        menu->setEnabled(false);
-        menu->menuAction()->setEnabled(false);
+    // The submenu's enabling follows the fact; the rules are evaluated once the change is done.
+    const bool available = !kind.isEmpty();
+    const bool changed = available != m_available;
+    m_available = available;
+    if (changed)
+        m_form->RequestActionUpdate();
+    if (!available)
         return;
-    }
     QString bare = ext;
     bare.remove(QLatin1Char('.'));
     auto* item = new QAction(previewText(), m_form);
@@ -153,8 +158,6 @@ void TBrowserPreview::BuildPreviewMenu(const QString& extension, bool project) {
     else
         connect(item, &QAction::triggered, this, &TBrowserPreview::TSB_PreviewCSSClick);
     menu->addAction(item);
-    menu->setEnabled(true);
-    menu->menuAction()->setEnabled(true);
 }
 
 TMDIBrowserChild* TBrowserPreview::newBrowserWindow(const QString& path) {
@@ -324,6 +327,8 @@ void TBrowserPreview::TSB_PreviewCSSClick() {
 void ConnectPreviewActions(TMainForm* form, LorvinCommands::TCommandHost& host) {
     auto* preview = new TBrowserPreview(form);
     QPointer<TBrowserPreview> guard(preview);
+    host.ProvideFact(LorvinCommands::TFact::PreviewAvailable,
+                     [guard] { return guard && guard->Available(); });
     // The submenu follows the current document: another editor, or the same one under a new name.
     host.WatchCurrentDocument([guard](TlvMemo* memo) {
         if (guard)

@@ -25,8 +25,10 @@ public:
     explicit TBrowserPreview(TMainForm* form);
     ~TBrowserPreview() override;
 
-    // Rebuilds the Preview submenu for a file extension (empty: emptied and disabled).
+    // Rebuilds the Preview submenu for a file extension (empty: emptied, and its rule turns it off).
     void BuildPreviewMenu(const QString& extension, bool project);
+    // Whether the submenu holds an entry for the current document.
+    bool Available() const { return m_available; }
 
     void TSB_PreviewXMLClick();
     void TSB_PreviewPHPClick();
@@ -58,6 +60,7 @@ private:
     TMDIBrowserChild* newBrowserWindow(const QString& path);
 
     QPointer<TMainForm> m_form;
+    bool m_available = false;
     // One run per browser: a preview in one window never ends the run of another.
     struct TRun {
         QPointer<QWidget> browser;

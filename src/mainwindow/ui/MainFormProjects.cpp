@@ -415,15 +415,17 @@ void TMainForm::TabSheetPopupFor(TMDIProjectChild* window, int tabIndex) {
     popupTab = window ? tabIndex : -1;
     if (QMenu* popup = Commands().menu("TabSheetPopup"))
         popup->setProperty("Tag", popupTab);
-    const bool onTab = window && tabIndex >= 0 && window == ActiveDocumentWindow();
-    if (QMenu* sub = Commands().menu("TBS_ProjectPage")) {
-        sub->setEnabled(onTab);
-        sub->menuAction()->setEnabled(onTab);
-    }
-    if (onTab)
+    TEnableContext tab;
+    ProjectTabContext(tab);
+    if (tab.projectTab)
         Commands().setItemCaption("TSP_TabName", window->MDIPageControl()->tabText(tabIndex));
-    if (QAction* close = Commands().action("TSP_CloseTab"))
-        close->setEnabled(onTab && tabIndex > 0);
+    UpdateCommandStates();
+}
+
+void TMainForm::ProjectTabContext(TEnableContext& context) const {
+    context.projectTab = popupWindow && popupTab >= 0 && popupWindow.data() == ActiveDocumentWindow();
+    // Tab 0 is the preview, no file of the project.
+    context.projectFileTab = context.projectTab && popupTab > 0;
 }
 
 void TMainForm::TSP_CloseTabClick() {

@@ -460,11 +460,7 @@ void TMainForm::TBXComboSaveClick() {
 }
 
 void TMainForm::mm_FilePopup() {
-    if (QMenu* m = Commands().menu("mm_File_RecentFiles"))
-        m->menuAction()->setEnabled(!MRUFileList.isEmpty());
-    if (QMenu* m = Commands().menu("mm_File_RecentProjects"))
-        m->menuAction()->setEnabled(!MRUProjectsList.isEmpty());
-    // The export commands follow their rules like every other action.
+    // The recent-file submenus and the export commands follow their rules like every other action.
     UpdateCommandStates();
 }
 

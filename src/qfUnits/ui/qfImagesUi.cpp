@@ -1,10 +1,10 @@
 #include "qfUnits/ui/qfImagesUi.h"
 
+#include "qfUnits/Messages.h"
 #include "qfUnits/qfGfxExporter.h"
 
 #include <QEvent>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -87,11 +87,6 @@ void TqfCustomOptImg::paintEvent(QPaintEvent*) {
 
 // ---- TqfPicture ------------------------------------------------------------------------------------------
 
-std::function<void(QWidget*, const QString&, const QString&)>& TqfPicture::MessageHook() {
-    static std::function<void(QWidget*, const QString&, const QString&)> hook;
-    return hook;
-}
-
 TqfPicture::TqfPicture(QWidget* parent) : QWidget(parent) {
     m_frameColor = palette().color(QPalette::WindowText);
     resize(89, 89);
@@ -116,10 +111,7 @@ bool TqfPicture::SetFilename(const QString& fileName) {
         if (parentWidget()) {
             const QString text = QStringLiteral("Das angegebene Bild wurde nicht gefunden!");
             const QString caption = QStringLiteral("Fehler beim Öffnen");
-            if (MessageHook())
-                MessageHook()(parentWidget(), text, caption);
-            else
-                QMessageBox::critical(parentWidget(), caption, text);
+            ShowMessageBox(text, caption, mb::OK | mb::ICONERROR);
         }
         return false;
     }

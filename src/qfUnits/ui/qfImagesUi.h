@@ -8,8 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 // Shows a picture scaled into the control by a scale mode and a zoom value, optionally centred.
 class TqfCustomOptImg : public QWidget {
     Q_OBJECT
@@ -85,8 +83,6 @@ public:
     void SetCaption(const QString& text);
     Qt::Alignment Alignment() const { return m_alignment; }
     void SetAlignment(Qt::Alignment a);
-    // Shows the message about a missing file; the program routes it through its message boxes.
-    static std::function<void(QWidget* owner, const QString& text, const QString& caption)>& MessageHook();
     // The copies of the picture that the next paint draws into the given visible area.
     TPictureLayout Layout(const QRect& visible = QRect()) const;
 

@@ -134,10 +134,9 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
         w->SetFileName(path);
     }
     placeNewWindow(host, w);
-    if (ScriptingEnv().ApplyEditorSettings)
-        ScriptingEnv().ApplyEditorSettings(w->getEditor());
-    if (ScriptingEnv().ChooseHighlighter) {
-        ScriptingEnv().ChooseHighlighter(w->getEditor(), QStringLiteral("script.pas"));
+    if (IScriptingHost* scripting = ScriptingHost()) {
+        scripting->ApplyEditorSettings(w->getEditor());
+        scripting->ChooseHighlighter(w->getEditor(), QStringLiteral("script.pas"));
         w->getEditor()->setModified(false);
     }
     w->getEditor()->setFocus();
@@ -147,8 +146,8 @@ TMDIScriptingChild* NewScriptChild(TCommandHost& host, const QString& path) {
 TMDIConsoleChild* NewConsoleChild(TCommandHost& host) {
     auto* w = new TMDIConsoleChild();
     placeNewWindow(host, w);
-    if (ScriptingEnv().ApplyEditorSettings) {
-        ScriptingEnv().ApplyEditorSettings(w->getEditor());
+    if (IScriptingHost* scripting = ScriptingHost()) {
+        scripting->ApplyEditorSettings(w->getEditor());
         w->ApplyLook();
     }
     w->EditInput()->setFocus();

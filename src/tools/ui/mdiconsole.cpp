@@ -2,6 +2,7 @@
 
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/Messages.h"
+#include "qfUnits/Services.h"
 #include "qfUnits/qfOptions.h"
 
 #include <QCloseEvent>
@@ -54,20 +55,18 @@ TOwnPool& ownPool() {
 
 } // namespace
 
-TScriptingEnv& ScriptingEnv() {
-    static TScriptingEnv env;
-    return env;
+IScriptingHost* ScriptingHost() {
+    return LorvinCommands::ProgramServices().Get<IScriptingHost>();
 }
 
 int AllocUntitled() {
-    const TScriptingEnv& p = ScriptingEnv();
-    return p.Alloc ? p.Alloc() : ownPool().Alloc();
+    IScriptingHost* host = ScriptingHost();
+    return host ? host->AllocUntitled() : ownPool().Alloc();
 }
 
 void FreeUntitled(int n) {
-    const TScriptingEnv& p = ScriptingEnv();
-    if (p.Free)
-        p.Free(n);
+    if (IScriptingHost* host = ScriptingHost())
+        host->FreeUntitled(n);
     else
         ownPool().Free(n);
 }

@@ -13,24 +13,28 @@ class QLabel;
 class QSocketNotifier;
 class TlvMemo;
 
-// What the script and console windows take from the main window, set when the main window connects
-// its features. Unset (tests without a main window): a number pool of this module's own, the plain
-// input dialog, no saving and no current editor.
-struct TScriptingEnv {
+// What the script and console windows take from the main window, a service of
+// LorvinCommands::ProgramServices() that the main window provides when it connects its features.
+// Without it (tests without a main window): a number pool of this module's own, the plain input
+// dialog, no saving, no highlighter and no editor settings.
+class IScriptingHost {
+public:
+    virtual ~IScriptingHost() = default;
     // Untitled numbers, shared with the editors ("Unbenannt3", "Konsolenanwendung4").
-    std::function<int()> Alloc;
-    std::function<void(int)> Free;
+    virtual int AllocUntitled() = 0;
+    virtual void FreeUntitled(int n) = 0;
     // An input box: parent, caption, prompt; `ok` tells whether it was accepted.
-    std::function<QString(QWidget*, const QString&, const QString&, bool*)> InputText;
+    virtual QString InputText(QWidget* parent, const QString& caption, const QString& prompt, bool* ok) = 0;
     // Makes the editor the current editor (forced) and saves it the way File > Save does; whether
     // it is saved afterwards.
-    std::function<bool(TlvMemo*)> SaveDocument;
+    virtual bool SaveDocument(TlvMemo* memo) = 0;
     // Highlighter and parser chosen as for a file of that name.
-    std::function<void(TlvMemo*, const QString&)> ChooseHighlighter;
+    virtual void ChooseHighlighter(TlvMemo* memo, const QString& name) = 0;
     // The user's editor settings.
-    std::function<void(TlvMemo*)> ApplyEditorSettings;
+    virtual void ApplyEditorSettings(TlvMemo* memo) = 0;
 };
-TScriptingEnv& ScriptingEnv();
+// The provided service, or null.
+IScriptingHost* ScriptingHost();
 int AllocUntitled();
 void FreeUntitled(int n);
 

@@ -221,8 +221,8 @@ TMDIScriptingChild::TMDIScriptingChild(QWidget* parent)
         host.Readln = [self](const QString& caption, const QString& prompt) {
             bool ok = false;
             QString text;
-            if (ScriptingEnv().InputText)
-                text = ScriptingEnv().InputText(self, caption, prompt, &ok);
+            if (IScriptingHost* scripting = ScriptingHost())
+                text = scripting->InputText(self, caption, prompt, &ok);
             else
                 text = QInputDialog::getText(self, caption, prompt, QLineEdit::Normal, QString(), &ok);
             return ok ? text : QString();
@@ -504,8 +504,9 @@ bool TMDIScriptingChild::CloseQuery() {
     const int answer = ShowMessageBox(text, AppName, mb::YESNOCANCEL | mb::ICONQUESTION);
     if (answer == IDCANCEL || answer == IDFAILED)
         return false;
-    if (answer == IDYES && ScriptingEnv().SaveDocument)
-        return ScriptingEnv().SaveDocument(m_memo);
+    IScriptingHost* scripting = ScriptingHost();
+    if (answer == IDYES && scripting)
+        return scripting->SaveDocument(m_memo);
     return true;
 }
 

@@ -154,13 +154,15 @@ TEST_F(MainFormUi, PictureWindowDisplayModes) {
 TEST_F(MainFormUi, PictureControlFilename) {
     QWidget owner;
     auto* control = new TqfPicture(&owner);
-    QStringList messages;
-    TqfPicture::MessageHook() = [&](QWidget*, const QString& text, const QString&) { messages << text; };
+    const qsizetype boxesBefore = boxes.size();
     const QString png = root + "/p.png";
     ASSERT_TRUE(photo(20, 10).save(png));
     EXPECT_TRUE(control->SetFilename(png));
     EXPECT_EQ(control->Picture().size(), QSize(20, 10));
     EXPECT_FALSE(control->SetFilename(root + "/missing.png"));
+    QStringList messages;
+    for (qsizetype i = boxesBefore; i < boxes.size(); ++i)
+        messages << boxes[i].text;
     EXPECT_EQ(messages, QStringList{"Das angegebene Bild wurde nicht gefunden!"});
     EXPECT_EQ(control->Filename(), png);
     EXPECT_EQ(control->Picture().size(), QSize(20, 10));
@@ -170,7 +172,6 @@ TEST_F(MainFormUi, PictureControlFilename) {
     EXPECT_TRUE(control->Picture().isNull());
     control->SetFrameWidth(50);
     EXPECT_EQ(control->FrameWidth(), 44);
-    TqfPicture::MessageHook() = nullptr;
 }
 
 // The scaled-image control: AutoSize takes the picture's size and lets go when the control is

@@ -1,5 +1,6 @@
 // The main window's logic without widgets: deletion jobs, window placement, toolbar positions, the
 // lists beside the settings, themes and the enabling rules.
+#include "ServiceStubs.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "mainwindow/AppGlobals.h"
@@ -42,7 +43,7 @@ protected:
         QDir().mkpath(temp);
     }
     void TearDown() override {
-        SetDeletionRemoveHook({});
+        WithdrawService<IDeletionRemover>();
         DeletionJobs.clear();
         QDir(temp).removeRecursively();
     }
@@ -86,7 +87,7 @@ TEST_F(DeletionJobsTest, OnlyRegularFilesInTheTemporaryFoldersAreDeleted) {
 TEST_F(DeletionJobsTest, AFileThatCannotBeDeletedStaysAndIsSaved) {
     const QString stuck = makeFile(temp + "/stuck.tmp");
     const QString free = makeFile(temp + "/free.tmp");
-    SetDeletionRemoveHook([&](const QString& p) { return p == stuck ? false : QFile::remove(p); });
+    ProvideDeletionRemover([&](const QString& p) { return p == stuck ? false : QFile::remove(p); });
     AddDeletionJob(stuck);
     AddDeletionJob(free);
     EXPECT_FALSE(RunDeletionJobs());
@@ -102,7 +103,7 @@ TEST_F(DeletionJobsTest, AFileThatCannotBeDeletedStaysAndIsSaved) {
     LoadDeletionJobs(file);
     EXPECT_EQ(DeletionJobs, QStringList({free, stuck})); // blank lines skipped, sorted
 
-    SetDeletionRemoveHook({});
+    WithdrawService<IDeletionRemover>();
     EXPECT_TRUE(RunDeletionJobs());
     EXPECT_FALSE(QFileInfo::exists(stuck));
 }
@@ -281,6 +282,17 @@ TEST(EnableRules, FollowTheEditorState) {
     script.editorReadOnly = false;
     script.scriptWindow = true;
     script.fontSize = 60;
+    // The submenus: recent lists, a preview only with an editor, the project tab pop-up.
+    TEnableContext lists;
+    lists.recentFiles = true;
+    lists.previewAvailable = true;
+    lists.projectFileTab = true; // without the tab itself it means nothing
+    TEnableContext previewed = ro;
+    previewed.previewAvailable = previewed.recentProjects = true;
+    TEnableContext previewTab;
+    previewTab.projectTab = true;
+    TEnableContext fileTab = previewTab;
+    fileTab.projectFileTab = true;
     struct Case {
         R rule;
         const char* action;
@@ -302,6 +314,18 @@ TEST(EnableRules, FollowTheEditorState) {
         {R::Zoom, "zm_ZoomOut", script, true},
         {R::Zoom, "zm_ZoomReset", none, false},
         {R::CanUndo, "", none, false},
+        {R::RecentFiles, "", none, false},
+        {R::RecentFiles, "", lists, true},
+        {R::RecentProjects, "", lists, false},
+        {R::RecentProjects, "", previewed, true},
+        {R::Preview, "", lists, false},
+        {R::Preview, "", previewed, true},
+        {R::Preview, "", ro, false},
+        {R::ProjectTab, "", lists, false},
+        {R::ProjectTab, "", previewTab, true},
+        {R::ProjectFileTab, "", lists, false},
+        {R::ProjectFileTab, "", previewTab, false},
+        {R::ProjectFileTab, "", fileTab, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EnableRuleHolds(c.rule, QString::fromLatin1(c.action), c.c), c.on)

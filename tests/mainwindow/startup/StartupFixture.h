@@ -1,4 +1,5 @@
 #pragma once
+#include "ServiceStubs.h"
 #include "TestEnv.h"
 #include "TestProgram.h"
 #include "mainwindow/AppGlobals.h"
@@ -37,12 +38,12 @@ protected:
         });
         closedApplication = 0;
         closedEditors = false;
-        SetErrorLogHooks({[this] { return closedEditors; }, [this] { ++closedApplication; }});
+        ProvideErrorLogShell([this] { return closedEditors; }, [this] { ++closedApplication; });
         SetErrorLogFolderProbe({});
     }
     void TearDown() override {
         SetMessageBoxProvider({});
-        SetErrorLogHooks({});
+        WithdrawService<IErrorLogShell>();
         SetErrorLogFolderProbe({});
         LanguageStore.reset();
         SettingsStore.reset();

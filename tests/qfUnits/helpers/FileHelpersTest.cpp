@@ -1,5 +1,6 @@
 #include "LorvinVersion.h"
 #include "QtPrinters.h"
+#include "ServiceStubs.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -99,13 +100,13 @@ TEST(FileHelpers, IsFolderWritableLeavesExistingFilesAlone) {
     EXPECT_FALSE(IsFolderWritable(dir + "/file.tmp"));
     EXPECT_FALSE(IsFolderWritable(""));
 
-    SetIsFolderWritableHook([&](const QString& p) -> std::optional<bool> {
+    ProvidePathProbe(TPathQuestion::FolderWritable, [&](const QString& p) -> std::optional<bool> {
         if (p == dir)
             return false;
         return std::nullopt;
     });
     EXPECT_FALSE(IsFolderWritable(dir + "/"));
-    SetIsFolderWritableHook({});
+    WithdrawService<IPathProbes>();
     EXPECT_TRUE(IsFolderWritable(dir));
 }
 
@@ -137,9 +138,9 @@ TEST(FileHelpers, IsFileInUseSeesLocksOfOtherProcesses) {
     EXPECT_FALSE(IsFileInUse(path));
     EXPECT_EQ(readFile(path), QByteArray("<p>"));
 
-    SetIsFileInUseHook([](const QString&) -> std::optional<bool> { return true; });
+    ProvidePathProbe(TPathQuestion::FileInUse, [](const QString&) -> std::optional<bool> { return true; });
     EXPECT_TRUE(IsFileInUse(path));
-    SetIsFileInUseHook({});
+    WithdrawService<IPathProbes>();
 }
 
 TEST(FileHelpers, ShellDeletePathRemovesTreeButFollowsNoLink) {

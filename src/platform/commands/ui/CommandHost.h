@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/commands/CommandNames.h"
-#include "platform/commands/Services.h"
+#include "qfUnits/Services.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +31,7 @@ enum class TFact : unsigned char {
     AssistantVisible,   // ... and shown
     HelpFile,           // the help exists in the program folder
     ColourAtCaret,      // the word at the current editor's caret is a colour
+    PreviewAvailable,   // the current document has a preview (its submenu has an entry)
     Count
 };
 

@@ -628,7 +628,7 @@ TEST_F(Editing, GotoLineTypedAsKeys) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
         int shownColumn = -1;
-        TGotoDlg::ExecHook = [&](TGotoDlg* d) {
+        AnswerDialogs<TGotoDlg>([&](TGotoDlg* d) {
             shownColumn = d->CharNumber->value();
             d->setResult(0);
             d->show(); // as exec() shows it: Enter reaches the visible default button
@@ -650,10 +650,10 @@ TEST_F(Editing, GotoLineTypedAsKeys) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(d->LineNumber, &enter);
             return d->result();
-        };
+        });
         m->setCaret(1, 1);
         run("edit_ExecGoto");
-        TGotoDlg::ExecHook = nullptr;
+        AnswerDialogs<TGotoDlg>(nullptr);
         EXPECT_EQ(shownColumn, 1);
         EXPECT_EQ(m->caretLine(), r.expLine);
         EXPECT_EQ(m->caretColumn(), r.expColumn);
@@ -662,13 +662,13 @@ TEST_F(Editing, GotoLineTypedAsKeys) {
 
 TEST_F(Editing, GotoLineClampsAndWordCountStops) {
     TlvMemo* m = newDocument("ab\r\ncd\r\nef");
-    TGotoDlg::ExecHook = [](TGotoDlg* d) {
+    AnswerDialogs<TGotoDlg>([](TGotoDlg* d) {
         d->LineNumber->setValue(999);
         d->CharNumber->setValue(2);
         return int(QDialog::Accepted);
-    };
+    });
     run("edit_ExecGoto");
-    TGotoDlg::ExecHook = nullptr;
+    AnswerDialogs<TGotoDlg>(nullptr);
     EXPECT_EQ(m->caretLine(), 3);
     EXPECT_EQ(m->caretColumn(), 2);
 
@@ -712,14 +712,14 @@ TEST_F(Editing, TemplateOpensAsTemplateNWithItsHighlighter) {
     EXPECT_EQ(m->text(), "<html>\r\n</html>\r\n");
     EXPECT_EQ(NewFromTemplateFile(MainForm->Host(), root + "/gone.html"), nullptr);
     // The chooser lists the folder's files and hands back the chosen one.
-    TDlgTemplates::ExecHook = [](TDlgTemplates* d) {
+    AnswerDialogs<TDlgTemplates>([](TDlgTemplates* d) {
         d->FilelistView->setCurrentRow(0);
         d->ChosenPath = d->FilelistView->currentItem()->data(Qt::UserRole).toString();
         return int(QDialog::Accepted);
-    };
+    });
     const int before = MainForm->Host().Editors().size();
     run("file_OpenTemplate");
-    TDlgTemplates::ExecHook = nullptr;
+    AnswerDialogs<TDlgTemplates>(nullptr);
     EXPECT_EQ(MainForm->Host().Editors().size(), before + 1);
 }
 
@@ -730,7 +730,7 @@ TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
     QDir().mkpath(TemplatesDir = root + "/templates");
     file("templates/mine.html", "<p>mine</p>\r\n");
     QStringList listed;
-    TDlgTemplates::ExecHook = [&](TDlgTemplates* d) {
+    AnswerDialogs<TDlgTemplates>([&](TDlgTemplates* d) {
         for (int i = 0; i < d->FilelistView->count(); ++i)
             listed << d->FilelistView->item(i)->text();
         const QList<QListWidgetItem*> mine = d->FilelistView->findItems("mine.html", Qt::MatchExactly);
@@ -738,7 +738,7 @@ TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
             return int(QDialog::Rejected);
         d->ChosenPath = mine.first()->data(Qt::UserRole).toString();
         return int(QDialog::Accepted);
-    };
+    });
     struct Row {
         const char* how;
         std::function<void()> make;
@@ -766,7 +766,7 @@ TEST_F(Editing, NewDocumentsWithTextStartWithoutUndo) {
         EXPECT_EQ(m->text(), r.text);
         EXPECT_FALSE(m->isModified());
     }
-    TDlgTemplates::ExecHook = nullptr;
+    AnswerDialogs<TDlgTemplates>(nullptr);
     EXPECT_TRUE(listed.contains("mine.html"));
     EXPECT_TRUE(listed.contains("HTML5 Seite.html")) << listed.join(", ").toStdString();
 }
@@ -864,7 +864,7 @@ TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
     // The command: the first unknown word is changed, the next added to user.dic, then abort.
     QList<QString> asked;
     int step = 0;
-    TDlgSpellCheckProp::ExecHook = [&](TDlgSpellCheckProp* d) {
+    AnswerDialogs<TDlgSpellCheckProp>([&](TDlgSpellCheckProp* d) {
         asked << d->edUnknown->text();
         ++step;
         if (step == 1) {
@@ -872,10 +872,10 @@ TEST_F(Editing, SpellCheckMarksWhatHunspellReports) {
             return 1;
         }
         return step == 2 ? 8 : 3;
-    };
+    });
     SettingsStore->WriteString("SpellCheck", "Dic", "/usr/share/hunspell/de_DE.dic");
     run("edit_SpellCheck");
-    TDlgSpellCheckProp::ExecHook = nullptr;
+    AnswerDialogs<TDlgSpellCheckProp>(nullptr);
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], oracle[0]);
     EXPECT_TRUE(m->text().startsWith("Dies ist ein Test mit"));

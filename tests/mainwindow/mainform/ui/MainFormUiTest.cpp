@@ -1,5 +1,6 @@
 // The real main window on the offscreen platform: settings round trip, placement, documents to reopen,
 // the close query, language application, themes, function keys and the shell actions.
+#include "ServiceStubs.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "TestProgram.h"
@@ -62,8 +63,7 @@ protected:
     }
     void TearDown() override {
         delete MainForm.data();
-        SetIsFolderWritableHook({});
-        SetIsFileInUseHook({});
+        WithdrawService<IPathProbes>();
         SettingsStore.reset();
         LanguageStore.reset();
         PendingPaths.clear();
@@ -270,20 +270,21 @@ TEST_F(MainFormUi, UnwritableFolderOrBusyFileSavesNoSettings) {
     auto formats = std::make_shared<TFormats>();
     formats->saved = &formatsSaved;
     f->Services().Provide<LorvinCommands::IFileFormats>(formats);
-    SetIsFolderWritableHook([&](const QString& dir) -> std::optional<bool> {
+    ProvidePathProbe(TPathQuestion::FolderWritable, [&](const QString& dir) -> std::optional<bool> {
         return QDir(dir) == QDir(DataDir) ? std::optional<bool>(false) : std::nullopt;
     });
     EXPECT_FALSE(f->SaveSettings(SettingsFile));
     EXPECT_EQ(formatsSaved, 0);
     EXPECT_EQ(readFile(SettingsFile), "[Options]\r\nTBLayout=Roma\r\n");
 
-    SetIsFolderWritableHook({});
-    SetIsFileInUseHook([&](const QString& p) -> std::optional<bool> { return p == SettingsFile; });
+    WithdrawService<IPathProbes>();
+    ProvidePathProbe(TPathQuestion::FileInUse,
+                     [&](const QString& p) -> std::optional<bool> { return p == SettingsFile; });
     EXPECT_TRUE(f->SaveSettings(SettingsFile));
     EXPECT_EQ(formatsSaved, 1) << "the file-type table is still saved";
     EXPECT_EQ(readFile(SettingsFile), "[Options]\r\nTBLayout=Roma\r\n");
 
-    SetIsFileInUseHook({});
+    WithdrawService<IPathProbes>();
     EXPECT_TRUE(f->SaveSettings(SettingsFile));
     EXPECT_EQ(TIniStream(SettingsFile).ReadString("Options", "TBLayout", ""), "Eos");
 }
@@ -418,13 +419,13 @@ TEST_F(MainFormUi, JobsThatRemainAreKeptForTheNextStart) {
     writeFile(stuck, "x");
     writeFile(DeleteJobsFile, stuck + "\r\n" + root + "/outside.txt\r\n");
     writeFile(root + "/outside.txt", "keep");
-    SetDeletionRemoveHook([](const QString&) { return false; });
+    ProvideDeletionRemover([](const QString&) { return false; });
     TMainForm* f = create(); // runs the jobs at creation
     EXPECT_EQ(DeletionJobs, QStringList{stuck});
     EXPECT_EQ(readFile(root + "/outside.txt"), "keep");
     closeWindow();
     EXPECT_EQ(readFile(DeleteJobsFile), stuck + "\r\n");
-    SetDeletionRemoveHook({});
+    WithdrawService<IDeletionRemover>();
     create();
     EXPECT_TRUE(DeletionJobs.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(stuck));

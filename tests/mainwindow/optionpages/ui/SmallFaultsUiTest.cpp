@@ -83,7 +83,8 @@ TEST_F(SmallFaultsUi, AnUnreadableFolderSaysSoInTheFileList) {
     const QString empty = root + "/empty";
     QDir().mkpath(locked);
     QDir().mkpath(empty);
-    const TPathProbeHook old = SetIsFolderReadableHook([locked](const QString& path) -> std::optional<bool> {
+    const auto old = LorvinCommands::ProgramServices().Shared<IPathProbes>();
+    ProvidePathProbe(TPathQuestion::FolderReadable, [locked](const QString& path) -> std::optional<bool> {
         if (path == locked)
             return false;
         return std::nullopt;
@@ -104,5 +105,5 @@ TEST_F(SmallFaultsUi, AnUnreadableFolderSaysSoInTheFileList) {
             EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsEnabled);
         }
     }
-    SetIsFolderReadableHook(old);
+    LorvinCommands::ProgramServices().Provide<IPathProbes>(old);
 }

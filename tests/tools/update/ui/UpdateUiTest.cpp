@@ -200,7 +200,8 @@ TEST_F(UpdateUi, ProgramFolderThatCannotBeReplacedKeepsTheDownload) {
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_newavail; }));
     click(d, "btn_DownloadNewVersion");
     ASSERT_TRUE(waitFor([&] { return d->PageIndex() == TUpdateDlg::p_downloaded; }));
-    SetIsFolderWritableHook([](const QString&) { return std::optional<bool>(false); });
+    ProvidePathProbe(TPathQuestion::FolderWritable,
+                     [](const QString&) { return std::optional<bool>(false); });
     int starts = 0;
     d->CloseProgram = [] { return true; };
     d->StartDetached = [&starts](const QString&, const QStringList&) { return ++starts > 0; };
@@ -212,7 +213,7 @@ TEST_F(UpdateUi, ProgramFolderThatCannotBeReplacedKeepsTheDownload) {
     EXPECT_NE(readFile(AppDir + "/lorvin"), "new build");
 
     // A file changed on disk after the download is refused and deleted before anything runs.
-    SetIsFolderWritableHook({});
+    WithdrawService<IPathProbes>();
     writeFile(d->WebUpdate()->DownloadedFile(), "changed");
     boxes.clear();
     d->lblPathClick();
