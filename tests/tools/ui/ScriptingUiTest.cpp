@@ -414,6 +414,16 @@ TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
     }
 }
 
+// A line finished by a break that comes on its own, after a pause, is still the last line read (the
+// prompt before it is part of the line).
+TEST_F(ConsoleUi, LastLineEndedByALateBreak) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    w->SubmitInput("printf 'late'; sleep 0.5; printf '\\n'; sleep 3");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("late\n"); })) << output(w).toStdString();
+    EXPECT_TRUE(w->LastOutputLine().endsWith("late")) << w->LastOutputLine().toStdString();
+}
+
 TEST_F(ConsoleUi, ClosingEndsTheInterpreterAndEverythingItStarted) {
     TMDIConsoleChild* w = newConsole();
     QPointer<TMDIConsoleChild> alive(w);
