@@ -64,11 +64,23 @@ double ours(bool& ok) {
     return s;
 }
 
-QByteArray run(const QString& program, const QStringList& args) {
+// A tool's standard output. A tool that leaves a server behind (tmux new-session) must not hand it
+// our pipes, or the wait for the tool's end waits for the server: `detached` gives it none.
+QByteArray run(const QString& program, const QStringList& args, bool detached = false) {
     QProcess p;
+    if (detached) {
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+    }
     p.start(program, args);
-    p.waitForFinished(600000);
-    return p.readAllStandardOutput();
+    if (!p.waitForFinished(120000)) {
+        std::fprintf(stderr, "console: %s %s did not end\n", qPrintable(program),
+                     qPrintable(args.join(u' ')));
+        p.kill();
+        p.waitForFinished();
+    }
+    return detached ? QByteArray() : p.readAllStandardOutput();
 }
 
 // tmux: a session started with the interpreter, the command typed (with a signal behind it, so that
@@ -76,19 +88,21 @@ QByteArray run(const QString& program, const QStringList& args) {
 struct Tmux {
     QString program, socket, config;
     QStringList base() const { return {QStringLiteral("-S"), socket, QStringLiteral("-f"), config}; }
-    QByteArray call(const QStringList& args) const { return run(program, base() + args); }
+    QByteArray call(const QStringList& args, bool detached = false) const {
+        return run(program, base() + args, detached);
+    }
 
     double once(bool& ok) const {
         QElapsedTimer t;
         t.start();
-        call({"new-session", "-d", "-x", "80", "-y", "24", "-s", "b", kShell, "-i"});
+        call({"new-session", "-d", "-x", "80", "-y", "24", "-s", "b", kShell, "-i"}, true);
         call({"send-keys", "-t", "b",
               kCommand + QStringLiteral("; ") + program + QStringLiteral(" -S ") + socket +
                   QStringLiteral(" wait-for -S seqDone"),
               "Enter"});
         call({"wait-for", "seqDone"});
         bool shown = false;
-        for (int i = 0; i < 12000 && !shown; ++i) {
+        for (int i = 0; i < 1200 && !shown; ++i) {
             const QByteArray screen = call({"capture-pane", "-p", "-t", "b"});
             shown = screen.contains("\n1000000\n");
         }
