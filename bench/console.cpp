@@ -86,13 +86,17 @@ QByteArray run(const QString& program, const QStringList& args, bool detached = 
 // tmux: a session started with the interpreter, the command typed (with a signal behind it, so that
 // nobody has to poll while seq runs), until the pane shows the last line.
 struct Tmux {
-    QString program, socket, config;
+    QString program, folder, config;
+    QString socket;
+    int runs = 0;
     QStringList base() const { return {QStringLiteral("-S"), socket, QStringLiteral("-f"), config}; }
     QByteArray call(const QStringList& args, bool detached = false) const {
         return run(program, base() + args, detached);
     }
 
-    double once(bool& ok) const {
+    double once(bool& ok) {
+        // A server of its own each run: a server still ending from the last run is never reached.
+        socket = folder + QStringLiteral("/tmux%1.sock").arg(++runs);
         QElapsedTimer t;
         t.start();
         call({"new-session", "-d", "-x", "80", "-y", "24", "-s", "b", kShell, "-i"}, true);
@@ -105,10 +109,18 @@ struct Tmux {
         for (int i = 0; i < 1200 && !shown; ++i) {
             const QByteArray screen = call({"capture-pane", "-p", "-t", "b"});
             shown = screen.contains("\n1000000\n");
+            if (!shown && i == 1199)
+                std::fprintf(stderr, "tmux: the pane shows: %s\n", screen.constData());
         }
         const double s = t.nsecsElapsed() / 1e9;
-        ok =
-            shown && holdsOutput(QString::fromUtf8(call({"capture-pane", "-p", "-S", "-", "-t", "b"}))) && ok;
+        const QByteArray history = call({"capture-pane", "-p", "-S", "-", "-t", "b"});
+        if (!shown)
+            std::fprintf(stderr, "tmux: the pane never showed the last line\n");
+        else if (!holdsOutput(QString::fromUtf8(history)))
+            std::fprintf(stderr,
+                         "tmux: the scroll-back of %lld lines lacks lines of the output; it begins: %s\n",
+                         (long long)history.count('\n'), history.left(300).constData());
+        ok = shown && holdsOutput(QString::fromUtf8(history)) && ok;
         call({"kill-server"});
         return s;
     }
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
         std::printf("bench console: skipped (tmux or script is not installed)\n");
         return 0;
     }
-    Tmux peer{tmux, dir.filePath(QStringLiteral("tmux.sock")), dir.filePath(QStringLiteral("tmux.conf"))};
+    Tmux peer{tmux, dir.path(), dir.filePath(QStringLiteral("tmux.conf"))};
     bench::writeBytes(peer.config, "set -g history-limit 1100000\nset -g status off\n");
     const QString scriptOut = dir.filePath(QStringLiteral("script.out"));
 
