@@ -3,8 +3,11 @@
 // on a pseudo-terminal, its scroll-back large enough to keep the whole output, as the console keeps
 // it), until tmux shows the last line. A second line sets the console against the limit of the
 // transport alone: the same command run on a pseudo-terminal by script(1), its output going into a
-// file and no screen at all. Median of 5 runs of each side, taken in turns; after every run the whole
-// output, 1 to 1000000 line by line, is checked on each side.
+// file and no screen at all. On a terminal seq writes every line as it goes; the console hands its
+// interpreter pipes (the terminal is only its controlling one), so there seq writes in blocks, as
+// into any pipe: a difference of the two programs that the lines include. Median of 5 runs of each
+// side, taken in turns; after every run the whole output, 1 to 1000000 line by line, is checked on
+// each side.
 #include "BenchCommon.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "tools/ui/mdiconsole.h"
