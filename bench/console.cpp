@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         std::printf("bench console: skipped (tmux or script is not installed)\n");
         return 0;
     }
-    Tmux peer{tmux, dir.path(), dir.filePath(QStringLiteral("tmux.conf"))};
+    Tmux peer{tmux, dir.path(), dir.filePath(QStringLiteral("tmux.conf")), QString(), 0};
     bench::writeBytes(peer.config, "set -g history-limit 1100000\nset -g status off\n");
     const QString scriptOut = dir.filePath(QStringLiteral("script.out"));
 
