@@ -1,5 +1,7 @@
-// Archive codec speed and size beside gzip -6 / gunzip on the same source text, in the same run, the
-// two sides in turns, file to file, each round trip checked.
+// Archive codec speed beside gzip on the same source text, in the same run, the two sides in turns,
+// file to file, each round trip checked. The peer is gzip at the fastest level whose file is no
+// larger than ours (a slower level that packs tighter than we do would be another job); where even
+// gzip -9 writes a larger file, gzip -9.
 #include "BenchCommon.h"
 #include "export/HKCompress.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -75,12 +78,24 @@ void measure(qsizetype megabytes, const QString& tmp) {
         f.write(text);
     }
 
+    // The level of the peer: the lowest whose file is no larger than ours.
+    bool oursOk = ourTool(true, plainFile, lzhFile), peerOk = true;
+    const qint64 ourSize = QFileInfo(lzhFile).size();
+    int level = 1;
+    QList<qint64> levelSizes;
+    for (int l = 1; l <= 9; ++l) {
+        peerOk &= runTool({"-" + QString::number(l), "-c"}, plainFile, gzFile);
+        levelSizes << QFileInfo(gzFile).size();
+    }
+    while (level < 9 && levelSizes.at(level - 1) > ourSize)
+        ++level;
+    const QString levelArg = "-" + QString::number(level);
+
     constexpr int kRuns = 5;
-    bool oursOk = true, peerOk = true;
     const bench::TimedPair c = bench::interleaved(
         kRuns, [&] { oursOk &= ourTool(true, plainFile, lzhFile); },
         [&] {
-            peerOk &= runTool({"-6", "-c"}, plainFile, gzFile);
+            peerOk &= runTool({levelArg, "-c"}, plainFile, gzFile);
         });
     // Unpacking 10 MB takes a few hundredths of a second: each timed run then unpacks five times on
     // each side, so that no run is shorter than a tenth of a second.
@@ -110,15 +125,22 @@ void measure(qsizetype megabytes, const QString& tmp) {
     const qint64 gzSize = QFileInfo(gzFile).size();
     const double ourRatio = 100.0 * double(packed.size()) / double(text.size());
     const double gzRatio = 100.0 * double(gzSize) / double(text.size());
+    QStringList sizes;
+    for (int l = 1; l <= 9; ++l)
+        sizes << QStringLiteral("-%1 %2%").arg(l).arg(
+            100.0 * double(levelSizes.at(l - 1)) / double(text.size()), 0, 'f', 2);
     std::printf(
-        "bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -6 -c, file to file, round trip "
-        "checked; %.1f vs %.1f MB/s; size %.2f%% vs %.2f%% of input, size ratio %.3f)\n",
-        (long long)megabytes, c.ours, c.peer, c.ours / c.peer, mb / c.ours, mb / c.peer, ourRatio, gzRatio,
-        ourRatio / gzRatio);
-    std::printf("bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -d -c, file to file, "
-                "output compared; %.1f vs %.1f MB/s of output; %d round(s) per timed run on each side)\n",
-                (long long)megabytes, d.ours, d.peer, d.ours / d.peer, mb * rounds / d.ours,
-                mb * rounds / d.peer, rounds);
+        "bench archive_compress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip %s -c, the fastest level "
+        "whose file is no larger than ours; file to file, round trip checked; %.1f vs %.1f MB/s; size "
+        "%.2f%% vs %.2f%% of input, size ratio %.3f; gzip sizes %s)\n",
+        (long long)megabytes, c.ours, c.peer, c.ours / c.peer, qPrintable(levelArg), mb / c.ours, mb / c.peer,
+        ourRatio, gzRatio, ourRatio / gzRatio, qPrintable(sizes.join(u' ')));
+    std::printf(
+        "bench archive_decompress_%lldMB: ours=%.3f peer=%.3f ratio=%.2f (gzip -d -c of the gzip %s file, "
+        "file to file, output compared; %.1f vs %.1f MB/s of output; %d round(s) per timed run on each "
+        "side)\n",
+        (long long)megabytes, d.ours, d.peer, d.ours / d.peer, qPrintable(levelArg), mb * rounds / d.ours,
+        mb * rounds / d.peer, rounds);
     std::fflush(stdout);
 }
 

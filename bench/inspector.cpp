@@ -3,14 +3,15 @@
 //   inspectorCaret:   caret moves line by line through a generated 1 MB style sheet in an editor; at
 //                     each stop the inspector's CSS view does what the status handler does: the rule
 //                     around the caret is found in the editor's buffer, and a rule not shown yet is
-//                     parsed and shown in the grid (the shipped property table); against finding the
-//                     enclosing rule with a plain QString::lastIndexOf scan of the text.
+//                     parsed and shown in the grid (the shipped property table). No program does this
+//                     job, so the line gives the time per caret move alone; the selector shown at every
+//                     stop is checked against the enclosing rule found by a plain scan of the text.
 //   completionFilter: the pop-up's prefix filter over the largest list (PHP) for a series of typed
-//                     prefixes; against QScintilla's own autocompletion list shown with the same items
-//                     and the same prefixes.
+//                     prefixes, against QCompleter on the same list (no window), case ignored, with the
+//                     same prefixes; both start each pass afresh, so neither reuses the last pass.
 //
-// Each side's timed run repeats its pass as often as keeps it at 0.1 s or more, and the time per pass
-// is reported; median of 5 runs per side, taken in turns. Both sides' answers are compared.
+// Each timed run repeats its pass as often as keeps it at 0.1 s or more, and the time per pass is
+// reported; median of 5 runs (per side, taken in turns). Each line checks its answers.
 #include "BenchCommon.h"
 #include "mainwindow/InspectorLogic.h"
 #include "mainwindow/ui/MainFormCompletion.h"
@@ -20,8 +21,10 @@
 #include "qfUnits/IniStreams.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringListModel>
 #include <QTextStream>
 
 #include <algorithm>
@@ -104,9 +107,9 @@ int main(int argc, char** argv) {
         for (int l = 0; l < stops; ++l)
             caret << memo.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                         static_cast<unsigned long>(l));
-        // The peer scans the document text it already holds: the nearest "{" and "}" before the end
-        // of the caret's line decide whether the line is inside a rule (from its "{" line to the line
-        // before its "}"), and the text between the "}" before that "{" and the "{" is its selector.
+        // The check scans the document text: the nearest "{" and "}" before the end of the caret's
+        // line decide whether the line is inside a rule (from its "{" line to the line before its
+        // "}"), and the text between the "}" before that "{" and the "{" is its selector.
         const QString whole = memo.text();
         QList<qsizetype> offsets;
         qsizetype at = 0;
@@ -115,56 +118,50 @@ int main(int argc, char** argv) {
             offsets << at;
             ++at;
         }
-        // The selector shown (empty where none) at each stop, per side.
-        QStringList oursShown(stops), peerShown(stops);
+        // The selector shown (empty where none) at each stop, ours and the scan's.
+        QStringList oursShown(stops), checkShown(stops);
         auto oursPass = [&] {
             for (int l = 0; l < stops; ++l) {
                 view.UpdateCssAt(&memo, caret[l]);
                 oursShown[l] = view.LastContext();
             }
         };
-        auto peerPass = [&] {
+        auto checkPass = [&] {
             for (int l = 0; l < stops; ++l) {
                 const qsizetype open = whole.lastIndexOf(u'{', offsets[l]);
                 const qsizetype close = whole.lastIndexOf(u'}', offsets[l]);
                 if (open > close) {
                     const qsizetype before = whole.lastIndexOf(u'}', open);
-                    peerShown[l] = whole.mid(before + 1, open - before - 1).trimmed();
+                    checkShown[l] = whole.mid(before + 1, open - before - 1).trimmed();
                 } else {
-                    peerShown[l].clear();
+                    checkShown[l].clear();
                 }
             }
         };
-        // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
-        const int oursPasses = passesPerRun(oursPass), peerPasses = passesPerRun(peerPass);
-        bench::TimedPair t =
-            bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
-        t.ours /= oursPasses;
-        t.peer /= peerPasses;
+        // Our pass repeated until a timed run takes 0.1 s or more; the time is per caret move.
+        const int oursPasses = passesPerRun(oursPass);
+        const double perMove = bench::medianOf(5, repeat(oursPasses, oursPass)) / oursPasses / stops;
+        checkPass();
         const qsizetype inside = stops - oursShown.count(QString());
         qsizetype differs = 0;
-        while (differs < stops && oursShown.at(differs) == peerShown.at(differs))
+        while (differs < stops && oursShown.at(differs) == checkShown.at(differs))
             ++differs;
-        if (differs < stops || inside == 0)
+        if (differs < stops || inside == 0) {
             bench::reportMismatch("inspectorCaret",
                                   differs < stops ? QStringLiteral("line %1: \"%2\" shown against \"%3\"")
                                                         .arg(differs + 1)
-                                                        .arg(oursShown.at(differs), peerShown.at(differs))
+                                                        .arg(oursShown.at(differs), checkShown.at(differs))
                                                         .toUtf8()
                                                         .constData()
                                                   : "no stop inside a rule");
-        else
-            bench::report(
-                "inspectorCaret", t.ours, t.peer,
-                QStringLiteral("QString::lastIndexOf scan for the enclosing rule and its selector; "
-                               "time per pass of %2 stops, %1/%4 passes a timed run; the selector at "
-                               "every stop (%3 inside a rule) checked on both sides")
-                    .arg(oursPasses)
-                    .arg(stops)
-                    .arg(inside)
-                    .arg(peerPasses)
-                    .toUtf8()
-                    .constData());
+        } else {
+            std::printf(
+                "bench inspectorCaret: ours=%.2f us per caret move, no peer (no program does this job; "
+                "%d stops, %d passes a timed run; the selector at every stop, %lld inside a rule, "
+                "checked against a plain scan of the text for the enclosing rule)\n",
+                perMove * 1e6, stops, oursPasses, (long long)inside);
+            std::fflush(stdout);
+        }
     }
 
     // ---- completionFilter ----
@@ -180,37 +177,28 @@ int main(int argc, char** argv) {
         const QStringList prefixes{"$",  "$v",  "$va",  "$var1", "$var12", "s",
                                    "st", "str", "strl", "a",     "ar",     "arr"};
         TCompletionModel model;
-        model.SetSource(items, inserts);
-        // Per prefix: our row count and first row's insert text; the peer's current item.
-        QList<int> oursRows(prefixes.size());
-        QStringList oursFirst(prefixes.size()), peerCurrent(prefixes.size());
+        // Per prefix: the insert texts offered, ours and the peer's.
+        QList<QStringList> oursOffered(prefixes.size()), peerOffered(prefixes.size());
+        QList<int> oursRows(prefixes.size()), peerRows(prefixes.size());
+        QStringList oursFirst(prefixes.size()), peerFirst(prefixes.size());
         auto oursPass = [&] {
+            model.SetSource(items, inserts);
             for (int i = 0; i < prefixes.size(); ++i) {
                 model.SetPrefix(prefixes.at(i));
                 oursRows[i] = model.rowCount();
                 oursFirst[i] = model.InsertText(0);
             }
         };
-        TSynMemo memo;
-        QStringList sorted = inserts;
-        std::sort(sorted.begin(), sorted.end());
-        const QByteArray list = sorted.join(u'\n').toUtf8();
-        memo.SendScintilla(QsciScintilla::SCI_AUTOCSETSEPARATOR, long('\n'));
-        memo.SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1L);
-        // One line per prefix, so each show only moves the caret to the end of its line.
-        memo.setText(prefixes.join(QStringLiteral("\r\n")));
-        QByteArray current(4096, '\0');
+        // The peer completes on the entries the pop-up can offer: those with an insert text.
+        QStringListModel list(inserts.mid(0, std::min(inserts.size(), items.size())));
         auto peerPass = [&] {
+            QCompleter completer;
+            completer.setModel(&list);
+            completer.setCaseSensitivity(Qt::CaseInsensitive);
             for (int i = 0; i < prefixes.size(); ++i) {
-                const QString& p = prefixes.at(i);
-                memo.setCaret(i + 1, int(p.size()) + 1);
-                memo.SendScintilla(QsciScintilla::SCI_AUTOCSHOW, long(p.size()), list.constData());
-                const long n =
-                    memo.SendScintilla(QsciScintilla::SCI_AUTOCGETCURRENTTEXT, 0ul, current.data());
-                peerCurrent[i] = memo.SendScintilla(QsciScintilla::SCI_AUTOCGETCURRENT) >= 0
-                                     ? QString::fromUtf8(current.constData(), n)
-                                     : QString();
-                memo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+                completer.setCompletionPrefix(prefixes.at(i));
+                peerRows[i] = completer.completionCount();
+                peerFirst[i] = completer.setCurrentRow(0) ? completer.currentCompletion() : QString();
             }
         };
         // Each side repeats its pass until its timed run takes 0.1 s or more; the times are per pass.
@@ -219,30 +207,39 @@ int main(int argc, char** argv) {
             bench::interleaved(5, repeat(oursPasses, oursPass), repeat(peerPasses, peerPass));
         t.ours /= oursPasses;
         t.peer /= peerPasses;
-        // Both sides filter by the prefix ignoring case: where ours offers rows, the peer's current
-        // item is one of them (it starts with the prefix and is one of our rows), and where ours
-        // offers none, the peer has no current item.
-        bool same = true;
-        for (int i = 0; i < prefixes.size(); ++i) {
-            model.SetPrefix(prefixes.at(i));
-            bool among = false;
-            for (int r = 0; r < model.rowCount() && !among; ++r)
-                among = model.InsertText(r) == peerCurrent.at(i);
-            same = same && (oursRows.at(i) > 0
-                                ? among && peerCurrent.at(i).startsWith(prefixes.at(i), Qt::CaseInsensitive)
-                                : peerCurrent.at(i).isEmpty());
+        // Both sides offer the same entries in the same order for every prefix.
+        bool same = oursRows == peerRows && oursFirst == peerFirst;
+        {
+            QCompleter completer;
+            completer.setModel(&list);
+            completer.setCaseSensitivity(Qt::CaseInsensitive);
+            for (int i = 0; i < prefixes.size(); ++i) {
+                model.SetPrefix(prefixes.at(i));
+                for (int r = 0; r < model.rowCount(); ++r)
+                    oursOffered[i] << model.InsertText(r);
+                completer.setCompletionPrefix(prefixes.at(i));
+                for (int r = 0; completer.setCurrentRow(r); ++r)
+                    peerOffered[i] << completer.currentCompletion();
+            }
         }
+        same = same && oursOffered == peerOffered;
+        qsizetype offered = 0;
+        for (const QStringList& o : oursOffered)
+            offered += o.size();
         if (!same)
             bench::reportMismatch("completionFilter", "a prefix's offered items differ");
         else
             bench::report(
                 "completionFilter", t.ours, t.peer,
-                QStringLiteral("QScintilla autocompletion list, same items and prefixes; time per "
-                               "pass of %2 prefixes, %1/%3 passes a timed run; the items offered for "
-                               "every prefix checked on both sides")
+                QStringLiteral("QCompleter on a QStringListModel of the same %4 entries, no window, "
+                               "case ignored, same prefixes; time per pass of %2 prefixes, %1/%3 "
+                               "passes a timed run; the %5 entries offered over all prefixes, in "
+                               "order, checked on both sides")
                     .arg(oursPasses)
                     .arg(prefixes.size())
                     .arg(peerPasses)
+                    .arg(list.rowCount())
+                    .arg(offered)
                     .toUtf8()
                     .constData());
     }

@@ -5,8 +5,10 @@
 // Every written file is read back with Qt's image readers: the lossless ones (PNG, TIF) must give
 // the source's pixels on both sides; the lossy ones (JPG, GIF) a 3000 x 2000 picture near the source
 // on both sides (PSNR over the colour channels: the noisy picture keeps JPEG at quality 80 near
-// 22 dB), the JPEG ones within 1 dB of each other (the same libjpeg at the same quality), the GIF
-// ones with at most 256 colours (the two quantisers differ: convert dithers).
+// 22 dB). The JPEG ones lie within 1 dB of each other (the same libjpeg at the same quality). The GIF
+// peer is convert without dithering, its most faithful setting (its dithered file lies 2 to 3 dB
+// lower); ours, which dithers, must come within 1 dB of it or above, so the times compare pictures of
+// equal quality. Both GIF files hold at most 256 colours.
 #include "BenchCommon.h"
 #include "qfUnits/qfGfxExporter.h"
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     } jobs[] = {{"pictureExport-png", 5, "png", {"-quality", "75"}, true, 0, 1},
                 {"pictureExport-jpg", 4, "jpg", {"-quality", "80"}, false, 1, 3},
                 {"pictureExport-tif", 7, "tif", {"-compress", "none"}, true, 0, 3},
-                {"pictureExport-gif", 2, "gif", {}, false, 100, 1}};
+                {"pictureExport-gif", 2, "gif", {"+dither"}, false, 1, 1}};
     const double minPsnr = 20; // the least PSNR to the source of a lossy file
     for (const Job& j : jobs) {
         const QString ourFile = dir.path() + "/ours." + j.ext;
@@ -137,8 +139,9 @@ int main(int argc, char** argv) {
             same = same && std::isinf(oursPsnr) && std::isinf(peerPsnr);
             checked = QStringLiteral("read back: the source's 3000 x 2000 pixels on both sides");
         } else {
-            same = same && oursPsnr >= minPsnr && peerPsnr >= minPsnr &&
-                   std::abs(oursPsnr - peerPsnr) <= j.maxGap;
+            // A GIF of ours may be better than the peer's, never worse by more than the gap.
+            const double gap = j.type == 2 ? peerPsnr - oursPsnr : std::abs(oursPsnr - peerPsnr);
+            same = same && oursPsnr >= minPsnr && peerPsnr >= minPsnr && gap <= j.maxGap;
             checked = QStringLiteral("read back: 3000 x 2000, PSNR to the source ours %1 dB, peer %2 dB")
                           .arg(oursPsnr, 0, 'f', 1)
                           .arg(peerPsnr, 0, 'f', 1);

@@ -1,5 +1,6 @@
 #include "mainwindow/PhpVarTokenizer.h"
 
+#include <array>
 #include <cstring>
 
 namespace PhpVarTokenizer {
@@ -15,6 +16,14 @@ inline bool isLabelChar(unsigned char c) {
 inline bool isSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The bytes that mean something in code; runs of any others are passed over in one go.
+constexpr std::array<bool, 256> kCodeMarks = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'?', '#', '/', '\'', '"', '`', '<', '$', '{', '}'})
+        t[c] = true;
+    return t;
+}();
 
 class Scanner {
 public:
@@ -173,6 +182,8 @@ private:
                 break;
             default:
                 ++p;
+                while (p < m_n && !kCodeMarks[m_d[p]])
+                    ++p;
                 break;
             }
             if (m_closed)

@@ -6,32 +6,64 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Distinct tokens with counts, in the order first met.
+// Distinct tokens with counts, in the order first met. A token is looked up by its bytes in the
+// scanned text, which outlives the collector, so a token met again costs a hash and a compare and
+// nothing is allocated for it; only a new one is decoded.
 class Collector {
 public:
-    explicit Collector(int minLength) : m_min(minLength) {}
+    explicit Collector(int minLength) : m_min(minLength), m_cells(1024) {}
     void add(const char* p, qsizetype len) {
-        const QByteArray key(p, len);
-        auto it = m_index.constFind(key);
-        if (it != m_index.constEnd()) {
-            ++m_results[*it].count;
-            return;
+        const size_t hash = qHash(QByteArrayView(p, len));
+        size_t i = hash & (m_cells.size() - 1);
+        while (m_cells[i].bytes) {
+            const Cell& c = m_cells[i];
+            if (c.hash == hash && c.length == len && std::memcmp(c.bytes, p, size_t(len)) == 0) {
+                if (c.result >= 0)
+                    ++m_results[c.result].count;
+                return;
+            }
+            i = (i + 1) & (m_cells.size() - 1);
         }
-        const QString text = QString::fromUtf8(key);
-        if (text.size() <= m_min)
-            return;
-        m_index.insert(key, int(m_results.size()));
-        m_results.append({text, 1});
+        // A token too short to offer is remembered too, so that it is decoded once.
+        const QString text = QString::fromUtf8(p, len);
+        const int result = text.size() > m_min ? int(m_results.size()) : -1;
+        if (result >= 0)
+            m_results.append({text, 1});
+        m_cells[i] = {p, len, hash, result};
+        if (++m_used * 2 > m_cells.size())
+            grow();
     }
     TScanResults take() { return std::move(m_results); }
 
 private:
+    struct Cell {
+        const char* bytes = nullptr; // null: free
+        qsizetype length = 0;
+        size_t hash = 0;
+        int result = -1; // index into m_results, -1 for a token not collected
+    };
+    void grow() {
+        std::vector<Cell> old(m_cells.size() * 2);
+        old.swap(m_cells);
+        for (const Cell& c : old) {
+            if (!c.bytes)
+                continue;
+            size_t i = c.hash & (m_cells.size() - 1);
+            while (m_cells[i].bytes)
+                i = (i + 1) & (m_cells.size() - 1);
+            m_cells[i] = c;
+        }
+    }
+
     int m_min;
-    QHash<QByteArray, int> m_index;
+    std::vector<Cell> m_cells; // open addressing, a power of two, at most half full
+    size_t m_used = 0;
     TScanResults m_results;
 };
 

@@ -5,6 +5,7 @@
 #include "qfUnits/qfFormat.h"
 #include "qfUnits/qfIcon.h"
 #include "qfUnits/qfMetafile.h"
+#include "qfUnits/qfPalette.h"
 #include "qfUnits/qfPcx.h"
 #include "qfUnits/qfTarga.h"
 
@@ -299,10 +300,10 @@ void LoadPictureByExtension(const QString& fileName, QImage& picture, TPictureLo
 QByteArray WriteGif(const QImage& picture) {
     if (picture.isNull() || picture.width() > 0xffff || picture.height() > 0xffff)
         return {};
-    QImage indexed = picture.format() == QImage::Format_Indexed8
-                         ? picture
-                         : picture.convertToFormat(QImage::Format_RGB32)
-                               .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    const QImage indexed =
+        picture.format() == QImage::Format_Indexed8 ? picture : ReduceTo256Colours(picture);
+    if (indexed.isNull())
+        return {};
     QList<QRgb> table = indexed.colorTable();
     // The colour table of a GIF has a power of two entries, at least 2.
     int bits = 1;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -31,6 +32,9 @@
 namespace {
 
 constexpr int kHistoryMax = 15;
+// How long output read waits for more before the editor shows it: short enough to look immediate,
+// long enough that a flood of output reaches the editor in a few large pieces.
+constexpr int kShowDelayMs = 30;
 
 // The pool used without a main window: the lowest free number, 1-based.
 class TOwnPool {
@@ -147,6 +151,10 @@ TMDIConsoleChild::TMDIConsoleChild(QWidget* parent, const QString& shell) : QMdi
     setWindowIcon(QIcon::fromTheme(QStringLiteral("utilities-terminal")));
     resize(640, 400);
 
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(kShowDelayMs);
+    connect(m_showTimer, &QTimer::timeout, this, &TMDIConsoleChild::ShowOutput);
     StartShell(shell.isEmpty() ? ConsoleShell() : shell);
     m_input->setFocus();
     // Accepted console options reach the open console at once.
@@ -322,7 +330,17 @@ void TMDIConsoleChild::ReadOutput() {
 void TMDIConsoleChild::AddOutput(const QByteArray& bytes) {
     if (m_closing || bytes.isEmpty())
         return;
-    QString text = m_decoder.decode(bytes);
+    m_unshown += bytes;
+    if (!m_showTimer->isActive())
+        m_showTimer->start();
+}
+
+void TMDIConsoleChild::ShowOutput() {
+    m_showTimer->stop();
+    if (m_closing || m_unshown.isEmpty())
+        return;
+    QString text = m_decoder.decode(m_unshown);
+    m_unshown.clear();
     text.remove(QLatin1Char('\r'));
     if (text.isEmpty())
         return;
@@ -330,7 +348,8 @@ void TMDIConsoleChild::AddOutput(const QByteArray& bytes) {
     if (lastBreak < 0) {
         m_tail += text;
     } else {
-        const qsizetype prevBreak = text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1);
+        // (A search from -1 would start at the end again, and find the last break itself.)
+        const qsizetype prevBreak = lastBreak > 0 ? text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1) : -1;
         m_lastLine = prevBreak < 0 ? m_tail + text.left(lastBreak)
                                    : text.mid(prevBreak + 1, lastBreak - prevBreak - 1);
         m_tail = text.mid(lastBreak + 1);
@@ -382,7 +401,9 @@ void TMDIConsoleChild::SubmitInput(const QString& text) {
     }
     if (trimmed.compare(QLatin1String("cls"), Qt::CaseInsensitive) == 0) {
         // Cleared here, with the prompt kept; the interpreters here have no such command, so the line
-        // goes nowhere (it would only come back as "cls: not found").
+        // goes nowhere (it would only come back as "cls: not found"). What was read before is cleared
+        // with the rest.
+        ShowOutput();
         const QString prompt = LastOutputLine();
         const bool ro = m_output->isReadOnly();
         m_output->setReadOnly(false);

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QSocketNotifier;
+class QTimer;
 class TlvMemo;
 
 // What the script and console windows take from the main window, a service of
@@ -61,11 +62,13 @@ public:
     void SubmitInput(const QString& text);
     // The console look over whatever the editor settings set, then the [Console] settings over it.
     void ApplyLook();
-    // The last output line read so far (the prompt while the interpreter waits).
+    // The last output line shown so far (the prompt while the interpreter waits).
     QString LastOutputLine() const;
 
 signals:
-    // Output was added to the editor.
+    // Output was added to the editor. Output is shown in batches, a few hundredths of a second
+    // after it was read, so that a flood of output costs one editor update per batch, not one per
+    // chunk the interpreter wrote.
     void OutputAdded();
 
 protected:
@@ -78,6 +81,7 @@ private:
     void StopShell();
     void ReadOutput();
     void AddOutput(const QByteArray& bytes);
+    void ShowOutput();
     void AddToHistory(const QString& text);
 
     TlvMemo* m_output = nullptr;
@@ -85,6 +89,8 @@ private:
     QComboBox* m_input = nullptr;
     QProcess* m_process = nullptr;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QByteArray m_unshown; // output read and not yet in the editor
+    QTimer* m_showTimer = nullptr;
     QString m_tail;     // output after the last line break
     QString m_lastLine; // the last complete output line
     qint64 m_pid = 0;

@@ -9,11 +9,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariant>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -162,6 +164,28 @@ TEST(SynScanner, CollectsDistinctVariablesCaseSensitively) {
     const TScanResults expected = {{"$ab", 2}, {"$Name", 1}, {"$name", 1}, {"$this", 1}, {"$zz", 1}};
     EXPECT_EQ(r, expected);
     EXPECT_TRUE(TSynScannerThread::ScanText("", 2).isEmpty());
+}
+
+// Thousands of distinct names, each met a different number of times and some too short to offer:
+// every count matches the tokenizer's list of variables.
+TEST(SynScanner, CountsEveryNameOfALargeVocabulary) {
+    QByteArray text = "<?php\n";
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 5000; ++i)
+            if (i % 4 >= round)
+                text +=
+                    "$v" + QByteArray::number(i) + " = $x + $" + QByteArray(1, char('a' + i % 26)) + ";\n";
+    QMap<QString, int> expected;
+    for (const QByteArray& v : PhpVarTokenizer::variables(text))
+        if (v.size() > 2)
+            ++expected[QString::fromUtf8(v)];
+    QMap<QString, int> got;
+    for (const TScanResult& r : TSynScannerThread::ScanText(text, 2))
+        got.insert(r.text, r.count);
+    EXPECT_EQ(got.size(), 5000);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.value("$v3"), 4);
+    EXPECT_EQ(got.value("$v4"), 1);
 }
 
 namespace {

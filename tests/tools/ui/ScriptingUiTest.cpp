@@ -414,6 +414,36 @@ TEST_F(ConsoleUi, ClsKeepsThePromptAndExitClosesWithoutSending) {
     }
 }
 
+// A command typed into the input line and sent with Enter: its long output arrives whole, in order,
+// and the view follows it to the last line.
+TEST_F(ConsoleUi, TypedCommandsOutputIsShownToItsEnd) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    QLineEdit* line = w->EditInput()->lineEdit();
+    line->setFocus();
+    QTest::keyClicks(line, "seq 1 50000; echo end-$((6*7))");
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("end-42\n"); }, 60000));
+    QString numbers;
+    for (int i = 1; i <= 50000; ++i)
+        numbers += QString::number(i) + u'\n';
+    EXPECT_TRUE(output(w).contains(numbers));
+    TlvMemo* view = w->getEditor();
+    settle();
+    EXPECT_GE(view->firstVisibleLine() + view->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN),
+              view->lines() - 2);
+}
+
+// A line finished by a break that comes on its own, after a pause, is still the last line read (the
+// prompt before it is part of the line).
+TEST_F(ConsoleUi, LastLineEndedByALateBreak) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    w->SubmitInput("printf 'late'; sleep 0.5; printf '\\n'; sleep 3");
+    ASSERT_TRUE(waitUntil([&] { return output(w).contains("late\n"); })) << output(w).toStdString();
+    EXPECT_TRUE(w->LastOutputLine().endsWith("late")) << w->LastOutputLine().toStdString();
+}
+
 TEST_F(ConsoleUi, ClosingEndsTheInterpreterAndEverythingItStarted) {
     TMDIConsoleChild* w = newConsole();
     QPointer<TMDIConsoleChild> alive(w);
