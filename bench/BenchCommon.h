@@ -89,6 +89,39 @@ inline QByteArray makeMixedPage(qsizetype size) {
     return out;
 }
 
+// A minified script of `size` bytes on one line, without a line break at its end: functions,
+// objects, strings, numbers and regular expressions as a bundler leaves them.
+inline QByteArray makeMinifiedScript(qsizetype size) {
+    std::mt19937 rng(2024);
+    QByteArray out;
+    out.reserve(size + 256);
+    out += "!function(e,t){\"use strict\";";
+    int n = 0;
+    while (out.size() < size) {
+        const QByteArray i = QByteArray::number(n++);
+        const QByteArray r = QByteArray::number(int(rng() % 10000));
+        switch (rng() % 4) {
+        case 0:
+            out += "function f" + i + "(a,b){var c=a.length>" + r + "?a.slice(0," + r +
+                   "):a;return b?c.map(function(d){return d*" + r + "}):c}";
+            break;
+        case 1:
+            out += "var o" + i + "={id:" + r + ",name:\"Eintrag " + i + "\",tags:[\"a\",\"b\"],ok:!0};";
+            break;
+        case 2:
+            out += "if(t.getElementById(\"r" + i + "\")){t.getElementById(\"r" + i + "\").style.color=\"#" +
+                   QByteArray::number(int(rng() % 0xFFFFFF), 16) + "\"}else{e.console&&e.console.log(" + r +
+                   ")}";
+            break;
+        default:
+            out += "e.h" + i + "=/^[a-z]{" + QByteArray::number(int(rng() % 9) + 1) +
+                   "}\\d+$/i.test(String(" + r + "))?" + r + ":null;";
+        }
+    }
+    out += "}(window,document);";
+    return out;
+}
+
 // Writes `bytes` to `path`; false where it could not be written.
 inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -2,15 +2,18 @@
 // <style>, <script> and PHP blocks (path check, window kind, open-file search, a new editor window in
 // the MDI area, highlighter and parser by the file name, the file read, decoded and handed to the
 // editor, the recent-file list) until the window has painted the file once, against a bare
-// QsciScintilla that reads the same file, decodes it with Qt, takes the text with SCI_SETTEXT and
-// paints once in a window of the same size (its destruction is not timed). Sizes 1, 10 and 50 MB;
-// the sides take turns, median of 5 runs each after one untimed round.
+// QsciScintilla loaded the fastest way it can be: the file read in one piece, converted to UTF-8 by
+// iconv(3) in one call, the editor's buffer allocated once, undo collection and change notifications
+// off while the bytes go in with SCI_APPENDTEXT, then shown and painted once in a window of the size of
+// our editor (its destruction is not timed). Sizes 1, 10 and 50 MB; the sides take turns, median of 21
+// (1 MB) or 5 runs each after one untimed round. Arguments (sizes in MB) narrow a run.
 #include "BenchCommon.h"
 #include "BenchMainWindow.h"
 #include "platform/syn/SynText.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,19 +27,45 @@
 #include <memory>
 #include <vector>
 
+#include <iconv.h>
 #include <malloc.h>
 
 namespace {
 
 using bench::MainWindow;
 
+// Windows-1252 -> UTF-8 through iconv in one call, as a C program that opens a file converts it.
+// Empty where iconv fails (the comparison of the texts then reports it).
+QByteArray iconvToUtf8(const QByteArray& ansi) {
+    iconv_t cd = iconv_open("UTF-8", "CP1252");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray out(ansi.size() * 3 + 4, Qt::Uninitialized);
+    char* in = const_cast<char*>(ansi.constData());
+    size_t inLeft = size_t(ansi.size());
+    char* to = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1) || inLeft != 0)
+        return {};
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // "--write-page <MB> <path>": only writes the page of that size (bench/peer-editors.sh opens it).
+    // "--write-page <MB> <path>": only writes the page of that size (bench/peer-editors.sh opens it);
+    // "--write-line <MB> <path>" a minified script of that size, all on one line.
     if (argc == 4 && std::strcmp(argv[1], "--write-page") == 0)
         return bench::writeBytes(QString::fromLocal8Bit(argv[3]),
                                  bench::makeMixedPage(qsizetype(std::atoi(argv[2])) * 1024 * 1024))
+                   ? 0
+                   : 1;
+    if (argc == 4 && std::strcmp(argv[1], "--write-line") == 0)
+        return bench::writeBytes(QString::fromLocal8Bit(argv[3]),
+                                 bench::makeMinifiedScript(qsizetype(std::atoi(argv[2])) * 1024 * 1024))
                    ? 0
                    : 1;
     if (!getenv("QT_QPA_PLATFORM"))
@@ -44,19 +73,38 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     MainWindow window;
 
-    const int runs = 5;
+    // Small files take milliseconds: more runs keep the median steady.
+    const auto runsFor = [](int mb) { return mb == 1 ? 21 : 5; };
     bench::PerMbReport perMb;
-    for (int mb : {1, 10, 50}) {
+    // Sizes in MB as arguments narrow a run (the first must be 1 for the per-MB column).
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0)
+            sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1, 10, 50};
+    for (int mb : sizes) {
         const QString path = window.path() + QStringLiteral("/page%1.php").arg(mb);
         const QByteArray ansi = bench::makeMixedPage(qsizetype(mb) * 1024 * 1024);
         if (!bench::writeBytes(path, ansi))
             return 1;
+        {
+            // A file is opened some time after it was written: one changed within the last two
+            // seconds is also hashed on opening, so that a change within the same second shows
+            // when it is saved. The page's time stamp is set back to keep that case out.
+            QFile f(path);
+            const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+            if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(before, QFileDevice::FileModificationTime))
+                return 1;
+        }
         const qsizetype utf8Size = SynText::ansiToEditorUtf8(ansi).size();
 
         std::vector<double> ours, peer;
         // The text each side holds after its untimed first round; the two must be the same bytes.
         QByteArray oursText, peerText;
         bool failed = false;
+        // The peer's window gets the size our editor had on its first round.
+        QSize editorSize(685, 480);
         auto runOurs = [&](bool timed) {
             QElapsedTimer t;
             t.start();
@@ -67,10 +115,12 @@ int main(int argc, char** argv) {
             const double s = t.nsecsElapsed() / 1e9;
             if (timed)
                 ours.push_back(s);
-            if (!ok || !memo || memo->utf8Text().size() != utf8Size)
+            if (!ok || !memo || memo->utf8Text().size() != utf8Size) {
                 failed = true;
-            else if (!timed)
+            } else if (!timed) {
                 oursText = memo->utf8Text();
+                editorSize = memo->size();
+            }
             MainWindow::closeAll();
         };
         auto runPeer = [&](bool timed) {
@@ -79,16 +129,21 @@ int main(int argc, char** argv) {
             QByteArray utf8;
             {
                 QFile f(path);
-                if (f.open(QIODevice::ReadOnly)) {
-                    QStringDecoder cp1252("windows-1252");
-                    utf8 = QString(cp1252.decode(f.readAll())).toUtf8();
-                }
+                if (f.open(QIODevice::ReadOnly))
+                    utf8 = iconvToUtf8(f.readAll());
             }
             auto bare = std::make_unique<QsciScintilla>();
             bare->setUtf8(true);
-            bare->setEolMode(QsciScintilla::EolWindows);
-            bare->resize(1000, 700);
-            bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
+            bare->resize(editorSize);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
+            const long mask = bare->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0ul);
+            bare->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+            bare->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()),
+                                utf8.constData());
+            bare->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+            bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1ul);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
             bare->show();
             bare->viewport()->repaint();
             if (timed)
@@ -105,7 +160,7 @@ int main(int argc, char** argv) {
         };
         runOurs(false);
         runPeer(false);
-        for (int r = 0; r < runs; ++r) {
+        for (int r = 0; r < runsFor(mb); ++r) {
             if (r % 2 == 0) {
                 runOurs(true);
                 runPeer(true);
@@ -121,7 +176,8 @@ int main(int argc, char** argv) {
             bench::reportMismatch(name.constData(), "the two editors hold different texts");
         else
             perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
-                        "bare QsciScintilla reading and decoding the same file, SCI_SETTEXT, first paint; "
+                        "bare QsciScintilla: file read whole, iconv to UTF-8, undo and notifications off, "
+                        "SCI_APPENDTEXT into a buffer allocated once, first paint at our editor's size; "
                         "both editors' texts compared, line ends aside: ours makes every one CR LF");
     }
     return 0;

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Opening a page in Lorvin and in two real editors, geany and kate, under Xvfb: the time from the
 # start until a window is mapped and the program has gone idle, and its resident memory then.
-# Pages of 1, 10 and 50 MB (HTML with <style>, <script> and PHP blocks, written by bench_openAnyFile);
-# each program gets a fresh HOME per run; the programs take turns, 5 runs each, medians reported.
+# Pages of 1, 10 and 50 MB (HTML with <style>, <script> and PHP blocks, written by bench_openAnyFile)
+# and a minified script of 5 MB on a single line; each program gets a fresh HOME per run; the programs
+# take turns, 5 runs each, medians reported.
 #   bench open-editor-<size>:   ours=<s>  peer=<s of the faster peer>
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
+# (<size> is "5MB-line" for the one-line script.) A program that asks a question on opening (Lorvin
+# about the long line) is measured with the question on screen: showing it is part of opening there.
 # Idle means: at most 20 ms of CPU time over one second (see measure below).
 # A program that shows no window or does not go idle within 180 s gives no result for that run.
 # Needs xdotool, dbus-daemon and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing
-# peer is reported and left out. PEER_EDITOR_RUNS and PEER_EDITOR_SIZES (MB, "1 10 50") narrow a run.
+# peer is reported and left out. PEER_EDITOR_RUNS and PEER_EDITOR_SIZES (MB, "1 10 50 5-line"; "<n>-line"
+# is the one-line script) narrow a run.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -143,9 +147,17 @@ measure() {
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 
-for mb in ${PEER_EDITOR_SIZES:-1 10 50}; do
-  page="$work/page$mb.php"
-  "$writer" --write-page "$mb" "$page" || { echo "bench peer-editors: page of $mb MB not written"; continue; }
+for size in ${PEER_EDITOR_SIZES:-1 10 50 5-line}; do
+  mb=${size%-line}
+  if [ "$size" = "$mb" ]; then
+    label="${mb}MB"
+    page="$work/page$mb.php"
+    "$writer" --write-page "$mb" "$page" || { echo "bench peer-editors: page of $mb MB not written"; continue; }
+  else
+    label="${mb}MB-line"
+    page="$work/line$mb.min.js"
+    "$writer" --write-line "$mb" "$page" || { echo "bench peer-editors: script of $mb MB not written"; continue; }
+  fi
   declare -A times=() mems=()
   progs=(lorvin "${peers[@]}")
   for r in $(seq "$runs"); do
@@ -154,7 +166,7 @@ for mb in ${PEER_EDITOR_SIZES:-1 10 50}; do
     for i in $(seq 0 $((n - 1))); do
       p=${progs[$(((i + r) % n))]}
       out=$(measure "$p" "$page")
-      [ -n "$out" ] || { echo "bench peer-editors: $p showed no window for the $mb MB page"; continue; }
+      [ -n "$out" ] || { echo "bench peer-editors: $p showed no window for the $label page"; continue; }
       times[$p]+="${out% *} "
       mems[$p]+="${out#* } "
     done
@@ -171,13 +183,13 @@ for mb in ${PEER_EDITOR_SIZES:-1 10 50}; do
     if [ -z "$best_m" ] || [ "$m" -lt "$best_m" ]; then best_m=$m; best_mp=$p; fi
   done
   if [ -z "$ours_t" ] || [ -z "$best_t" ]; then
-    echo "bench peer-editors: no result for the $mb MB page"
+    echo "bench peer-editors: no result for the $label page"
     continue
   fi
-  printf 'bench open-editor-%dMB: ours=%.4f peer=%.4f ratio=%.2f (%s: start to mapped idle window under Xvfb, median of %d; %s)\n' \
-    "$mb" "$ours_t" "$best_t" "$(echo "$ours_t / $best_t" | bc -l)" "$best_tp" "$runs" "$details"
-  printf 'bench memory-editor-%dMB: ours=%d peer=%d ratio=%.2f (%s: resident MB at idle, median of %d)\n' \
-    "$mb" "$ours_m" "$best_m" "$(echo "$ours_m / $best_m" | bc -l)" "$best_mp" "$runs"
+  printf 'bench open-editor-%s: ours=%.4f peer=%.4f ratio=%.2f (%s: start to mapped idle window under Xvfb, median of %d; %s)\n' \
+    "$label" "$ours_t" "$best_t" "$(echo "$ours_t / $best_t" | bc -l)" "$best_tp" "$runs" "$details"
+  printf 'bench memory-editor-%s: ours=%d peer=%d ratio=%.2f (%s: resident MB at idle, median of %d)\n' \
+    "$label" "$ours_m" "$best_m" "$(echo "$ours_m / $best_m" | bc -l)" "$best_mp" "$runs"
   unset times mems
 done
 exit 0

@@ -34,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 #include <QStatusBar>
@@ -434,11 +435,11 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
         QByteArray loaded;
-        // The text as loaded is kept for the PHP scanner only where it costs little; a large file is
-        // read in pieces straight into the editor.
-        constexpr qint64 kKeepLoaded = 32 << 20;
-        if (!memo->loadFromFile(path, &error,
-                                qfFileNames::fileSize(path) <= kKeepLoaded ? &loaded : nullptr)) {
+        // The text as loaded goes to the PHP variable scanner, shared: the scanner would otherwise
+        // copy it out of the editor piece by piece. Without a scan nothing is kept, and a large file
+        // goes in pieces straight into the editor.
+        const bool scan = autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3;
+        if (!memo->loadFromFile(path, &error, scan ? &loaded : nullptr)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -455,6 +456,10 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         if (LongestLineCharacters(memo, kLongLine) > 0) {
             memo->setWrapMode(QsciScintilla::WrapNone);
             if (memo->highlighter()) {
+                // The editor is not drawn while the question waits: drawing lays out the long line
+                // (seconds for a few MB), and the answer decides which colours it is laid out in.
+                memo->setUpdatesEnabled(false);
+                const auto drawAgain = qScopeGuard([memo] { memo->setUpdatesEnabled(true); });
                 const QString q = DocumentMessage(
                     QStringLiteral("long_lines"),
                     QStringLiteral(
@@ -470,7 +475,7 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         UpdateRecentFileMenus();
         // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
         // the scanner as it is.
-        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
+        if (scan && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
             DMLorvin->ScanEditorText(memo, loaded);
     }
     memo->setModified(false);

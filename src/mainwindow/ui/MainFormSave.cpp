@@ -27,11 +27,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 
@@ -50,12 +52,28 @@ QMdiSubWindow* windowOf(QWidget* memo) {
 }
 
 QIcon themeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback) {
+    // Every opened document asks for one of a handful of icons, and the style draws its pictures anew
+    // each time; they are kept for as long as the style and the icon theme stay the same.
+    static QHash<QString, QIcon> known;
+    static QPointer<QStyle> knownStyle;
+    static QString knownTheme;
+    QStyle* style = QApplication::style();
+    if (knownStyle != style || knownTheme != QIcon::themeName()) {
+        known.clear();
+        knownStyle = style;
+        knownTheme = QIcon::themeName();
+    }
+    QString key = QString::number(int(fallback));
+    for (const char* n : names)
+        key += QLatin1Char('/') + QLatin1String(n);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
     for (const char* n : names) {
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(n));
         if (!icon.isNull())
-            return icon;
+            return known[key] = icon;
     }
-    return QApplication::style()->standardIcon(fallback);
+    return known[key] = style->standardIcon(fallback);
 }
 
 } // namespace

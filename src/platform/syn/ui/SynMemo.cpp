@@ -462,17 +462,30 @@ void TSynMemo::replaceBuffer(qsizetype sizeHint, const std::function<void()>& fi
         SendScintilla(SCI_CLEARALL);
         // Room to type in, and a gap of more than one byte behind the text: without it the first
         // key, or the first read of the whole text in one piece (SCI_GETCHARACTERPOINTER), would
-        // have Scintilla move the whole text and its styles into new, larger buffers.
+        // have Scintilla move the whole text and its styles into new, larger buffers. Scintilla
+        // fills the whole allocation, gap included, for the text and again for its styles, so the
+        // gap stays small: once it is used up, Scintilla grows the buffers in ever larger steps.
         if (sizeHint > 0)
             SendScintilla(SCI_ALLOCATE,
-                          static_cast<unsigned long>(sizeHint + qMax<qsizetype>(sizeHint / 32, 4096)));
+                          static_cast<unsigned long>(
+                              sizeHint + qBound(qsizetype(4096), sizeHint / 32, qsizetype(256 * 1024))));
         fill();
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     m_forcedModified = false;
-    SendScintilla(SCI_GOTOPOS, 0ul);
+    // Caret and view to the start. Moving the caret the usual way (SCI_GOTOPOS) measures the first
+    // line to learn the caret's column, and Scintilla measures a line as a whole: for a file that is
+    // one long line (a minified script) that alone took seconds before anything was shown. The caret
+    // at the very start needs no measuring; only a short first line is measured, so that the next
+    // up or down key keeps the first column.
+    SendScintilla(SCI_SETEMPTYSELECTION, 0ul);
+    SendScintilla(SCI_SETXOFFSET, 0ul);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0ul);
+    constexpr long kMeasuredFirstLine = 4096;
+    if (SendScintilla(SCI_LINELENGTH, 0ul) <= kMeasuredFirstLine)
+        SendScintilla(SCI_CHOOSECARETX);
 }
 
 // --- Text ---

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,7 +31,7 @@ namespace {
 constexpr qint64 kPiece = 1 << 20;
 
 // The form of a file learnt from its bytes piece by piece (what TlvInfoSet::TakeFormatOf learns from
-// all of them at once), with the size of its text in the editor.
+// all of them at once, in one pass instead of five), with the size of its text in the editor.
 struct TFormProbe {
     qint64 total = 0;
     bool bom = false;
@@ -41,45 +42,85 @@ struct TFormProbe {
     bool lastCr = false;
     QByteArray carry; // an incomplete UTF-8 sequence at the end of the last piece
 
+    static int sequenceLength(unsigned char lead) {
+        return (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    }
+
     void feed(const QByteArray& piece) {
         const char* d = piece.constData();
         const qsizetype n = piece.size();
         if (total == 0 && n >= 3 && std::memcmp(d, qfCodec::utf8Bom().constData(), 3) == 0)
             bom = true;
         total += n;
-        nul = nul || std::memchr(d, 0, size_t(n)) != nullptr;
         if (lastCr && n > 0 && d[0] == '\n')
             ++crlf;
-        for (qsizetype i = 0; i < n; ++i) {
+        const auto byte = [&](qsizetype i) {
             const char c = d[i];
-            if (c == '\r')
+            if (c == '\r') {
                 ++cr;
-            else if (c == '\n') {
+            } else if (c == '\n') {
                 ++lf;
                 if (i > 0 && d[i - 1] == '\r')
                     ++crlf;
-            } else if (static_cast<unsigned char>(c) >= 0x80)
+            } else if (c == 0) {
+                nul = true;
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
                 ++highBytes;
+            }
+        };
+        // Text is mostly plain ASCII without breaks: eight bytes that hold no CR, LF, NUL or byte
+        // above 127 are passed over at once (the test may flag a word that holds none; such a word is
+        // then looked at byte by byte, which counts the same).
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        qsizetype i = 0;
+        while (i < n) {
+            if (n - i >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, d + i, 8);
+                if (((w & highs) | zeroByte(w) | zeroByte(w ^ (ones * '\r')) | zeroByte(w ^ (ones * '\n'))) ==
+                    0) {
+                    i += 8;
+                    continue;
+                }
+                for (const qsizetype end = i + 8; i < end; ++i)
+                    byte(i);
+                continue;
+            }
+            byte(i++);
         }
         if (n > 0)
             lastCr = d[n - 1] == '\r';
         high = high || highBytes > 0;
         if (!utf8 || !high)
             return;
+        // A sequence the last piece cut off is completed from the start of this one.
+        qsizetype from = 0;
+        if (!carry.isEmpty()) {
+            const int need = sequenceLength(static_cast<unsigned char>(carry[0])) - int(carry.size());
+            const QByteArray sequence = carry + piece.left(need);
+            from = qMin<qsizetype>(need, n);
+            if (sequence.size() < carry.size() + need) {
+                carry = sequence; // a piece shorter than the rest of the sequence
+                return;
+            }
+            carry.clear();
+            utf8 = qfCodec::isValidUtf8(sequence.constData(), sequence.size());
+            if (!utf8)
+                return;
+        }
         // Validate up to the start of a sequence the piece cuts off; that rest goes with the next one.
-        QByteArray buf = carry + piece;
-        qsizetype cut = buf.size();
-        for (int k = 1; k <= 3 && k <= buf.size(); ++k) {
-            const auto b = static_cast<unsigned char>(buf[buf.size() - k]);
+        qsizetype cut = n;
+        for (int k = 1; k <= 3 && n - k >= from; ++k) {
+            const auto b = static_cast<unsigned char>(d[n - k]);
             if ((b & 0xC0) == 0x80)
                 continue;
-            const int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-            if (k < len)
-                cut = buf.size() - k;
+            if (k < sequenceLength(b))
+                cut = n - k;
             break;
         }
-        utf8 = qfCodec::isValidUtf8(buf.constData(), cut);
-        carry = buf.mid(cut);
+        utf8 = qfCodec::isValidUtf8(d + from, cut - from);
+        carry = piece.mid(cut);
     }
     qfCodec::TTextEncoding encoding() const {
         if (bom)
@@ -140,9 +181,10 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
     if (!qfFileNames::openForRead(f, path, error))
         return false;
     // A large file is read twice in pieces (once to learn its form, once into the editor) instead of
-    // being held whole beside its converted text: the editor's own copy is all that stays.
-    if (!editorText && f.size() > 8 * kPiece)
-        return loadLargeFile(f, error);
+    // being held whole beside its converted text: the editor's own copy is all that stays, and the
+    // converted text where the caller asks for it.
+    if (f.size() > 8 * kPiece)
+        return loadLargeFile(f, error, editorText);
     try {
         // The whole file first: whether it is UTF-8 is known only at its end. A read error leaves the
         // memo and the info set as they were.
@@ -168,16 +210,16 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
 
 bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray* editorText) {
     try {
-        TlvInfoSet form;
-        form.TakeFormatOf(bytes);
-        const QByteArray utf8 = SynText::fileToEditorUtf8(bytes, form.Encoding());
+        TFormProbe form;
+        form.feed(bytes);
+        const QByteArray utf8 = SynText::fileToEditorUtf8(bytes, form.encoding());
         loadEditorUtf8(utf8);
         if (editorText)
             *editorText = utf8;
-        m_infoSet->SetEncoding(form.Encoding());
-        m_infoSet->SetLineBreaks(form.LineBreaks());
-        m_infoSet->SetHasNulBytes(form.HasNulBytes());
-        m_infoSet->SetAsciiOnly(form.AsciiOnly());
+        m_infoSet->SetEncoding(form.encoding());
+        m_infoSet->SetLineBreaks(form.lineBreaks());
+        m_infoSet->SetHasNulBytes(form.nul);
+        m_infoSet->SetAsciiOnly(!form.high);
         m_infoSet->SetRewriteConfirmed(false);
         m_infoSet->SetDiskStamp({}); // bytes from no file (loadFromFile sets the file's own)
     } catch (const std::bad_alloc&) {
@@ -188,7 +230,7 @@ bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray*
     return true;
 }
 
-bool TlvMemo::loadLargeFile(QFile& f, QString* error) {
+bool TlvMemo::loadLargeFile(QFile& f, QString* error, QByteArray* editorText) {
     const auto failed = [&] {
         if (error)
             *error = f.errorString();
@@ -215,7 +257,8 @@ bool TlvMemo::loadLargeFile(QFile& f, QString* error) {
         const bool ansi = encoding == qfCodec::TTextEncoding::Windows1252;
         bool pendingCr = false, first = true, readError = false;
         QByteArray out;
-        loadEditorPieces(probe.editorSize(), [&](QByteArray& next) {
+        // The next piece of the editor's text, converted from the next piece of the file.
+        const auto convertNext = [&] {
             piece = f.read(kPiece);
             if (f.error() != QFileDevice::NoError)
                 readError = true;
@@ -229,12 +272,31 @@ bool TlvMemo::loadLargeFile(QFile& f, QString* error) {
                 utf8Piece(piece, from, out, pendingCr);
             }
             first = false;
-            next.swap(out);
             return true;
-        });
-        if (readError) {
-            clear();
-            return failed();
+        };
+        if (editorText) {
+            // The caller keeps the text (the PHP scanner reads it in its own thread): it is put
+            // together once, outside the editor, and the editor takes it in one piece. Copying it out
+            // of the editor afterwards would cost a second pass over the whole text.
+            QByteArray text;
+            text.reserve(qsizetype(probe.editorSize()));
+            while (convertNext())
+                text.append(out);
+            if (readError)
+                return failed();
+            loadEditorUtf8(text);
+            *editorText = std::move(text);
+        } else {
+            loadEditorPieces(probe.editorSize(), [&](QByteArray& next) {
+                if (!convertNext())
+                    return false;
+                next.swap(out);
+                return true;
+            });
+            if (readError) {
+                clear();
+                return failed();
+            }
         }
         m_infoSet->SetEncoding(encoding);
         m_infoSet->SetLineBreaks(probe.lineBreaks());

@@ -134,6 +134,39 @@ TEST_F(DocumentsUi, WindowsTwelveFiftyTwoTextWithANulOpensAsItIs) {
               QByteArray("Preis: \x80 5\r\nM\xE4rz", 16) + QByteArray(1, '\0') + "Ende\r\n");
 }
 
+// A line of more than 100,000 characters is announced once, with the offer to open the file without
+// highlighter. The editor is not drawn while the question waits: drawing lays out the whole line
+// (seconds for a minified script of a few MB) in colours the answer may drop. It draws again after.
+TEST_F(DocumentsUi, AVeryLongLineIsAskedAboutBeforeTheEditorIsDrawn) {
+    const QString path = file("bundle.min.js", QByteArray("var x=1;").repeated(20000));
+    for (int answer : {IDYES, IDNO}) {
+        QStringList asked;
+        QList<bool> drawnWhileAsked;
+        const TMessageBoxProvider previous =
+            SetMessageBoxProvider([&](const QString& text, const QString&, unsigned) {
+                asked << text;
+                TlvMemo* memo = MainForm->ActiveSynMemo();
+                drawnWhileAsked << (memo && memo->isVisible() && memo->updatesEnabled());
+                return answer;
+            });
+        const bool opened = MainForm->OpenAnyFile(path);
+        SetMessageBoxProvider(previous);
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(asked.size(), 1) << answer;
+        EXPECT_TRUE(asked[0].contains("bundle.min.js"));
+        EXPECT_EQ(drawnWhileAsked, QList<bool>{false}) << answer;
+        TlvMemo* memo = MainForm->ActiveSynMemo();
+        ASSERT_TRUE(memo);
+        EXPECT_TRUE(memo->updatesEnabled()) << answer;
+        EXPECT_EQ(memo->highlighter() == nullptr, answer == IDYES);
+        EXPECT_EQ(memo->wrapMode(), QsciScintilla::WrapNone);
+        EXPECT_EQ(memo->lineCount(), 1);
+        for (QMdiSubWindow* w : windows())
+            w->close();
+        settle();
+    }
+}
+
 TEST_F(DocumentsUi, OpeningAnOpenFileAgainAsks) {
     const QString p = file("a.html", "<p>a</p>");
     ASSERT_TRUE(MainForm->OpenAnyFile(p));

@@ -3,6 +3,13 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfChildInfo.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 TEST(TlvInfoSet, DefaultsEventAndAssign) {
@@ -158,4 +165,117 @@ TEST(TqfChildInfo, RemoveSection) {
     info.SetModified(false);
     EXPECT_FALSE(info.RemoveSection("Memo7"));
     EXPECT_TRUE(info.Modified());
+}
+
+namespace {
+
+// The shortest of three loads of the file into a fresh editor of a usual size, in seconds.
+double fastestLoad(const QString& path) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        TlvMemo memo;
+        memo.resize(600, 400);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(memo.loadFromFile(path));
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+} // namespace
+
+// Loading puts caret and view at the start of the text. Scintilla measures a line only as a whole,
+// so doing that the usual way measured a minified script (a single line of megabytes) for seconds
+// before anything was shown; the same bytes on many lines load in milliseconds.
+TEST(TlvMemoLoad, CaretAndViewStartAtTheTopAndAOneLineFileIsNotMeasured) {
+    QTemporaryDir dir;
+    QByteArray oneLine;
+    while (oneLine.size() < (2 << 20))
+        oneLine += "var a=function(b,c){return b+c*2};if(a){x.y(\"s\",1)};";
+    QByteArray manyLines = oneLine;
+    manyLines.replace(';', '\n');
+    const QString onePath = dir.path() + "/one.min.js", manyPath = dir.path() + "/many.js";
+    for (const auto& [path, bytes] : {std::pair{onePath, oneLine}, std::pair{manyPath, manyLines}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const double one = fastestLoad(onePath), many = fastestLoad(manyPath);
+    EXPECT_LT(one, 8 * many) << "one line " << one << " s, many lines " << many << " s";
+
+    // A reload of a document scrolled away and with the caret elsewhere starts at the top again.
+    TlvMemo memo;
+    memo.resize(600, 400);
+    ASSERT_TRUE(memo.loadFromFile(manyPath));
+    memo.setCaret(memo.lineCount() - 3, 10);
+    memo.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 300ul);
+    memo.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 5000ul);
+    ASSERT_GT(memo.topLine(), 1);
+    ASSERT_TRUE(memo.loadFromFile(onePath));
+    EXPECT_EQ(memo.caretLine(), 1);
+    EXPECT_EQ(memo.caretColumn(), 1);
+    EXPECT_FALSE(memo.hasSelection());
+    EXPECT_EQ(memo.topLine(), 1);
+    EXPECT_EQ(memo.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
+    EXPECT_EQ(memo.utf8Text(), oneLine);
+}
+
+// What loading learns of a file's form (encoding, line breaks, NUL bytes, ASCII only) is what the
+// document's own reading of the whole file learns, also where a file is read in pieces and a line
+// break or a UTF-8 character falls on the border of two pieces.
+TEST(TlvMemoLoad, TheFormLearntOnLoadingIsTheDocumentsOwn) {
+    const QByteArray euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    const QList<QByteArray> heads = {
+        "",
+        "plain ascii text\r\nsecond line\r\n",
+        "unix\nlines\n",
+        "mac\rlines\r",
+        "mixed\r\nand\nlone\rbreaks",
+        QByteArray("a NUL \0 inside", 14),
+        "Gr\xFC\xDF"
+        "e \x80 Windows-1252\r\n",
+        "UTF-8 " + euro + " and " + clef + "\n",
+        "\xEF\xBB\xBF" + QByteArray("with a byte-order mark\r\n"),
+        "cut at the end " + euro.left(2),
+        "stray \x80\x80 continuation",
+        "long run without breaks " + QByteArray(100, 'x') + "\r\n",
+    };
+    // Small files are read whole; a file of more than 8 MB in pieces of 1 MB. The tail is put right
+    // at the border of the first two pieces.
+    const qsizetype piece = 1 << 20;
+    const QList<QByteArray> tails = {"\r\n", euro, clef, "\r", QByteArray(1, '\0'), "\xFC"};
+    QTemporaryDir dir;
+    int n = 0;
+    auto check = [&](const QByteArray& bytes, const QString& what) {
+        const QString path = dir.path() + QString("/f%1.txt").arg(n++);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        TlvInfoSet expected;
+        expected.TakeFormatOf(bytes);
+        TlvMemo memo;
+        ASSERT_TRUE(memo.loadFromFile(path)) << qPrintable(what);
+        const TlvInfoSet& got = memo.InfoSet();
+        EXPECT_EQ(got.Encoding(), expected.Encoding()) << qPrintable(what);
+        EXPECT_EQ(got.LineBreaks(), expected.LineBreaks()) << qPrintable(what);
+        EXPECT_EQ(got.HasNulBytes(), expected.HasNulBytes()) << qPrintable(what);
+        EXPECT_EQ(got.AsciiOnly(), expected.AsciiOnly()) << qPrintable(what);
+    };
+    for (const QByteArray& head : heads)
+        check(head, "small: " + QString::fromLatin1(head.toHex()));
+    for (const QByteArray& tail : tails) {
+        for (qsizetype shift : {qsizetype(0), qsizetype(1), qsizetype(2)}) {
+            // ASCII lines up to the border, the tail across it, then more lines: 9 MB in all.
+            QByteArray bytes;
+            bytes.reserve(9 * piece + 64);
+            while (bytes.size() < piece - tail.size() + shift - 40)
+                bytes += "plain line of text for the large case\r\n";
+            bytes += QByteArray(piece - tail.size() + shift - bytes.size(), 'y');
+            bytes += tail;
+            while (bytes.size() < 9 * piece)
+                bytes += "plain line of text for the large case\r\n";
+            check(bytes,
+                  "large, tail " + QString::fromLatin1(tail.toHex()) + " shifted " + QString::number(shift));
+        }
+    }
 }
