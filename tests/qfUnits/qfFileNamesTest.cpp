@@ -1,6 +1,7 @@
 // File names are bytes: a name that is not UTF-8 keeps its bytes from the string the program holds to
 // the file system and back, is shown readably, and survives a list file with one name a line.
 #include "qfUnits/qfFileNames.h"
+#include "RawNames.h"
 #include "TestEnv.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -15,45 +16,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// The names in `folder` as the file system has them.
-QList<QByteArray> namesIn(const QString& folder) {
-    QList<QByteArray> names;
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
-    if (!d)
-        return names;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray n(e->d_name);
-        if (n != "." && n != "..")
-            names << n;
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void createRaw(const QByteArray& path, const QByteArray& content) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
-    ::close(fd);
-}
-
-// Removes `path` and everything below it by the file system's own names: Qt's removal leaves out names
-// that are not UTF-8, so the temporary folder could not go.
-void removeRawTree(const QByteArray& path) {
-    ::nftw(
-        path.constData(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-struct TRawTree {
-    QByteArray path;
-    ~TRawTree() { removeRawTree(path); }
-};
-
-} // namespace
 
 TEST(qfFileNames, EveryByteSequenceRoundTrips) {
     const struct {

@@ -1,5 +1,6 @@
 // The open dialog lists a folder as the file system has it: a file whose name is not UTF-8 is shown
 // readably and chosen with its exact bytes, by clicks and keys on the dialog's own widgets.
+#include "RawNames.h"
 #include "TestEnv.h"
 #include "qfUnits/qfFileNames.h"
 #include "qfUnits/ui/qfOpenDialog.h"
@@ -20,24 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Removes `path` and everything below it by the file system's own names: Qt's removal leaves out names
-// that are not UTF-8, so the temporary folder could not go.
-void removeRawTree(const QByteArray& path) {
-    ::nftw(
-        path.constData(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-struct TRawTree {
-    QByteArray path;
-    ~TRawTree() { removeRawTree(path); }
-};
-
-void createRaw(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ::close(fd);
-}
 
 QStringList shownNames(const TOpenFileDialog& d) {
     QStringList names;

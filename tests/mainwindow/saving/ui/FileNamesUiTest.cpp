@@ -2,6 +2,7 @@
 // command, shows readably, saves back under the same name; a name with a line break stays one entry
 // of the recent-file list across a restart.
 #include "MainWindowUi.h"
+#include "RawNames.h"
 #include "platform/syn/ui/lvMemo.h"
 #include "qfUnits/qfFileNames.h"
 
@@ -14,54 +15,6 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Removes `path` and everything below it by the file system's own names: Qt's removal leaves out names
-// that are not UTF-8, so the temporary folder could not go.
-void removeRawTree(const QByteArray& path) {
-    ::nftw(
-        path.constData(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-struct TRawTree {
-    QByteArray path;
-    ~TRawTree() { removeRawTree(path); }
-};
-
-void createRaw(const QByteArray& path, const QByteArray& content) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
-    ::close(fd);
-}
-
-QByteArray rawBytes(const QByteArray& path) {
-    QByteArray out;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, n);
-    ::close(fd);
-    return out;
-}
-
-QList<QByteArray> namesIn(const QByteArray& folder) {
-    QList<QByteArray> names;
-    if (DIR* d = ::opendir(folder.constData())) {
-        while (dirent* e = ::readdir(d))
-            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
-                names << QByteArray(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
 
 TEST_F(MainFormUi, NamesKeepTheirBytesFromOpeningToTheRecentList) {
     const QByteArray folder = QFile::encodeName(root) + "/docs";
