@@ -226,9 +226,7 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         }
         if (count > 0) {
             memo->setProperty("lvEmptyMatchAt", QVariant());
-            memo->SendScintilla(B::SCI_BEGINUNDOACTION);
-            replaceBytes(memo, first, last, out);
-            memo->SendScintilla(B::SCI_ENDUNDOACTION);
+            memo->replaceRange(first, last, out);
             const long caret = request.backwards ? first : first + static_cast<long>(out.size());
             memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
         }
