@@ -3,7 +3,11 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 using B = QsciScintillaBase;
 
@@ -52,17 +56,30 @@ private:
 class LineBreaks {
 public:
     explicit LineBreaks(const QString& text) {
-        qsizetype last = 0;
-        for (qsizetype i = text.indexOf(QLatin1String("\r\n")); i >= 0;
-             i = text.indexOf(QLatin1String("\r\n"), i + 2)) {
-            m_text += QStringView(text).mid(last, i - last);
-            m_crs.append(i); // the CR's place in the original
-            last = i + 1;    // the LF stays
+        // One pass over the characters: a text of many megabytes has a line break every few dozen.
+        const auto* const begin = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* const end = begin + text.size();
+        const char16_t* p = std::find(begin, end, u'\r');
+        while (p != end && (p + 1 == end || p[1] != u'\n'))
+            p = std::find(p + 1, end, u'\r');
+        if (p == end) {
+            m_text = text; // shared, not copied
+            return;
         }
-        if (m_crs.isEmpty())
-            m_text = text;
-        else
-            m_text += QStringView(text).mid(last);
+        m_text = QString(text.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(m_text.data());
+        const char16_t* from = begin;
+        while (p != end) {
+            // p is the CR of a CR LF: what comes before it is kept, the CR goes, the LF stays.
+            out = std::copy(from, p, out);
+            m_crs.push_back(p - begin); // the CR's place in the original
+            from = p + 1;
+            p = std::find(from + 1, end, u'\r');
+            while (p != end && (p + 1 == end || p[1] != u'\n'))
+                p = std::find(p + 1, end, u'\r');
+        }
+        out = std::copy(from, end, out);
+        m_text.truncate(out - reinterpret_cast<const char16_t*>(m_text.constData()));
     }
     const QString& text() const { return m_text; }
     // Original offset -> offset in text(); a place between CR and LF counts as the LF's.
@@ -73,10 +90,10 @@ public:
     // Offset in text() -> original offset; a match starting at a line break starts at its CR.
     qsizetype toOriginal(qsizetype normal) const {
         // The k-th dropped CR sits at normal offset m_crs[k] - k (where its LF now is).
-        qsizetype lo = 0, hi = m_crs.size();
+        qsizetype lo = 0, hi = qsizetype(m_crs.size());
         while (lo < hi) {
             const qsizetype mid = (lo + hi) / 2;
-            if (m_crs.at(mid) - mid < normal)
+            if (m_crs[size_t(mid)] - mid < normal)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -86,7 +103,7 @@ public:
 
 private:
     QString m_text;
-    QList<qsizetype> m_crs;
+    std::vector<qsizetype> m_crs;
 };
 
 // Line breaks of a replacement as the editor writes them.
@@ -186,6 +203,7 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         // encoded.
         QByteArray out;
         long first = -1, last = -1;
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         QString outText; // where the buffer is no valid UTF-8: the span as text, encoded at the end
         qsizetype firstText = -1, lastText = -1;
         engine.ForEachMatch(searched, scanFrom, scanTo,
@@ -210,7 +228,10 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
                                 } else {
                                     out.append(buffer + last, start - last);
                                 }
-                                out += rep.toUtf8();
+                                // Encoded straight behind the text before it.
+                                const qsizetype at = out.size();
+                                out.resize(at + rep.size() * 3);
+                                out.truncate(encoder.appendToBuffer(out.data() + at, rep) - out.constData());
                                 last = map.byteOf(me);
                                 ++count;
                                 return true;
