@@ -140,7 +140,7 @@ measure() {
     # The keyboard goes to the editor: the window gets the focus and a click in its middle, where
     # each program shows the text.
     xdotool windowfocus --sync "$win" 2>/dev/null
-    xdotool mousemove --window "$win" $((win_w / 2)) $((win_h / 2)) click 1
+    xdotool mousemove --window "$win" $((win_w / 2)) $((win_h / 2)) click 1 2>/dev/null
     result="not idle after the click"
     if wait_idle "$pid" 300; then
       t0=$idle_ticks
@@ -156,12 +156,9 @@ measure() {
           sleep 0.1
         done
         if [ "$(stat -c %Y.%s "$file")" != "$before" ]; then
-          if python3 -c '
-import sys
-page, saved, keys = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read(), sys.argv[3].encode()
-want = page + keys
-sys.exit(0 if saved in (want, want + b"\r\n", want + b"\n") else 1)
-' "$page" "$file" "$keys"; then
+          { cat "$page"; printf '%s' "$keys"; } >"$home/want"
+          if cmp -s "$file" "$home/want" || { printf '\r\n' >>"$home/want" && cmp -s "$file" "$home/want"; } ||
+             { { cat "$page"; printf '%s\n' "$keys"; } >"$home/want" && cmp -s "$file" "$home/want"; }; then
             result=$(awk -v a=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.4f", a / hz }')
           else
             result="the saved page is not the page with the keys at its end"
@@ -218,7 +215,7 @@ for c in ${PEER_TYPING_CASES:-50MB line5MB}; do
     echo "bench peer-typing: no result for page $c"
   else
     printf 'bench typing-editor-%s: ours=%.4f peer=%.4f ratio=%s (%s: CPU s per key of %d keys typed at once right after Ctrl+End, the jump included, until idle, under Xvfb; each saved page checked; median of %d; %s)\n' \
-      "$c" "$ours" "$best" "$(awk -v a="$ours" -v b="$best" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
+      "$c" "$ours" "$best" "$(awk -v a="$ours" -v b="$best" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
       "$bestp" "$nkeys" "$runs" "$details"
   fi
   unset perkey

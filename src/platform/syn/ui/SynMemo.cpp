@@ -113,7 +113,8 @@ protected:
         }
         // While the memo's colouring is done here, Scintilla's idle work would only colour slices
         // of the same text: it waits.
-        if (m_behind.contains(qobject_cast<TSynMemo*>(timer->parent()->parent()))) {
+        auto* memo = qobject_cast<TSynMemo*>(timer->parent()->parent());
+        if (memo && m_behind.contains(memo)) {
             timer->start(kPieceMs);
             return true;
         }
