@@ -258,7 +258,7 @@ QString TSynSearchEngine::Replacement(const QRegularExpressionMatch& match, cons
                 ++k;
             }
             if (group <= m_re.captureCount())
-                out += match.captured(group);
+                out += match.capturedView(group);
             else
                 out += replace.mid(i, k - i); // no such group: the text as it stands
             i = k - 1;
@@ -271,7 +271,7 @@ QString TSynSearchEngine::Replacement(const QRegularExpressionMatch& match, cons
             const QString name = replace.mid(i + 2, close - i - 2);
             bool isNumber = false;
             const int group = name.toInt(&isNumber);
-            out += isNumber ? match.captured(group) : match.captured(name);
+            out += isNumber ? match.capturedView(group) : match.capturedView(name);
             i = close;
         } else {
             out += c;

@@ -67,11 +67,19 @@ QAccessibleInterface* plainMemoAccessible(const QString& className, QObject* obj
     return nullptr;
 }
 
+// How far before the view the coloured text may end for a paint to still colour the rest itself.
+constexpr long kFarBeforeView = 256 * 1024;
+
 // Scintilla runs its idle work from a zero-interval timer of its own. While keys arrive in any
 // memo, a due run is moved behind the pause instead of being dropped: the timer stays running the
 // whole time, so Scintilla's own idea of whether idle work is pending stays true, and when it stops
-// the timer itself nothing here starts it again. Typing goes first; text ahead of the view is
-// coloured once the keys pause (each paint still colours a slice on the way to the view).
+// the timer itself nothing here starts it again. Typing goes first.
+//
+// Text far before the view (after a jump into a large document, or an edit far above the view) is
+// coloured here too, once the keys pause, instead of by Scintilla's idle work: Scintilla colours in
+// slices of a few hundred lines, and after every slice repaints the view, which colours a slice of
+// its own and may start over; catching up on 50 MB that way costs ten times the highlighter's own
+// work. Here the text is coloured straight on in pieces of about kPieceMs, with one repaint each.
 class IdleHold : public QObject {
 public:
     static IdleHold& instance() {
@@ -84,6 +92,13 @@ public:
     }
     void typed() { m_lastTyped.start(); }
     bool holding() const { return left() > 0; }
+    // The memo shows text whose colouring lies far behind: colour up to the end of its view.
+    void colourUpToView(TSynMemo* memo) {
+        if (!m_behind.contains(memo))
+            m_behind.append(memo);
+        if (!m_colour.isActive())
+            m_colour.start(static_cast<int>(qMax<qint64>(left(), 0)));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -97,6 +112,13 @@ protected:
             timer->start(static_cast<int>(wait));
             return true;
         }
+        // While the memo's colouring is done here, Scintilla's idle work would only colour slices
+        // of the same text: it waits.
+        auto* memo = qobject_cast<TSynMemo*>(timer->parent()->parent());
+        if (memo && m_behind.contains(memo)) {
+            timer->start(kPieceMs);
+            return true;
+        }
         if (timer->interval() != 0) {
             // Back to Scintilla's own pace; this run comes on the next pass of the event loop.
             timer->start(0);
@@ -106,16 +128,69 @@ protected:
     }
 
 private:
-    using QObject::QObject;
+    explicit IdleHold(QObject* parent) : QObject(parent) {
+        m_colour.setSingleShot(true);
+        connect(&m_colour, &QTimer::timeout, this, &IdleHold::colourPiece);
+    }
     qint64 left() const { return m_lastTyped.isValid() ? kIdleHoldMs - m_lastTyped.elapsed() : 0; }
+
+    // Colours one piece of the first memo waiting; the next piece comes on the next pass of the
+    // event loop, after the repaint and any key that arrived meanwhile.
+    void colourPiece() {
+        if (const qint64 wait = left(); wait > 0) {
+            m_colour.start(static_cast<int>(wait));
+            return;
+        }
+        m_behind.removeAll(nullptr);
+        if (m_behind.isEmpty())
+            return;
+        TSynMemo* memo = m_behind.first();
+        using B = QsciScintillaBase;
+        const long length = memo->SendScintilla(B::SCI_GETLENGTH);
+        const long lastShown =
+            memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE,
+                                static_cast<unsigned long>(memo->SendScintilla(B::SCI_GETFIRSTVISIBLELINE) +
+                                                           memo->SendScintilla(B::SCI_LINESONSCREEN)));
+        const long goal = lastShown + 1 >= memo->SendScintilla(B::SCI_GETLINECOUNT)
+                              ? length
+                              : static_cast<long>(memo->SendScintilla(
+                                    B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastShown + 1)));
+        const long styled = memo->SendScintilla(B::SCI_GETENDSTYLED);
+        if (!memo->highlighter() || styled >= goal) {
+            m_behind.removeFirst();
+        } else {
+            const long to =
+                std::min(goal, styled + std::max(64L * 1024, static_cast<long>(m_bytesPerMs * kPieceMs)));
+            QElapsedTimer spent;
+            spent.start();
+            memo->SendScintilla(B::SCI_COLOURISE, static_cast<unsigned long>(styled), to);
+            const long done = memo->SendScintilla(B::SCI_GETENDSTYLED) - styled;
+            const double ms = spent.nsecsElapsed() / 1e6;
+            if (done > 0 && ms > 1)
+                m_bytesPerMs = 0.5 * m_bytesPerMs + 0.5 * (done / ms);
+            if (done <= 0 || styled + done >= goal)
+                m_behind.removeFirst();
+        }
+        if (!m_behind.isEmpty())
+            m_colour.start(0);
+    }
+
     // How long after a key Scintilla's idle work waits.
     static constexpr int kIdleHoldMs = 100;
+    static constexpr int kPieceMs = 50;
     QElapsedTimer m_lastTyped;
+    QList<QPointer<TSynMemo>> m_behind;
+    QTimer m_colour;
+    double m_bytesPerMs = 20000; // a first guess, then what the last pieces took
 };
 
-// How far before the view the coloured text may end for a paint to still colour its slice while
-// keys arrive: from there one slice reaches the view.
-constexpr long kFarBeforeView = 256 * 1024;
+// Long lines without a highlighter (see TSynMemo::styleWithoutHighlighter): in lines of this many
+// bytes or more, runs of style 0 longer than kPlainRun bytes are split. A shorter run (typed text)
+// costs a few measurements per layout at most.
+constexpr long kLongLineBytes = 16 * 1024;
+constexpr long kPlainRun = 1024;
+// The style that looks exactly like style 0 and alternates with it in such lines.
+constexpr int kTwinStyle = 1;
 
 } // namespace
 
@@ -131,6 +206,8 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETIDLESTYLING, static_cast<unsigned long>(SC_IDLESTYLING_TOVISIBLE));
     removeReservedKeys();
 
+    // Without a highlighter Scintilla asks the memo to style the text it is about to show.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int to) { styleWithoutHighlighter(to); });
     // Document notifications come synchronously, also without a window on screen.
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int pos, int type, const char*, int length, int, int, int, int, int, int) {
@@ -230,12 +307,14 @@ constexpr unsigned long kAfterChangeBits =
 
 class TSynMemo::QuietEdits {
 public:
-    explicit QuietEdits(TSynMemo* m) : m_memo(m) {
+    // `oneStep`: the changes form one undo step of their own (the caller brackets them with
+    // SCI_BEGINUNDOACTION and SCI_ENDUNDOACTION).
+    explicit QuietEdits(TSynMemo* m, bool oneStep = false) : m_memo(m) {
         if (m_memo->m_quietDepth++ > 0)
             return;
         m_memo->m_loudMask = static_cast<unsigned long>(m_memo->SendScintilla(SCI_GETMODEVENTMASK));
         // Scintilla makes one undo step of the changes of such a key.
-        m_memo->m_keyGrouped = m_memo->SendScintilla(SCI_GETSELECTIONS) > 1 ||
+        m_memo->m_keyGrouped = oneStep || m_memo->SendScintilla(SCI_GETSELECTIONS) > 1 ||
                                !m_memo->SendScintilla(SCI_GETSELECTIONEMPTY) ||
                                m_memo->SendScintilla(SCI_GETOVERTYPE);
         m_memo->m_keyEdits = 0;
@@ -323,6 +402,137 @@ void TSynMemo::sendPendingEdit() {
     ++m_sendingEdit;
     emit SCN_MODIFIED(int(e.pos), e.type, text, int(e.length), int(added), 0, 0, 0, 0, 0);
     --m_sendingEdit;
+}
+
+// --- Long lines without a highlighter ---
+//
+// Scintilla lays out the whole line at every key typed in it and at every paint after one: it
+// measures every character of the line, not only those in view. Text of one style is measured in
+// pieces of about 100 characters, each through a QTextLayout of its own, which makes a key in a
+// line of 5 MB cost seconds. Pieces shorter than 30 bytes are kept in Scintilla's position cache,
+// keyed by style and text. So in a long line the characters alternate between style 0 and a twin
+// of it that looks the same: every character is a piece of its own, measured once per kind of
+// character and then taken from the cache.
+//
+// Only text that comes in as long runs of style 0 (loading, pasting, undoing a deletion) is split:
+// a typed character takes style 0 and joins its neighbours in a short piece, so a key changes no
+// style and the layout made while the key was handled stays valid for the paint that follows.
+
+void TSynMemo::styleWithoutHighlighter(int to) {
+    if (m_lexer || SendScintilla(SCI_GETLEXER) != SCLEX_CONTAINER)
+        return;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const long end = qBound(0L, static_cast<long>(to), length);
+    const long from = qMin(static_cast<long>(SendScintilla(SCI_GETENDSTYLED)), end);
+    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)) + 1;
+    auto lineStart = [this, length](long line) {
+        const long lines = SendScintilla(SCI_GETLINECOUNT);
+        return line >= lines ? length : static_cast<long>(SendScintilla(SCI_POSITIONFROMLINE, line));
+    };
+    // Lines [a, b) holding fewer bytes than a long line has contain none; otherwise halve them. This
+    // looks at a number of lines in proportion to the bytes over kLongLineBytes, not to all lines.
+    struct Span {
+        long a, b;
+    };
+    std::vector<Span> spans{{firstLine, lastLine}};
+    while (!spans.empty()) {
+        const Span sp = spans.back();
+        spans.pop_back();
+        const long a = lineStart(sp.a), b = lineStart(sp.b);
+        if (b - a < kLongLineBytes)
+            continue;
+        if (sp.b - sp.a == 1) {
+            splitPlainRuns(qMax(a, from - kPlainRun), b);
+            continue;
+        }
+        const long mid = sp.a + (sp.b - sp.a) / 2;
+        spans.push_back({mid, sp.b});
+        spans.push_back({sp.a, mid});
+    }
+    // The rest keeps the styles it has.
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(end), 0L);
+}
+
+void TSynMemo::splitPlainRuns(long from, long to) {
+    if (to - from <= kPlainRun)
+        return;
+    // (character, style) pairs; the styled-text call adds two NULs.
+    std::vector<char> styled(static_cast<size_t>(to - from) * 2 + 2);
+    struct {
+        struct {
+            long cpMin, cpMax;
+        } chrg;
+        char* lpstrText;
+    } range{{from, to}, styled.data()};
+    SendScintilla(SCI_GETSTYLEDTEXT, 0ul, static_cast<void*>(&range));
+    const long n = to - from;
+    auto style = [&styled](long i) { return static_cast<unsigned char>(styled[size_t(i) * 2 + 1]); };
+    auto byte = [&styled](long i) { return static_cast<unsigned char>(styled[size_t(i) * 2]); };
+    std::vector<char> run;
+    bool twinReady = false;
+    for (long i = 0; i < n;) {
+        if (style(i) != 0) {
+            ++i;
+            continue;
+        }
+        long j = i;
+        while (j < n && style(j) == 0)
+            ++j;
+        if (j - i > kPlainRun) {
+            if (!twinReady) {
+                syncTwinStyle();
+                twinReady = true;
+            }
+            // Every other character takes the twin; the bytes of one character keep one style.
+            run.resize(static_cast<size_t>(j - i));
+            char s = kTwinStyle;
+            for (long k = i; k < j; ++k) {
+                if ((byte(k) & 0xC0) != 0x80)
+                    s = s == 0 ? char(kTwinStyle) : char(0);
+                run[size_t(k - i)] = s;
+            }
+            SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(from + i), 0L);
+            SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(j - i), run.data());
+            m_twinUsed = true;
+        }
+        i = j;
+    }
+}
+
+void TSynMemo::syncTwinStyle() {
+    // Style 0 of a memo without a highlighter carries the text colour, paper and font; the twin
+    // follows it in everything that shows.
+    const unsigned long t = kTwinStyle;
+    bool changed = false;
+    auto copy = [&](int get, int set) {
+        const long v = SendScintilla(get, 0ul);
+        if (SendScintilla(get, t) != v) {
+            SendScintilla(set, t, v);
+            changed = true;
+        }
+    };
+    copy(SCI_STYLEGETFORE, SCI_STYLESETFORE);
+    copy(SCI_STYLEGETBACK, SCI_STYLESETBACK);
+    copy(SCI_STYLEGETSIZEFRACTIONAL, SCI_STYLESETSIZEFRACTIONAL);
+    copy(SCI_STYLEGETWEIGHT, SCI_STYLESETWEIGHT);
+    copy(SCI_STYLEGETITALIC, SCI_STYLESETITALIC);
+    copy(SCI_STYLEGETUNDERLINE, SCI_STYLESETUNDERLINE);
+    copy(SCI_STYLEGETEOLFILLED, SCI_STYLESETEOLFILLED);
+    copy(SCI_STYLEGETCHARACTERSET, SCI_STYLESETCHARACTERSET);
+    copy(SCI_STYLEGETCASE, SCI_STYLESETCASE);
+    copy(SCI_STYLEGETVISIBLE, SCI_STYLESETVISIBLE);
+    copy(SCI_STYLEGETCHANGEABLE, SCI_STYLESETCHANGEABLE);
+    copy(SCI_STYLEGETHOTSPOT, SCI_STYLESETHOTSPOT);
+    QByteArray font(SendScintilla(SCI_STYLEGETFONT, 0ul, static_cast<void*>(nullptr)) + 1, '\0');
+    SendScintilla(SCI_STYLEGETFONT, 0ul, static_cast<void*>(font.data()));
+    QByteArray twinFont(SendScintilla(SCI_STYLEGETFONT, t, static_cast<void*>(nullptr)) + 1, '\0');
+    SendScintilla(SCI_STYLEGETFONT, t, static_cast<void*>(twinFont.data()));
+    if (font != twinFont) {
+        SendScintilla(SCI_STYLESETFONT, t, font.constData());
+        changed = true;
+    }
+    Q_UNUSED(changed);
 }
 
 // --- Status ---
@@ -747,6 +957,13 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
         lexer->setParent(this);
     m_lexer = lexer;
     QsciScintilla::setLexer(lexer);
+    // Text the old highlighter coloured would keep its styles, and with them that highlighter's
+    // fonts: without a highlighter all text is plain again.
+    if (old && !lexer) {
+        SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+        // ... and styled anew as it comes into view (long lines, see styleWithoutHighlighter).
+        SendScintilla(SCI_STARTSTYLING, 0ul, 0L);
+    }
     if (old && old != lexer)
         delete old.data();
 }
@@ -760,6 +977,19 @@ QsciLexer* TSynMemo::highlighter() const {
 void TSynMemo::replaceTarget(long start, long end, const QByteArray& utf8) {
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+}
+
+void TSynMemo::replaceRange(long start, long end, const QByteArray& utf8) {
+    StatusGuard guard(this);
+    if (isReadOnly())
+        return;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    start = qBound(0L, start, length);
+    end = qBound(start, end, length);
+    const QuietEdits quiet(this, true);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    replaceTarget(start, end, utf8);
+    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TSynMemo::append(const QString& text) {
@@ -884,18 +1114,22 @@ void TSynMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void TSynMemo::paintEvent(QPaintEvent* e) {
-    // Every paint first colours a slice of text (about 20 ms of the highlighter's work) on the way to
-    // the view. After a jump into a large document, or after an edit far before the view, that slice
-    // lies wholly before the view, changes nothing that is shown, and only makes each key slower.
-    // While keys arrive such a paint shows the view with the colours its text has now, and the text
-    // before it is coloured once the keys pause (Scintilla's idle work, see IdleHold).
-    if (IdleHold::instance().holding() && m_lexer) {
+    // Colours and font reach style 0 alone when set without a highlighter; the twin of split long
+    // lines follows before anything is drawn.
+    if (m_twinUsed && !m_lexer)
+        syncTwinStyle();
+    // Every paint first colours the text from where the colouring ended up to the view. After a
+    // jump into a large document, or after an edit far before the view, that is a lot of text that
+    // lies wholly before the view: such a paint shows the view with the colours its text has now,
+    // and the text is coloured up to the view in pieces once no key is typed (IdleHold).
+    if (m_lexer) {
         const long styled = SendScintilla(SCI_GETENDSTYLED);
         const long top = SendScintilla(
             SCI_POSITIONFROMLINE,
             static_cast<unsigned long>(SendScintilla(
                 SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE)))));
         if (top - styled > kFarBeforeView) {
+            IdleHold::instance().colourUpToView(this);
             const long length = SendScintilla(SCI_GETLENGTH);
             SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(length), 0L);
             QsciScintilla::paintEvent(e);

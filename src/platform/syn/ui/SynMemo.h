@@ -125,6 +125,12 @@ public:
     static QList<QKeyCombination> reservedKeys();
     static void SetCommandKeys(const QList<QKeyCombination>& keys);
 
+    // Replaces bytes `start` to `end` of the buffer with `utf8` (editor bytes: UTF-8 with CR LF) as one
+    // undo step, reported like a typed key (see above): one SCN_MODIFIED for the removed text and
+    // one for the inserted text, without QScintilla copying and converting both once more. For
+    // changes of any size, such as Replace All. Nothing happens on a read-only memo.
+    void replaceRange(long start, long end, const QByteArray& utf8);
+
     // Editing slots of the base class, routed through the status check and kept NUL-safe with CR LF.
     void append(const QString& text) override;
     void insert(const QString& text) override;
@@ -186,6 +192,11 @@ private:
     void noteEditAhead(int pos, int type, int length);
     void sendPendingEdit();
 
+    // Long lines of a memo without a highlighter (see SynMemo.cpp).
+    void styleWithoutHighlighter(int to);
+    void splitPlainRuns(long from, long to);
+    void syncTwinStyle();
+
     void checkStatus();
     bool readFile(const QString& path, QByteArray& utf8, QString* error);
     void replaceBuffer(qsizetype sizeHint, const std::function<void()>& fill);
@@ -217,6 +228,7 @@ private:
     long m_typedDeletePos = -1;
     bool m_keyGrouped = false;
     int m_keyEdits = 0;
+    bool m_twinUsed = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSynMemo::TSynStatusChanges)

@@ -3,7 +3,11 @@
 #include "platform/syn/ui/SynMemo.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 using B = QsciScintillaBase;
 
@@ -27,66 +31,86 @@ qsizetype SynUtf8Length(QStringView text) {
 
 namespace {
 
-// Maps UTF-16 offsets of the text to buffer positions, walking forward from the last answer.
-class PositionMap {
-public:
-    explicit PositionMap(const QString& text) : m_text(text) {}
-    long byteOf(qsizetype utf16) {
-        if (utf16 < m_u16) {
-            m_u16 = 0;
-            m_byte = 0;
-        }
-        m_byte += SynUtf8Length(QStringView(m_text).mid(m_u16, utf16 - m_u16));
-        m_u16 = utf16;
-        return static_cast<long>(m_byte);
-    }
-
-private:
-    const QString& m_text;
-    qsizetype m_u16 = 0;
-    qsizetype m_byte = 0;
-};
-
 // The text with every CR LF as a single LF, and the way back: a pattern's "\n" then matches a whole
 // line break, and what is written back gets the editor's CR LF again.
 class LineBreaks {
 public:
-    explicit LineBreaks(const QString& text) {
-        qsizetype last = 0;
-        for (qsizetype i = text.indexOf(QLatin1String("\r\n")); i >= 0;
-             i = text.indexOf(QLatin1String("\r\n"), i + 2)) {
-            m_text += QStringView(text).mid(last, i - last);
-            m_crs.append(i); // the CR's place in the original
-            last = i + 1;    // the LF stays
+    // Works on `text` in place: a text of many megabytes is not copied once more.
+    explicit LineBreaks(QString& text) : m_text(text) {
+        // One pass over the characters: such a text has a line break every few dozen.
+        const auto* const begin = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* const end = begin + text.size();
+        const auto nextCrLf = [end](const char16_t* p) {
+            p = std::find(p, end, u'\r');
+            while (p != end && (p + 1 == end || p[1] != u'\n'))
+                p = std::find(p + 1, end, u'\r');
+            return p;
+        };
+        const char16_t* p = nextCrLf(begin);
+        if (p == end)
+            return;
+        const qsizetype firstCr = p - begin;
+        auto* const data = reinterpret_cast<char16_t*>(text.data()); // the decoded text is not shared
+        char16_t* out = data + firstCr;
+        const char16_t* from = data + firstCr;
+        for (const char16_t* cr = data + firstCr; cr != data + text.size();) {
+            // cr is the CR of a CR LF: what comes before it moves up, the CR goes, the LF stays.
+            out = std::copy(from, cr, out);
+            m_crs.push_back(cr - data); // the CR's place in the original
+            from = cr + 1;
+            const char16_t* const next = nextCrLf(begin + (from + 1 - data));
+            cr = data + (next - begin);
         }
-        if (m_crs.isEmpty())
-            m_text = text;
-        else
-            m_text += QStringView(text).mid(last);
+        out = std::copy(from, static_cast<const char16_t*>(data + text.size()), out);
+        text.truncate(out - data);
     }
     const QString& text() const { return m_text; }
+    // How many CRs the text lost before offset `normal` of text().
+    qsizetype crsBefore(qsizetype normal) const {
+        // The k-th dropped CR sits at offset m_crs[k] - k of text() (where its LF now is).
+        qsizetype lo = 0, hi = qsizetype(m_crs.size());
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi) / 2;
+            if (m_crs[size_t(mid)] - mid < normal)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     // Original offset -> offset in text(); a place between CR and LF counts as the LF's.
     qsizetype toNormal(qsizetype original) const {
         const auto it = std::lower_bound(m_crs.cbegin(), m_crs.cend(), original);
         return original - (it - m_crs.cbegin());
     }
     // Offset in text() -> original offset; a match starting at a line break starts at its CR.
-    qsizetype toOriginal(qsizetype normal) const {
-        // The k-th dropped CR sits at normal offset m_crs[k] - k (where its LF now is).
-        qsizetype lo = 0, hi = m_crs.size();
-        while (lo < hi) {
-            const qsizetype mid = (lo + hi) / 2;
-            if (m_crs.at(mid) - mid < normal)
-                lo = mid + 1;
-            else
-                hi = mid;
+    qsizetype toOriginal(qsizetype normal) const { return normal + crsBefore(normal); }
+
+private:
+    const QString& m_text;
+    std::vector<qsizetype> m_crs;
+};
+
+// Maps offsets of the searched text (line breaks as one LF) to buffer positions, walking forward
+// from the last answer.
+class PositionMap {
+public:
+    explicit PositionMap(const LineBreaks& breaks) : m_breaks(breaks) {}
+    long byteOf(qsizetype normal) {
+        if (normal < m_u16) {
+            m_u16 = 0;
+            m_byte = 0;
         }
-        return normal + lo;
+        m_byte += SynUtf8Length(QStringView(m_breaks.text()).mid(m_u16, normal - m_u16));
+        m_u16 = normal;
+        // Every CR dropped before it took one byte.
+        return static_cast<long>(m_byte + m_breaks.crsBefore(normal));
     }
 
 private:
-    QString m_text;
-    QList<qsizetype> m_crs;
+    const LineBreaks& m_breaks;
+    qsizetype m_u16 = 0;
+    qsizetype m_byte = 0;
 };
 
 // Line breaks of a replacement as the editor writes them.
@@ -130,9 +154,11 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     const char* buffer = reinterpret_cast<const char*>(memo->SendScintilla(B::SCI_GETCHARACTERPOINTER));
     const QByteArray bytes = QByteArray::fromRawData(buffer, length);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
     // Only valid UTF-8 maps each character to its bytes exactly; other bytes come back as U+FFFD.
     const bool exactBytes = !decoder.hasError();
+    // Such a text is replaced as text: what lies between the matches is needed as it was.
+    const QString original = exactBytes ? QString() : QString(text.constData(), text.size());
     const LineBreaks breaks(text);
     const QString& searched = breaks.text();
     const long selStart = memo->SendScintilla(B::SCI_GETSELECTIONSTART);
@@ -165,7 +191,7 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
             : -1;
     const QString replaceText = editorBreaks(replace);
     const bool canWrite = !memo->isReadOnly();
-    PositionMap map(text);
+    PositionMap map(breaks);
     const auto failed = [&] {
         if (error)
             *error =
@@ -186,32 +212,38 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         // encoded.
         QByteArray out;
         long first = -1, last = -1;
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         QString outText; // where the buffer is no valid UTF-8: the span as text, encoded at the end
-        qsizetype firstText = -1, lastText = -1;
+        qsizetype firstText = -1, lastText = -1, firstNormal = -1, lastNormal = -1;
         engine.ForEachMatch(searched, scanFrom, scanTo,
                             [&](const SynSearch::TSynMatch& m, const QRegularExpressionMatch& re) {
-                                const qsizetype ms = breaks.toOriginal(m.start);
-                                const qsizetype me = breaks.toOriginal(m.start + m.length);
                                 const QString rep = editorBreaks(engine.Replacement(re, replaceText));
                                 if (!exactBytes) {
-                                    if (firstText < 0)
+                                    const qsizetype ms = breaks.toOriginal(m.start);
+                                    if (firstText < 0) {
                                         firstText = ms;
-                                    else
-                                        outText += QStringView(text).mid(lastText, ms - lastText);
+                                        firstNormal = m.start;
+                                    } else {
+                                        outText += QStringView(original).mid(lastText, ms - lastText);
+                                    }
                                     outText += rep;
-                                    lastText = me;
+                                    lastText = breaks.toOriginal(m.start + m.length);
+                                    lastNormal = m.start + m.length;
                                     ++count;
                                     return true;
                                 }
-                                const long start = map.byteOf(ms);
+                                const long start = map.byteOf(m.start);
                                 if (first < 0) {
                                     first = start;
                                     out.reserve(length - start);
                                 } else {
                                     out.append(buffer + last, start - last);
                                 }
-                                out += rep.toUtf8();
-                                last = map.byteOf(me);
+                                // Encoded straight behind the text before it.
+                                const qsizetype at = out.size();
+                                out.resize(at + rep.size() * 3);
+                                out.truncate(encoder.appendToBuffer(out.data() + at, rep) - out.constData());
+                                last = map.byteOf(m.start + m.length);
                                 ++count;
                                 return true;
                             });
@@ -220,15 +252,13 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
             return failed();
         }
         if (count > 0 && !exactBytes) {
-            first = map.byteOf(firstText);
-            last = map.byteOf(lastText);
+            first = map.byteOf(firstNormal);
+            last = map.byteOf(lastNormal);
             out = outText.toUtf8();
         }
         if (count > 0) {
             memo->setProperty("lvEmptyMatchAt", QVariant());
-            memo->SendScintilla(B::SCI_BEGINUNDOACTION);
-            replaceBytes(memo, first, last, out);
-            memo->SendScintilla(B::SCI_ENDUNDOACTION);
+            memo->replaceRange(first, last, out);
             const long caret = request.backwards ? first : first + static_cast<long>(out.size());
             memo->SendScintilla(B::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
         }
@@ -244,8 +274,8 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
         if (hit) {
             count = 1;
             memo->setProperty("lvEmptyMatchAt", QVariant());
-            const long start = map.byteOf(breaks.toOriginal(m.start));
-            const long end = map.byteOf(breaks.toOriginal(m.start + m.length));
+            const long start = map.byteOf(m.start);
+            const long end = map.byteOf(m.start + m.length);
             long emptyAt = -1;
             if (request.replace && canWrite) {
                 const QByteArray newBytes = editorBreaks(replacement).toUtf8();

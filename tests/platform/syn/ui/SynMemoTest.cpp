@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -537,4 +540,208 @@ TEST(SynMemoColouring, TypingAfterAJumpLeavesTheCatchingUpToThePause) {
                 break;
             }
     }
+}
+
+// A replacement of any size (Replace All writes the span from its first to its last match in one
+// piece) is one undo step that the memo reports itself. Its listeners must hear what Scintilla
+// reports for the same change in a bare editor, and so must they for a key typed behind it and for
+// undoing and redoing it: the undo log and the modified marker read the undo flags.
+TEST(SynMemoEditing, ReplacingARangeIsOneUndoStepReportedAsTheEditorReportsIt) {
+    using B = QsciScintillaBase;
+    const QByteArray text = "first line\r\nsecond line\r\nthird line\r\n";
+    struct Case {
+        const char* name;
+        long start, end;
+        QByteArray with;
+        bool savePointFirst;
+    };
+    const QList<Case> cases = {
+        {"longer, over lines", 6, 23, "X\r\nY\r\nZ", false},
+        {"at the save point", 6, 23, "X\r\nY", true},
+        {"removal only", 0, 12, "", false},
+        {"insertion only", 12, 12, "new line\r\n", false},
+        {"multi-byte characters", 6, 10, "\xC3\xA4\xE2\x82\xAC\xC3\x9F", false},
+        {"the whole text", 0, 37, "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynMemo memo;
+        QsciScintilla bare;
+        bare.setUtf8(true);
+        bare.setEolMode(QsciScintilla::EolWindows);
+        for (QsciScintillaBase* e :
+             {static_cast<QsciScintillaBase*>(&memo), static_cast<QsciScintillaBase*>(&bare)}) {
+            e->SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
+            e->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+            e->SendScintilla(B::SCI_SETSAVEPOINT);
+            if (!c.savePointFirst)
+                e->SendScintilla(B::SCI_APPENDTEXT, 1ul, "!");
+        }
+        ChangeLog ours(memo), theirs(bare);
+        memo.replaceRange(c.start, c.end, c.with);
+        bare.SendScintilla(B::SCI_BEGINUNDOACTION);
+        bare.SendScintilla(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(c.start), c.end);
+        bare.SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(c.with.size()), c.with.constData());
+        bare.SendScintilla(B::SCI_ENDUNDOACTION);
+        // A key typed where the replacement ends, then the replacement undone and redone.
+        const unsigned long behind = static_cast<unsigned long>(c.start + c.with.size());
+        memo.SendScintilla(B::SCI_GOTOPOS, behind);
+        bare.SendScintilla(B::SCI_GOTOPOS, behind);
+        keyClicks(&memo, "q");
+        keyClicks(&bare, "q");
+        for (int step : {B::SCI_UNDO, B::SCI_UNDO, B::SCI_REDO}) {
+            memo.SendScintilla(step);
+            bare.SendScintilla(step);
+        }
+        EXPECT_EQ(memo.utf8Text(), QByteArray(reinterpret_cast<const char*>(
+                                       bare.SendScintillaPtrResult(B::SCI_GETCHARACTERPOINTER))));
+        EXPECT_FALSE(theirs.lines.isEmpty());
+        EXPECT_EQ(ours.lines.join(QStringLiteral(" | ")).toStdString(),
+                  theirs.lines.join(QStringLiteral(" | ")).toStdString());
+        EXPECT_EQ(memo.SendScintilla(B::SCI_GETMODEVENTMASK), bare.SendScintilla(B::SCI_GETMODEVENTMASK));
+        // One step: a second undo goes back to the text before it.
+        memo.undo();
+        QByteArray before = text;
+        if (!c.savePointFirst)
+            before += "!";
+        EXPECT_EQ(memo.utf8Text(), before);
+    }
+}
+
+namespace {
+
+// The longest run of one style in bytes [from, to) of the editor.
+long longestStyleRun(QsciScintillaBase& e, long from, long to) {
+    using B = QsciScintillaBase;
+    long longest = 0, run = 0;
+    int last = -1;
+    for (long p = from; p < to; ++p) {
+        const int s = int(e.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+        run = s == last ? run + 1 : 1;
+        last = s;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A line of about `size` bytes of mixed text (ASCII, umlauts, the euro sign).
+QByteArray longLine(qsizetype size) {
+    QByteArray line;
+    for (int i = 0; line.size() < size; ++i)
+        line += "<p id=\"r" + QByteArray::number(i) +
+                "\">Stra\xC3\x9F"
+                "e M\xC3\xBCller \xE2\x82\xAC" +
+                QByteArray::number(i % 97) + " wiW</p> ";
+    return line;
+}
+
+// The text area as it is painted.
+QImage shown(QsciScintilla& e) {
+    QApplication::processEvents();
+    return e.viewport()->grab().toImage();
+}
+
+} // namespace
+
+// Without a highlighter, a line of many kilobytes is shown from short pieces of text that
+// Scintilla measures once and then takes from its cache, instead of measuring the whole line anew
+// at every key. However the long text came in, it is split, and it looks exactly as in a bare editor,
+// also after the colours and the font change.
+TEST(SynMemoLongLines, AreSplitIntoShortPiecesThatLookTheSame) {
+    using B = QsciScintillaBase;
+    const QByteArray line = longLine(64 * 1024);
+    const QByteArray text = "short line\r\n" + line + "\r\nlast line\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(TSynMemo&)> fill;
+    };
+    const QList<Case> cases = {
+        {"loaded", [&](TSynMemo& m) { m.loadEditorUtf8(text); }},
+        {"inserted into a short text",
+         [&](TSynMemo& m) {
+             m.loadEditorUtf8("short line\r\n\r\nlast line\r\n");
+             shown(m);
+             m.insertAt(QString::fromUtf8(line), 1, 0);
+         }},
+        {"restored by undo",
+         [&](TSynMemo& m) {
+             m.loadEditorUtf8(text);
+             shown(m);
+             m.replaceRange(12, 12 + line.size(), "");
+             shown(m);
+             m.undo();
+         }},
+        {"highlighter removed",
+         [&](TSynMemo& m) {
+             m.setHighlighter(new QsciLexerHTML);
+             m.loadEditorUtf8(text);
+             shown(m);
+             m.setHighlighter(nullptr);
+         }},
+    };
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynMemo memo;
+        QsciScintilla bare;
+        for (QsciScintilla* e : {static_cast<QsciScintilla*>(&memo), &bare}) {
+            e->setUtf8(true);
+            e->setFont(font);
+            e->resize(600, 200);
+            e->SendScintilla(B::SCI_SETCARETSTYLE, static_cast<unsigned long>(B::CARETSTYLE_INVISIBLE));
+            e->show();
+        }
+        c.fill(memo);
+        // As the program does after a change of highlighter: the editor's font again.
+        memo.setFont(font);
+        bare.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
+        for (QsciScintilla* e : {static_cast<QsciScintilla*>(&memo), &bare}) {
+            e->SendScintilla(B::SCI_GOTOPOS, 0ul);
+            e->SendScintilla(B::SCI_SETXOFFSET, 0ul);
+        }
+        ASSERT_EQ(memo.utf8Text(), text);
+        EXPECT_EQ(shown(memo), shown(bare));
+        EXPECT_LE(longestStyleRun(memo, 12, 12 + line.size()), 1024);
+
+        // New colours and font reach the pieces of both styles.
+        QFont larger = font;
+        larger.setPointSize(13);
+        for (QsciScintilla* e : {static_cast<QsciScintilla*>(&memo), &bare}) {
+            e->setColor(QColor(20, 40, 160));
+            e->setPaper(QColor(250, 240, 220));
+            e->setFont(larger);
+        }
+        EXPECT_EQ(shown(memo), shown(bare));
+    }
+}
+
+// A key typed in a long line changes no style but that of its own character: the line laid out
+// while the key was handled stays valid for the paint after it.
+TEST(SynMemoLongLines, AKeyChangesNoStyleAroundIt) {
+    using B = QsciScintillaBase;
+    const QByteArray line = longLine(64 * 1024);
+    TSynMemo memo;
+    memo.resize(600, 200);
+    memo.show();
+    memo.loadEditorUtf8(line);
+    QApplication::processEvents();
+    const long at = line.size() / 2;
+    auto styles = [&](long from, long to) {
+        QByteArray s;
+        for (long p = from; p < to; ++p)
+            s += char(memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+        return s;
+    };
+    const QByteArray before = styles(0, line.size());
+    memo.SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(at));
+    QApplication::processEvents();
+    for (const char* key : {"a", "b", "c"}) {
+        keyClicks(&memo, QString::fromLatin1(key));
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(memo.SendScintilla(B::SCI_GETLENGTH), line.size() + 3);
+    EXPECT_EQ(styles(0, at), before.left(at));
+    EXPECT_EQ(styles(at + 3, line.size() + 3), before.mid(at));
+    EXPECT_LE(longestStyleRun(memo, 0, line.size() + 3), 1024);
 }
