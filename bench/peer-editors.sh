@@ -3,7 +3,7 @@
 # start until a window is mapped and the program has gone idle, and its resident memory then.
 # Pages of 1, 10 and 50 MB (HTML with <style>, <script> and PHP blocks, written by bench_openAnyFile)
 # and a minified script of 5 MB on a single line; each program gets a fresh HOME per run; the programs
-# take turns, 5 runs each, medians reported.
+# take turns, 5 runs each (the one-line script 1), medians reported.
 #   bench open-editor-<size>:   ours=<s>  peer=<s of the faster peer>
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
 # (<size> is "5MB-line" for the one-line script.) A program that asks a question on opening (Lorvin
@@ -160,7 +160,11 @@ for size in ${PEER_EDITOR_SIZES:-1 10 50 5-line}; do
   fi
   declare -A times=() mems=()
   progs=(lorvin "${peers[@]}")
-  for r in $(seq "$runs"); do
+  # The one-line script costs the peers minutes a run: one run unless PEER_EDITOR_LINE_RUNS says more,
+  # so that the whole benchmark stays within its time.
+  size_runs=$runs
+  [ "$size" = "$mb" ] || size_runs=${PEER_EDITOR_LINE_RUNS:-1}
+  for r in $(seq "$size_runs"); do
     # Each round starts with another program.
     n=${#progs[@]}
     for i in $(seq 0 $((n - 1))); do
@@ -187,9 +191,9 @@ for size in ${PEER_EDITOR_SIZES:-1 10 50 5-line}; do
     continue
   fi
   printf 'bench open-editor-%s: ours=%.4f peer=%.4f ratio=%.2f (%s: start to mapped idle window under Xvfb, median of %d; %s)\n' \
-    "$label" "$ours_t" "$best_t" "$(echo "$ours_t / $best_t" | bc -l)" "$best_tp" "$runs" "$details"
+    "$label" "$ours_t" "$best_t" "$(echo "$ours_t / $best_t" | bc -l)" "$best_tp" "$size_runs" "$details"
   printf 'bench memory-editor-%s: ours=%d peer=%d ratio=%.2f (%s: resident MB at idle, median of %d)\n' \
-    "$label" "$ours_m" "$best_m" "$(echo "$ours_m / $best_m" | bc -l)" "$best_mp" "$runs"
+    "$label" "$ours_m" "$best_m" "$(echo "$ours_m / $best_m" | bc -l)" "$best_mp" "$size_runs"
   unset times mems
 done
 exit 0

@@ -10,16 +10,18 @@
 # Every program saves the page afterwards (Ctrl+S); a run counts only when the saved file is the page
 # with the keys at its end (a line break a program adds at the end of the file is allowed).
 # Idle means: at most 2 clock ticks (20 ms) of CPU over one second, as in peer-editors.sh; the CPU up to
-# the start of that quiet second is counted. The programs take turns, 5 runs each, medians reported.
+# the start of that quiet second is counted. The programs take turns, medians reported.
 # Needs xdotool, dbus-daemon and Xvfb; geany and kate come with scripts/install-bench-deps.sh. A missing
-# peer is reported and left out. PEER_TYPING_RUNS and PEER_TYPING_CASES ("50MB line5MB") narrow a run.
+# peer is reported and left out. PEER_TYPING_RUNS (default 3) and PEER_TYPING_CASES (default "50MB")
+# set a run; the one-line case ("50MB line5MB") costs geany many minutes a run, so `make bench` leaves
+# it out.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 lorvin="$build/Lorvin/lorvin"
 writer="$build/bench/bench_typing"
-runs=${PEER_TYPING_RUNS:-5}
+runs=${PEER_TYPING_RUNS:-3}
 
 for tool in Xvfb xdotool dbus-daemon xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "bench peer-typing: $tool is missing, skipped"; exit 0; }
@@ -180,7 +182,7 @@ measure() {
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 
-for c in ${PEER_TYPING_CASES:-50MB line5MB}; do
+for c in ${PEER_TYPING_CASES:-50MB}; do
   case $c in
     50MB) name=typing50MB; page="$work/page50.php"; keys=abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx ;;
     line5MB) name=typingLongLine; page="$work/line5.html"; keys=abcde ;;
