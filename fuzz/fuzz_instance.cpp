@@ -3,6 +3,7 @@
 // the first bad frame with 0 and close, and wait for the rest of an incomplete frame.
 #include "FuzzSupport.h"
 #include "platform/instance/InstanceManager.h"
+#include "qfUnits/qfFileNames.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -29,7 +30,7 @@ Expected expect(const QByteArray& in) {
         if (in.size() - at - 8 < qsizetype(length))
             break;
         e.answers << 1;
-        e.texts << QString::fromUtf8(in.constData() + at + 8, qsizetype(length));
+        e.texts << qfFileNames::fromNative(QByteArray(in.constData() + at + 8, qsizetype(length)));
         at += 8 + qsizetype(length);
     }
     return e;

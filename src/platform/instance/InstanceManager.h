@@ -22,8 +22,8 @@ class QLockFile;
 //   frame  = tag (quint32) + length (quint32) + length bytes of text
 //   answer = qint32, 1 when the receiver took the frame, 0 when it refused it
 // The tag is InstanceTag; a start without parameters sends one frame whose fields are all zero. The
-// text is UTF-8: Linux file names are byte strings that Qt reads as UTF-8, so a path survives the trip
-// exactly as the other process decoded it.
+// text is the parameter's bytes as the later start got them (qfFileNames): UTF-8, and a file name that
+// is not UTF-8 keeps its own bytes, so a path survives the trip exactly.
 //
 // Use from the program block, in main() after the application object and living as long as it runs
 // (its socket needs the event loop; destroying it removes socket and lock file):
