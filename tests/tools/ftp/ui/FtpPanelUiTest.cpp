@@ -210,13 +210,16 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
         ASSERT_TRUE(waitFor([&] { return idle(); }));
         ASSERT_EQ(boxes.size(), 1) << c.answer;
         EXPECT_TRUE(boxes[0].text.contains("Windows-1252")) << qPrintable(boxes[0].text);
+        const QByteArray utf8("Gr\xc3\xbc\xc3\x9f"
+                              "e \xe2\x98\x83\r\n");
         bool ok = false;
-        const QByteArray onServer = server.curl("snow.txt", &ok);
+        QByteArray onServer = server.curl("snow.txt", &ok);
+        // The transfer runs after the question has closed; the panel may still be starting it.
+        if (c.uploaded)
+            waitFor([&] { return (onServer = server.curl("snow.txt", &ok)) == utf8; });
         EXPECT_EQ(ok, c.uploaded) << c.answer;
-        if (c.uploaded) {
-            EXPECT_EQ(onServer, QByteArray("Gr\xc3\xbc\xc3\x9f"
-                                           "e \xe2\x98\x83\r\n"));
-        }
+        if (c.uploaded)
+            EXPECT_EQ(onServer, utf8);
     }
 }
 
