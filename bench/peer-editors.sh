@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154 # work, tree, ticks and now are set by peer-common.bash
 # Opening a page in Lorvin and in two real editors, geany and kate, under Xvfb: the time from the
 # start until a window is mapped and the program has gone idle, and its resident memory then.
 # Pages of 1, 10 and 50 MB (HTML with <style>, <script> and PHP blocks, written by bench_openAnyFile)
@@ -21,55 +22,10 @@ lorvin="$build/Lorvin/lorvin"
 writer="$build/bench/bench_openAnyFile"
 runs=${PEER_EDITOR_RUNS:-5}
 
-for tool in Xvfb xdotool dbus-daemon; do
-  command -v "$tool" >/dev/null || { echo "bench peer-editors: $tool is missing, skipped"; exit 0; }
-done
-[ -x "$lorvin" ] && [ -x "$writer" ] || { echo "bench peer-editors: $lorvin or $writer not built, skipped"; exit 0; }
-peers=()
-for p in geany kate; do
-  if command -v "$p" >/dev/null; then peers+=("$p"); else echo "bench peer-editors: $p is not installed, left out"; fi
-done
-[ ${#peers[@]} -gt 0 ] || { echo "bench peer-editors: no peer editor installed, skipped"; exit 0; }
+# shellcheck source=peer-common.bash
+. "$here/peer-common.bash"
+peer_setup peer-editors
 
-# Pages and homes live beside the build, not in /tmp: on a machine where other jobs run, /tmp changes
-# all the time, and a program that shows the folders around its home (Lorvin's file panel) would be
-# measured reacting to other people's files.
-work=$(mktemp -d "$build/peer-editors.XXXX")
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-# The program's processes: the started one and every descendant (kate's workers, for instance), read
-# from /proc without starting a process per look, so that sampling costs next to no CPU itself.
-tree_of() {
-  local queue=("$1") pid kids
-  tree=()
-  while [ ${#queue[@]} -gt 0 ]; do
-    pid=${queue[0]}
-    queue=("${queue[@]:1}")
-    [ -d "/proc/$pid" ] || continue
-    tree+=("$pid")
-    kids=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
-    # shellcheck disable=SC2206
-    queue+=($kids)
-  done
-}
-# CPU clock ticks (user + system) of the process tree, into $ticks.
-ticks_of() {
-  local pid stat fields
-  ticks=0
-  tree_of "$1"
-  for pid in "${tree[@]}"; do
-    read -r stat 2>/dev/null <"/proc/$pid/stat" || continue
-    # The fields after the command name, which sits in parentheses: state is the first, utime the 12th.
-    read -r -a fields <<<"${stat##*) }"
-    ticks=$((ticks + fields[11] + fields[12]))
-  done
-}
 # Resident memory in kB of the process tree.
 rss_of() {
   local total=0 pid key kb rest
@@ -81,8 +37,6 @@ rss_of() {
   done
   echo "$total"
 }
-# Microseconds since the epoch, from the shell's own clock.
-now_us() { now=${EPOCHREALTIME/./}; }
 
 # One run: prints "<seconds> <MB>" or nothing when the program showed no window or did not go idle
 # within 180 s. Every program gets a fresh HOME and runtime directory and a session bus of its own (as
@@ -144,8 +98,6 @@ measure() {
   [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
   rm -rf "$home"
 }
-
-median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 
 for size in ${PEER_EDITOR_SIZES:-1 10 50 5-line}; do
   mb=${size%-line}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154 # work, tree, ticks and now are set by peer-common.bash
 # Typing in Lorvin and in two real editors, geany and kate, under Xvfb, as a user types: the page is
 # opened, and once the program is idle the caret jumps to the end with Ctrl+End and keys are typed
 # there right away, all at once. Measured is the CPU time of the program and its children from
@@ -23,52 +24,10 @@ lorvin="$build/Lorvin/lorvin"
 writer="$build/bench/bench_typing"
 runs=${PEER_TYPING_RUNS:-3}
 
-for tool in Xvfb xdotool dbus-daemon xdpyinfo; do
-  command -v "$tool" >/dev/null || { echo "bench peer-typing: $tool is missing, skipped"; exit 0; }
-done
-[ -x "$lorvin" ] && [ -x "$writer" ] || { echo "bench peer-typing: $lorvin or $writer not built, skipped"; exit 0; }
-peers=()
-for p in geany kate; do
-  if command -v "$p" >/dev/null; then peers+=("$p"); else echo "bench peer-typing: $p is not installed, left out"; fi
-done
-[ ${#peers[@]} -gt 0 ] || { echo "bench peer-typing: no peer editor installed, skipped"; exit 0; }
+# shellcheck source=peer-common.bash
+. "$here/peer-common.bash"
+peer_setup peer-typing
 
-# Pages and homes live beside the build, not in /tmp (see peer-editors.sh).
-work=$(mktemp -d "$build/peer-typing.XXXX")
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-# The program's processes: the started one and every descendant, read from /proc.
-tree_of() {
-  local queue=("$1") pid kids
-  tree=()
-  while [ ${#queue[@]} -gt 0 ]; do
-    pid=${queue[0]}
-    queue=("${queue[@]:1}")
-    [ -d "/proc/$pid" ] || continue
-    tree+=("$pid")
-    kids=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
-    # shellcheck disable=SC2206
-    queue+=($kids)
-  done
-}
-# CPU clock ticks (user + system) of the process tree, into $ticks.
-ticks_of() {
-  local pid stat fields
-  ticks=0
-  tree_of "$1"
-  for pid in "${tree[@]}"; do
-    read -r stat 2>/dev/null <"/proc/$pid/stat" || continue
-    read -r -a fields <<<"${stat##*) }"
-    ticks=$((ticks + fields[11] + fields[12]))
-  done
-}
-now_us() { now=${EPOCHREALTIME/./}; }
 hz=$(getconf CLK_TCK)
 
 # Waits until the program is idle: samples every 0.1 s until one second has passed with at most 2 ticks
@@ -179,8 +138,6 @@ measure() {
   [ -n "$buspid" ] && kill "$buspid" 2>/dev/null
   rm -rf "$home"
 }
-
-median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 
 for c in ${PEER_TYPING_CASES:-50MB}; do
   case $c in
