@@ -107,15 +107,11 @@ qsizetype editorUtf8Bound(const char* data, qsizetype size) {
     return size + extra;
 }
 
-QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding encoding) {
-    if (encoding == qfCodec::TTextEncoding::Windows1252)
-        return ansiToEditorUtf8(bytes);
-    const char* s = bytes.constData();
-    const char* end = s + bytes.size();
-    if (bytes.startsWith(qfCodec::utf8Bom()))
-        s += 3;
-    QByteArray out;
-    out.reserve((end - s) + (end - s) / 16 + 16);
+void appendFileUtf8ToEditor(const char* s, const char* end, QByteArray& out, bool& pendingCr) {
+    out.reserve(out.size() + (end - s) + (end - s) / 16 + 16);
+    if (pendingCr && s < end && *s == '\n')
+        ++s;
+    pendingCr = false;
     while (s < end) {
         // Copy up to the next break byte in one piece.
         const char* run = s;
@@ -124,11 +120,26 @@ QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding enco
         out.append(run, s - run);
         if (s == end)
             break;
-        if (*s == '\r' && s + 1 < end && s[1] == '\n')
-            ++s;
-        ++s;
         out.append("\r\n", 2);
+        if (*s == '\r') {
+            if (s + 1 == end)
+                pendingCr = true;
+            else if (s[1] == '\n')
+                ++s;
+        }
+        ++s;
     }
+}
+
+QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding encoding) {
+    if (encoding == qfCodec::TTextEncoding::Windows1252)
+        return ansiToEditorUtf8(bytes);
+    const char* s = bytes.constData();
+    if (bytes.startsWith(qfCodec::utf8Bom()))
+        s += 3;
+    QByteArray out;
+    bool pendingCr = false;
+    appendFileUtf8ToEditor(s, bytes.constData() + bytes.size(), out, pendingCr);
     return out;
 }
 

@@ -30,6 +30,9 @@ qsizetype editorUtf8Bound(const char* data, qsizetype size);
 // File bytes of a document -> the editor's UTF-8 with CR LF line ends. Windows-1252 as
 // ansiToEditorUtf8; UTF-8 is taken as it is (a byte-order mark dropped), only its line breaks change.
 QByteArray fileToEditorUtf8(const QByteArray& bytes, qfCodec::TTextEncoding encoding);
+// UTF-8 file bytes [s, end) -> the editor's UTF-8 with CR LF, appended to `out`. For a text read in
+// pieces, `pendingCr` carries a CR that ended the previous piece (its CR LF is written already).
+void appendFileUtf8ToEditor(const char* s, const char* end, QByteArray& out, bool& pendingCr);
 
 // The editor's UTF-8 -> a document's file bytes, in one pass: every line break (CR LF, LF or a lone
 // CR) written as LF when `lf`, else as CR LF; the text in `encoding` (with the byte-order mark for

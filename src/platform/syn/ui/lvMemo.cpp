@@ -146,34 +146,6 @@ struct TFormProbe {
     }
 };
 
-// UTF-8 file bytes -> the editor's UTF-8 with CR LF, one piece at a time (`pendingCr`: the last piece
-// ended in CR, whose CR LF is written already).
-void utf8Piece(const QByteArray& piece, qsizetype from, QByteArray& out, bool& pendingCr) {
-    const char* s = piece.constData() + from;
-    const char* end = piece.constData() + piece.size();
-    out.clear();
-    out.reserve(piece.size() + piece.size() / 16 + 16);
-    if (pendingCr && s < end && *s == '\n')
-        ++s;
-    pendingCr = false;
-    while (s < end) {
-        const char* run = s;
-        while (s < end && *s != '\r' && *s != '\n')
-            ++s;
-        out.append(run, s - run);
-        if (s == end)
-            break;
-        out.append("\r\n", 2);
-        if (*s == '\r') {
-            if (s + 1 == end)
-                pendingCr = true;
-            else if (s[1] == '\n')
-                ++s;
-        }
-        ++s;
-    }
-}
-
 } // namespace
 
 bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* editorText) {
@@ -269,7 +241,9 @@ bool TlvMemo::loadLargeFile(QFile& f, QString* error, QByteArray* editorText) {
                 out.resize(SynText::ansiToEditorUtf8(piece.constData(), piece.size(), out.data(), pendingCr));
             } else {
                 const qsizetype from = first && encoding == qfCodec::TTextEncoding::Utf8Bom ? 3 : 0;
-                utf8Piece(piece, from, out, pendingCr);
+                out.clear();
+                SynText::appendFileUtf8ToEditor(piece.constData() + from, piece.constData() + piece.size(),
+                                                out, pendingCr);
             }
             first = false;
             return true;
