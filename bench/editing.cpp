@@ -126,15 +126,12 @@ QByteArray makeWordText(qsizetype size) {
     return out;
 }
 
-// The words of hunspell -l's output, one per line, sorted. hunspell reports an unknown word before a
-// full stop with the stop (it tries it as an abbreviation too); the word is the part before it.
+// The words of hunspell -l's output, one per line, sorted. The German dictionary counts the full stop
+// as a word character, so an unknown word before a stop is reported with it, on both sides.
 QStringList sortedLines(const QByteArray& utf8) {
     QStringList l = QString::fromUtf8(utf8).split(u'\n', Qt::SkipEmptyParts);
-    for (QString& w : l) {
+    for (QString& w : l)
         w = w.trimmed();
-        while (w.endsWith(u'.'))
-            w.chop(1);
-    }
     l.removeAll(QString());
     l.sort();
     return l;

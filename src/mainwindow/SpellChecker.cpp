@@ -107,8 +107,19 @@ QStringList TSpellChecker::Suggest(const QString& word) const {
         return out;
     char** list = nullptr;
     const int n = Hunspell_suggest(d->h, &list, w.constData());
-    for (int i = 0; i < n; ++i)
-        out << d->decode(list[i]);
+    // A word the dictionary reads with its full stop ("Fehlren." at a sentence's end) is offered
+    // words without it; a suggestion takes the word's place, so it keeps the stops the word had.
+    qsizetype stops = 0;
+    while (stops < word.size() && word.at(word.size() - 1 - stops) == QLatin1Char('.'))
+        ++stops;
+    const QString tail = word.right(stops);
+    for (int i = 0; i < n; ++i) {
+        QString s = d->decode(list[i]);
+        if (!s.endsWith(tail))
+            s += tail;
+        if (!out.contains(s))
+            out << s;
+    }
     if (list)
         Hunspell_free_list(d->h, &list, n);
     return out;

@@ -249,6 +249,15 @@ TEST_F(DataModule, SpellCheckerOnTheSystemDictionaries) {
         EXPECT_TRUE(sc.Check(QString::fromUtf8("Rechtschreibprüfung")));
         EXPECT_FALSE(sc.Check("hello"));
         EXPECT_FALSE(sc.Check(QString::fromUtf8("Пример"))); // not even in the dictionary's code page
+        // A word read with its full stop is replaced by suggestions that keep it.
+        for (const QString& word :
+             {QStringLiteral("Fehlren."), QStringLiteral("Aamzon."), QStringLiteral("Hasu")}) {
+            const QStringList s = sc.Suggest(word);
+            EXPECT_FALSE(s.isEmpty()) << word.toStdString();
+            for (const QString& suggestion : s)
+                EXPECT_EQ(suggestion.endsWith('.'), word.endsWith('.'))
+                    << word.toStdString() << " -> " << suggestion.toStdString();
+        }
     }
     EXPECT_FALSE(sc.ShouldCheck("a"));
     EXPECT_FALSE(sc.ShouldCheck("abc1"));
