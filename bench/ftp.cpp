@@ -2,7 +2,7 @@
 // a folder of 10,000 files, each a whole session (log in, transfer, done) of our client against curl on
 // the same URL. Median of 5 runs of each, taken in turns, after one untimed round (the loopback server is
 // Python: single runs vary a lot on a busy machine). Each side's download must hold the served file's
-// bytes, and each side's listing the folder's names (and, for MLSD, the same entries).
+// bytes, and each side's listing the folder's entries (MLSD on both sides).
 #include "BenchCommon.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpListing.h"
@@ -25,8 +25,7 @@ const char* const kUser = "bench";
 const char* const kPassword = "bench-pw";
 
 int startServer(QProcess& server, const QString& root) {
-    const QString script =
-        QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../tests/fixtures/ftpd.py";
+    const QString script = QStringLiteral(LORVIN_SOURCE_DIR "/tests/fixtures/ftpd.py");
     server.start("/usr/bin/python3", {script, "--root", root, "--user", kUser, "--password", kPassword});
     QByteArray out;
     QElapsedTimer t;
@@ -160,51 +159,22 @@ int main(int argc, char** argv) {
         client.ChangeDir("many");
         bench::waitFor([&] { return done; }, 5);
     };
-    QByteArray peerNames;
-    auto peerList = [&] { peerNames = curl({"-s", "--user", userPw, "--list-only", url + "many/"}); };
-    oursList();
-    peerList();
-    // A names-only listing takes curl well under 0.1 s: each timed run is three sessions on each side.
-    const auto l = bench::interleaved(
-        5,
-        [&] {
-            for (int i = 0; i < 3; ++i)
-                oursList();
-        },
-        [&] {
-            for (int i = 0; i < 3; ++i)
-                peerList();
-        });
-    QStringList curlNames =
-        QString::fromUtf8(peerNames).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-    curlNames.sort();
-    if (names(listed) != expected)
-        bench::reportMismatch("ftpList", QByteArray("ours listed " + QByteArray::number(listed.size()) +
-                                                    " entries, not the folder's 10000 names")
-                                             .constData());
-    else if (curlNames != expected)
-        bench::reportMismatch("ftpList", QByteArray("curl listed " + QByteArray::number(curlNames.size()) +
-                                                    " names, not the folder's 10000")
-                                             .constData());
-    else
-        bench::report("ftpList", l.ours, l.peer,
-                      "curl --list-only on the same folder of 10,000 files, 3 sessions a run, the same names "
-                      "on both sides");
-    // curl --list-only asks for names only (NLST); the client needs types, sizes and times and asks for
-    // MLSD, which costs the server more. The same request from curl shows what is ours; its reply, read
-    // by the same parser, must give the entries ours shows.
+    // The client needs types, sizes and times and asks for MLSD; curl asking for the same (not for names
+    // only, which costs the server less) does the same job. Its reply, read by the same parser, must give
+    // the entries ours shows.
     QByteArray mlsd;
     auto peerMlsd = [&] { mlsd = curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
+    oursList();
     peerMlsd();
     const auto m = bench::interleaved(5, oursList, peerMlsd);
     const QList<TFtpEntry> curlEntries = byName(FtpListing::ParseMlsd(mlsd));
     if (names(listed) != expected || byName(listed) != curlEntries)
-        bench::reportMismatch(
-            "ftpListMlsd", QByteArray("ours " + QByteArray::number(listed.size()) + " entries, curl's MLSD " +
-                                      QByteArray::number(curlEntries.size()) + ", not the same")
-                               .constData());
+        bench::reportMismatch("ftpList", QByteArray("ours " + QByteArray::number(listed.size()) +
+                                                    " entries, curl's MLSD " +
+                                                    QByteArray::number(curlEntries.size()) + ", not the same")
+                                             .constData());
     else
-        bench::report("ftpListMlsd", m.ours, m.peer,
+        bench::report("ftpList", m.ours, m.peer,
                       "curl -X MLSD on the same folder of 10,000 files, the same entries on both sides");
 
     server.closeWriteChannel();
