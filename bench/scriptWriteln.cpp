@@ -1,6 +1,7 @@
-// Writeln in the script window against the script engine alone: a script writing 100,000 numbered
-// lines runs in a script window until its end is reported, against the same script run by the engine
-// with a Writeln that writes each line to a file. Median of 5 runs each, taken in turns; after every
+// Writeln in the script window, with the script engine alone beside it (our own code, so no peer: the
+// line reports the window's time and the engine's): a script writing 100,000 numbered lines runs in a
+// script window until its end is reported, and the same script is run by the engine with a Writeln
+// that writes each line to a file. Median of 5 runs each, taken in turns; after every
 // run both sides' lines, 1 to 100000 in order, are checked.
 #include "BenchCommon.h"
 #include "platform/pascalscript/PascalScript.h"
@@ -87,8 +88,10 @@ int main(int argc, char** argv) {
                                                : peerOk ? "the script window's list lacks lines"
                                                         : "both sides lack lines");
     else
-        bench::report("scriptWriteln", t.ours, t.peer,
-                      "the same script run by the engine alone, Writeln writing to a file; the 100000 "
-                      "lines checked on both sides");
+        // The engine alone is our own code, not a peer: the line says what the window costs over it.
+        std::printf("bench scriptWriteln: ours=%.4f s, no peer (the script window showing 100000 Writeln "
+                    "lines; the same script run by the engine alone, writing the lines to a file, takes "
+                    "%.4f s; the lines checked on both sides)\n",
+                    t.ours, t.peer);
     return 0;
 }
