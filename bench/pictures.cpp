@@ -1,6 +1,6 @@
 // Picture export of a generated 3000 x 2000 photo-like picture to PNG, JPG, TIF and GIF, against
 // ImageMagick's convert doing the same from the same PPM file; and loading the PNG through our
-// loader against Qt's image reader alone. Both export sides read the PPM and write the format.
+// loader against netpbm's pngtopnm. Both export sides read the PPM and write the format.
 // Median of 5 interleaved runs of each (the picture's size keeps the program under two minutes).
 // Every written file is read back with Qt's image readers: the lossless ones (PNG, TIF) must give
 // the source's pixels on both sides; the lossy ones (JPG, GIF) a 3000 x 2000 picture near the source
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         bench::report(j.name, t.ours, t.peer, qPrintable(what));
     }
     const QString png = dir.path() + "/ours.png";
-    QImage oursPicture, peerPicture;
+    QImage oursPicture;
     const int loads = 3; // in one timed run, so that each side takes over 0.1 s
     auto ours = [&] {
         for (int r = 0; r < loads; ++r) {
@@ -172,19 +172,22 @@ int main(int argc, char** argv) {
             LoadPictureByExtension(png, oursPicture, result);
         }
     };
+    // The peer is netpbm's PNG decoder: the same job of a program of its own (its PPM goes to a file in
+    // the temporary folder, about 18 MB a picture; read back once to check it).
+    const QString peerPpm = dir.path() + "/peer.ppm";
+    bool peerOk = true;
     auto peer = [&] {
-        for (int r = 0; r < loads; ++r) {
-            QImageReader reader(png);
-            peerPicture = reader.read();
-        }
+        for (int r = 0; r < loads; ++r)
+            peerOk = bench::runTool(QStringLiteral("pngtopnm"), {png}, {}, peerPpm) && peerOk;
     };
     const bench::TimedPair t = bench::interleaved(5, ours, peer);
+    const QImage peerPicture(peerPpm);
     if (oursPicture.isNull() || oursPicture.size() != photo.size() || !std::isinf(psnr(photo, oursPicture)) ||
-        !std::isinf(psnr(photo, peerPicture)))
+        !peerOk || peerPicture.isNull() || !std::isinf(psnr(photo, peerPicture)))
         bench::reportMismatch("pictureLoad", "the loaded pictures differ from the source");
     else
         bench::report(
             "pictureLoad", t.ours, t.peer,
-            "QImageReader(png).read() of the same 3000 x 2000 PNG, 3 times; both pictures equal the source");
+            "pngtopnm of the same 3000 x 2000 PNG into a file, 3 times; both pictures equal the source");
     return 0;
 }
