@@ -32,12 +32,16 @@ echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg
 for b in "$build"/bench/*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
+  t0=$(date +%s)
   "$b" || echo "bench $(basename "$b") ended with status $?"
+  echo "-- $(basename "$b") took $(($(date +%s) - t0)) s"
 done
 for s in "$here"/*.sh; do
   [ "$(basename "$s")" = run-all.sh ] && continue
   echo "== $(basename "$s")"
+  t0=$(date +%s)
   bash "$s" "$build" || echo "bench $(basename "$s") ended with status $?"
+  echo "-- $(basename "$s") took $(($(date +%s) - t0)) s"
 done
 echo "== all benchmarks took $(($(date +%s) - started)) s, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
 exit 0
