@@ -49,6 +49,9 @@ void drawPart(QPainter& painter, const TSynEditPrint& p, const TSynHeaderFooter&
     if (part.FrameTypes & ftShaded)
         painter.fillRect(rect, p.Colors ? part.ShadedColor : QColor(Qt::lightGray));
     painter.setPen(p.Colors ? part.LineColor : QColor(Qt::black));
+    // The frame is a line only: the page's text may have left a brush behind, which would cover
+    // the shading.
+    painter.setBrush(Qt::NoBrush);
     if (part.FrameTypes & ftBox)
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
     else if (part.FrameTypes & ftLine)
@@ -259,6 +262,21 @@ bool noLineWraps(QsciScintillaBase* target, QPaintDevice* device, qreal width, i
     return true;
 }
 
+// Where Scintilla's first page of unwrapped lines ends when it lays them out on `painter` (drawing
+// nothing) in the first page's area `area`: 0 where not one line fits.
+long firstPageEnd(QsciScintillaBase* target, QPainter& painter, const QRect& area) {
+    const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
+    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    const long next =
+        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    return next;
+}
+
 // When every document line takes one printed line, and every page has the same text area, a full
 // page holds the same number of lines on each page: the first page tells them all. -1 where it
 // cannot tell (lines that wrap, or not one line fitting on a page).
@@ -279,14 +297,7 @@ int countOneLinePages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEd
         if (!noLineWraps(target, &pass, area.width() - numbers - 8, print.TabWidth))
             return -1;
     }
-    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
-    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
-    const long next =
-        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    const long next = firstPageEnd(target, painter, area);
     painter.end();
     if (next >= end)
         return 1;
@@ -336,14 +347,7 @@ bool sameLinesPerPage(QsciScintillaBase* target, TSynPrinter& pass, QPainter& pa
     const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     QRect area(0, 0, pass.width(), pass.height());
     pass.formatPage(painter, false, area, 1);
-    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
-    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
-    const long next =
-        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    const long next = firstPageEnd(target, painter, area);
     const long fit = area.height() / text.LineHeight();
     if (next >= end)
         return end <= 0 || target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1) < fit;
@@ -354,6 +358,7 @@ bool sameLinesPerPage(QsciScintillaBase* target, TSynPrinter& pass, QPainter& pa
 // The counting pass on a PDF printer like `like`, drawing nothing: the laid-out text's pages where
 // there is one (dropped where Scintilla's pages would hold other lines), else Scintilla lays the
 // pages out (the first page to draw lies past any document, so no page content is made or written).
+// -1 where a page holds no line, so that the document cannot be printed.
 int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEditPrint& print,
                const QPrinter& like, std::unique_ptr<TSynPrintText>& text) {
     QTemporaryDir dir;
@@ -369,11 +374,19 @@ int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEdi
     if (text) {
         QPainter painter(&pass);
         if (sameLinesPerPage(target, pass, painter, *text))
-            return printText(*text, pass, painter, false) ? pass.pagesSeen : 0;
+            return printText(*text, pass, painter, false) ? pass.pagesSeen : -1;
         text.reset();
     }
     if (const int pages = countOneLinePages(target, pass, print); pages >= 0)
         return pages;
+    {
+        // A page that holds no line would have Scintilla make pages without end.
+        QPainter painter(&pass);
+        QRect area(0, 0, pass.width(), pass.height());
+        pass.formatPage(painter, false, area, 1);
+        if (firstPageEnd(target, painter, area) <= 0)
+            return -1;
+    }
     pass.setFromTo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (!pass.printRange(target))
         return 0;
@@ -387,7 +400,7 @@ int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& li
         return 0;
     TPrintSource src(memo, print);
     auto text = TSynPrintText::Make(src.target(), &like, print.LineNumbers, print.Wrap, print.Colors);
-    return countPages(src.target(), src.numberFont(), print, like, text);
+    return std::max(0, countPages(src.target(), src.numberFont(), print, like, text));
 }
 
 namespace {
@@ -418,6 +431,8 @@ int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& pr
     TPrintSource src(memo, print);
     auto text = TSynPrintText::Make(src.target(), &printer, print.LineNumbers, print.Wrap, print.Colors);
     const int count = countPages(src.target(), src.numberFont(), print, printer, text);
+    if (count < 0)
+        return 0;
     setUp(printer, print);
     printer.numberFont = src.numberFont();
     printer.pageCount = count;

@@ -233,8 +233,11 @@ bool TSynPrintText::Load(QsciScintillaBase* target) {
     range.text = cells.data();
     target->SendScintilla(B::SCI_GETSTYLEDTEXT, 0UL, static_cast<void*>(&range));
     const auto* cell = reinterpret_cast<const unsigned char*>(cells.constData());
-    m_text.reserve(length);
-    m_styles.reserve(length);
+    // At most one character a byte.
+    m_text.resize(length);
+    m_styles.resize(length);
+    auto* text = reinterpret_cast<char16_t*>(m_text.data());
+    qsizetype n = 0;
     m_lineStart.push_back(0);
     bool usedStyle[256] = {};
     for (long i = 0; i < length;) {
@@ -254,35 +257,35 @@ bool TSynPrintText::Load(QsciScintillaBase* target) {
         if (i + more >= length)
             return false;
         for (int k = 1; k <= more; ++k) {
-            const unsigned char n = cell[2 * (i + k)];
-            if ((n & 0xC0) != 0x80)
+            const unsigned char next = cell[2 * (i + k)];
+            if ((next & 0xC0) != 0x80)
                 return false;
-            c = (c << 6) | (n & 0x3F);
+            c = (c << 6) | (next & 0x3F);
         }
         if ((more == 2 && c < 0x800) || (c >= 0xD800 && c < 0xE000))
             return false;
         i += 1 + more;
         const auto ch = char16_t(c);
+        text[n] = ch;
+        m_styles[n++] = style;
         if (ch == u'\r' || ch == u'\n') {
-            m_text += QChar(ch);
-            m_styles.push_back(style);
+            m_contentEnd.push_back(n - 1);
             if (ch == u'\r' && i < length && cell[2 * i] == '\n') {
-                m_text += QChar(u'\n');
-                m_styles.push_back(style);
+                text[n] = u'\n';
+                m_styles[n++] = cell[2 * i + 1];
                 ++i;
             }
-            m_contentEnd.push_back(m_text.size() - (ch == u'\r' && m_text.endsWith(u'\n') ? 2 : 1));
-            m_lineStart.push_back(m_text.size());
+            m_lineStart.push_back(n);
             continue;
         }
         if (ch != u'\t' && (!plainCharacter(ch) || Style(style).Glyph(ch).index == 0))
             return false;
         usedStyle[style] = true;
-        m_text += QChar(ch);
-        m_styles.push_back(style);
     }
-    m_contentEnd.push_back(m_text.size());
-    m_lineStart.push_back(m_text.size());
+    m_text.truncate(n);
+    m_styles.resize(n);
+    m_contentEnd.push_back(n);
+    m_lineStart.push_back(n);
     for (int s = 0; s < 256; ++s)
         if (usedStyle[s] && (target->SendScintilla(B::SCI_STYLEGETVISIBLE, s) == 0 ||
                              target->SendScintilla(B::SCI_STYLEGETCASE, s) != B::SC_CASE_MIXED))
@@ -312,10 +315,12 @@ void TSynPrintText::Wrap(int line, qreal width) {
     const qsizetype start = m_lineStart[line];
     const qsizetype n = m_contentEnd[line] - start;
     m_sublines.assign(1, 0);
-    if (std::isinf(width)) {
+    if (std::isinf(width) || m_x[n] < width) {
         m_sublines.push_back(n);
         return;
     }
+    // A line that wraps leaves room for the mark at the end of its printed lines.
+    width -= m_endMark;
     const char16_t* chars = reinterpret_cast<const char16_t*>(m_text.constData()) + start;
     const unsigned char* styles = m_styles.data() + start;
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
@@ -380,8 +385,7 @@ qsizetype TSynPrintText::Page(QPainter* painter, const QRect& area, qsizetype fr
     const int fit = (bottom - top) / m_lineHeight;
     if (fit <= 0)
         return from;
-    const qreal width =
-        m_wrap ? qreal(area.width() - m_numberWidth - m_endMark) : std::numeric_limits<qreal>::infinity();
+    const qreal width = m_wrap ? qreal(area.width() - m_numberWidth) : std::numeric_limits<qreal>::infinity();
     const int right = area.right();
     const qreal left = area.left() + m_numberWidth;
     const bool pdf = painter && painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf;
