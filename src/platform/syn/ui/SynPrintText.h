@@ -16,8 +16,9 @@ class QsciScintillaBase;
 
 // The editor's text laid out on printed pages and drawn from glyphs looked up once per style and
 // character, where Scintilla's printing would measure and shape every line anew. Pages follow
-// Scintilla's printing: its line height, its number column, its tab stops and its word wrap (a line
-// breaks where a word or a style begins); the print engine draws header and footer around them.
+// Scintilla's printing: its line height, its number column, its tab stops, its word wrap (a line
+// breaks before a word, and before a style where the editor wraps at words on the screen) and its
+// marks at the end of wrapped lines; the print engine draws header and footer around them.
 // It takes plain text only: a document with characters a style's font lacks, with control
 // characters, text that needs shaping (marks, right-to-left and complex scripts), indicators or
 // styles that change case or hide their text is left to Scintilla's own printing.
