@@ -5,8 +5,8 @@
 // that was exported. Both printers get the same job: the same lines (Ghostscript reads bytes as
 // Latin-1, so it gets them in Latin-1), A4, a fixed-pitch 10 pt font embedded in the PDF, 57 lines a
 // page and a page number on each page (ours in the footer with the page count, gslp.ps in its header).
-// Each PDF is checked with poppler's pdftotext and pdfinfo: every line printed, in order, the page
-// counts, and ours with the page count in its last footer.
+// Each PDF is checked with poppler's pdftotext, pdfinfo and pdffonts: every line printed, in order,
+// the page counts, every font embedded, and ours with the page count in its last footer.
 #include "BenchCommon.h"
 #include "platform/syn/SynAttributes.h"
 #include "platform/syn/SynExport.h"
@@ -90,6 +90,22 @@ int pdfPages(const QString& pdf) {
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)")).match(QString::fromUtf8(out));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Whether pdffonts lists fonts for a PDF file and each of them is embedded.
+bool fontsEmbedded(const QString& pdf) {
+    QByteArray out;
+    if (!bench::runTool(QStringLiteral("pdffonts"), {pdf}, {}, {}, &out))
+        return false;
+    // A table: a header naming the columns, a rule, a row a font.
+    const QStringList rows = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype emb = rows.value(0).indexOf(QLatin1String("emb"));
+    if (emb < 0 || rows.size() < 3)
+        return false;
+    for (qsizetype i = 2; i < rows.size(); ++i)
+        if (rows[i].mid(emb, 3) != QLatin1String("yes"))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -197,18 +213,20 @@ int main(int argc, char** argv) {
         const int peerPages = pdfPages(peerPdf);
         const QString lastFooter = QStringLiteral("Seite %1 / %1").arg(pages);
         if (pdfPages(oursPdf) != pages || pdfLines(oursPdf, "Zeile ") != source ||
-            pdfLines(oursPdf, "Seite ").value(pages - 1) != lastFooter)
-            bench::reportMismatch(
-                "printPdf", QByteArray("our PDF does not hold the " + QByteArray::number(source.size()) +
-                                       " lines on the " + QByteArray::number(pages) + " pages reported")
-                                .constData());
-        else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != source)
-            bench::reportMismatch("printPdf", "Ghostscript's PDF does not hold the lines");
+            pdfLines(oursPdf, "Seite ").value(pages - 1) != lastFooter || !fontsEmbedded(oursPdf))
+            bench::reportMismatch("printPdf", QByteArray("our PDF does not hold the " +
+                                                         QByteArray::number(source.size()) +
+                                                         " lines on the " + QByteArray::number(pages) +
+                                                         " pages reported, with its fonts embedded")
+                                                  .constData());
+        else if (peerPages <= 0 || pdfLines(peerPdf, "Zeile ") != source || !fontsEmbedded(peerPdf))
+            bench::reportMismatch("printPdf",
+                                  "Ghostscript's PDF does not hold the lines with its fonts embedded");
         else
             bench::report(
                 "printPdf", t.ours, t.peer,
                 QStringLiteral("gs -sDEVICE=pdfwrite gslp.ps, the same 20,000 lines on A4 in Latin-1; each "
-                               "PDF's text checked by pdftotext, %1 and %2 pages by pdfinfo")
+                               "PDF's text checked by pdftotext, %1 and %2 pages by pdfinfo, fonts embedded")
                     .arg(pages)
                     .arg(peerPages)
                     .toUtf8()

@@ -7,6 +7,7 @@
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "platform/syn/ui/SynPrintText.h"
 #include "platform/syn/ui/lvMemo.h"
 
 #include <QAction>
@@ -150,6 +151,11 @@ TEST(PrintObject, StartValuesUnitsAndMacros) {
 
 TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
     openThreePages();
+    // The editor as the program sets it up prints plain text from its own layout, with and without
+    // wrapping and line numbers.
+    const TSynPrinter like;
+    for (bool on : {false, true})
+        EXPECT_TRUE(TSynPrintText::Make(memo(), &like, on, on, true)) << on;
     // No printer queue: no message, the print dialog opens with printing into a PDF file next to
     // the document chosen, on the page setup's paper (A4 in a German locale).
     printerListed = false;

@@ -2,6 +2,7 @@
 
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynMemo.h"
+#include "platform/syn/ui/SynPrintText.h"
 
 #include <Qsci/qscilexer.h>
 
@@ -48,6 +49,9 @@ void drawPart(QPainter& painter, const TSynEditPrint& p, const TSynHeaderFooter&
     if (part.FrameTypes & ftShaded)
         painter.fillRect(rect, p.Colors ? part.ShadedColor : QColor(Qt::lightGray));
     painter.setPen(p.Colors ? part.LineColor : QColor(Qt::black));
+    // The frame is a line only: the page's text may have left a brush behind, which would cover
+    // the shading.
+    painter.setBrush(Qt::NoBrush);
     if (part.FrameTypes & ftBox)
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
     else if (part.FrameTypes & ftLine)
@@ -258,6 +262,21 @@ bool noLineWraps(QsciScintillaBase* target, QPaintDevice* device, qreal width, i
     return true;
 }
 
+// Where Scintilla's first page of unwrapped lines ends when it lays them out on `painter` (drawing
+// nothing) in the first page's area `area`: 0 where not one line fits.
+long firstPageEnd(QsciScintillaBase* target, QPainter& painter, const QRect& area) {
+    const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
+    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    const long next =
+        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
+    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    return next;
+}
+
 // When every document line takes one printed line, and every page has the same text area, a full
 // page holds the same number of lines on each page: the first page tells them all. -1 where it
 // cannot tell (lines that wrap, or not one line fitting on a page).
@@ -278,14 +297,7 @@ int countOneLinePages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEd
         if (!noLineWraps(target, &pass, area.width() - numbers - 8, print.TabWidth))
             return -1;
     }
-    const long magnification = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTMAGNIFICATION);
-    const long wrap = target->SendScintilla(QsciScintillaBase::SCI_GETPRINTWRAPMODE);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
-    const long next =
-        target->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter, area, 0L, end);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification);
-    target->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrap);
+    const long next = firstPageEnd(target, painter, area);
     painter.end();
     if (next >= end)
         return 1;
@@ -297,10 +309,58 @@ int countOneLinePages(QsciScintillaBase* target, TSynPrinter& pass, const TSynEd
     return int((lines + perPage - 1) / perPage);
 }
 
-// The counting pass: Scintilla lays the pages out on a PDF printer like `like`, drawing none of them
-// (the first page to draw lies past any document), so no page content is made or written.
+// The pages of the laid-out text, each laid out on `painter`'s printer and drawn when it is in the
+// printer's page range, for every copy the printer does not make itself (QsciPrinter's page loop).
+// False where a page holds no line, so that nothing more could be printed.
+bool printText(TSynPrintText& text, TSynPrinter& printer, QPainter& painter, bool draw) {
+    const QRect full(0, 0, printer.width(), printer.height());
+    const int from = draw ? printer.fromPage() : std::numeric_limits<int>::max();
+    const int to = draw ? printer.toPage() : 0;
+    int copies = !draw || printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    bool needNewPage = false;
+    while (copies-- > 0) {
+        int page = 1;
+        for (qsizetype pos = 0; pos < text.Length(); ++page) {
+            if (to > 0 && to < page)
+                break;
+            const bool render = (from == 0 || from <= page) && (to == 0 || to >= page);
+            if (render) {
+                if (needNewPage && !printer.newPage())
+                    return false;
+                needNewPage = true;
+            }
+            QRect area = full;
+            printer.formatPage(painter, render, area, page);
+            const qsizetype next = text.Page(render ? &painter : nullptr, area, pos);
+            if (next <= pos)
+                return false;
+            pos = next;
+        }
+    }
+    return true;
+}
+
+// Whether Scintilla's printing puts as many lines on a page as the laid-out text does: a full page
+// of unwrapped lines laid out by Scintilla on `painter` (nothing drawn) in the first page's area.
+bool sameLinesPerPage(QsciScintillaBase* target, TSynPrinter& pass, QPainter& painter,
+                      const TSynPrintText& text) {
+    const long end = target->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QRect area(0, 0, pass.width(), pass.height());
+    pass.formatPage(painter, false, area, 1);
+    const long next = firstPageEnd(target, painter, area);
+    const long fit = area.height() / text.LineHeight();
+    if (next >= end)
+        return end <= 0 || target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1) < fit;
+    return target->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, next) == fit &&
+           target->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, fit) == next;
+}
+
+// The counting pass on a PDF printer like `like`, drawing nothing: the laid-out text's pages where
+// there is one (dropped where Scintilla's pages would hold other lines), else Scintilla lays the
+// pages out (the first page to draw lies past any document, so no page content is made or written).
+// -1 where a page holds no line, so that the document cannot be printed.
 int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEditPrint& print,
-               const QPrinter& like) {
+               const QPrinter& like, std::unique_ptr<TSynPrintText>& text) {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 0;
@@ -311,8 +371,22 @@ int countPages(QsciScintillaBase* target, const QFont& numberFont, const TSynEdi
     pass.setOutputFileName(dir.filePath(QStringLiteral("count.pdf")));
     setUp(pass, print);
     pass.numberFont = numberFont;
+    if (text) {
+        QPainter painter(&pass);
+        if (sameLinesPerPage(target, pass, painter, *text))
+            return printText(*text, pass, painter, false) ? pass.pagesSeen : -1;
+        text.reset();
+    }
     if (const int pages = countOneLinePages(target, pass, print); pages >= 0)
         return pages;
+    {
+        // A page that holds no line would have Scintilla make pages without end.
+        QPainter painter(&pass);
+        QRect area(0, 0, pass.width(), pass.height());
+        pass.formatPage(painter, false, area, 1);
+        if (firstPageEnd(target, painter, area) <= 0)
+            return -1;
+    }
     pass.setFromTo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (!pass.printRange(target))
         return 0;
@@ -325,7 +399,8 @@ int SynCountPages(TSynMemo* memo, const TSynEditPrint& print, const QPrinter& li
     if (!memo)
         return 0;
     TPrintSource src(memo, print);
-    return countPages(src.target(), src.numberFont(), print, like);
+    auto text = TSynPrintText::Make(src.target(), &like, print.LineNumbers, print.Wrap, print.Colors);
+    return std::max(0, countPages(src.target(), src.numberFont(), print, like, text));
 }
 
 namespace {
@@ -354,12 +429,21 @@ int SynPrintDocument(TSynMemo* memo, const TSynEditPrint& print, TSynPrinter& pr
     keepPageBuffersInTheHeap();
     // One set-up of the editor for both passes.
     TPrintSource src(memo, print);
-    const int count = countPages(src.target(), src.numberFont(), print, printer);
+    auto text = TSynPrintText::Make(src.target(), &printer, print.LineNumbers, print.Wrap, print.Colors);
+    const int count = countPages(src.target(), src.numberFont(), print, printer, text);
+    if (count < 0)
+        return 0;
     setUp(printer, print);
     printer.numberFont = src.numberFont();
     printer.pageCount = count;
     printer.now = now;
-    const bool ok = printer.printRange(src.target());
+    bool ok = false;
+    if (!text) {
+        ok = printer.printRange(src.target());
+    } else if (text->Length() > 0) {
+        QPainter painter(&printer);
+        ok = painter.isActive() && printText(*text, printer, painter, true);
+    }
     printer.print = nullptr;
     return ok ? printer.pagesSeen : 0;
 }
