@@ -93,6 +93,16 @@ void printDocument(LorvinCommands::TCommandHost& host, TlvMemo* memo) {
             return;
         takePaper(printer);
         bindDocument(memo);
+        // Pages without room for a line would print nothing: say why instead of ending silently.
+        if (memo && memo->length() > 0 && SynCountPages(memo, SynEditPrint(), printer) == 0) {
+            ShowMessageBox(
+                LangMessage(QStringLiteral("Messages"), QStringLiteral("print_no_room"),
+                            QStringLiteral("Zwischen den Rändern, der Kopf- und der Fußzeile "
+                                           "bleibt auf der Seite kein Platz für eine Zeile.%n"
+                                           "Verkleinern Sie die Ränder in der Seiteneinrichtung.")),
+                AppName, mb::OK | mb::ICONWARNING);
+            return;
+        }
         SynPrintDocument(memo, SynEditPrint(), printer);
     } catch (const std::exception& e) {
         LogError(QStringLiteral("Error while trying to print.\r\nMessage: ") + QString::fromUtf8(e.what()),

@@ -184,6 +184,17 @@ TEST_F(PrintUi, PrintingIntoAPdfGivesThreePagesWithHeaderAndFooter) {
     EXPECT_EQ(offeredPaper, QPageSize::A5);
     EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 4(19|20)")))
         << qPrintable(run("pdfinfo", {pdf}));
+    // Margins that leave no room for a line: the command says so and prints nothing, rather than
+    // ending as if it had printed.
+    QFile::remove(pdf);
+    SynEditPrint().Margins.Top = 100;
+    SynEditPrint().Margins.Bottom = 100;
+    boxes.clear();
+    action("print_DoPrint")->trigger();
+    settle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("kein Platz für eine Zeile")) << qPrintable(boxes[0].text);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // The counting pass (for $PAGECOUNT$) gives the pages the printing makes: documents just under, at
