@@ -160,8 +160,11 @@ public:
         qsizetype tail = n;
         while (tail > 0 && (d[tail - 1] == u' ' || d[tail - 1] == u'\t'))
             --tail;
-        if (tail > 0 && (d[tail - 1] == u'\n' || d[tail - 1] == u'\r') && pos > 0)
-            append(reinterpret_cast<const char16_t*>(br.utf16()), br.size());
+        if (tail > 0 && (d[tail - 1] == u'\n' || d[tail - 1] == u'\r') && pos > 0) {
+            if (pos + br.size() > cap)
+                grow(br.size(), n);
+            copy(reinterpret_cast<const char16_t*>(br.utf16()), br.size());
+        }
         out.resize(pos);
         return out;
     }
@@ -472,21 +475,27 @@ private:
     // One line of output: the source range [from, to) on a new line indented by `depth`, or
     // directly behind the text before it (`glued`: text-level siblings that touch in the source).
     void line(int depth, qsizetype from, qsizetype to, bool glued) {
+        const qsizetype width = glued ? 0 : br.size() + depth * indent.size();
+        if (pos + width + (to - from) > cap)
+            grow(width + (to - from), to);
         if (!glued) {
-            const qsizetype width = br.size() + depth * indent.size();
             while (margin.size() < width)
                 margin += indent;
             const qsizetype skip = pos == 0 ? br.size() : 0; // no break before the first line
-            append(reinterpret_cast<const char16_t*>(margin.utf16()) + skip, width - skip);
+            copy(reinterpret_cast<const char16_t*>(margin.utf16()) + skip, width - skip);
         }
-        append(d + from, to - from);
+        copy(d + from, to - from);
     }
-    void append(const char16_t* text, qsizetype length) {
-        if (pos + length > cap) {
-            out.resize(std::max(cap * 2, pos + length));
-            o = reinterpret_cast<char16_t*>(out.data());
-            cap = out.size();
-        }
+    // Room for `more` characters, and for the rest of the text at the growth so far: the output
+    // is rarely moved more than once.
+    void grow(qsizetype more, qsizetype read) {
+        const double ratio = double(pos + more) / double(std::max<qsizetype>(read, 1));
+        const qsizetype expected = qsizetype(ratio * double(n) * 1.05) + more + 64;
+        out.resize(std::max({expected, pos + more, cap + cap / 4}));
+        o = reinterpret_cast<char16_t*>(out.data());
+        cap = out.size();
+    }
+    void copy(const char16_t* text, qsizetype length) {
         std::memcpy(o + pos, text, size_t(length) * sizeof(char16_t));
         pos += length;
     }
