@@ -486,12 +486,15 @@ private:
         }
         copy(d + from, to - from);
     }
-    // Room for `more` characters, and for the rest of the text at the growth so far: the output
-    // is rarely moved more than once.
+    // Room for `more` characters and for the rest of the text at the growth so far, so that the
+    // output is rarely moved more than once; never less than a quarter more, never more than twice
+    // as much (deep indentation early on promises more than the rest of the text may bring).
     void grow(qsizetype more, qsizetype read) {
         const double ratio = double(pos + more) / double(std::max<qsizetype>(read, 1));
-        const qsizetype expected = qsizetype(ratio * double(n) * 1.05) + more + 64;
-        out.resize(std::max({expected, pos + more, cap + cap / 4}));
+        const double expected = ratio * double(n) * 1.05 + double(more) + 64;
+        const qsizetype least = std::max(pos + more, cap + cap / 4);
+        const qsizetype most = std::max(least, 2 * cap + more);
+        out.resize(expected < double(least) ? least : expected > double(most) ? most : qsizetype(expected));
         o = reinterpret_cast<char16_t*>(out.data());
         cap = out.size();
     }
