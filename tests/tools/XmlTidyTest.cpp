@@ -150,6 +150,20 @@ TEST(XmlTidy, KeepsEveryCharacterOfData) {
         // elements a document type declares as mixed keep their content
         {"<!DOCTYPE r [<!ELEMENT m (#PCDATA|k)*>]><r><m><k/> <k/></m></r>",
          "<!DOCTYPE r [<!ELEMENT m (#PCDATA|k)*>]>\n<r>\n  <m><k/> <k/></m>\n</r>"},
+        // content found to be kept only after its first children were read (text behind them)
+        {"<doc><r><a><b/><c/></a>tail</r><s/></doc>", "<doc>\n  <r><a><b/><c/></a>tail</r>\n  <s/>\n</doc>"},
+        {"<div><b>a</b><span><i>x</i><div/>t</span><div/></div>",
+         "<div>\n  <b>a</b><span><i>x</i><div/>t</span>\n  <div/>\n</div>"},
+        // a comment makes a line of text-level elements a block again
+        {"<div><p><b>a</b><!-- c --></p></div>",
+         "<div>\n  <p>\n    <b>a</b>\n    <!-- c -->\n  </p>\n</div>"},
+        // HTML names in any case, with a prefix; SVG's camel-case names only as written
+        {"<DIV><P><B>a</B><I>b</I></P><B>c</B><B>d</B><HR/></DIV>",
+         "<DIV>\n  <P><B>a</B><I>b</I></P>\n  <B>c</B><B>d</B>\n  <HR/>\n</DIV>"},
+        {"<html><body><h:PRE xmlns:h='x'>\n<b/></h:PRE></body></html>",
+         "<html>\n  <body>\n    <h:PRE xmlns:h='x'>\n<b/></h:PRE>\n  </body>\n</html>"},
+        {"<svg><g><textPath/><textPath/><textpath/><rect/></g></svg>",
+         "<svg>\n  <g>\n    <textPath/><textPath/>\n    <textpath/>\n    <rect/>\n  </g>\n</svg>"},
         // the final line break stays, in the text's own form
         {"<a><b/></a>\n", "<a>\n  <b/>\n</a>\n"},
         {"<a><b/></a>", "<a>\n  <b/>\n</a>"},
@@ -158,6 +172,21 @@ TEST(XmlTidy, KeepsEveryCharacterOfData) {
     for (const Case& c : cases) {
         const TXmlTidyResult r = FormatXml(QString::fromUtf8(c.in), "  ", "\n");
         ASSERT_TRUE(r.ok) << c.in << ": " << r.message.toStdString();
+        EXPECT_EQ(r.text.toStdString(), c.out) << c.in;
+    }
+}
+
+TEST(XmlTidy, IndentationAndLineBreakAsGiven) {
+    struct Case {
+        const char *in, *indent, *br, *out;
+    } const cases[] = {
+        {"<a><b><c/></b></a>\n", "\t", "\r\n", "<a>\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>\r\n"},
+        {"<a><b/></a>", "    ", "\r", "<a>\r    <b/>\r</a>"},
+        {"<a><b/></a>\r\n", "", "\n", "<a>\n<b/>\n</a>\n"},
+    };
+    for (const Case& c : cases) {
+        const TXmlTidyResult r = FormatXml(QString::fromUtf8(c.in), c.indent, c.br);
+        ASSERT_TRUE(r.ok) << c.in;
         EXPECT_EQ(r.text.toStdString(), c.out) << c.in;
     }
 }
