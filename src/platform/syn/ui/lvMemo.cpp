@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,14 @@ struct TFormProbe {
         };
         qsizetype i = 0;
 #if defined(__SSE2__)
+        // The bits set in a mask of sixteen (without relying on a POPCNT instruction).
+        static constexpr auto bitsIn = [] {
+            std::array<unsigned char, 256> t{};
+            for (unsigned v = 0; v < 256; ++v)
+                t[v] = static_cast<unsigned char>(std::popcount(v));
+            return t;
+        }();
+        const auto bits = [](unsigned m) { return qint64(bitsIn[m & 0xFF]) + bitsIn[m >> 8]; };
         // Sixteen bytes at a time: one mask each of CRs, LFs, NULs and bytes above 127, counted by
         // their bits; an LF whose bit follows a CR's ends a CR LF.
         const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), nuls = _mm_setzero_si128();
@@ -87,10 +96,10 @@ struct TFormProbe {
             const unsigned l = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
             const unsigned z = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)));
             if ((hi | c | l | z) != 0) {
-                highBytes += std::popcount(hi);
-                cr += std::popcount(c);
-                lf += std::popcount(l);
-                crlf += std::popcount(l & ((c << 1) | (afterCr ? 1u : 0u)));
+                highBytes += bits(hi);
+                cr += bits(c);
+                lf += bits(l);
+                crlf += bits(l & ((c << 1) | (afterCr ? 1u : 0u)));
                 nul = nul || z != 0;
             }
             afterCr = (c >> 15) != 0;
