@@ -4,7 +4,8 @@
 # start until a window is mapped and the program has gone idle, and its resident memory then.
 # Pages of 1, 10 and 50 MB (HTML with <style>, <script> and PHP blocks, written by bench_openAnyFile)
 # and a minified script of 5 MB on a single line; each program gets a fresh HOME per run; the programs
-# take turns, 5 runs each (the one-line script 1), medians reported.
+# take turns, 5 runs each (the one-line script 1), medians reported; before the first page each
+# program starts once unmeasured.
 #   bench open-editor-<size>:   ours=<s>  peer=<s of the faster peer>
 #   bench memory-editor-<size>: ours=<MB> peer=<MB of the leaner peer>
 # (<size> is "5MB-line" for the one-line script.) A program that asks a question on opening (Lorvin
@@ -58,9 +59,10 @@ shown_text() {
 }
 
 # Whether process $1 shows text holding one of the pieces in $2 (separated by "|", see above); answers
-# a question on screen once.
+# a question on screen once. No pieces: not checked.
 shows_file() {
   local pid=$1 n
+  [ -n "$2" ] || return 0
   local -a pieces=()
   IFS='|' read -r -a pieces <<<"$2"
   pieces=("${pieces[@]/#/-e}")
@@ -155,6 +157,12 @@ for size in ${PEER_EDITOR_SIZES:-1 10 50 5-line}; do
   fi
   declare -A times=() mems=()
   progs=(lorvin "${peers[@]}")
+  # Before the first page each program starts once unmeasured: the first start after Xvfb's pays for
+  # reading the libraries, fonts and caches from disk, which would fall on the first size only.
+  if [ -z "${warmed:-}" ]; then
+    for p in "${progs[@]}"; do measure "$p" "$page" "" >/dev/null; done
+    warmed=1
+  fi
   # The one-line script costs the peers minutes a run: one run unless PEER_EDITOR_LINE_RUNS says more,
   # so that the whole benchmark stays within its time.
   size_runs=$runs
