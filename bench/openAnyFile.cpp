@@ -4,9 +4,13 @@
 // editor, the recent-file list) until the window has painted the file once, against a bare
 // QsciScintilla loaded the fastest way it can be: the file read in one piece, converted to UTF-8 by
 // iconv(3) in one call, the editor's buffer allocated once, undo collection and change notifications
-// off while the bytes go in with SCI_APPENDTEXT, then shown and painted once in a window of the size of
-// our editor (its destruction is not timed). Sizes 1, 10 and 50 MB; the sides take turns, median of 21
-// (1 MB) or 5 runs each after one untimed round. Arguments (sizes in MB) narrow a run.
+// off while the bytes go in with SCI_APPENDTEXT, then shown and painted once at the size of our editor
+// (its destruction is not timed). As our editor opens inside a main window that is on screen already,
+// the bare one is made inside a window of its own that is on screen before the clock starts: a new
+// top-level window is drawn only once the window system has shown it, so a paint asked for at once
+// would do nothing. Both sides must have painted their editor within the timed part. Sizes 1, 10 and
+// 50 MB; the sides take turns, median of 21 (1 MB) or 5 runs each after one untimed round. Arguments
+// (sizes in MB) narrow a run.
 #include "BenchCommon.h"
 #include "BenchMainWindow.h"
 #include "platform/syn/SynText.h"
@@ -18,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStringDecoder>
+#include <QWindow>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -33,6 +38,19 @@
 namespace {
 
 using bench::MainWindow;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, e);
+    }
+};
 
 // Windows-1252 -> UTF-8 through iconv in one call, as a C program that opens a file converts it.
 // Empty where iconv fails (the comparison of the texts then reports it).
@@ -72,6 +90,13 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     MainWindow window;
+    // The window the bare editor is made in, on screen before any run (as our main window is).
+    QWidget peerFrame;
+    peerFrame.resize(1000, 700);
+    peerFrame.show();
+    for (int i = 0; i < 500 && !(peerFrame.windowHandle() && peerFrame.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
 
     // Small files take milliseconds: more runs keep the median steady.
     const auto runsFor = [](int mb) { return mb == 1 ? 21 : 5; };
@@ -110,12 +135,17 @@ int main(int argc, char** argv) {
             t.start();
             const bool ok = MainForm->OpenAnyFile(path);
             TlvMemo* memo = MainForm->ActiveSynMemo();
-            if (memo)
+            PaintCounter painted;
+            if (memo) {
+                memo->viewport()->installEventFilter(&painted);
                 memo->viewport()->repaint();
+            }
             const double s = t.nsecsElapsed() / 1e9;
             if (timed)
                 ours.push_back(s);
-            if (!ok || !memo || memo->utf8Text().size() != utf8Size) {
+            if (memo)
+                memo->viewport()->removeEventFilter(&painted);
+            if (!ok || !memo || painted.count == 0 || memo->utf8Text().size() != utf8Size) {
                 failed = true;
             } else if (!timed) {
                 oursText = memo->utf8Text();
@@ -132,7 +162,7 @@ int main(int argc, char** argv) {
                 if (f.open(QIODevice::ReadOnly))
                     utf8 = iconvToUtf8(f.readAll());
             }
-            auto bare = std::make_unique<QsciScintilla>();
+            auto bare = std::make_unique<QsciScintilla>(&peerFrame);
             bare->setUtf8(true);
             bare->resize(editorSize);
             bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
@@ -144,12 +174,15 @@ int main(int argc, char** argv) {
             bare->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
             bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1ul);
             bare->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+            PaintCounter painted;
+            bare->viewport()->installEventFilter(&painted);
             bare->show();
             bare->viewport()->repaint();
             if (timed)
                 peer.push_back(t.nsecsElapsed() / 1e9);
+            bare->viewport()->removeEventFilter(&painted);
             const long length = bare->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-            if (length < ansi.size())
+            if (length < ansi.size() || painted.count == 0)
                 failed = true;
             else if (!timed)
                 peerText = QByteArray(reinterpret_cast<const char*>(
@@ -171,14 +204,16 @@ int main(int argc, char** argv) {
         }
         const QByteArray name = "openAnyFile-" + QByteArray::number(mb) + "MB";
         if (failed)
-            bench::reportMismatch(name.constData(), "a side did not hold the whole file after opening it");
+            bench::reportMismatch(name.constData(),
+                                  "a side did not hold the whole file after opening it or did not paint it");
         else if (QByteArray(oursText).replace("\r\n", "\n") != peerText.replace("\r\n", "\n"))
             bench::reportMismatch(name.constData(), "the two editors hold different texts");
         else
             perMb.print("openAnyFile", mb, bench::median(ours), bench::median(peer),
                         "bare QsciScintilla: file read whole, iconv to UTF-8, undo and notifications off, "
-                        "SCI_APPENDTEXT into a buffer allocated once, first paint at our editor's size; "
-                        "both editors' texts compared, line ends aside: ours makes every one CR LF");
+                        "SCI_APPENDTEXT into a buffer allocated once, first paint at our editor's size in a "
+                        "window on screen; both editors' texts compared, line ends aside: ours makes every "
+                        "one CR LF; both painted");
     }
     return 0;
 }

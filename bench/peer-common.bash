@@ -2,12 +2,12 @@
 # Shared by the benchmarks that run Lorvin and the peer editors under Xvfb (peer-editors.sh,
 # peer-typing.sh); sourced, not run (run-all.sh runs only *.sh).
 
-# Checks the tools, the built programs ($lorvin, $writer) and the installed peers (into $peers), then
-# makes the work folder ($work) and starts Xvfb ($DISPLAY), both removed at exit. $1: the bench's name
+# Checks the tools (and those the sourcing bench names in $peer_tools), the built programs ($lorvin,
+# $writer) and the installed peers (into $peers), then makes the work folder ($work) and starts Xvfb ($DISPLAY), both removed at exit. $1: the bench's name
 # for its messages. Skips the bench (exit 0) when something is missing.
 peer_setup() {
   local name=$1 tool p
-  for tool in Xvfb xdotool dbus-daemon xdpyinfo; do
+  for tool in Xvfb xdotool dbus-daemon xdpyinfo ${peer_tools:-}; do
     command -v "$tool" >/dev/null || { echo "bench $name: $tool is missing, skipped"; exit 0; }
   done
   { [ -x "$lorvin" ] && [ -x "$writer" ]; } || { echo "bench $name: $lorvin or $writer not built, skipped"; exit 0; }

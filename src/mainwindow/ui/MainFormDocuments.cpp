@@ -40,6 +40,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <limits>
 
@@ -434,12 +435,8 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         if (autoChoice)
             AutoHighlighterParser(memo, memo->InfoSet().FileName());
         QString error;
-        QByteArray loaded;
-        // The text as loaded goes to the PHP variable scanner, shared: the scanner would otherwise
-        // copy it out of the editor piece by piece. Without a scan nothing is kept, and a large file
-        // goes in pieces straight into the editor.
-        const bool scan = autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3;
-        if (!memo->loadFromFile(path, &error, scan ? &loaded : nullptr)) {
+        // The file goes in pieces straight into the editor; no copy of its text is kept beside it.
+        if (!memo->loadFromFile(path, &error)) {
             // An editor showing nothing under the file's name would overwrite the file with nothing
             // on the next save.
             child->close();
@@ -473,10 +470,15 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         }
         MRUAdd(MRUFileList, path);
         UpdateRecentFileMenus();
-        // The PHP variable scan the parser asked for ran on the empty editor; the loaded text goes to
-        // the scanner as it is.
-        if (scan && memo->InfoSet().Parser() == 3 && !loaded.isEmpty())
-            DMLorvin->ScanEditorText(memo, loaded);
+        // The PHP variable scan the parser asked for ran on the empty editor. The variables are needed
+        // once the user types: the loaded text is scanned after the window has shown it, copied to the
+        // scanner in pieces between events. The scanner serves the current editor; a document that
+        // is no longer current by then is scanned when it becomes current again.
+        if (autoChoice && DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3)
+            QTimer::singleShot(0, memo, [this, memo] {
+                if (DMLorvin && DMLorvin->ScanPHP && memo->InfoSet().Parser() == 3 && ActiveSynMemo() == memo)
+                    DMLorvin->ScanEditor(memo);
+            });
     }
     memo->setModified(false);
     child->setWindowModified(false);

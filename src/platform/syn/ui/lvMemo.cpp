@@ -11,9 +11,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TlvMemo::TlvMemo(QWidget* parent) : TSynMemo(parent), m_infoSet(std::make_unique<TDocument>()) {
     // The document's modified flag follows the editor's, so code that walks documents can read it
@@ -28,7 +34,8 @@ TlvMemo::~TlvMemo() = default;
 
 namespace {
 
-constexpr qint64 kPiece = 1 << 20;
+// Files are read in pieces of this size (see loadFilePieces).
+constexpr qint64 kPiece = 256 * 1024;
 
 // The form of a file learnt from its bytes piece by piece (what TlvInfoSet::TakeFormatOf learns from
 // all of them at once, in one pass instead of five), with the size of its text in the editor.
@@ -52,43 +59,72 @@ struct TFormProbe {
         if (total == 0 && n >= 3 && std::memcmp(d, qfCodec::utf8Bom().constData(), 3) == 0)
             bom = true;
         total += n;
-        if (lastCr && n > 0 && d[0] == '\n')
-            ++crlf;
+        // Whether the byte before the one looked at is a CR (the last piece's last byte at first).
+        bool afterCr = lastCr;
         const auto byte = [&](qsizetype i) {
             const char c = d[i];
             if (c == '\r') {
                 ++cr;
             } else if (c == '\n') {
                 ++lf;
-                if (i > 0 && d[i - 1] == '\r')
+                if (afterCr)
                     ++crlf;
             } else if (c == 0) {
                 nul = true;
             } else if (static_cast<unsigned char>(c) >= 0x80) {
                 ++highBytes;
             }
+            afterCr = c == '\r';
         };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // The bits set in a mask of sixteen (without relying on a POPCNT instruction).
+        static constexpr auto bitsIn = [] {
+            std::array<unsigned char, 256> t{};
+            for (unsigned v = 0; v < 256; ++v)
+                t[v] = static_cast<unsigned char>(std::popcount(v));
+            return t;
+        }();
+        const auto bits = [](unsigned m) { return qint64(bitsIn[m & 0xFF]) + bitsIn[m >> 8]; };
+        // Sixteen bytes at a time: one mask each of CRs, LFs, NULs and bytes above 127, counted by
+        // their bits; an LF whose bit follows a CR's ends a CR LF.
+        const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), nuls = _mm_setzero_si128();
+        for (; n - i >= 16; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const unsigned hi = unsigned(_mm_movemask_epi8(v));
+            const unsigned c = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+            const unsigned l = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+            const unsigned z = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)));
+            if ((hi | c | l | z) != 0) {
+                highBytes += bits(hi);
+                cr += bits(c);
+                lf += bits(l);
+                crlf += bits(l & ((c << 1) | (afterCr ? 1u : 0u)));
+                nul = nul || z != 0;
+            }
+            afterCr = (c >> 15) != 0;
+        }
+#else
         // Text is mostly plain ASCII without breaks: eight bytes that hold no CR, LF, NUL or byte
         // above 127 are passed over at once (the test may flag a word that holds none; such a word is
         // then looked at byte by byte, which counts the same).
         constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
         const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-        qsizetype i = 0;
-        while (i < n) {
-            if (n - i >= 8) {
-                std::uint64_t w;
-                std::memcpy(&w, d + i, 8);
-                if (((w & highs) | zeroByte(w) | zeroByte(w ^ (ones * '\r')) | zeroByte(w ^ (ones * '\n'))) ==
-                    0) {
-                    i += 8;
-                    continue;
-                }
-                for (const qsizetype end = i + 8; i < end; ++i)
-                    byte(i);
+        while (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, d + i, 8);
+            if (((w & highs) | zeroByte(w) | zeroByte(w ^ (ones * '\r')) | zeroByte(w ^ (ones * '\n'))) ==
+                0) {
+                i += 8;
+                afterCr = false;
                 continue;
             }
-            byte(i++);
+            for (const qsizetype end = i + 8; i < end; ++i)
+                byte(i);
         }
+#endif
+        for (; i < n; ++i)
+            byte(i);
         if (n > 0)
             lastCr = d[n - 1] == '\r';
         high = high || highBytes > 0;
@@ -152,14 +188,11 @@ bool TlvMemo::loadFromFile(const QString& path, QString* error, QByteArray* edit
     QFile f;
     if (!qfFileNames::openForRead(f, path, error))
         return false;
-    // A large file is read twice in pieces (once to learn its form, once into the editor) instead of
-    // being held whole beside its converted text: the editor's own copy is all that stays, and the
-    // converted text where the caller asks for it.
-    if (f.size() > 8 * kPiece)
-        return loadLargeFile(f, error, editorText);
+    if (!f.isSequential())
+        return loadFilePieces(f, error, editorText);
     try {
-        // The whole file first: whether it is UTF-8 is known only at its end. A read error leaves the
-        // memo and the info set as they were.
+        // A pipe or device can be read only once: whole, and then taken over as bytes. A read error
+        // leaves the memo and the info set as they were.
         qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
@@ -202,7 +235,7 @@ bool TlvMemo::loadFromBytes(const QByteArray& bytes, QString* error, QByteArray*
     return true;
 }
 
-bool TlvMemo::loadLargeFile(QFile& f, QString* error, QByteArray* editorText) {
+bool TlvMemo::loadFilePieces(QFile& f, QString* error, QByteArray* editorText) {
     const auto failed = [&] {
         if (error)
             *error = f.errorString();
@@ -212,63 +245,73 @@ bool TlvMemo::loadLargeFile(QFile& f, QString* error, QByteArray* editorText) {
         qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
         QCryptographicHash hash(QCryptographicHash::Sha1);
         TFormProbe probe;
-        QByteArray piece;
-        for (;;) {
-            piece = f.read(kPiece);
-            if (f.error() != QFileDevice::NoError)
-                return failed();
-            if (piece.isEmpty())
-                break;
+        // One buffer for every piece of both passes, no larger than the file.
+        QByteArray piece(qBound(qint64(4096), f.size() + 1, kPiece), Qt::Uninitialized);
+        const qint64 room = piece.size();
+        bool readError = false;
+        // The next piece of the file into `piece`; false at the end and on a read error.
+        const auto readPiece = [&] {
+            piece.resize(room);
+            const qint64 got = f.read(piece.data(), room);
+            if (got < 0)
+                readError = true;
+            piece.resize(qMax<qint64>(got, 0));
+            return got > 0;
+        };
+        while (readPiece()) {
             probe.feed(piece);
-            if (stamp.racy)
+            if (stamp.valid && stamp.racy)
                 hash.addData(piece);
         }
-        if (!f.seek(0))
+        if (readError || !f.seek(0))
             return failed();
         const qfCodec::TTextEncoding encoding = probe.encoding();
         const bool ansi = encoding == qfCodec::TTextEncoding::Windows1252;
-        bool pendingCr = false, first = true, readError = false;
-        QByteArray out;
-        // The next piece of the editor's text, converted from the next piece of the file.
-        const auto convertNext = [&] {
-            piece = f.read(kPiece);
-            if (f.error() != QFileDevice::NoError)
-                readError = true;
-            if (piece.isEmpty() || readError)
+        bool pendingCr = false, first = true;
+        // The next piece of the file, converted and appended to `out`.
+        const auto convertNext = [&](QByteArray& out) {
+            if (!readPiece())
                 return false;
             if (ansi) {
-                out.resize(3 * piece.size() + 4);
-                out.resize(SynText::ansiToEditorUtf8(piece.constData(), piece.size(), out.data(), pendingCr));
+                const qsizetype used = out.size();
+                out.resize(used + 3 * piece.size() + 4);
+                out.resize(used + SynText::ansiToEditorUtf8(piece.constData(), piece.size(),
+                                                            out.data() + used, pendingCr));
             } else {
                 const qsizetype from = first && encoding == qfCodec::TTextEncoding::Utf8Bom ? 3 : 0;
-                out.clear();
-                SynText::appendFileUtf8ToEditor(piece.constData() + from, piece.constData() + piece.size(),
-                                                out, pendingCr);
+                SynText::appendFileUtf8ToEditor(piece.constData() + qMin(from, piece.size()),
+                                                piece.constData() + piece.size(), out, pendingCr);
             }
             first = false;
             return true;
         };
-        if (editorText) {
-            // The caller keeps the text (the PHP scanner reads it in its own thread): it is put
-            // together once, outside the editor, and the editor takes it in one piece. Copying it out
-            // of the editor afterwards would cost a second pass over the whole text.
+        // A new, empty editor takes the text piece by piece: besides its own buffers only a piece
+        // is held, and a read error leaves it empty as it was. Where the text must stay as it was on
+        // an error (a reload), or the caller keeps the text (the PHP scanner reads it in its own
+        // thread), it is put together outside the editor first, converted in place at its end, and
+        // the editor takes it in one piece.
+        const bool untouched = SendScintilla(SCI_GETLENGTH) == 0 && !isUndoAvailable() && !isRedoAvailable();
+        if (editorText || !untouched) {
             QByteArray text;
-            text.reserve(qsizetype(probe.editorSize()));
-            while (convertNext())
-                text.append(out);
+            text.reserve(qsizetype(probe.editorSize()) + 3 * room + 4);
+            while (convertNext(text)) {
+            }
             if (readError)
                 return failed();
             loadEditorUtf8(text);
-            *editorText = std::move(text);
+            if (editorText)
+                *editorText = std::move(text);
         } else {
+            QByteArray out;
             loadEditorPieces(probe.editorSize(), [&](QByteArray& next) {
-                if (!convertNext())
+                out.resize(0); // the buffer stays for the next piece
+                if (!convertNext(out))
                     return false;
                 next.swap(out);
                 return true;
             });
             if (readError) {
-                clear();
+                loadEditorUtf8({}); // empty as it was, with no undo step to the part read
                 return failed();
             }
         }
@@ -277,7 +320,7 @@ bool TlvMemo::loadLargeFile(QFile& f, QString* error, QByteArray* editorText) {
         m_infoSet->SetHasNulBytes(probe.nul);
         m_infoSet->SetAsciiOnly(!probe.high);
         m_infoSet->SetRewriteConfirmed(false);
-        if (stamp.racy)
+        if (stamp.valid && stamp.racy)
             stamp.hash = hash.result();
         m_infoSet->SetDiskStamp(stamp);
     } catch (const std::bad_alloc&) {

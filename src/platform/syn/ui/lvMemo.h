@@ -24,8 +24,9 @@ public:
     // its text: not undoable, not modified, caret at the start. False (text and info set unchanged)
     // when the file cannot be read.
     // `editorText`, where given, receives the text as handed to the editor (UTF-8, CR LF), shared
-    // rather than copied out of the editor again. A large file is read in pieces, so that opening it
-    // needs little more memory than the editor's own copy (and the one given back, where asked for).
+    // rather than copied out of the editor again. A file is read in pieces, twice (once to learn its
+    // form, once into the editor), so that opening it needs little more memory than the editor's own
+    // copy (and the one given back, where asked for).
     bool loadFromFile(const QString& path, QString* error = nullptr, QByteArray* editorText = nullptr);
     // The same for a file's bytes already in memory (an import): the text is no undo step, the
     // document is unmodified and saves back to exactly these bytes. False, with memo and info set
@@ -46,7 +47,7 @@ public:
     bool canSaveLossless() const;
 
 private:
-    bool loadLargeFile(QFile& f, QString* error, QByteArray* editorText);
+    bool loadFilePieces(QFile& f, QString* error, QByteArray* editorText);
     std::unique_ptr<TlvInfoSet> m_infoSet;
 };
 

@@ -135,11 +135,13 @@ TEST_F(CompletionUi, PhpOffersScannedVariables) {
 }
 
 TEST_F(CompletionUi, OpeningAPhpFileScansItsVariablesOnce) {
-    // Parser by the file name; the loaded text goes to the scanner without a second pass waiting.
+    // Parser by the file name; the loaded text goes to the scanner once the window is shown (the
+    // next pass of the event loop), without a second pass waiting.
     ASSERT_TRUE(MainForm->OpenAnyFile(file("open.php", "<?php\r\n$openedVar = 1;\r\n$second = 2;\r\n")));
     TlvMemo* memo = MainForm->ActiveSynMemo();
     ASSERT_TRUE(memo);
     ASSERT_EQ(memo->InfoSet().Parser(), 3);
+    QCoreApplication::sendPostedEvents();
     auto* pause = memo->findChild<QTimer*>("LvScanPause");
     ASSERT_TRUE(pause);
     EXPECT_FALSE(pause->isActive());

@@ -240,9 +240,14 @@ TEST(TlvMemoLoad, TheFormLearntOnLoadingIsTheDocumentsOwn) {
         "stray \x80\x80 continuation",
         "long run without breaks " + QByteArray(100, 'x') + "\r\n",
     };
-    // Small files are read whole; a file of more than 8 MB in pieces of 1 MB. The tail is put right
-    // at the border of the first two pieces.
-    const qsizetype piece = 1 << 20;
+    // Line breaks whose CR and LF lie on either side of a 16- or 8-byte border (the bytes are looked
+    // at in such blocks): still one CR LF each, so the file keeps CR LF.
+    QList<QByteArray> small = heads;
+    for (int before : {6, 7, 8, 14, 15, 16, 31})
+        small.append(QByteArray(before, 'a') + "\r\nb\r\n" + QByteArray(before, 'c') + "\r\n");
+    // Files are read in pieces of 256 KB. The tail is put right at the border of the first two
+    // pieces.
+    const qsizetype piece = 256 << 10;
     const QList<QByteArray> tails = {"\r\n", euro, clef, "\r", QByteArray(1, '\0'), "\xFC"};
     QTemporaryDir dir;
     int n = 0;
@@ -261,11 +266,11 @@ TEST(TlvMemoLoad, TheFormLearntOnLoadingIsTheDocumentsOwn) {
         EXPECT_EQ(got.HasNulBytes(), expected.HasNulBytes()) << qPrintable(what);
         EXPECT_EQ(got.AsciiOnly(), expected.AsciiOnly()) << qPrintable(what);
     };
-    for (const QByteArray& head : heads)
+    for (const QByteArray& head : small)
         check(head, "small: " + QString::fromLatin1(head.toHex()));
     for (const QByteArray& tail : tails) {
         for (qsizetype shift : {qsizetype(0), qsizetype(1), qsizetype(2)}) {
-            // ASCII lines up to the border, the tail across it, then more lines: 9 MB in all.
+            // ASCII lines up to the border, the tail across it, then more lines: nine pieces in all.
             QByteArray bytes;
             bytes.reserve(9 * piece + 64);
             while (bytes.size() < piece - tail.size() + shift - 40)
