@@ -1,5 +1,6 @@
 #include "platform/php/PhpRunner.h"
 #include "TestEnv.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +163,20 @@ TEST_F(PhpRunner, ErrorsShowInTheOutputAndLoopsAreEnded) {
     r = TPhpRunner::RunBlocking(quick, quiet, {});
     EXPECT_TRUE(r.timedOut);
     EXPECT_EQ(r.output, "so far");
+
+    // The same through the preview's runner, which runs alongside the event loop.
+    TPhpRunner runner(quick);
+    TPhpResult finished;
+    bool done = false;
+    QObject::connect(&runner, &TPhpRunner::Finished, [&](const TPhpResult& result) {
+        finished = result;
+        done = true;
+    });
+    runner.Start(quiet, {});
+    ASSERT_TRUE(waitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(finished.timedOut);
+    EXPECT_FALSE(finished.ok);
+    EXPECT_EQ(finished.output, "so far");
 
     TPhpRunSettings capped = settings();
     capped.outputCap = 100000;
