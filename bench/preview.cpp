@@ -1,8 +1,8 @@
-// The browser preview: a PHP run through the runner program against the php command line on the
-// same script, and a 2 MB HTML page shown by the preview's browser set-up against a bare
-// QWebEngineView loading the same file, each until loadFinished. Median of 5 interleaved runs of each
-// side after one untimed round. The PHP outputs are compared byte for byte; of the pages, both views
-// must hold the file's rows and the same text (counted in the loaded document by a script).
+// The browser preview: a PHP run through the runner program against the php command line (its
+// output buffered, as the runner's is) on the same script, and a 2 MB HTML page shown by the preview's
+// browser set-up against a bare QWebEngineView loading the same file, each until loadFinished. Median of 5
+// interleaved runs of each side after one untimed round. The PHP outputs are compared byte for byte; of the
+// pages, both views must hold the file's rows and the same text (counted in the loaded document by a script).
 // (The page was 10 MB; Chromium lays that out in 15 to 30 s, too long for ten rounds.)
 #include "BenchCommon.h"
 #include "mainwindow/ui/MainFormPreview.h"
@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
         auto peer = [&] {
             QProcess p;
             p.setWorkingDirectory(dir.path());
-            p.start("php8.2", {"-f", script});
+            // The runner sends the page in pieces rather than one write per echo; php does the
+            // same with its output buffer on, as a web server's settings have it.
+            p.start("php8.2", {"-d", "output_buffering=4096", "-f", script});
             peerOk &= p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
             peerOut = p.readAllStandardOutput();
         };
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
                                       " bytes, php " + QByteArray::number(peerOut.size()) + " bytes";
             bench::reportMismatch("phpPreview", detail.constData());
         } else {
-            const QByteArray what = "php8.2 -f, same script; the outputs (" +
+            const QByteArray what = "php8.2 -d output_buffering=4096 -f, same script; the outputs (" +
                                     QByteArray::number(oursOut.size()) + " bytes) are equal byte for byte";
             bench::report("phpPreview", t.ours, t.peer, what.constData());
         }

@@ -153,3 +153,52 @@ bool MatchFileMask(const QString& name, const QString& mask) {
 bool MatchFileMaskList(const QString& name, const QString& masks) {
     return matchList(name, masks, [](const QString& n, const QString& m) { return MatchFileMask(n, m); });
 }
+
+TFileMaskList::TFileMaskList(const QString& masks) {
+    // The fields up to the first empty one, as the list walk takes them.
+    for (const QStringView field : QStringView(masks).split(u';')) {
+        const QString mask = field.trimmed().toString();
+        if (mask.isEmpty())
+            break;
+        if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+            m_all = true;
+            continue;
+        }
+        Mask m;
+        m.pattern = mask;
+        // "*.html": a star and then no wildcard matches exactly the names ending in the rest.
+        if (mask.size() > 1 && mask[0] == u'*') {
+            const QStringView rest = QStringView(mask).mid(1);
+            if (!rest.contains(u'*') && !rest.contains(u'?') && !rest.contains(u'[')) {
+                m.suffix = rest.toString();
+                m.lower = m.suffix;
+                for (QChar& c : m.lower)
+                    c = c.toLower();
+            }
+        }
+        m_masks.push_back(std::move(m));
+    }
+}
+
+bool TFileMaskList::Matches(const QString& name) const {
+    if (m_all)
+        return true;
+    for (const Mask& m : m_masks) {
+        if (m.suffix.isEmpty()) {
+            if (match(name, m.pattern, true))
+                return true;
+            continue;
+        }
+        const qsizetype n = m.suffix.size(), from = name.size() - n;
+        if (from < 0)
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < n && same; ++k) {
+            const QChar c = name[from + k];
+            same = c == m.suffix[k] || c.toLower() == m.lower[k];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <vector>
+
 // Wildcard matching, case-sensitive, character for character.
 //   *       any run of characters, also none
 //   ?       exactly one character
@@ -20,3 +22,20 @@ bool MatchPatternList(const QString& name, const QString& patterns);
 bool MatchFileMask(const QString& name, const QString& mask);
 // ";"-separated list of masks, same walk as MatchPatternList.
 bool MatchFileMaskList(const QString& name, const QString& masks);
+
+// A mask list taken apart once, for matching many names against it (a folder's files): the same
+// answers as MatchFileMaskList(name, masks), without splitting the list again for every name.
+class TFileMaskList {
+public:
+    explicit TFileMaskList(const QString& masks);
+    bool Matches(const QString& name) const;
+
+private:
+    struct Mask {
+        QString pattern; // as MatchFileMask takes it
+        QString suffix;  // "*" and then plain characters: the name must end in these
+        QString lower;   // the suffix in lower case
+    };
+    std::vector<Mask> m_masks;
+    bool m_all = false; // a "*.*" or "*" among them
+};

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 using LorvinCommands::TCommandHost;
 
@@ -95,6 +96,33 @@ bool listsBefore(const QString& a, const QString& b) {
 
 int compareListed(const QString& a, const QString& b) {
     return listsBefore(a, b) ? -1 : listsBefore(b, a) ? 1 : 0;
+}
+
+// A name with its sort key: each character case-folded as the case-blind compare folds it, so
+// comparing keys character by character gives that compare's order without folding again for every
+// pair. A name the key cannot stand for (one with surrogate pairs) is compared as it is.
+struct TListedName {
+    QString key;
+    QString name;
+    bool keyed = true;
+
+    explicit TListedName(const QString& n) : key(n), name(n) {
+        for (QChar& c : key) {
+            const char32_t folded = QChar::toCaseFolded(c.unicode());
+            if (c.isSurrogate() || folded > 0xFFFF) {
+                keyed = false;
+                return;
+            }
+            c = QChar(char16_t(folded));
+        }
+    }
+};
+
+bool listedBefore(const TListedName& a, const TListedName& b) {
+    if (!a.keyed || !b.keyed)
+        return listsBefore(a.name, b.name);
+    const int c = QStringView(a.key).compare(QStringView(b.key));
+    return c != 0 ? c < 0 : a.name < b.name;
 }
 
 int g_iconLookups = 0;
@@ -305,12 +333,17 @@ QStringList TTaskPanelExplorer::listedNames(const QSet<QString>& known) const {
         return names;
     const QStringList entries =
         QDir(m_listFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    names.reserve(entries.size());
     // A name listed already has passed the filter; only new ones are matched against its masks.
+    const TFileMaskList masks(m_filter);
+    std::vector<TListedName> listed;
+    listed.reserve(size_t(entries.size()));
     for (const QString& name : entries)
-        if (known.contains(name) || MatchFileMaskList(name, m_filter))
-            names << name;
-    std::sort(names.begin(), names.end(), listsBefore);
+        if (known.contains(name) || masks.Matches(name))
+            listed.emplace_back(name);
+    std::sort(listed.begin(), listed.end(), listedBefore);
+    names.reserve(qsizetype(listed.size()));
+    for (const TListedName& l : listed)
+        names << l.name;
     return names;
 }
 

@@ -17,6 +17,17 @@ QStringList TPhpRunner::Arguments(const TPhpRunSettings& settings, const QString
     return args;
 }
 
+namespace {
+
+// A script that has run too long: asked to end first, so that the runner sends the page it has
+// written so far; a runner that does not answer within a second is killed.
+void endGently(QProcess* p) {
+    p->terminate();
+    QTimer::singleShot(1000, p, [p] { p->kill(); });
+}
+
+} // namespace
+
 TPhpRunner::TPhpRunner(TPhpRunSettings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
     m_timer.setSingleShot(true);
@@ -25,7 +36,7 @@ TPhpRunner::TPhpRunner(TPhpRunSettings settings, QObject* parent)
             return;
         m_result.timedOut = true;
         m_result.message = TimeoutText.arg(m_settings.timeoutMs / 1000);
-        m_process->kill();
+        endGently(m_process);
     });
 }
 
@@ -138,8 +149,11 @@ TPhpResult TPhpRunner::RunBlocking(const TPhpRunSettings& settings, const QStrin
         if (t.elapsed() > settings.timeoutMs) {
             r.timedOut = true;
             r.message = TimeoutText.arg(settings.timeoutMs / 1000);
-            p.kill();
-            p.waitForFinished(2000);
+            p.terminate(); // the runner sends what the script has written so far
+            if (!p.waitForFinished(1000)) {
+                p.kill();
+                p.waitForFinished(2000);
+            }
             break;
         }
     }

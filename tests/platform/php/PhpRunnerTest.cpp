@@ -1,5 +1,6 @@
 #include "platform/php/PhpRunner.h"
 #include "TestEnv.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,9 @@ TEST_F(PhpRunner, OutputAgreesWithThePhpCommandLine) {
         {"exit.php", "<?php echo 'a'; exit(); echo 'b';"},
         {"html.php", "<html><body><?php for ($i = 0; $i < 3; ++$i) echo \"<p>$i</p>\"; ?></body></html>"},
         {"empty.php", "<?php "},
+        // Many short pieces and one longer than the runner's buffer, in their order.
+        {"pieces.php",
+         "<?php for ($i = 0; $i < 20000; ++$i) echo $i, ' '; echo str_repeat('y', 70000), 'z';"},
     };
     for (const auto& c : cases) {
         const QString path = script(dir, c.name, c.code);
@@ -154,6 +158,25 @@ TEST_F(PhpRunner, ErrorsShowInTheOutputAndLoopsAreEnded) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.timedOut);
     EXPECT_TRUE(r.output.startsWith("start"));
+    // Written but not flushed when the time ran out: the page so far still arrives.
+    const QString quiet = script(dir, "quiet.php", "<?php echo 'so far'; while (true) {}");
+    r = TPhpRunner::RunBlocking(quick, quiet, {});
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.output, "so far");
+
+    // The same through the preview's runner, which runs alongside the event loop.
+    TPhpRunner runner(quick);
+    TPhpResult finished;
+    bool done = false;
+    QObject::connect(&runner, &TPhpRunner::Finished, [&](const TPhpResult& result) {
+        finished = result;
+        done = true;
+    });
+    runner.Start(quiet, {});
+    ASSERT_TRUE(waitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(finished.timedOut);
+    EXPECT_FALSE(finished.ok);
+    EXPECT_EQ(finished.output, "so far");
 
     TPhpRunSettings capped = settings();
     capped.outputCap = 100000;

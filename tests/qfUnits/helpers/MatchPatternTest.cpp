@@ -165,3 +165,18 @@ TEST(MatchPattern, ListsAndFileMasks) {
     EXPECT_FALSE(MatchFileMask("page.htm", "*.html"));
     EXPECT_TRUE(MatchFileMaskList("x.PHP", "*.html; *.php"));
 }
+
+// The list taken apart once answers as the walk over the text does, for every name and list.
+TEST(MatchPattern, FileMaskListAnswersAsTheTextWalk) {
+    const QStringList lists = {
+        "*.html; *.php", "*.*",     "*",      "*.txt;;*.html",  "",      " ; *.html", "*.HTML",
+        "*.ÄRG",         "*.[hp]*", "page.*", "*.ht?l; *.css ", "*html", "*.",        "*.ſ"};
+    const QStringList names = {"page.html",  "PAGE.HTML", ".html",  "page.htm",    "x.php",     "README",
+                               "styles.css", "a.ärg",     "A.ÄRG",  "page.",       "html",      "a.s",
+                               "a.S",        "a.ſ",       "page.h", "x.phtml.bak", "Ärger.HtMl"};
+    for (const QString& list : lists) {
+        const TFileMaskList masks(list);
+        for (const QString& name : names)
+            EXPECT_EQ(masks.Matches(name), MatchFileMaskList(name, list)) << name << " against " << list;
+    }
+}

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <libgen.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,7 @@ typedef zend_result (*eval_fn)(const char*, size_t, zval*, const char*);
 typedef void (*stream_init_fn)(zend_file_handle*, const char*);
 typedef bool (*execute_fn)(zend_file_handle*);
 typedef void (*destroy_handle_fn)(zend_file_handle*);
+typedef void (*implicit_flush_fn)(int);
 
 static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -75,6 +77,81 @@ static char* urlencode(const char* s, char* out) {
     }
     *out = '\0';
     return out;
+}
+
+/* The page goes out in pieces of up to kOutSize bytes instead of one write per echo: a script that
+ * echoes many short strings would otherwise spend most of its time in writes to the pipe. flush()
+ * still sends at once, and a run ended from outside (SIGTERM) sends what it had written so far. */
+enum { kOutSize = 32768 };
+static char outBuffer[kOutSize];
+static size_t outUsed = 0;
+static volatile sig_atomic_t outBusy = 0, outTerminated = 0;
+static int outBroken = 0;
+
+static void writeAll(const char* data, size_t size) {
+    while (size > 0 && !outBroken) {
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            outBroken = 1; /* the reader has gone: the rest is dropped */
+            return;
+        }
+        data += n;
+        size -= (size_t)n;
+    }
+}
+
+static void sendBuffered(void) {
+    const size_t n = outUsed;
+    outUsed = 0;
+    writeAll(outBuffer, n);
+}
+
+static void endRun(int sig) {
+    (void)sig;
+    if (outBusy) {
+        outTerminated = 1; /* the write under way ends the run once the buffer is whole */
+        return;
+    }
+    sendBuffered();
+    _exit(1);
+}
+
+static size_t bufferedWrite(const char* str, size_t size) {
+    outBusy = 1;
+    if (outUsed + size > kOutSize)
+        sendBuffered();
+    if (size >= kOutSize) {
+        writeAll(str, size);
+    } else {
+        memcpy(outBuffer + outUsed, str, size);
+        outUsed += size;
+    }
+    outBusy = 0;
+    if (outTerminated)
+        endRun(SIGTERM);
+    return size;
+}
+
+static void flushBuffered(void* context) {
+    (void)context;
+    outBusy = 1;
+    sendBuffered();
+    outBusy = 0;
+    fflush(stdout);
+    if (outTerminated)
+        endRun(SIGTERM);
+}
+
+/* The engine's log lines go to standard error; the page written before them goes out first, so
+ * that both keep their order where the two streams are read as one. */
+static void (*engineLog)(const char*, int) = NULL;
+
+static void logInOrder(const char* message, int syslogType) {
+    flushBuffered(NULL);
+    if (engineLog)
+        engineLog(message, syslogType);
 }
 
 /* Response headers are the server's business, never part of the page. */
@@ -209,6 +286,11 @@ int main(int argc, char** argv) {
     }
     module->send_headers = NULL;
     module->send_header = discardHeader;
+    module->ub_write = bufferedWrite;
+    module->flush = flushBuffered;
+    engineLog = module->log_message;
+    module->log_message = logInOrder;
+    implicit_flush_fn implicitFlush = (implicit_flush_fn)need(lib, "php_output_set_implicit_flush");
 
     char* args[] = {argv[0], script, NULL};
     if (init(2, args) == FAILURE) {
@@ -220,6 +302,15 @@ int main(int argc, char** argv) {
     sapi->headers_sent = 0;
     sapi->request_info.no_headers = 0;
     sapi->request_info.request_method = "GET";
+    /* The engine flushes after every output unless told otherwise; the buffer above is then sent
+     * when full, at flush() and at the end. */
+    implicitFlush(0);
+    struct sigaction term;
+    memset(&term, 0, sizeof term);
+    term.sa_handler = endRun;
+    sigemptyset(&term.sa_mask);
+    term.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &term, NULL);
     eval(code, (size_t)(p - code), NULL, "lorvin-phprun");
     free(code);
 
@@ -227,8 +318,9 @@ int main(int argc, char** argv) {
     streamInit(&handle, script);
     execute(&handle);
     destroyHandle(&handle);
-    fflush(stdout);
+    flushBuffered(NULL);
     shutdown();
+    flushBuffered(NULL);
     free(script);
     return 0;
 }

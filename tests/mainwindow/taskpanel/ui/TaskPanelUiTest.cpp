@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +227,33 @@ void makeFiles(const QString& folder, int count, const QStringList& suffixes) {
                 suffixes[i % suffixes.size()]);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+}
+
+// The list's order: names without regard to case (umlauts, sharp s and letters outside the basic
+// plane included), equal ones by case; a file written later takes its place in that order.
+TEST_F(TaskPanelUi, ListSortsNamesWithoutRegardToCaseThenByCase) {
+    const QString dir = root + "/order";
+    QDir().mkpath(dir);
+    const QStringList names = {"b.txt",          "\u00c4.txt",     "\u00e4.txt", "A.txt",
+                               "a.txt",          "Z.txt",          "\u00df.txt", "SS.txt",
+                               "\u03a3.txt",     "\u03c3.txt",     "\u03c2.txt", "\U0001d538.txt",
+                               "\U00010400.txt", "\U00010428.txt", "_x.txt",     "10.txt",
+                               "9.txt",          "\u017f.txt",     "s.txt"};
+    for (const QString& n : names)
+        MainWindowUi::file(dir, n, "x");
+    const auto before = [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), before);
+    ASSERT_TRUE(explorer->BrowseTo(dir));
+    EXPECT_EQ(listed(), expected);
+
+    MainWindowUi::file(dir, "\u00e4b.txt", "x");
+    expected << "\u00e4b.txt";
+    std::sort(expected.begin(), expected.end(), before);
+    EXPECT_TRUE(waitFor([&] { return listed() == expected; })) << listed().join(u' ').toStdString();
 }
 
 // One row per fault seen in the running program; each row failed before it was mended.
