@@ -1,6 +1,7 @@
 // Printing plain text from its own layout: the pages hold what Scintilla's printing puts on them
 // (checked against Scintilla printing the same document), text it cannot place is left to Scintilla,
 // and pages without room for a line print nothing instead of going on without end.
+#include "ToolPipe.h"
 #include "platform/syn/ui/SynEditPrintEngine.h"
 #include "platform/syn/ui/SynEditorConfigAdapter.h"
 #include "platform/syn/ui/SynHighlighters.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
+using ToolPipe::run;
 
 // The words of a PDF file page by page, each with its box, from pdftotext.
 struct TWord {
