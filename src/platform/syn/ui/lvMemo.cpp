@@ -388,7 +388,9 @@ private:
     // The next segment: from where the last ended to a cut at or after its nominal end.
     TSegment take() {
         const qsizetype from = m_at;
-        qsizetype to = std::min(m_size, from + m_segment);
+        // The first segments are short, so that writing starts early; then they grow to their size.
+        const qsizetype size = std::min(m_segment, kMinSegment << std::min(m_taken++, 8));
+        qsizetype to = std::min(m_size, from + size);
         while (to < m_size && ((at(to) & 0xC0) == 0x80 || (at(to - 1) == '\r' && at(to) == '\n')))
             ++to;
         m_at = to;
@@ -450,6 +452,7 @@ private:
     bool m_lf;
     qsizetype m_segment;
     qsizetype m_at = 0;
+    int m_taken = 0;
     bool m_started = false;
     bool m_lossless = true;
     std::deque<QFuture<TPiece>> m_running;
