@@ -349,7 +349,8 @@ QByteArrayView TFileEncoder::feed(const char* data, qsizetype size) {
         const int held = m_carryLen;
         const int taken = int(std::min<qsizetype>(size, 8));
         std::memcpy(joined, m_carry, size_t(held));
-        std::memcpy(joined + held, s, size_t(taken));
+        if (taken > 0)
+            std::memcpy(joined + held, s, size_t(taken));
         const unsigned char* stop = convert(joined, joined + held + taken, joined + held, false, d);
         if (stop < joined + held) {
             // Still not enough (a piece of a byte or two): all of it is held back.
@@ -362,7 +363,8 @@ QByteArrayView TFileEncoder::feed(const char* data, qsizetype size) {
     }
     const unsigned char* stop = convert(s, end, end, false, d);
     m_carryLen = int(end - stop);
-    std::memcpy(m_carry, stop, size_t(m_carryLen));
+    if (m_carryLen > 0)
+        std::memcpy(m_carry, stop, size_t(m_carryLen));
     return QByteArrayView(m_out.constData(), d - m_out.constData());
 }
 
@@ -376,7 +378,8 @@ QByteArrayView TFileEncoder::finish() {
         m_bomDue = false;
     }
     unsigned char held[sizeof(m_carry) + 16];
-    std::memcpy(held, m_carry, size_t(m_carryLen));
+    if (m_carryLen > 0)
+        std::memcpy(held, m_carry, size_t(m_carryLen));
     convert(held, held + m_carryLen, held + m_carryLen, true, d);
     m_carryLen = 0;
     return QByteArrayView(m_out.constData(), d - m_out.constData());
