@@ -296,7 +296,7 @@ void removeBackup(const TBackup& b) {
 }
 
 // Into the existing file itself, after a backup copy.
-bool writeInPlace(const QString& file, const TByteSource& source, TWriteReport& report) {
+bool writeInPlace(const QString& file, const TByteSource& source, TContentHash& hash, TWriteReport& report) {
     const int fd = ::open(enc(file).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         report.error = reason(errno);
@@ -311,7 +311,6 @@ bool writeInPlace(const QString& file, const TByteSource& source, TWriteReport& 
         return false;
     }
     int err = 0;
-    TContentHash hash;
     qint64 size = 0;
     if (writeData(fd, file, source, hash, size, err) &&
         (::ftruncate(fd, off_t(size)) == 0 || ((err = errno), false)) &&
@@ -343,7 +342,7 @@ enum class TReplace { Done, Failed, InPlace };
 // an existing file cannot be replaced that way without losing something (no new file possible, or it
 // cannot take the old one's owner, group or mode).
 TReplace replaceViaNewFile(const QString& file, const TByteSource& source, const struct stat* old,
-                           TWriteReport& report) {
+                           TContentHash& hash, TWriteReport& report) {
     const QString folder = QFileInfo(file).absolutePath();
     QByteArray tmpl = enc(folder) + "/.lorvin-save-XXXXXX";
     const int fd = folderWritable(folder) ? ::mkostemp(tmpl.data(), O_CLOEXEC) : -1;
@@ -370,7 +369,6 @@ TReplace replaceViaNewFile(const QString& file, const TByteSource& source, const
         (void)::fchmod(fd, 0666 & ~currentUmask());
     }
     int err = 0;
-    TContentHash hash;
     qint64 size = 0;
     if (!writeData(fd, file, source, hash, size, err) || (::fsync(fd) != 0 && ((err = errno), true))) {
         drop();
@@ -559,6 +557,7 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, TWriteReport& 
 
 bool writeFileStream(const QString& path, const TByteSource& source, TWriteReport& report) {
     report = TWriteReport{};
+    TContentHash hash; // before any file is touched: it is the one thing here that allocates
     const QString file = writeTarget(path);
     struct stat st {};
     const bool exists = ::stat(enc(file).constData(), &st) == 0;
@@ -568,7 +567,7 @@ bool writeFileStream(const QString& path, const TByteSource& source, TWriteRepor
     // another file, so the bytes go into this one.
     const bool inPlace = exists && (st.st_nlink > 1 || !folderWritable(QFileInfo(file).absolutePath()));
     if (!inPlace) {
-        switch (replaceViaNewFile(file, source, exists ? &st : nullptr, report)) {
+        switch (replaceViaNewFile(file, source, exists ? &st : nullptr, hash, report)) {
         case TReplace::Done:
             return true;
         case TReplace::Failed:
@@ -578,7 +577,7 @@ bool writeFileStream(const QString& path, const TByteSource& source, TWriteRepor
         }
     }
     report.error.clear();
-    return writeInPlace(file, source, report);
+    return writeInPlace(file, source, hash, report);
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error) {
