@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -433,4 +434,49 @@ TEST(TlvMemoSave, ADiskFullInTheMiddleOfTheWriteKeepsTheOldFile) {
             names.removeOne("second name.txt");
             EXPECT_TRUE(names.isEmpty()) << limit.name << ": " << qPrintable(names.join(", "));
         }
+}
+
+namespace {
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 statusBytes(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+// Saving converts and writes the text a segment at a time: the program's memory does not grow by
+// a copy of the file (a 40 MB document once took another 40 MB, and more for its line breaks).
+TEST(TlvMemoSave, SavingALargeDocumentMakesNoCopyOfTheWholeFile) {
+    QTemporaryDir dir;
+    TlvMemo memo;
+    QByteArray text;
+    while (text.size() < 40 * 1000 * 1000)
+        text += "<p>Gr\xC3\xBC\xC3\x9F"
+                "e, Stra\xC3\x9F"
+                "e \xE2\x82\xAC 19,99 und noch etwas Text</p>\r\n";
+    memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                       text.constData());
+    text = QByteArray();
+    memo.InfoSet().SetEncoding(qfCodec::TTextEncoding::Windows1252);
+    memo.InfoSet().SetLineBreaks(qfCodec::TLineBreaks::Lf);
+    const QString path = dir.path() + "/large.html";
+    ASSERT_TRUE(memo.saveToFile(path)); // threads and buffers made once
+    // The peak is set back to what is in use now; the save may add its buffers, not the file.
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak of the memory in use cannot be reset here";
+    clear.close();
+    const qint64 before = statusBytes("VmRSS:");
+    ASSERT_TRUE(memo.saveToFile(path));
+    const qint64 peak = statusBytes("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 16 * 1000 * 1000) << "grew by " << (peak - before) / 1000000 << " MB";
+    EXPECT_GT(QFileInfo(path).size(), 30 * 1000 * 1000);
 }
