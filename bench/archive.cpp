@@ -1,7 +1,8 @@
 // Archive codec speed beside gzip on the same source text, in the same run, the two sides in turns,
 // file to file, each round trip checked. The peer is gzip at the fastest level whose file is no
 // larger than ours (a slower level that packs tighter than we do would be another job); where even
-// gzip -9 writes a larger file, gzip -9.
+// gzip -9 writes a larger file, gzip -9. Our coder codes large inputs on up to four threads, gzip on
+// one: a second line compares with pigz at the same level on four threads.
 #include "BenchCommon.h"
 #include "export/HKCompress.h"
 
@@ -38,11 +39,12 @@ QByteArray sourceText(qsizetype size) {
     return text;
 }
 
-bool runTool(const QStringList& args, const QString& in, const QString& out) {
+bool runTool(const QStringList& args, const QString& in, const QString& out,
+             const QString& program = QStringLiteral("gzip")) {
     QProcess p;
     p.setStandardInputFile(in);
     p.setStandardOutputFile(out);
-    p.start("gzip", args);
+    p.start(program, args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -141,6 +143,32 @@ void measure(qsizetype megabytes, const QString& tmp) {
         "side)\n",
         (long long)megabytes, d.ours, d.peer, d.ours / d.peer, qPrintable(levelArg), mb * rounds / d.ours,
         mb * rounds / d.peer, rounds);
+    std::fflush(stdout);
+
+    // The same level on four threads, where pigz is installed (bench-deps).
+    const QString pigzFile = tmp + "/plain.txt.pigz.gz", pigzBack = tmp + "/pigz.txt";
+    bool pigzOk = runTool({levelArg, "-p", "4", "-c"}, plainFile, pigzFile, QStringLiteral("pigz"));
+    if (!pigzOk) {
+        std::printf("bench archive_compress_%lldMB_threads: no pigz (make bench-deps)\n",
+                    (long long)megabytes);
+        return;
+    }
+    const bench::TimedPair p = bench::interleaved(
+        kRuns, [&] { oursOk &= ourTool(true, plainFile, lzhFile); },
+        [&] {
+            pigzOk &= runTool({levelArg, "-p", "4", "-c"}, plainFile, pigzFile, QStringLiteral("pigz"));
+        });
+    if (!oursOk || !pigzOk || !runTool({"-d", "-c"}, pigzFile, pigzBack) || readFile(pigzBack) != text ||
+        readFile(lzhFile) != packed) {
+        std::printf("bench archive_compress_%lldMB_threads: RESULT MISMATCH\n", (long long)megabytes);
+        return;
+    }
+    std::printf(
+        "bench archive_compress_%lldMB_threads: ours=%.3f peer=%.3f ratio=%.2f (pigz %s -p 4 -c, four "
+        "threads as ours; file to file, its file read back by gzip -d and compared; size %.2f%% vs "
+        "%.2f%% of input)\n",
+        (long long)megabytes, p.ours, p.peer, p.ours / p.peer, qPrintable(levelArg), ourRatio,
+        100.0 * double(QFileInfo(pigzFile).size()) / double(text.size()));
     std::fflush(stdout);
 }
 

@@ -9,7 +9,7 @@ PKGS=(
   libgl-dev libxkbcommon-dev libx11-dev libxtst-dev x11-xserver-utils xdotool
   libtidy-dev libphp8.2-embed php8.2-dev php8.2-cli php8.2-cgi
   libcurl4-openssl-dev libhunspell-dev hunspell-de-de hunspell-en-us hunspell
-  libgif-dev libssl-dev
+  libgif-dev libssl-dev libxxhash-dev
   libffi-dev
   libgtest-dev
   xvfb xauth xsltproc php8.2-xml xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin

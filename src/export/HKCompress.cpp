@@ -1,7 +1,10 @@
 #include "export/HKCompress.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QIODevice>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string>
@@ -76,6 +80,11 @@ public:
             const uint8_t b[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
             out_.insert(out_.end(), b, b + 4);
         }
+    }
+    // The bits not yet written out: `count` (below 32) of them, in the low bits of `bits`.
+    void pending(uint32_t& bits, int& count) const {
+        count = n_;
+        bits = n_ ? uint32_t(acc_) & ((1u << n_) - 1) : 0;
     }
     // Completes the last byte with zero bits.
     void flush() {
@@ -165,16 +174,25 @@ public:
     // clear what is there.
     using Drain = std::function<void(std::vector<uint8_t>&)>;
     Encoder(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const Drain& drain = {})
-        : d_(data), n_(n), out_(out), bw_(out), drain_(drain) {
+        : Encoder(data, 0, n, out, drain) {}
+    // Codes the bytes [start, end) of `data`; matches may reach back before `start`.
+    Encoder(const uint8_t* data, size_t start, size_t end, std::vector<uint8_t>& out, const Drain& drain = {})
+        : d_(data), start_(start), n_(end), out_(out), bw_(out), drain_(drain) {
         tokens_.reserve(kMaxTokens);
     }
 
     void run() {
-        parse();
-        sendBlock(); // the last block; for an empty input it holds no codes
+        runOpen();
         // Seven zero bits complete the last byte; bits beyond a byte boundary are not written.
         bw_.flush();
     }
+    // The blocks of the bytes, with the bits beyond the last whole byte left in the writer (pending),
+    // so that the stream of the bytes after them can follow without a gap.
+    void runOpen() {
+        parse();
+        sendBlock(); // the last block; for an empty input it holds no codes
+    }
+    void pending(uint32_t& bits, int& count) const { bw_.pending(bits, count); }
 
 private:
     // A block holds at most 65535 codes (a 16-bit count) and at most kBlockBytes of input: larger
@@ -183,8 +201,8 @@ private:
     static constexpr size_t kBlockBytes = size_t(1) << 18;
     static constexpr int kHashBits = 16;
     static constexpr int kHash3Bits = 14;
-    static constexpr int kMaxChain = 48; // chain entries examined per position
-    static constexpr int kNiceLen = 128; // a match this long ends the chain walk
+    static constexpr int kMaxChain = 56; // chain entries examined per position
+    static constexpr int kNiceLen = 256; // a match this long ends the chain walk
     static constexpr int kLazyGood = 32; // a match this long is taken without looking one byte on
     static constexpr int kMaxCands = 12; // matches remembered per position
     static constexpr int kTooFar = 4096; // without prices: 3-byte matches farther than this do not pay
@@ -374,7 +392,7 @@ private:
     // Parses [0, end) greedily with one step of lazy evaluation, sending a block whenever it is full
     // (when `send` is false the tokens of [0, end) are only counted).
     void parseRange(size_t end, bool send) {
-        size_t pos = 0, blockStart = 0;
+        size_t pos = start_, blockStart = start_;
         int pending = 0, pendingDist = 0; // a match found at pos - 1, not yet coded
         while (pos < end) {
             // A step codes at most two tokens and may leave one match for the end.
@@ -430,12 +448,14 @@ private:
         head_.assign(size_t(1) << kHashBits, -1);
         head3_.assign(size_t(1) << kHash3Bits, -1);
         prev_.assign(kDicSize, -1);
+        // The window before the start: matches may refer to it.
+        insertRange(start_ > size_t(kDicSize) ? start_ - kDicSize : 0, start_);
     }
 
     // The first block has no block before it to take prices from: a trial parse of it supplies them.
     void parse() {
         resetMatcher();
-        parseRange(std::min(n_, kBlockBytes), false);
+        parseRange(std::min(n_, start_ + kBlockBytes), false);
         setPrices(cFreq_.data(), pFreq_.data());
         tokens_.clear();
         cFreq_.fill(0);
@@ -594,6 +614,7 @@ private:
     }
 
     const uint8_t* d_;
+    size_t start_;
     size_t n_;
     std::vector<uint8_t>& out_;
     BitWriter bw_;
@@ -611,6 +632,74 @@ private:
     std::array<uint8_t, kNC> cLen_{};
     std::array<uint16_t, kNC> cCode_{};
 };
+
+// ---------------------------------------------------------------------------------------------------
+// Large inputs are coded in segments of a fixed size on worker threads, each with the window before it,
+// and the segments' bit streams joined in order: the stream a reader sees is one run of blocks like any
+// other. The segments do not depend on the number of threads, so the same input always gives the same
+// stream.
+
+constexpr size_t kSegment = size_t(1) << 21;
+constexpr size_t kSegmentsAhead = 4;
+
+struct SegmentBits {
+    std::vector<uint8_t> bytes;
+    uint32_t tail = 0; // bits after the last whole byte
+    int tailBits = 0;
+};
+
+SegmentBits encodeSegment(const uint8_t* data, size_t start, size_t end) {
+    SegmentBits r;
+    r.bytes.reserve((end - start) / 4);
+    Encoder e(data, start, end, r.bytes);
+    e.runOpen();
+    e.pending(r.tail, r.tailBits);
+    return r;
+}
+
+QThreadPool& segmentThreads() {
+    static QThreadPool threads;
+    threads.setMaxThreadCount(int(kSegmentsAhead));
+    return threads;
+}
+
+// The whole bit stream of `data` into `out`; `drain` (when given) is called as it grows.
+void encodeAll(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const Encoder::Drain& drain = {}) {
+    if (n < 2 * kSegment) {
+        Encoder(data, n, out, drain).run();
+        return;
+    }
+    struct Running {
+        std::deque<QFuture<SegmentBits>> futures;
+        // Segments still running read the input: they end before it goes.
+        ~Running() {
+            for (QFuture<SegmentBits>& f : futures)
+                f.waitForFinished();
+        }
+    } running;
+    BitWriter bw(out);
+    // Segments of equal size, about kSegment each.
+    const size_t count = n / kSegment;
+    size_t started = 0;
+    while (started < count || !running.futures.empty()) {
+        while (started < count && running.futures.size() < kSegmentsAhead) {
+            const size_t from = n / count * started, to = ++started == count ? n : n / count * started;
+            running.futures.push_back(QtConcurrent::run(&segmentThreads(), encodeSegment, data, from, to));
+        }
+        const SegmentBits seg = running.futures.front().result();
+        running.futures.pop_front();
+        const size_t whole = seg.bytes.size() & ~size_t(3);
+        for (size_t i = 0; i < whole; i += 4)
+            bw.put(32, uint32_t(seg.bytes[i]) << 24 | uint32_t(seg.bytes[i + 1]) << 16 |
+                           uint32_t(seg.bytes[i + 2]) << 8 | seg.bytes[i + 3]);
+        for (size_t i = whole; i < seg.bytes.size(); ++i)
+            bw.put(8, seg.bytes[i]);
+        bw.put(seg.tailBits, seg.tail);
+        if (drain)
+            drain(out);
+    }
+    bw.flush();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Decoder
@@ -990,7 +1079,7 @@ namespace lzh {
 QByteArray compress(QByteArrayView data) {
     std::vector<uint8_t> out;
     out.reserve(size_t(data.size()) / 2 + 64);
-    Encoder(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out).run();
+    encodeAll(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out);
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
 }
 
@@ -1031,7 +1120,7 @@ void CompressStream(QIODevice& source, QIODevice& dest) {
         writeAll(dest, bits.data(), qint64(bits.size()));
         bits.clear();
     };
-    Encoder(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out, drain).run();
+    encodeAll(reinterpret_cast<const uint8_t*>(data.data()), size_t(data.size()), out, drain);
     writeAll(dest, out.data(), qint64(out.size()));
 }
 

@@ -22,3 +22,8 @@ endif()
 if(TARGET lv_qfUnits_core)
   target_link_libraries(lv_qfUnits_core PUBLIC gif)
 endif()
+
+# The stamps that tell another program's change of a file hash its bytes with xxHash.
+if(TARGET lv_qfUnits_core)
+  target_link_libraries(lv_qfUnits_core PUBLIC xxhash)
+endif()

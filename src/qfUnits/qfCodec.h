@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,23 @@ struct TFileStamp {
     QByteArray hash;
     bool racy = false; // modified so recently that the hash has to decide
 };
+// The hash a stamp keeps of a file's bytes, taken piece by piece as they are read or written. It only
+// has to tell another program's change from none, never to stand up to a forger (who could as well
+// set the file's time back): a fast 128-bit hash.
+class TContentHash {
+public:
+    TContentHash();
+    ~TContentHash();
+    TContentHash(const TContentHash&) = delete;
+    TContentHash& operator=(const TContentHash&) = delete;
+    void add(const char* data, qsizetype size);
+    QByteArray result() const;
+    static QByteArray of(const QByteArray& bytes);
+
+private:
+    void* m_state;
+};
+
 // The stamp of a file as it is now, `bytes` being what was just read from it or written to it (the
 // hash is taken from them where it is needed). An invalid stamp when the file does not exist.
 TFileStamp stampOf(const QString& path, const QByteArray& bytes);
@@ -121,6 +139,14 @@ struct TWriteReport {
 // - a file that does not exist yet is made with the usual mode (0666 less the umask).
 bool writeFileBytes(const QString& path, const QByteArray& bytes, TWriteReport& report);
 bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A file's bytes handed out piece by piece while they are written: each call gives the next piece,
+// valid up to the next call; an empty one ends the file. A source is read once, from its start.
+using TByteSource = std::function<QByteArrayView()>;
+// writeFileBytes for bytes made while they are written (a large document converted a piece at a
+// time), so that no copy of the whole file is ever held. The same file operations in the same order;
+// a source that throws fails the write like a full disk would, the old file kept.
+bool writeFileStream(const QString& path, const TByteSource& source, TWriteReport& report);
 
 // Where backups go that cannot be made beside their file (normally DataDir/Backups); empty: none.
 void SetBackupFolder(const QString& folder);

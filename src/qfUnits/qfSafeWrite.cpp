@@ -19,8 +19,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace qfCodec {
 namespace {
@@ -75,7 +77,7 @@ qint64 nowNs() {
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-TFileStamp stampFromStat(const struct stat& st, const QByteArray& bytes) {
+TFileStamp stampFromStat(const struct stat& st) {
     TFileStamp s;
     s.valid = true;
     s.size = st.st_size;
@@ -85,7 +87,13 @@ TFileStamp stampFromStat(const struct stat& st, const QByteArray& bytes) {
     // A change made within the time stamp's granularity (coarse on many file systems) of this moment
     // could keep size and time: then the bytes decide.
     s.racy = s.mtimeNs >= nowNs() - 2'000'000'000LL;
-    TakeHash(s, bytes);
+    return s;
+}
+
+TFileStamp stampFromStat(const struct stat& st, const TContentHash& written) {
+    TFileStamp s = stampFromStat(st);
+    if (s.racy)
+        s.hash = written.result();
     return s;
 }
 
@@ -108,14 +116,49 @@ bool writeAllAt(int fd, const char* data, qsizetype size, off_t at, int& err) {
     return true;
 }
 
-// The document's bytes into `fd` from its start; the injected failure first (tests).
-bool writeData(int fd, const QString& path, const QByteArray& bytes, int& err) {
+constexpr qint64 kFlushStep = qint64(1) << 20;
+
+// The next piece of a source; false with the error number when making it failed.
+bool nextPiece(const TByteSource& source, QByteArrayView& piece, int& err) {
+    try {
+        piece = source();
+        return true;
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    } catch (...) {
+        err = EIO;
+    }
+    return false;
+}
+
+// The document's bytes into `fd` from its start, piece by piece as the source makes them, hashed on
+// the way for the stamp; `size` is what was written. The injected failure first (tests).
+bool writeData(int fd, const QString& path, const TByteSource& source, TContentHash& hash, qint64& size,
+               int& err) {
+    size = 0;
     if (writeProbe())
         if (const int e = writeProbe()(path)) {
             err = e;
             return false;
         }
-    return writeAllAt(fd, bytes.constData(), bytes.size(), 0, err);
+    qint64 flushed = 0;
+    for (;;) {
+        QByteArrayView piece;
+        if (!nextPiece(source, piece, err))
+            return false;
+        if (piece.isEmpty())
+            return true;
+        if (!writeAllAt(fd, piece.data(), piece.size(), off_t(size), err))
+            return false;
+        hash.add(piece.data(), piece.size());
+        size += piece.size();
+        // The disk starts on what is written while the next pieces are made, so that the sync at the
+        // end has little left to wait for. (Only a start: the sync still decides.)
+        if (size - flushed >= kFlushStep) {
+            (void)::sync_file_range(fd, flushed, size - flushed, SYNC_FILE_RANGE_WRITE);
+            flushed = size;
+        }
+    }
 }
 
 // Copies the whole of `from` into `to` from its start and cuts `to` to that length.
@@ -253,7 +296,7 @@ void removeBackup(const TBackup& b) {
 }
 
 // Into the existing file itself, after a backup copy.
-bool writeInPlace(const QString& file, const QByteArray& bytes, TWriteReport& report) {
+bool writeInPlace(const QString& file, const TByteSource& source, TContentHash& hash, TWriteReport& report) {
     const int fd = ::open(enc(file).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         report.error = reason(errno);
@@ -268,12 +311,13 @@ bool writeInPlace(const QString& file, const QByteArray& bytes, TWriteReport& re
         return false;
     }
     int err = 0;
-    if (writeData(fd, file, bytes, err) &&
-        (::ftruncate(fd, off_t(bytes.size())) == 0 || ((err = errno), false)) &&
+    qint64 size = 0;
+    if (writeData(fd, file, source, hash, size, err) &&
+        (::ftruncate(fd, off_t(size)) == 0 || ((err = errno), false)) &&
         (::fsync(fd) == 0 || ((err = errno), false))) {
         struct stat st {};
         if (::fstat(fd, &st) == 0)
-            report.stamp = stampFromStat(st, bytes);
+            report.stamp = stampFromStat(st, hash);
         ::close(fd);
         removeBackup(backup);
         report.inPlace = true;
@@ -297,8 +341,8 @@ enum class TReplace { Done, Failed, InPlace };
 // Through a new file beside the old one that takes its place once complete and synced. InPlace when
 // an existing file cannot be replaced that way without losing something (no new file possible, or it
 // cannot take the old one's owner, group or mode).
-TReplace replaceViaNewFile(const QString& file, const QByteArray& bytes, const struct stat* old,
-                           TWriteReport& report) {
+TReplace replaceViaNewFile(const QString& file, const TByteSource& source, const struct stat* old,
+                           TContentHash& hash, TWriteReport& report) {
     const QString folder = QFileInfo(file).absolutePath();
     QByteArray tmpl = enc(folder) + "/.lorvin-save-XXXXXX";
     const int fd = folderWritable(folder) ? ::mkostemp(tmpl.data(), O_CLOEXEC) : -1;
@@ -325,7 +369,8 @@ TReplace replaceViaNewFile(const QString& file, const QByteArray& bytes, const s
         (void)::fchmod(fd, 0666 & ~currentUmask());
     }
     int err = 0;
-    if (!writeData(fd, file, bytes, err) || (::fsync(fd) != 0 && ((err = errno), true))) {
+    qint64 size = 0;
+    if (!writeData(fd, file, source, hash, size, err) || (::fsync(fd) != 0 && ((err = errno), true))) {
         drop();
         report.error = reason(err);
         return TReplace::Failed;
@@ -340,29 +385,32 @@ TReplace replaceViaNewFile(const QString& file, const QByteArray& bytes, const s
     ::close(fd);
     syncFolder(folder);
     if (stamped)
-        report.stamp = stampFromStat(st, bytes);
+        report.stamp = stampFromStat(st, hash);
     return TReplace::Done;
 }
 
 // A file that is no regular file (a device, a pipe): written as it is, nothing to replace.
-bool writeDirect(const QString& file, const QByteArray& bytes, TWriteReport& report) {
+bool writeDirect(const QString& file, const TByteSource& source, TWriteReport& report) {
     const int fd = ::open(enc(file).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         report.error = reason(errno);
         return false;
     }
     int err = 0;
-    qsizetype done = 0;
     bool ok = !writeProbe() || !(err = writeProbe()(file));
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            ok = false;
-        } else {
-            done += n;
+    QByteArrayView piece;
+    while (ok && (ok = nextPiece(source, piece, err)) && !piece.isEmpty()) {
+        qsizetype done = 0;
+        while (ok && done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, size_t(piece.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = n < 0 ? errno : EIO;
+                ok = false;
+            } else {
+                done += n;
+            }
         }
     }
     if (::close(fd) != 0 && ok) {
@@ -372,11 +420,6 @@ bool writeDirect(const QString& file, const QByteArray& bytes, TWriteReport& rep
     if (!ok)
         report.error = reason(err);
     return ok;
-}
-
-// Reads a whole file; false when it cannot be read.
-bool readAll(const QString& path, QByteArray& bytes) {
-    return readFileBytes(path, std::numeric_limits<qint32>::max() - 1, bytes, nullptr);
 }
 
 bool sameContents(const QString& a, const QString& b) {
@@ -424,19 +467,48 @@ TFileStamp stampOf(const QString& path, const QByteArray& bytes) {
     struct stat st {};
     if (::stat(enc(path).constData(), &st) != 0)
         return {};
-    return stampFromStat(st, bytes);
+    TFileStamp s = stampFromStat(st);
+    TakeHash(s, bytes);
+    return s;
 }
 
 TFileStamp stampOfOpenFile(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return {};
-    return stampFromStat(st, QByteArray());
+    return stampFromStat(st);
+}
+
+TContentHash::TContentHash() : m_state(XXH3_createState()) {
+    if (!m_state)
+        throw std::bad_alloc();
+    XXH3_128bits_reset(static_cast<XXH3_state_t*>(m_state));
+}
+
+TContentHash::~TContentHash() {
+    XXH3_freeState(static_cast<XXH3_state_t*>(m_state));
+}
+
+void TContentHash::add(const char* data, qsizetype size) {
+    if (size > 0)
+        XXH3_128bits_update(static_cast<XXH3_state_t*>(m_state), data, size_t(size));
+}
+
+QByteArray TContentHash::result() const {
+    XXH128_canonical_t c;
+    XXH128_canonicalFromHash(&c, XXH3_128bits_digest(static_cast<XXH3_state_t*>(m_state)));
+    return QByteArray(reinterpret_cast<const char*>(c.digest), sizeof(c.digest));
+}
+
+QByteArray TContentHash::of(const QByteArray& bytes) {
+    TContentHash h;
+    h.add(bytes.constData(), bytes.size());
+    return h.result();
 }
 
 void TakeHash(TFileStamp& stamp, const QByteArray& bytes) {
     if (stamp.valid && stamp.racy)
-        stamp.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        stamp.hash = TContentHash::of(bytes);
 }
 
 bool changedSince(const QString& path, const TFileStamp& stamp) {
@@ -453,24 +525,49 @@ bool changedSince(const QString& path, const TFileStamp& stamp) {
         return true;
     if (stamp.hash.isEmpty())
         return false;
-    QByteArray now;
-    if (!readAll(path, now))
+    // Read in pieces: the file may be as large as any document.
+    QFile f;
+    if (!qfFileNames::openForRead(f, path))
         return true;
-    return QCryptographicHash::hash(now, QCryptographicHash::Sha1) != stamp.hash;
+    TContentHash now;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(piece.data(), piece.size());
+        if (n < 0)
+            return true;
+        if (n == 0)
+            break;
+        now.add(piece.constData(), n);
+    }
+    return now.result() != stamp.hash;
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, TWriteReport& report) {
+    bool given = false;
+    return writeFileStream(
+        path,
+        [&]() -> QByteArrayView {
+            if (given)
+                return {};
+            given = true;
+            return bytes;
+        },
+        report);
+}
+
+bool writeFileStream(const QString& path, const TByteSource& source, TWriteReport& report) {
     report = TWriteReport{};
+    TContentHash hash; // before any file is touched: it is the one thing here that allocates
     const QString file = writeTarget(path);
     struct stat st {};
     const bool exists = ::stat(enc(file).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
-        return writeDirect(file, bytes, report);
+        return writeDirect(file, source, report);
     // More than one name for the file, or a folder that takes no new file: a new file would be
     // another file, so the bytes go into this one.
     const bool inPlace = exists && (st.st_nlink > 1 || !folderWritable(QFileInfo(file).absolutePath()));
     if (!inPlace) {
-        switch (replaceViaNewFile(file, bytes, exists ? &st : nullptr, report)) {
+        switch (replaceViaNewFile(file, source, exists ? &st : nullptr, hash, report)) {
         case TReplace::Done:
             return true;
         case TReplace::Failed:
@@ -480,7 +577,7 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, TWriteReport& 
         }
     }
     report.error.clear();
-    return writeInPlace(file, bytes, report);
+    return writeInPlace(file, source, hash, report);
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error) {

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SynText {
 namespace {
 
@@ -168,52 +172,228 @@ char32_t nextCodePoint(const unsigned char*& s, const unsigned char* end) {
 
 } // namespace
 
-QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
-                            bool* lossless) {
-    const bool ansi = encoding == qfCodec::TTextEncoding::Windows1252;
-    QByteArray out;
-    out.reserve(size + 4);
-    if (encoding == qfCodec::TTextEncoding::Utf8Bom)
-        out += qfCodec::utf8Bom();
-    bool ok = true;
+namespace {
+
+// Bit i of `cr`, `lf` and `high`: whether byte i of the 16 at `s` is a CR, an LF, above 127.
+inline void byteMasks(const unsigned char* s, unsigned& cr, unsigned& lf, unsigned& high) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    high = unsigned(_mm_movemask_epi8(v));
+#else
+    cr = lf = high = 0;
+    for (int i = 0; i < 16; ++i) {
+        cr |= unsigned(s[i] == '\r') << i;
+        lf |= unsigned(s[i] == '\n') << i;
+        high |= unsigned(s[i] >= 0x80) << i;
+    }
+#endif
+}
+
+} // namespace
+
+// The Windows-1252 byte of every character up to the last the code page holds (U+2122), -1 for none;
+// characters beyond have none.
+struct AnsiTable {
+    static constexpr char32_t kSize = 0x2200;
+    std::array<std::int16_t, kSize> byte{};
+    AnsiTable() {
+        for (char32_t c = 0; c < kSize; ++c)
+            byte[c] = std::int16_t(qfCodec::windows1252Byte(c));
+    }
+    int operator()(char32_t c) const { return c < kSize ? byte[c] : -1; }
+};
+
+namespace {
+
+const AnsiTable& ansiTable() {
+    static const AnsiTable t;
+    return t;
+}
+
+} // namespace
+
+TFileEncoder::TFileEncoder(qfCodec::TTextEncoding encoding, bool lf)
+    : m_ansi(encoding == qfCodec::TTextEncoding::Windows1252), m_lf(lf),
+      m_bomDue(encoding == qfCodec::TTextEncoding::Utf8Bom) {
+    if (m_ansi)
+        m_table = &ansiTable();
+}
+
+bool TFileEncoder::unchanged(const char* data, qsizetype size) const {
+    if (m_ansi || m_lf || m_bomDue || m_carryLen > 0 || size == 0 || data[size - 1] == '\r')
+        return false;
+    // Every CR must be followed by an LF and every LF preceded by a CR: per 16 bytes, the LF mask is
+    // the CR mask moved on by one (the CR of the previous 16 carried in).
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     const auto* end = s + size;
-    while (s < end) {
-        const auto* run = s;
-        while (s < end && *s < 0x80 && *s != '\r' && *s != '\n')
-            ++s;
-        out.append(reinterpret_cast<const char*>(run), s - run);
-        if (s == end)
-            break;
+    unsigned carry = 0;
+    for (; end - s >= 16; s += 16) {
+        unsigned cr, lf, high;
+        byteMasks(s, cr, lf, high);
+        if (((cr << 1 | carry) & 0xFFFF) != lf)
+            return false;
+        carry = cr >> 15;
+    }
+    for (; s < end; ++s) {
+        const bool cr = *s == '\r', lf = *s == '\n';
+        if (lf != bool(carry))
+            return false;
+        carry = cr;
+    }
+    return true;
+}
+
+const unsigned char* TFileEncoder::convert(const unsigned char* s, const unsigned char* end,
+                                           const unsigned char* limit, bool final, char*& d) {
+    while (s < limit) {
+        // Sixteen bytes at a time up to the first that needs a look: a byte above 127 (Windows-1252
+        // only), a CR that is dropped (LF files) or one that is not the start of a CR LF, an LF that does
+        // not end one. The bytes before it go out as they are.
+        if (end - s >= 16) {
+            unsigned cr, lf, high;
+            byteMasks(s, cr, lf, high);
+            unsigned special = m_lf ? cr : ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & 0xFFFF;
+            if (m_ansi)
+                special |= high;
+            std::memcpy(d, s, 16); // d always has room for 16 bytes
+            if (special == 0) {
+                d += 16;
+                s += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(special);
+            d += plain;
+            s += plain;
+        }
         const unsigned char c = *s;
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && s + 1 < end && s[1] == '\n')
-                ++s;
+            if (c == '\r') {
+                if (s + 1 == end && !final)
+                    return s; // the LF of a CR LF may come with the next piece
+                if (s + 1 < end && s[1] == '\n')
+                    ++s;
+            }
             ++s;
-            if (lf)
-                out.append('\n');
-            else
-                out.append("\r\n", 2);
+            if (!m_lf)
+                *d++ = '\r';
+            *d++ = '\n';
             continue;
         }
-        if (!ansi) {
-            // Non-ASCII UTF-8 stays as it is: copy the whole run of such bytes.
-            run = s;
-            while (s < end && *s >= 0x80)
-                ++s;
-            out.append(reinterpret_cast<const char*>(run), s - run);
+        if (c < 0x80 || !m_ansi) {
+            *d++ = char(c);
+            ++s;
             continue;
         }
-        const char32_t cp = nextCodePoint(s, end);
-        int b = qfCodec::windows1252Byte(cp);
+        // One UTF-8 sequence to its Windows-1252 byte; a malformed one is U+FFFD (a '?') for one byte.
+        // Latin-1 letters first, the most frequent by far.
+        if ((c == 0xC2 || c == 0xC3) && end - s > 1 && (s[1] & 0xC0) == 0x80) {
+            const char32_t cp = char32_t(c & 0x1F) << 6 | (s[1] & 0x3F);
+            s += 2;
+            if (cp >= 0xA0) {
+                *d++ = char(cp);
+                continue;
+            }
+            int b = (*m_table)(cp);
+            if (b < 0) {
+                m_lossless = false;
+                b = '?';
+            }
+            *d++ = char(b);
+            continue;
+        }
+        const int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (n > 0 && end - s <= n && !final)
+            return s; // the rest of the character is in the next piece
+        int b = -1;
+        if (n > 0 && end - s > n) {
+            char32_t cp = c & (0x3F >> n);
+            int k = 1;
+            for (; k <= n && (s[k] & 0xC0) == 0x80; ++k)
+                cp = (cp << 6) | (s[k] & 0x3F);
+            if (k > n) {
+                b = (*m_table)(cp);
+                s += n;
+            }
+        }
+        ++s;
         if (b < 0) {
-            ok = false;
+            m_lossless = false;
             b = '?';
         }
-        out.append(static_cast<char>(b));
+        *d++ = char(b);
     }
+    return s;
+}
+
+QByteArrayView TFileEncoder::feed(const char* data, qsizetype size) {
+    if (unchanged(data, size))
+        return QByteArrayView(data, size);
+    // At most two bytes out for one in (a lone CR or LF becomes CR LF), the mark, the bytes held back
+    // and room for the last 16-byte store.
+    const qsizetype need = 2 * (size + m_carryLen) + 32;
+    if (m_out.size() < need)
+        m_out.resize(need);
+    char* d = m_out.data();
+    if (m_bomDue) {
+        std::memcpy(d, qfCodec::utf8Bom().constData(), 3);
+        d += 3;
+        m_bomDue = false;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = s + size;
+    if (m_carryLen > 0) {
+        // What was held back, with enough of this piece to finish it.
+        unsigned char joined[sizeof(m_carry) + 8];
+        const int held = m_carryLen;
+        const int taken = int(std::min<qsizetype>(size, 8));
+        std::memcpy(joined, m_carry, size_t(held));
+        if (taken > 0)
+            std::memcpy(joined + held, s, size_t(taken));
+        const unsigned char* stop = convert(joined, joined + held + taken, joined + held, false, d);
+        if (stop < joined + held) {
+            // Still not enough (a piece of a byte or two): all of it is held back.
+            m_carryLen = int(joined + held + taken - stop);
+            std::memmove(m_carry, stop, size_t(m_carryLen));
+            return QByteArrayView(m_out.constData(), d - m_out.constData());
+        }
+        s += (stop - joined) - held;
+        m_carryLen = 0;
+    }
+    const unsigned char* stop = convert(s, end, end, false, d);
+    m_carryLen = int(end - stop);
+    if (m_carryLen > 0)
+        std::memcpy(m_carry, stop, size_t(m_carryLen));
+    return QByteArrayView(m_out.constData(), d - m_out.constData());
+}
+
+QByteArrayView TFileEncoder::finish() {
+    if (m_out.size() < 64)
+        m_out.resize(64);
+    char* d = m_out.data();
+    if (m_bomDue) {
+        std::memcpy(d, qfCodec::utf8Bom().constData(), 3);
+        d += 3;
+        m_bomDue = false;
+    }
+    unsigned char held[sizeof(m_carry) + 16];
+    if (m_carryLen > 0)
+        std::memcpy(held, m_carry, size_t(m_carryLen));
+    convert(held, held + m_carryLen, held + m_carryLen, true, d);
+    m_carryLen = 0;
+    return QByteArrayView(m_out.constData(), d - m_out.constData());
+}
+
+QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
+                            bool* lossless) {
+    TFileEncoder encoder(encoding, lf);
+    QByteArray out;
+    out.reserve(size + 4);
+    out.append(encoder.feed(data, size));
+    out.append(encoder.finish());
     if (lossless)
-        *lossless = ok;
+        *lossless = encoder.lossless();
     return out;
 }
 

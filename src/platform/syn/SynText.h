@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "qfUnits/qfCodec.h"
@@ -40,6 +41,41 @@ void appendFileUtf8ToEditor(const char* s, const char* end, QByteArray& out, boo
 // turns false.
 QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
                             bool* lossless = nullptr);
+struct AnsiTable;
+
+// The same conversion for a text handed over in pieces (the editor's buffer, a megabyte at a time,
+// written out as it is converted): a piece may end anywhere, inside a character or between the CR and
+// the LF of a line break; the bytes held back for that go out with the next piece or with finish().
+// The bytes of all pieces together are those editorUtf8ToFile makes of the whole text.
+class TFileEncoder {
+public:
+    TFileEncoder(qfCodec::TTextEncoding encoding, bool lf);
+    // The file bytes of the next piece. They stay valid up to the next call, and the piece must stay
+    // valid as long: where nothing in it changes, they are the piece itself.
+    QByteArrayView feed(const char* data, qsizetype size);
+    // The bytes held back at the end of the text; nothing more is fed afterwards.
+    QByteArrayView finish();
+    // False once a character the encoding lacks has been written as '?'.
+    bool lossless() const { return m_lossless; }
+
+private:
+    // Converts [s, end) into `d` up to `limit` (a step that starts before it may read on to `end`);
+    // stops early, unless `final`, where a step needs bytes beyond `end`. Returns where it stopped.
+    const unsigned char* convert(const unsigned char* s, const unsigned char* end, const unsigned char* limit,
+                                 bool final, char*& d);
+    // Whether a piece is its own file bytes: UTF-8 whose every break is a CR LF, as the file's.
+    bool unchanged(const char* data, qsizetype size) const;
+
+    const AnsiTable* m_table = nullptr;
+    bool m_ansi;
+    bool m_lf;
+    bool m_lossless = true;
+    bool m_bomDue;
+    QByteArray m_out;
+    unsigned char m_carry[16];
+    int m_carryLen = 0;
+};
+
 // Whether every character of the editor's UTF-8 has a Windows-1252 byte; no copy is made.
 bool editorUtf8FitsWindows1252(const char* data, qsizetype size);
 

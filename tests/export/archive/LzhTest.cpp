@@ -125,9 +125,9 @@ TEST(Lzh, StreamFormStartsAtThePositions) {
 
 TEST(Lzh, FilesStreamToTheSameBytesAsTheWholeForm) {
     // Files behind a header of their own: the coder starts at the file's position. Sizes below and
-    // well above the 1 MiB the decoder hands out at a time.
+    // well above the 1 MiB the decoder hands out at a time, and one that is coded in segments.
     const QString dir = TestEnv::tempDir();
-    for (qsizetype size : {0, 1, 70000, 3 * 1024 * 1024 + 17}) {
+    for (qsizetype size : {0, 1, 70000, 3 * 1024 * 1024 + 17, 9 * 1024 * 1024 + 3}) {
         SCOPED_TRACE(size);
         const QByteArray text = sourceText(size);
         const QString plain = dir + "/plain.bin", packed = dir + "/packed.bin", back = dir + "/back.bin";
@@ -188,9 +188,21 @@ TEST(Lzh, IndependentLhaReaderExtractsOurOutput) {
     const QString dir = TestEnv::tempDir();
     auto all = samples();
     all.push_back({"text3M", sourceText(3 * 1024 * 1024)});
+    // Large inputs are coded in segments, joined into one stream: text, and one random block over and
+    // over, which codes small only where each segment reaches back into the window before it.
+    all.push_back({"text9M", sourceText(9 * 1024 * 1024 + 5), (9 * 1024 * 1024) / 5});
+    const QByteArray block = randomBytes(8000, 11);
+    QByteArray repeated;
+    while (repeated.size() < 6 * 1024 * 1024)
+        repeated += block;
+    all.push_back({"repeatedAcrossSegments", repeated, 8000 + repeated.size() / 128});
     for (const Sample& s : all) {
         SCOPED_TRACE(s.name);
-        const QByteArray arc = lhaArchive(lzh::compress(s.data), s.data, "member.txt");
+        const QByteArray packed = lzh::compress(s.data);
+        if (s.maxPacked) {
+            EXPECT_LE(packed.size(), s.maxPacked);
+        }
+        const QByteArray arc = lhaArchive(packed, s.data, "member.txt");
         const QString path = dir + "/" + s.name + ".lzh";
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 // The one-pass conversion must agree with the codec helper followed by the line-break normaliser for
 // every byte value and every line-break shape, since documents are opened through it.
@@ -117,4 +118,88 @@ TEST(SynText, DocumentBytesRoundTripInTheirOwnForm) {
     EXPECT_FALSE(lossless);
     EXPECT_FALSE(SynText::editorUtf8FitsWindows1252(wide.constData(), wide.size()));
     EXPECT_TRUE(SynText::editorUtf8FitsWindows1252("\xC3\xA4\xE2\x82\xAC", 5));
+}
+
+namespace {
+
+// The bytes a TFileEncoder writes for `editor` handed over in pieces cut at `cuts` (ascending).
+QByteArray encodeInPieces(const QByteArray& editor, const std::vector<qsizetype>& cuts,
+                          qfCodec::TTextEncoding encoding, bool lf, bool* lossless = nullptr) {
+    SynText::TFileEncoder encoder(encoding, lf);
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        // Each piece in a buffer of its own, so that a read past its end shows under the sanitizers.
+        const QByteArray piece = editor.mid(from, cut - from);
+        out.append(encoder.feed(piece.constData(), piece.size()));
+        from = cut;
+    }
+    const QByteArray last = editor.mid(from);
+    out.append(encoder.feed(last.constData(), last.size()));
+    out.append(encoder.finish());
+    if (lossless)
+        *lossless = encoder.lossless();
+    return out;
+}
+
+} // namespace
+
+// A large document is written a piece at a time, and a piece may end anywhere: inside a two-, three-
+// or four-byte character (a surrogate pair in UTF-16), between the CR and the LF of a line break, right
+// after a lone CR. Every cut, and every cut into single bytes, gives the bytes of the whole text.
+TEST(SynText, PiecesCutAnywhereGiveTheBytesOfTheWholeText) {
+    using E = qfCodec::TTextEncoding;
+    // "ä" (2 bytes), "€" (3 bytes), U+1F600 (4 bytes), a CR LF, a lone CR, a lone LF, and a line of
+    // ASCII longer than 16 bytes for the wide scan.
+    const QByteArray editor(
+        "\xC3\xA4\r\n\xE2\x82\xAC\r\xF0\x9F\x98\x80\nplain ASCII line of text\r\n\xC3\xA4");
+    const struct Case {
+        const char* name;
+        E encoding;
+        bool lf;
+        QByteArray file;
+        bool lossless;
+    } cases[] = {
+        {"UTF-8 CR LF", E::Utf8, false,
+         "\xC3\xA4\r\n\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\r\nplain ASCII line of text\r\n\xC3\xA4", true},
+        {"UTF-8 LF", E::Utf8, true,
+         "\xC3\xA4\n\xE2\x82\xAC\n\xF0\x9F\x98\x80\nplain ASCII line of text\n\xC3\xA4", true},
+        {"UTF-8 BOM CR LF", E::Utf8Bom, false,
+         "\xEF\xBB\xBF\xC3\xA4\r\n\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\r\nplain ASCII line of text\r\n\xC3\xA4",
+         true},
+        {"UTF-8 BOM LF", E::Utf8Bom, true,
+         "\xEF\xBB\xBF\xC3\xA4\n\xE2\x82\xAC\n\xF0\x9F\x98\x80\nplain ASCII line of text\n\xC3\xA4", true},
+        // The four-byte character is one '?', never four or a broken half.
+        {"Windows-1252 CR LF", E::Windows1252, false, "\xE4\r\n\x80\r\n?\r\nplain ASCII line of text\r\n\xE4",
+         false},
+        {"Windows-1252 LF", E::Windows1252, true, "\xE4\n\x80\n?\nplain ASCII line of text\n\xE4", false},
+    };
+    for (const Case& c : cases) {
+        bool lossless = !c.lossless;
+        EXPECT_EQ(encodeInPieces(editor, {}, c.encoding, c.lf, &lossless), c.file) << c.name;
+        EXPECT_EQ(lossless, c.lossless) << c.name;
+        for (qsizetype cut = 0; cut <= editor.size(); ++cut)
+            EXPECT_EQ(encodeInPieces(editor, {cut}, c.encoding, c.lf), c.file)
+                << c.name << ", cut at " << cut;
+        for (qsizetype a = 1; a < editor.size(); ++a)
+            for (qsizetype b = a + 1; b < editor.size(); b += 3)
+                EXPECT_EQ(encodeInPieces(editor, {a, b}, c.encoding, c.lf), c.file)
+                    << c.name << ", cuts at " << a << " and " << b;
+        std::vector<qsizetype> bytes;
+        for (qsizetype i = 1; i < editor.size(); ++i)
+            bytes.push_back(i);
+        EXPECT_EQ(encodeInPieces(editor, bytes, c.encoding, c.lf), c.file) << c.name << ", byte by byte";
+        // The whole-text form says the same.
+        EXPECT_EQ(SynText::editorUtf8ToFile(editor.constData(), editor.size(), c.encoding, c.lf), c.file)
+            << c.name;
+    }
+    // Damaged UTF-8 (a character cut short, a stray continuation byte) comes out the same however it
+    // is cut: one '?' per byte that starts nothing whole.
+    const QByteArray damaged("a\xE2\x82\r\n\x82"
+                             "b\xF0\x9F\x98");
+    const QByteArray whole =
+        SynText::editorUtf8ToFile(damaged.constData(), damaged.size(), E::Windows1252, false);
+    EXPECT_EQ(whole, "a??\r\n?b???");
+    for (qsizetype cut = 0; cut <= damaged.size(); ++cut)
+        EXPECT_EQ(encodeInPieces(damaged, {cut}, E::Windows1252, false), whole) << "cut at " << cut;
 }

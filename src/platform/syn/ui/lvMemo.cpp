@@ -7,14 +7,17 @@
 #include "qfUnits/qfFileNames.h"
 #include "qfUnits/qfFormat.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #if defined(__SSE2__)
@@ -243,7 +246,7 @@ bool TlvMemo::loadFilePieces(QFile& f, QString* error, QByteArray* editorText) {
     };
     try {
         qfCodec::TFileStamp stamp = qfCodec::stampOfOpenFile(f.handle());
-        QCryptographicHash hash(QCryptographicHash::Sha1);
+        qfCodec::TContentHash hash;
         TFormProbe probe;
         // One buffer for every piece of both passes, no larger than the file.
         QByteArray piece(qBound(qint64(4096), f.size() + 1, kPiece), Qt::Uninitialized);
@@ -261,7 +264,7 @@ bool TlvMemo::loadFilePieces(QFile& f, QString* error, QByteArray* editorText) {
         while (readPiece()) {
             probe.feed(piece);
             if (stamp.valid && stamp.racy)
-                hash.addData(piece);
+                hash.add(piece.constData(), piece.size());
         }
         if (readError || !f.seek(0))
             return failed();
@@ -339,11 +342,183 @@ QByteArray TlvMemo::documentBytes(bool* lossless) const {
 }
 
 bool TlvMemo::saveToFile(const QString& path, QString* error) const {
-    return qfCodec::writeFileBytes(path, documentBytes(), error);
+    qfCodec::TWriteReport report;
+    const bool ok = saveToFile(path, report);
+    if (!ok && error)
+        *error = report.error;
+    return ok;
 }
 
+namespace {
+
+// The file bytes of a document made from the editor's buffer a segment at a time, a few segments
+// converted ahead on worker threads while the one before is written, handed out in order. Segments end
+// where no conversion step spans the cut (not inside a character, not between the CR and LF of a line
+// break), so each converts alone to the bytes the whole text would give there; a segment that spans
+// the buffer's gap is converted from its two parts.
+class TSaveSegments {
+public:
+    TSaveSegments(const char* front, qsizetype frontSize, const char* back, qsizetype backSize,
+                  qfCodec::TTextEncoding encoding, bool lf)
+        : m_front(front), m_frontSize(frontSize), m_back(back), m_size(frontSize + backSize),
+          m_encoding(encoding), m_lf(lf),
+          m_segment(std::clamp<qsizetype>(m_size / 8, kMinSegment, kMaxSegment)) {}
+    ~TSaveSegments() {
+        // A write that broke off leaves segments running on the buffer and their own results.
+        for (QFuture<TPiece>& f : m_running)
+            f.waitForFinished();
+    }
+    TSaveSegments(const TSaveSegments&) = delete;
+    TSaveSegments& operator=(const TSaveSegments&) = delete;
+
+    // The next bytes of the file, valid up to the next call; empty at the end.
+    QByteArrayView next() {
+        for (;;) {
+            if (m_size <= kMinSegment) {
+                // A small document: converting on a worker would cost more than it saves.
+                if (m_started)
+                    return {};
+                m_started = true;
+                m_current = convert(take());
+            } else {
+                while (m_running.size() < kAhead && (!m_started || m_at < m_size)) {
+                    m_started = true;
+                    m_running.push_back(QtConcurrent::run(&pool(), convert, take()));
+                }
+                if (m_running.empty())
+                    return {};
+                m_current = m_running.front().result();
+                m_running.pop_front();
+            }
+            if (m_current.failed)
+                throw std::bad_alloc();
+            m_lossless = m_lossless && m_current.lossless;
+            if (!m_current.bytes.isEmpty())
+                return m_current.bytes;
+        }
+    }
+
+private:
+    static constexpr qsizetype kMinSegment = qsizetype(1) << 16;
+    static constexpr qsizetype kMaxSegment = qsizetype(1) << 20;
+    static constexpr qsizetype kAhead = 4;
+
+    struct TSegment {
+        const char* a = nullptr;
+        qsizetype aSize = 0;
+        const char* b = nullptr;
+        qsizetype bSize = 0;
+        qfCodec::TTextEncoding encoding = qfCodec::TTextEncoding::Utf8;
+        bool lf = false;
+    };
+    struct TPiece {
+        QByteArray own;       // converted bytes (empty where the segment is its own file bytes)
+        QByteArrayView bytes; // the piece: `own`, or the segment in the buffer
+        bool lossless = true;
+        bool failed = false; // out of memory
+    };
+
+    static QThreadPool& pool() {
+        static QThreadPool threads;
+        threads.setMaxThreadCount(int(kAhead));
+        return threads;
+    }
+
+    unsigned char at(qsizetype i) const {
+        return static_cast<unsigned char>(i < m_frontSize ? m_front[i] : m_back[i - m_frontSize]);
+    }
+
+    // The next segment: from where the last ended to a cut at or after its nominal end.
+    TSegment take() {
+        const qsizetype from = m_at;
+        // The first segments are short, so that writing starts early; then they grow to their size.
+        const qsizetype size = std::min(m_segment, kMinSegment << std::min(m_taken++, 8));
+        qsizetype to = std::min(m_size, from + size);
+        while (to < m_size && ((at(to) & 0xC0) == 0x80 || (at(to - 1) == '\r' && at(to) == '\n')))
+            ++to;
+        m_at = to;
+        TSegment s;
+        // Only the file's first bytes get the byte-order mark.
+        s.encoding = from > 0 && m_encoding == qfCodec::TTextEncoding::Utf8Bom ? qfCodec::TTextEncoding::Utf8
+                                                                               : m_encoding;
+        s.lf = m_lf;
+        if (from < m_frontSize) {
+            s.a = m_front + from;
+            s.aSize = std::min(to, m_frontSize) - from;
+        }
+        if (to > m_frontSize) {
+            const qsizetype start = std::max(from, m_frontSize);
+            (s.a ? s.b : s.a) = m_back + (start - m_frontSize);
+            (s.aSize ? s.bSize : s.aSize) = to - start;
+        }
+        return s;
+    }
+
+    static TPiece convert(TSegment s) {
+        TPiece p;
+        try {
+            SynText::TFileEncoder encoder(s.encoding, s.lf);
+            const QByteArrayView first = encoder.feed(s.a, s.aSize);
+            if (s.bSize == 0 && first.data() == s.a) {
+                const QByteArrayView tail = encoder.finish();
+                if (tail.isEmpty()) {
+                    p.bytes = first; // unchanged: written straight from the buffer
+                    return p;
+                }
+                p.own.reserve(first.size() + tail.size());
+                p.own.append(first.data(), first.size());
+                p.own.append(tail.data(), tail.size());
+            } else {
+                p.own.reserve(s.aSize + s.bSize + 8);
+                p.own.append(first.data(), first.size());
+                if (s.bSize > 0) {
+                    const QByteArrayView second = encoder.feed(s.b, s.bSize);
+                    p.own.append(second.data(), second.size());
+                }
+                const QByteArrayView tail = encoder.finish();
+                p.own.append(tail.data(), tail.size());
+            }
+            p.bytes = p.own;
+            p.lossless = encoder.lossless();
+        } catch (const std::bad_alloc&) {
+            p = TPiece();
+            p.failed = true;
+        }
+        return p;
+    }
+
+    const char* m_front;
+    qsizetype m_frontSize;
+    const char* m_back;
+    qsizetype m_size;
+    qfCodec::TTextEncoding m_encoding;
+    bool m_lf;
+    qsizetype m_segment;
+    qsizetype m_at = 0;
+    int m_taken = 0;
+    bool m_started = false;
+    bool m_lossless = true;
+    std::deque<QFuture<TPiece>> m_running;
+    TPiece m_current;
+};
+
+} // namespace
+
 bool TlvMemo::saveToFile(const QString& path, qfCodec::TWriteReport& report) const {
-    return qfCodec::writeFileBytes(path, documentBytes(), report);
+    // The text goes out converted a segment at a time while the segments before are written: no copy
+    // of the whole file is made. The buffer is read on either side of its gap, so that the editor's
+    // text is not moved to make it one block first.
+    const qsizetype len = std::max(0L, long(SendScintilla(SCI_GETLENGTH)));
+    const qsizetype gap = std::clamp<qsizetype>(long(SendScintilla(SCI_GETGAPPOSITION)), 0, len);
+    const auto range = [this](qsizetype from, qsizetype size) {
+        return size > 0 ? reinterpret_cast<const char*>(SendScintilla(
+                              SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), long(size)))
+                        : "";
+    };
+    TSaveSegments segments(range(0, gap), gap, range(gap, len - gap), len - gap, m_infoSet->Encoding(),
+                           m_infoSet->WritesLf());
+    return qfCodec::writeFileStream(
+        path, [&segments] { return segments.next(); }, report);
 }
 
 bool TlvMemo::canSaveLossless() const {

@@ -36,9 +36,10 @@ public:
     // in one pass over the editor's buffer. For Windows-1252, characters the code page lacks become
     // '?' and `lossless` turns false.
     QByteArray documentBytes(bool* lossless = nullptr) const;
-    // Writes documentBytes() as a whole (see qfCodec::writeFileBytes). Characters the encoding lacks
-    // become '?': ask canSaveLossless() first. The modified state and the info set are left to the
-    // caller.
+    // Writes the bytes of documentBytes() as one safe write (see qfCodec::writeFileStream), converted a
+    // segment at a time while they are written, so that no copy of the whole file is made. Characters
+    // the encoding lacks become '?': ask canSaveLossless() first. The modified state and the info set
+    // are left to the caller.
     bool saveToFile(const QString& path, QString* error = nullptr) const;
     // The same with the whole report of the write (the stamp of the file as written, a refusal for want
     // of a backup copy).

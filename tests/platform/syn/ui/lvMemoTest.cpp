@@ -3,12 +3,23 @@
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfChildInfo.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <utility>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -283,4 +294,194 @@ TEST(TlvMemoLoad, TheFormLearntOnLoadingIsTheDocumentsOwn) {
                   "large, tail " + QString::fromLatin1(tail.toHex()) + " shifted " + QString::number(shift));
         }
     }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The bytes a document's text is saved as, made from its text by the codec helpers alone.
+QByteArray expectedBytes(QString text, qfCodec::TTextEncoding encoding, bool lf) {
+    text = qfCodec::toCrLf(text);
+    if (lf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    switch (encoding) {
+    case qfCodec::TTextEncoding::Windows1252:
+        return qfCodec::encode(text);
+    case qfCodec::TTextEncoding::Utf8Bom:
+        return qfCodec::utf8Bom() + text.toUtf8();
+    case qfCodec::TTextEncoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+// A large document is converted and written in segments, on either side of the editor's gap: the file
+// gets the bytes of the whole text in every encoding and line-break form, wherever the segments and the
+// gap cut it (inside a two-, three- or four-byte character, between a CR and its LF).
+TEST(TlvMemoSave, ALargeDocumentIsSavedAsTheBytesOfItsWholeText) {
+    using E = qfCodec::TTextEncoding;
+    QTemporaryDir dir;
+    // Every few bytes a character of more than one byte or a line break, so that cuts fall on them;
+    // one lone CR a unit.
+    const QByteArray unit = "ab\r\n\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA4\rz";
+    for (const int units : {9000, 40001}) {
+        TlvMemo memo;
+        QByteArray text;
+        for (int i = 0; i < units; ++i)
+            text += unit;
+        memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                           text.constData());
+        // The gap put into the middle of the four-byte character of a unit in the middle.
+        const long inside = long(unit.size()) * (units / 2) + 8;
+        memo.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(inside), "Z");
+        memo.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(inside), 1L);
+        ASSERT_EQ(memo.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), inside);
+        const QString whole = QString::fromUtf8(text);
+        for (const E encoding : {E::Utf8, E::Utf8Bom, E::Windows1252})
+            for (const bool lf : {false, true}) {
+                memo.InfoSet().SetEncoding(encoding);
+                memo.InfoSet().SetLineBreaks(lf ? qfCodec::TLineBreaks::Lf : qfCodec::TLineBreaks::CrLf);
+                const QString path = dir.path() + "/large.txt";
+                qfCodec::TWriteReport report;
+                ASSERT_TRUE(memo.saveToFile(path, report)) << qPrintable(report.error);
+                const QByteArray saved = fileBytes(path);
+                EXPECT_TRUE(saved == expectedBytes(whole, encoding, lf))
+                    << units << " units, " << qPrintable(qfCodec::encodingName(encoding))
+                    << (lf ? " LF" : " CR LF");
+                // The stamp of the file as written tells it from a changed one.
+                EXPECT_FALSE(qfCodec::changedSince(path, report.stamp));
+            }
+        // The gap is where it was: saving moved no text.
+        EXPECT_EQ(memo.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), inside);
+        EXPECT_EQ(memo.utf8Text(), text);
+    }
+}
+
+// The disk fills up while a large document is being written, when the file is replaced by a new one
+// and when it is written in place (it has a second name): the save fails with the system's reason, the
+// file keeps its old contents, and nothing is left beside it. The limit comes from a file size limit on
+// the process and, where this system lets the test mount one, from a small file system in memory.
+TEST(TlvMemoSave, ADiskFullInTheMiddleOfTheWriteKeepsTheOldFile) {
+    QTemporaryDir dir;
+    TlvMemo memo;
+    QByteArray text;
+    while (text.size() < (1 << 20))
+        text += "Zeile mit \xC3\xA4 und \xE2\x82\xAC\r\n";
+    memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                       text.constData());
+    memo.InfoSet().SetEncoding(qfCodec::TTextEncoding::Windows1252);
+    memo.InfoSet().SetLineBreaks(qfCodec::TLineBreaks::CrLf);
+
+    struct Limit {
+        const char* name;
+        int error;
+        // Makes the limit for files in `folder` (false: not possible here) and lifts it again.
+        std::function<bool(const QString& folder)> set;
+        std::function<void(const QString& folder)> lift;
+    };
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    void (*oldHandler)(int) = SIG_DFL;
+    const Limit limits[] = {
+        {"file size limit", EFBIG,
+         [&](const QString&) {
+             // Beyond the limit a write fails with EFBIG once the signal is ignored.
+             oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = oldLimit;
+             small.rlim_cur = 256 * 1024;
+             return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         [&](const QString&) {
+             ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+             std::signal(SIGXFSZ, oldHandler);
+         }},
+        {"full file system", ENOSPC,
+         [](const QString& folder) {
+             return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
+         },
+         [](const QString& folder) { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }},
+    };
+    int n = 0;
+    for (const Limit& limit : limits)
+        for (const bool inPlace : {false, true}) {
+            const QString folder = dir.path() + QString("/d%1").arg(n++);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            if (!limit.set(folder)) {
+                std::printf("%s: not available here\n", limit.name);
+                continue;
+            }
+            const QString path = folder + "/doc.txt";
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("old contents\r\n") == 14);
+            }
+            if (inPlace) {
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                                 QFile::encodeName(folder + "/second name.txt").constData()),
+                          0);
+            }
+            qfCodec::TWriteReport report;
+            const bool saved = memo.saveToFile(path, report);
+            const QByteArray after = fileBytes(path);
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            limit.lift(folder);
+            EXPECT_FALSE(saved) << limit.name << (inPlace ? ", in place" : "");
+            EXPECT_EQ(report.error, QString::fromLocal8Bit(std::strerror(limit.error)))
+                << limit.name << (inPlace ? ", in place" : "");
+            EXPECT_EQ(after, "old contents\r\n") << limit.name << (inPlace ? ", in place" : "");
+            names.removeOne("doc.txt");
+            names.removeOne("second name.txt");
+            EXPECT_TRUE(names.isEmpty()) << limit.name << ": " << qPrintable(names.join(", "));
+        }
+}
+
+namespace {
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 statusBytes(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+// Saving converts and writes the text a segment at a time: the program's memory does not grow by
+// a copy of the file (a 40 MB document once took another 40 MB, and more for its line breaks).
+TEST(TlvMemoSave, SavingALargeDocumentMakesNoCopyOfTheWholeFile) {
+    QTemporaryDir dir;
+    TlvMemo memo;
+    QByteArray text;
+    while (text.size() < 40 * 1000 * 1000)
+        text += "<p>Gr\xC3\xBC\xC3\x9F"
+                "e, Stra\xC3\x9F"
+                "e \xE2\x82\xAC 19,99 und noch etwas Text</p>\r\n";
+    memo.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                       text.constData());
+    text = QByteArray();
+    memo.InfoSet().SetEncoding(qfCodec::TTextEncoding::Windows1252);
+    memo.InfoSet().SetLineBreaks(qfCodec::TLineBreaks::Lf);
+    const QString path = dir.path() + "/large.html";
+    ASSERT_TRUE(memo.saveToFile(path)); // threads and buffers made once
+    // The peak is set back to what is in use now; the save may add its buffers, not the file.
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak of the memory in use cannot be reset here";
+    clear.close();
+    const qint64 before = statusBytes("VmRSS:");
+    ASSERT_TRUE(memo.saveToFile(path));
+    const qint64 peak = statusBytes("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 16 * 1000 * 1000) << "grew by " << (peak - before) / 1000000 << " MB";
+    EXPECT_GT(QFileInfo(path).size(), 30 * 1000 * 1000);
 }
