@@ -4,7 +4,10 @@
 # opened, and once the program is idle the caret jumps to the end with Ctrl+End and keys are typed
 # there right away, all at once. Measured is the CPU time of the program and its children from
 # Ctrl+End until the program is idle again, per key: what a program does at the jump (colouring the
-# text it skipped) and what it leaves for later are both counted, whichever way it splits them.
+# text it skipped) and what it leaves for later are both counted, whichever way it splits them. What
+# a program does while it opens the page, before it is idle for the first time, is not: geany colours
+# the whole page then, and so does Lorvin (while idle, once the page is shown); peer-editors.sh
+# measures the opening.
 #   bench typing-editor-50MB:    a 50 MB HTML page with <style>, <script> and PHP blocks, 50 keys
 #   bench typing-editor-line5MB: the same kind of page as one line of 5 MB, 5 keys
 #     ours=<CPU s per key> peer=<CPU s per key of the faster peer>

@@ -12,10 +12,11 @@
 //
 // Timed is the CPU time of the process from the jump until the program is idle again after the keys:
 // whatever an editor leaves for later (colouring the text the jump skipped, for instance) is counted,
-// and so is what it does at once. Idle: a quarter of a second with at most 3 ms of CPU (longer than
-// the editor's pause after a key). Both editors are shown in windows of the same size. The two sides
-// take turns (5 runs each, the first side alternating); each side's figure is the median run, printed
-// as seconds per key.
+// and so is what it does at once. Opening is not timed: both sides colour the whole page then (the
+// peer at once, as real editors with this lexer do; Lorvin while idle, once the page is shown). Idle: a
+// quarter of a second with at most 3 ms of CPU (longer than the editor's pause after a key). Both editors are
+// shown in windows of the same size. The two sides take turns (5 runs each, the first side alternating); each
+// side's figure is the median run, printed as seconds per key.
 //
 // "bench_typing --write <case> <path>" only writes the case's file (bench/peer-typing.sh types into it).
 #include "BenchCommon.h"
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
                 bare->setLexer(new QsciLexerHTML(bare.get()));
             bare->resize(1000, 700);
             bare->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0ul, utf8.constData());
+            // Opened as an editor opens a page: the whole text coloured, as Lorvin colours it while
+            // idle after opening. Opening is not timed on either side.
+            if (c.coloured)
+                bare->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0ul, -1L);
             bare->show();
             bare->setFocus();
             settle();
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
         std::printf("bench %s: ours=%.4f peer=%.4f ratio=%.2f (bare QsciScintilla with the same text%s and "
                     "keys, both texts compared after them; CPU seconds per key from a jump until idle after "
                     "%d keys typed right after it, deferred colouring included, in the middle and at the "
-                    "end) per key: ours %.1f ms, peer %.1f ms\n",
+                    "end; the page coloured on opening on both sides) per key: ours %.1f ms, peer %.1f ms\n",
                     c.name, o, p, p > 0 ? o / p : 0.0, c.coloured ? ", QsciLexerHTML" : "", c.keys, o * 1000,
                     p * 1000);
         std::fflush(stdout);

@@ -565,8 +565,16 @@ void SynColourise(TSynMemo* memo, long to) {
     if (to < 0 || to > len)
         to = len;
     const long styled = memo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    if (styled < to)
-        memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styled), to);
+    if (styled >= to)
+        return;
+    // From the start of the line: the highlighter starts exactly where it is told, and part of its
+    // state is kept per line; started in the middle of a line that opened a PHP block, it took the
+    // rest of the page for PHP.
+    const long from = memo->SendScintilla(
+        QsciScintillaBase::SCI_POSITIONFROMLINE,
+        static_cast<unsigned long>(memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                       static_cast<unsigned long>(styled))));
+    memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(from), to);
 }
 
 namespace {

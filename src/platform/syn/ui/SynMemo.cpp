@@ -80,6 +80,13 @@ constexpr long kFarBeforeView = 256 * 1024;
 // slices of a few hundred lines, and after every slice repaints the view, which colours a slice of
 // its own and may start over; catching up on 50 MB that way costs ten times the highlighter's own
 // work. Here the text is coloured straight on in pieces of about kPieceMs, with one repaint each.
+//
+// A document that has just been filled (opened, replaced as a whole) or given another highlighter is
+// coloured to its end the same way once it has been quiet for a moment, so that a later jump
+// anywhere in it shows its colours at once instead of making the keys typed there wait for, or
+// share the program with, the colouring of everything before them. The first key typed into the
+// document ends this: from then on text beyond the view is coloured when it comes into view, as an
+// edit may change the colours of all the text behind it.
 class IdleHold : public QObject {
 public:
     static IdleHold& instance() {
@@ -91,6 +98,8 @@ public:
         return *hold;
     }
     void typed() { m_lastTyped.start(); }
+    // A key changed the memo's text: its text is no longer coloured to its end ahead of the view.
+    void edited(TSynMemo* memo) { m_whole.removeAll(memo); }
     bool holding() const { return left() > 0; }
     // The memo shows text whose colouring lies far behind: colour up to the end of its view.
     void colourUpToView(TSynMemo* memo) {
@@ -98,6 +107,21 @@ public:
             m_behind.append(memo);
         if (!m_colour.isActive())
             m_colour.start(static_cast<int>(qMax<qint64>(left(), 0)));
+    }
+    // The memo's text is new to its highlighter (filled anew, or another highlighter): text that
+    // comes in from now on is coloured to the end of the document while the program is idle.
+    void colourWhole(TSynMemo* memo) {
+        if (!m_whole.contains(memo))
+            m_whole.append(memo);
+    }
+    // Text came into the memo other than by a key.
+    void textArrived(TSynMemo* memo) {
+        if (!m_whole.contains(memo))
+            return;
+        if (!m_behind.contains(memo))
+            m_behind.append(memo);
+        // Once the text has stopped coming (a file read in pieces, the rest of the opening).
+        m_colour.start(static_cast<int>(qMax<qint64>(left(), kSettleMs)));
     }
 
 protected:
@@ -142,34 +166,57 @@ private:
             return;
         }
         m_behind.removeAll(nullptr);
+        m_whole.removeAll(nullptr);
         if (m_behind.isEmpty())
             return;
         TSynMemo* memo = m_behind.first();
         using B = QsciScintillaBase;
         const long length = memo->SendScintilla(B::SCI_GETLENGTH);
+        const bool whole = m_whole.contains(memo);
         const long lastShown =
             memo->SendScintilla(B::SCI_DOCLINEFROMVISIBLE,
                                 static_cast<unsigned long>(memo->SendScintilla(B::SCI_GETFIRSTVISIBLELINE) +
                                                            memo->SendScintilla(B::SCI_LINESONSCREEN)));
-        const long goal = lastShown + 1 >= memo->SendScintilla(B::SCI_GETLINECOUNT)
+        const long goal = whole || lastShown + 1 >= memo->SendScintilla(B::SCI_GETLINECOUNT)
                               ? length
                               : static_cast<long>(memo->SendScintilla(
                                     B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastShown + 1)));
         const long styled = memo->SendScintilla(B::SCI_GETENDSTYLED);
         if (!memo->highlighter() || styled >= goal) {
             m_behind.removeFirst();
+            if (whole && styled >= length)
+                m_whole.removeAll(memo);
         } else {
-            const long to =
+            // Whole lines: the colouring call starts the highlighter exactly where it is told, with
+            // the style before that place as its state, and a highlighter keeps part of its state per
+            // line (in which block of a page a line starts). Started in the middle of a line, it took
+            // a PHP block begun earlier on that line for one still open at the line's start.
+            const long from = memo->SendScintilla(
+                B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(memo->SendScintilla(
+                                             B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
+            const long pieceEnd =
                 std::min(goal, styled + std::max(64L * 1024, static_cast<long>(m_bytesPerMs * kPieceMs)));
+            const long to =
+                pieceEnd >= goal
+                    ? goal
+                    : std::min(goal, static_cast<long>(memo->SendScintilla(
+                                         B::SCI_POSITIONFROMLINE,
+                                         static_cast<unsigned long>(
+                                             memo->SendScintilla(B::SCI_LINEFROMPOSITION,
+                                                                 static_cast<unsigned long>(pieceEnd)) +
+                                             1))));
             QElapsedTimer spent;
             spent.start();
-            memo->SendScintilla(B::SCI_COLOURISE, static_cast<unsigned long>(styled), to);
+            memo->SendScintilla(B::SCI_COLOURISE, static_cast<unsigned long>(from), to);
             const long done = memo->SendScintilla(B::SCI_GETENDSTYLED) - styled;
             const double ms = spent.nsecsElapsed() / 1e6;
             if (done > 0 && ms > 1)
                 m_bytesPerMs = 0.5 * m_bytesPerMs + 0.5 * (done / ms);
-            if (done <= 0 || styled + done >= goal)
+            if (done <= 0 || styled + done >= goal) {
                 m_behind.removeFirst();
+                if (whole)
+                    m_whole.removeAll(memo);
+            }
         }
         if (!m_behind.isEmpty())
             m_colour.start(0);
@@ -178,8 +225,11 @@ private:
     // How long after a key Scintilla's idle work waits.
     static constexpr int kIdleHoldMs = 100;
     static constexpr int kPieceMs = 50;
+    // How long new text must have stopped coming before the colouring of a whole document starts.
+    static constexpr int kSettleMs = 100;
     QElapsedTimer m_lastTyped;
     QList<QPointer<TSynMemo>> m_behind;
+    QList<QPointer<TSynMemo>> m_whole;
     QTimer m_colour;
     double m_bytesPerMs = 20000; // a first guess, then what the last pieces took
 };
@@ -218,6 +268,15 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent) {
                 }
                 if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
                     ++m_changeCount;
+                    if (m_lexer) {
+                        // A text emptied is filled anew next (a file loaded, the whole text set).
+                        if (m_inKey > 0)
+                            IdleHold::instance().edited(this);
+                        else if ((type & SC_MOD_DELETETEXT) && SendScintilla(SCI_GETLENGTH) == 0)
+                            IdleHold::instance().colourWhole(this);
+                        else if (type & SC_MOD_INSERTTEXT)
+                            IdleHold::instance().textArrived(this);
+                    }
                     // A change reported by Scintilla itself ends any run of typing that undo joins,
                     // except a redone step of typing: typing on where its last change ended joins it.
                     if (m_sendingEdit == 0) {
@@ -957,6 +1016,11 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
         lexer->setParent(this);
     m_lexer = lexer;
     QsciScintilla::setLexer(lexer);
+    if (lexer) {
+        IdleHold::instance().colourWhole(this);
+        if (SendScintilla(SCI_GETLENGTH) > 0)
+            IdleHold::instance().textArrived(this);
+    }
     // Text the old highlighter coloured would keep its styles, and with them that highlighter's
     // fonts: without a highlighter all text is plain again.
     if (old && !lexer) {
@@ -1104,6 +1168,7 @@ bool TSynMemo::event(QEvent* e) {
 void TSynMemo::keyPressEvent(QKeyEvent* e) {
     IdleHold::instance().typed();
     StatusGuard guard(this);
+    const InKey inKey(this);
     if (e->matches(QKeySequence::Paste)) {
         paste();
         e->accept();
@@ -1149,6 +1214,7 @@ void TSynMemo::keyReleaseEvent(QKeyEvent* e) {
 void TSynMemo::inputMethodEvent(QInputMethodEvent* e) {
     IdleHold::instance().typed();
     StatusGuard guard(this);
+    const InKey inKey(this);
     QsciScintilla::inputMethodEvent(e);
 }
 

@@ -180,6 +180,18 @@ private:
         TSynMemo* m_memo;
     };
 
+    // Marks the handling of a key or of typed input (nests).
+    class InKey {
+    public:
+        explicit InKey(TSynMemo* m) : m_memo(m) { ++m_memo->m_inKey; }
+        ~InKey() { --m_memo->m_inKey; }
+        InKey(const InKey&) = delete;
+        InKey& operator=(const InKey&) = delete;
+
+    private:
+        TSynMemo* m_memo;
+    };
+
     // Notices of text changes while a key is handled (see above).
     class QuietEdits;
     struct TPendingEdit {
@@ -229,6 +241,7 @@ private:
     bool m_keyGrouped = false;
     int m_keyEdits = 0;
     bool m_twinUsed = false;
+    int m_inKey = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSynMemo::TSynStatusChanges)

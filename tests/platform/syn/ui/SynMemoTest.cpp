@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -540,6 +541,85 @@ TEST(SynMemoColouring, TypingAfterAJumpLeavesTheCatchingUpToThePause) {
                 break;
             }
     }
+}
+
+// A document filled anew (a file opened, the whole text set) is coloured to its end while the
+// program is idle, without a paint or a jump asking for it, so that a
+// later jump into it finds its colours there; the colours are those a colouring from scratch gives.
+// Once a key has changed the text, text beyond the view is again coloured only when it is shown:
+// an edit at the top of a large document does not have all the text behind it coloured anew.
+TEST(SynMemoColouring, NewTextIsColouredToItsEndWhileIdleUntilAKeyChangesIt) {
+    using B = QsciScintillaBase;
+    QByteArray page;
+    for (int i = 0; page.size() < 2 * 1024 * 1024; ++i)
+        page += "<div>\r\n<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) +
+                "</p>\r\n<?php if ($v" + QByteArray::number(i % 13) + ") { echo \"x\"; } ?>\r\n</div>\r\n";
+
+    auto colouredAlike = [](TSynMemo& memo) {
+        QsciScintilla reference;
+        reference.setUtf8(true);
+        reference.setLexer(new QsciLexerHTML(&reference));
+        const QByteArray text = memo.utf8Text();
+        reference.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
+        reference.SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
+        const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+        for (const long from : {0L, length / 2, length - 4096})
+            for (long p = from; p < from + 4096 && p < length; ++p)
+                if (memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) !=
+                    reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))) {
+                    ADD_FAILURE() << "different colour at " << p << " of " << length << ": "
+                                  << memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))
+                                  << " "
+                                  << reference.SendScintilla(B::SCI_GETSTYLEAT,
+                                                             static_cast<unsigned long>(p));
+                    return false;
+                }
+        return true;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(TSynMemo&)> fill;
+    };
+    const Case cases[] = {
+        {"a file loaded into a memo with a highlighter",
+         [&](TSynMemo& m) {
+             m.setHighlighter(new QsciLexerHTML);
+             m.loadEditorUtf8(page);
+         }},
+        {"the whole text set",
+         [&](TSynMemo& m) {
+             m.setHighlighter(new QsciLexerHTML);
+             m.setText(QString::fromUtf8(page));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynMemo memo;
+        c.fill(memo);
+        const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+        ASSERT_GT(length, 0);
+        ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000))
+            << "the text was not coloured to its end while idle";
+        EXPECT_TRUE(colouredAlike(memo));
+    }
+
+    TSynMemo memo;
+    memo.setHighlighter(new QsciLexerHTML);
+    memo.loadEditorUtf8(page);
+    memo.resize(600, 300);
+    memo.show();
+    const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+    ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000));
+    // A key at the top: only the text in view is coloured anew.
+    keyClicks(&memo, QStringLiteral("<"));
+    const QByteArray insertedAt = QByteArray::number(memo.SendScintilla(B::SCI_GETCURRENTPOS));
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_LT(memo.SendScintilla(B::SCI_GETENDSTYLED), length / 4)
+        << "a key at " << insertedAt.constData() << " had all the text behind it coloured anew";
 }
 
 // A replacement of any size (Replace All writes the span from its first to its last match in one

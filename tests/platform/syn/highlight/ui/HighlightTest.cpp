@@ -611,3 +611,36 @@ TEST_F(Highlight, CssOverlayFollowsEditsThatMoveElements) {
     waitUntilIdle(o);
     expectFullyDrawn(memo.get(), o);
 }
+
+// Colouring up to a place in the middle of a line and on from there later (a bracket looked up ahead
+// of the colouring, then the rest) gives the colours of one pass over the whole text.
+TEST_F(Highlight, ColouringInStepsEndingInsideALineMatchesOnePass) {
+    using B = QsciScintillaBase;
+    QByteArray page;
+    for (int i = 0; i < 200; ++i)
+        page += "<p>Zeile " + QByteArray::number(i) + "</p>\n<?php if ($v) { echo \"x\"; } ?> <b>fett</b>\n";
+    memo->setText(QString::fromUtf8(page));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 10, owner.get()));
+    const long length = memo->SendScintilla(B::SCI_GETLENGTH);
+    memo->SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
+    std::vector<int> onePass;
+    for (long p = 0; p < length; ++p)
+        onePass.push_back(styleAt(p));
+
+    memo->SendScintilla(B::SCI_CLEARDOCUMENTSTYLE);
+    memo->SendScintilla(B::SCI_STARTSTYLING, 0ul, 0L);
+    // Ends inside the PHP block of a line, then the rest.
+    const QByteArray text = memo->utf8Text();
+    for (const char* stop : {"{ echo", "?> <b>"}) {
+        const long mid = text.indexOf(stop, length / 2);
+        ASSERT_GT(mid, 0);
+        SynColourise(memo.get(), mid + 3);
+    }
+    SynColourise(memo.get());
+    ASSERT_EQ(memo->SendScintilla(B::SCI_GETENDSTYLED), length);
+    for (long p = 0; p < length; ++p)
+        if (styleAt(p) != onePass[size_t(p)]) {
+            ADD_FAILURE() << "different colour at " << p << " of " << length;
+            break;
+        }
+}
