@@ -15,8 +15,9 @@
 // and so is what it does at once. Opening is not timed: both sides colour the whole page then (the
 // peer at once, as real editors with this lexer do; Lorvin while idle, once the page is shown). Idle: a
 // quarter of a second with at most 3 ms of CPU (longer than the editor's pause after a key). Both editors are
-// shown in windows of the same size. The two sides take turns (5 runs each, the first side alternating); each
-// side's figure is the median run, printed as seconds per key.
+// shown in windows of the same size. The two sides take turns (3 runs each, the first side alternating; the
+// bare peer pays seconds a key on the long line); each side's figure is the median run, printed as seconds
+// per key.
 //
 // "bench_typing --write <case> <path>" only writes the case's file (bench/peer-typing.sh types into it).
 #include "BenchCommon.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
 
     std::vector<TCase> cases = {{"typing50MB", "page50.php", {}, 10, true},
                                 {"typingLongLine", "line5.html", {}, 3, false}};
-    const int runs = 5;
+    const int runs = 3;
     for (TCase& c : cases) {
         // Names on the command line choose cases.
         if (argc > 1 && !QCoreApplication::arguments().contains(QString::fromLatin1(c.name)))
