@@ -493,6 +493,29 @@ TEST(SynMemoKeys, TypedChangesAreReportedAsTheEditorReportsThem) {
     }
 }
 
+// The memo's colours at its start, middle and end are those QScintilla's HTML lexer gives the same
+// text coloured from scratch.
+static bool colouredAlike(TSynMemo& memo) {
+    using B = QsciScintillaBase;
+    QsciScintilla reference;
+    reference.setUtf8(true);
+    reference.setLexer(new QsciLexerHTML(&reference));
+    const QByteArray text = memo.utf8Text();
+    reference.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
+    reference.SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
+    const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+    for (const long from : {0L, length / 2, length - 4096})
+        for (long p = from; p < from + 4096 && p < length; ++p)
+            if (memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) !=
+                reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))) {
+                ADD_FAILURE() << "different colour at " << p << " of " << length << ": "
+                              << memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) << " "
+                              << reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p));
+                return false;
+            }
+    return true;
+}
+
 // Keys typed right after a jump into a large, not yet coloured document do not wait for the
 // colouring of all the text before the view; once the keys pause it is caught up, and the colours
 // are those a colouring of the final text from scratch gives.
@@ -526,21 +549,7 @@ TEST(SynMemoColouring, TypingAfterAJumpLeavesTheCatchingUpToThePause) {
     ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000))
         << "the colouring never caught up after the keys";
 
-    QsciScintilla reference;
-    reference.setUtf8(true);
-    reference.setLexer(new QsciLexerHTML(&reference));
-    const QByteArray text = memo.utf8Text();
-    reference.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
-    reference.SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
-    for (const long from : {0L, length / 2, length - 4096}) {
-        SCOPED_TRACE(from);
-        for (long p = from; p < from + 4096 && p < length; ++p)
-            if (memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) !=
-                reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))) {
-                ADD_FAILURE() << "different colour at " << p;
-                break;
-            }
-    }
+    EXPECT_TRUE(colouredAlike(memo));
 }
 
 // A document filled anew (a file opened, the whole text set) is coloured to its end while the
@@ -554,28 +563,6 @@ TEST(SynMemoColouring, NewTextIsColouredToItsEndWhileIdleUntilAKeyChangesIt) {
     for (int i = 0; page.size() < 2 * 1024 * 1024; ++i)
         page += "<div>\r\n<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) +
                 "</p>\r\n<?php if ($v" + QByteArray::number(i % 13) + ") { echo \"x\"; } ?>\r\n</div>\r\n";
-
-    auto colouredAlike = [](TSynMemo& memo) {
-        QsciScintilla reference;
-        reference.setUtf8(true);
-        reference.setLexer(new QsciLexerHTML(&reference));
-        const QByteArray text = memo.utf8Text();
-        reference.SendScintilla(B::SCI_SETTEXT, 0ul, text.constData());
-        reference.SendScintilla(B::SCI_COLOURISE, 0ul, -1L);
-        const long length = memo.SendScintilla(B::SCI_GETLENGTH);
-        for (const long from : {0L, length / 2, length - 4096})
-            for (long p = from; p < from + 4096 && p < length; ++p)
-                if (memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)) !=
-                    reference.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))) {
-                    ADD_FAILURE() << "different colour at " << p << " of " << length << ": "
-                                  << memo.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p))
-                                  << " "
-                                  << reference.SendScintilla(B::SCI_GETSTYLEAT,
-                                                             static_cast<unsigned long>(p));
-                    return false;
-                }
-        return true;
-    };
 
     struct Case {
         const char* name;
