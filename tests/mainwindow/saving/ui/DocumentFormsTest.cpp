@@ -2,6 +2,7 @@
 // user did not change, the questions before a save that would change more than the edit. Checked byte
 // for byte in the real main window.
 #include "MainWindowUi.h"
+#include "ProcStatus.h"
 #include "mainwindow/ErrorLog.h"
 #include "mainwindow/ProjectFiles.h"
 #include "mainwindow/ui/MainFormDocuments.h"
@@ -507,19 +508,7 @@ TEST_F(DocumentForms, SaveAllLeavesASavedUnchangedProjectAlone) {
     window->Project().SetModified(false);
 }
 
-namespace {
-
-qint64 statusKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-} // namespace
+using ProcStatus::kilobytes;
 
 // A file larger than a quarter of the free memory is asked about first; opening a large file needs
 // no more than 2.5 times its size (measured as the growth of the process's peak memory).
@@ -564,9 +553,9 @@ TEST_F(DocumentForms, LargeFilesAreAskedAboutAndOpenWithinTwoAndAHalfTimesTheirS
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
     }
-    const qint64 before = statusKb("VmRSS:");
+    const qint64 before = kilobytes("VmRSS:");
     ASSERT_TRUE(MainForm->NewEditorChild(large));
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = kilobytes("VmHWM:");
     ASSERT_GT(before, 0);
     EXPECT_LE((peak - before) * 1024, size * 5 / 2)
         << "peak grew by " << (peak - before) / 1024 << " MB for " << size / (1 << 20) << " MB";

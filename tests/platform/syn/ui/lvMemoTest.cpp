@@ -1,4 +1,5 @@
 #include "platform/syn/ui/lvMemo.h"
+#include "ProcStatus.h"
 
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfChildInfo.h"
@@ -443,15 +444,9 @@ TEST(TlvMemoSave, ADiskFullInTheMiddleOfTheWriteKeepsTheOldFile) {
 
 namespace {
 
-// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
 qint64 statusBytes(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
+    return ProcStatus::kilobytes(key) * 1024;
 }
 
 } // namespace
