@@ -140,7 +140,8 @@ mode_t currentUmask() {
 } // namespace
 
 struct FtpClient::TWorker {
-    explicit TWorker(FtpClient& client) : c(client) { h = lvCurl::easy_init(); }
+    // The handle (and with it libcurl) is made by the first request, not with the client.
+    explicit TWorker(FtpClient& client) : c(client) {}
     ~TWorker() {
         if (h)
             lvCurl::easy_cleanup(h);
@@ -345,6 +346,10 @@ struct FtpClient::TWorker {
 
     // One request on the handle, with everything every request shares.
     CURLcode perform(const QByteArray& url, const std::function<void()>& extra = {}) {
+        if (!h)
+            h = lvCurl::easy_init();
+        if (!h)
+            return CURLE_FAILED_INIT;
         lvCurl::easy_reset(h);
         const QByteArray user = userName().toUtf8();
         const QByteArray pass = s.password.toUtf8();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -264,6 +265,28 @@ protected:
     }
     QString root;
 };
+
+// Whether libcurl is in the process (without loading it).
+bool curlLoaded() {
+    void* h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        ::dlclose(h);
+    return h != nullptr;
+}
+
+// libcurl and what it brings along are loaded by the first request, not by making a client (the
+// main window makes one at every start); the request then works as ever.
+TEST_F(FtpClientTest, LibcurlIsLoadedByTheFirstRequestOnly) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok()) << qPrintable(server.stderrText());
+    TRecorder r;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(curlLoaded());
+    ASSERT_TRUE(r.connect(userSettings(server)));
+    EXPECT_TRUE(curlLoaded());
+    EXPECT_EQ(r.loggedIn, 1);
+    EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
+}
 
 TEST_F(FtpClientTest, LoginsUserAnonymousAndWrongPassword) {
     TFtpTestServer server(root);
