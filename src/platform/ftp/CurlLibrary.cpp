@@ -69,7 +69,7 @@ TApi load() {
         take(lib, "curl_easy_strerror", a.easy_strerror) && take(lib, "curl_slist_append", a.slist_append) &&
         take(lib, "curl_slist_free_all", a.slist_free_all);
     if (!all) {
-        g_error = QStringLiteral("libcurl.so.4 lacks a function the FTP client needs");
+        g_error = QStringLiteral("libcurl.so.4: curl_easy_*");
         ::dlclose(lib);
         return stand_in();
     }
@@ -82,7 +82,7 @@ TApi load() {
     take(lib, "SSL_get_SSL_CTX", a.ssl_get_ssl_ctx);
     take(lib, "SSL_get_ex_data_X509_STORE_CTX_idx", a.ssl_get_ex_data_x509_store_ctx_idx);
     if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        g_error = QStringLiteral("libcurl could not be initialised");
+        g_error = QStringLiteral("curl_global_init");
         return stand_in();
     }
     return a;

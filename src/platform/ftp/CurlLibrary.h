@@ -35,7 +35,8 @@ struct TApi {
 
 // The library, loaded (and curl_global_init run) on the first call; thread-safe.
 const TApi& Api();
-// Whether the library was loaded, and why not (empty when it was).
+// Whether the library was loaded, and why not: the loader's or the library's own detail, empty
+// when it was loaded.
 bool Loaded();
 QString Error();
 

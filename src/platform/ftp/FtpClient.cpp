@@ -409,7 +409,8 @@ struct FtpClient::TWorker {
         if (!lastRefusal.isEmpty())
             return lastRefusal;
         if (!lvCurl::Loaded())
-            return lvCurl::Error();
+            return qfFormat(text("noCurl", "Die Bibliothek libcurl kann nicht geladen werden (%s)"),
+                            lvCurl::Error());
         const QString detail = QString::fromUtf8(errorBuffer).trimmed();
         if (unreachable(code) && !detail.isEmpty())
             return detail;
