@@ -139,12 +139,11 @@ public:
     }
 
     // ---- The maker's programs ----
-    void BuildMakerToolsMenu() {
+    // `entries` and `unreadable` as ReadDesktopEntries gave them.
+    void BuildMakerToolsMenu(const QList<TDesktopEntry>& entries, const QStringList& unreadable) {
         m_form->Commands().clearGroup(kGroups[1]);
         for (QStringList& c : m_programs)
             c.clear();
-        QStringList unreadable;
-        const QList<TDesktopEntry> entries = ReadDesktopEntries(&unreadable);
         const QList<TMakerTool> tools = MakerToolsOf(entries, QCoreApplication::applicationFilePath());
         for (const TMakerTool& t : tools) {
             QIcon icon;
@@ -281,13 +280,14 @@ public:
 
     // The desktop's items carry the names of the programs they start (the caption stays where the
     // desktop has none).
-    void NameDesktopPrograms() {
+    void NameDesktopPrograms() { NameDesktopPrograms(ReadDesktopEntries()); }
+    void NameDesktopPrograms(const QList<TDesktopEntry>& entries) {
         const struct {
             const char* item;
             TDesktopEntry entry;
         } items[] = {
-            {"mm_Tools_Notepad", DefaultEntryForMimeType(QStringLiteral("text/plain"))},
-            {"mm_Tools_Calc", FirstEntryOfCategory(QStringLiteral("Calculator"))},
+            {"mm_Tools_Notepad", DefaultEntryForMimeType(QStringLiteral("text/plain"), entries)},
+            {"mm_Tools_Calc", FirstEntryOfCategory(QStringLiteral("Calculator"), entries)},
         };
         for (const auto& it : items) {
             QAction* a = m_form->Commands().action(QLatin1String(it.item));
@@ -377,8 +377,13 @@ void ConnectToolsMenuActions(TCommandHost& host) {
     menu->CreateToolsMenu();
     QObject::connect(&TOptionLists::instance(), &TOptionLists::toolsChanged, menu,
                      [menu] { menu->CreateToolsMenu(); });
-    menu->BuildMakerToolsMenu();
-    menu->NameDesktopPrograms();
+    {
+        // One reading of the desktop's entries serves both.
+        QStringList unreadable;
+        const QList<TDesktopEntry> entries = ReadDesktopEntries(&unreadable);
+        menu->BuildMakerToolsMenu(entries, unreadable);
+        menu->NameDesktopPrograms(entries);
+    }
     menu->AddJavaTool();
     host.Services().Provide<LorvinCommands::IJavaTool>(std::make_shared<TJavaToolService>(menu));
 

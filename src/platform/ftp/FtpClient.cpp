@@ -1,4 +1,5 @@
 #include "platform/ftp/FtpClient.h"
+#include "platform/ftp/CurlLibrary.h"
 
 #include "qfUnits/Messages.h"
 #include "qfUnits/qfFormat.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -28,11 +28,6 @@ namespace {
 
 QString text(const char* key, const char* german) {
     return LangMessage(QStringLiteral("FtpClient"), QString::fromLatin1(key), QString::fromUtf8(german));
-}
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // Failures where the server was not reached (or went away) and another attempt may help.
@@ -145,13 +140,11 @@ mode_t currentUmask() {
 } // namespace
 
 struct FtpClient::TWorker {
-    explicit TWorker(FtpClient& client) : c(client) {
-        initCurlOnce();
-        h = curl_easy_init();
-    }
+    // The handle (and with it libcurl) is made by the first request, not with the client.
+    explicit TWorker(FtpClient& client) : c(client) {}
     ~TWorker() {
         if (h)
-            curl_easy_cleanup(h);
+            lvCurl::easy_cleanup(h);
     }
 
     FtpClient& c;
@@ -308,10 +301,14 @@ struct FtpClient::TWorker {
     static CURLcode sslContext(CURL*, void* sslctx, void* self) {
         auto* ctx = static_cast<SSL_CTX*>(sslctx);
         auto* w = static_cast<TWorker*>(self);
-        if (workerSlot() < 0 || !SSL_CTX_set_ex_data(ctx, workerSlot(), w))
+        const lvCurl::TApi& ssl = lvCurl::Api();
+        if (!ssl.ssl_ctx_set_ex_data || !ssl.ssl_ctx_get_ex_data || !ssl.ssl_ctx_set_verify ||
+            !ssl.ssl_ctx_get0_param || !ssl.ssl_get_ssl_ctx || !ssl.ssl_get_ex_data_x509_store_ctx_idx)
+            return CURLE_SSL_CERTPROBLEM; // the certificate could not be checked: no connection
+        if (workerSlot() < 0 || !ssl.ssl_ctx_set_ex_data(ctx, workerSlot(), w))
             return CURLE_SSL_CERTPROBLEM;
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &TWorker::verifyPeer);
-        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        ssl.ssl_ctx_set_verify(ctx, SSL_VERIFY_PEER, &TWorker::verifyPeer);
+        X509_VERIFY_PARAM* param = ssl.ssl_ctx_get0_param(ctx);
         const QByteArray host = w->peerHost();
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (!X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) &&
@@ -321,10 +318,11 @@ struct FtpClient::TWorker {
     }
 
     static int verifyPeer(int ok, X509_STORE_CTX* store) {
+        const lvCurl::TApi& api = lvCurl::Api();
         auto* ssl =
-            static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto* w =
-            ssl ? static_cast<TWorker*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), workerSlot())) : nullptr;
+            static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, api.ssl_get_ex_data_x509_store_ctx_idx()));
+        auto* w = ssl ? static_cast<TWorker*>(api.ssl_ctx_get_ex_data(api.ssl_get_ssl_ctx(ssl), workerSlot()))
+                      : nullptr;
         X509* leaf = X509_STORE_CTX_get0_cert(store);
         if (!w || !leaf)
             return ok;
@@ -348,43 +346,48 @@ struct FtpClient::TWorker {
 
     // One request on the handle, with everything every request shares.
     CURLcode perform(const QByteArray& url, const std::function<void()>& extra = {}) {
-        curl_easy_reset(h);
+        if (!h)
+            h = lvCurl::easy_init();
+        if (!h)
+            return CURLE_FAILED_INIT;
+        lvCurl::easy_reset(h);
         const QByteArray user = userName().toUtf8();
         const QByteArray pass = s.password.toUtf8();
         const TFtpTimings t = c.timings();
         errorBuffer[0] = 0;
-        curl_easy_setopt(h, CURLOPT_URL, url.constData());
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectTimeoutMs));
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t.stallSeconds));
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
+        lvCurl::easy_setopt(h, CURLOPT_URL, url.constData());
+        lvCurl::easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        lvCurl::easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
+        lvCurl::easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        lvCurl::easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        lvCurl::easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectTimeoutMs));
+        lvCurl::easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t.stallSeconds));
+        lvCurl::easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        lvCurl::easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.stallSeconds));
         // TLS whenever the server offers it; a server whose certificate the user trusted must offer it.
-        curl_easy_setopt(h, CURLOPT_USE_SSL,
-                         long(s.trustedCertificate.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+        lvCurl::easy_setopt(h, CURLOPT_USE_SSL,
+                            long(s.trustedCertificate.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
         // At most TLS 1.2: with 1.3, a data connection's session ticket replaces the control
         // connection's session in curl's cache, and servers that insist on data connections
         // resuming that session (vsftpd's default) refuse every transfer after an upload.
-        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_DEFAULT | CURL_SSLVERSION_MAX_TLSv1_2));
-        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &TWorker::sslContext) == CURLE_OK) {
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L); // checked in sslContext instead
+        lvCurl::easy_setopt(h, CURLOPT_SSLVERSION,
+                            long(CURL_SSLVERSION_DEFAULT | CURL_SSLVERSION_MAX_TLSv1_2));
+        if (lvCurl::easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &TWorker::sslContext) == CURLE_OK) {
+            lvCurl::easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+            lvCurl::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L); // checked in sslContext instead
         }
-        curl_easy_setopt(h, CURLOPT_FTPPORT, s.passive ? nullptr : "-");
-        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TWorker::debugCallback);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TWorker::writeCallback);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &TWorker::readCallback);
-        curl_easy_setopt(h, CURLOPT_READDATA, this);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TWorker::progressCallback);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        lvCurl::easy_setopt(h, CURLOPT_FTPPORT, s.passive ? nullptr : "-");
+        lvCurl::easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
+        lvCurl::easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        lvCurl::easy_setopt(h, CURLOPT_DEBUGFUNCTION, &TWorker::debugCallback);
+        lvCurl::easy_setopt(h, CURLOPT_DEBUGDATA, this);
+        lvCurl::easy_setopt(h, CURLOPT_WRITEFUNCTION, &TWorker::writeCallback);
+        lvCurl::easy_setopt(h, CURLOPT_WRITEDATA, this);
+        lvCurl::easy_setopt(h, CURLOPT_READFUNCTION, &TWorker::readCallback);
+        lvCurl::easy_setopt(h, CURLOPT_READDATA, this);
+        lvCurl::easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        lvCurl::easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TWorker::progressCallback);
+        lvCurl::easy_setopt(h, CURLOPT_XFERINFODATA, this);
         if (extra)
             extra();
         inLine.clear();
@@ -394,7 +397,7 @@ struct FtpClient::TWorker {
         featPending = false;
         peerDer.clear();
         peerError = X509_V_OK;
-        const CURLcode code = curl_easy_perform(h);
+        const CURLcode code = lvCurl::easy_perform(h);
         lastActivity = Clock::now();
         return code;
     }
@@ -405,10 +408,13 @@ struct FtpClient::TWorker {
     QString reason(CURLcode code) const {
         if (!lastRefusal.isEmpty())
             return lastRefusal;
+        if (!lvCurl::Loaded())
+            return qfFormat(text("noCurl", "Die Bibliothek libcurl kann nicht geladen werden (%s)"),
+                            lvCurl::Error());
         const QString detail = QString::fromUtf8(errorBuffer).trimmed();
         if (unreachable(code) && !detail.isEmpty())
             return detail;
-        return QString::fromUtf8(curl_easy_strerror(code));
+        return QString::fromUtf8(lvCurl::easy_strerror(code));
     }
 
     // A failure after the login: a connection that can no longer be made ends the session.
@@ -430,8 +436,8 @@ struct FtpClient::TWorker {
 
     void dropConnection() {
         // A fresh handle: the old one takes its connection (QUIT sent when it still lives) along.
-        curl_easy_cleanup(h);
-        h = curl_easy_init();
+        lvCurl::easy_cleanup(h);
+        h = lvCurl::easy_init();
         cache.clear();
         path.clear();
         {
@@ -463,7 +469,7 @@ struct FtpClient::TWorker {
             sink = &data;
             code = perform(dirUrl(p), [&] {
                 if (useMlsd)
-                    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "MLSD");
+                    lvCurl::easy_setopt(h, CURLOPT_CUSTOMREQUEST, "MLSD");
             });
             sink = nullptr;
         };
@@ -528,8 +534,8 @@ struct FtpClient::TWorker {
         if (!c.m_abort)
             return false;
         connectFailed(text("connectCancelled", "Der Verbindungsaufbau wurde abgebrochen."));
-        curl_easy_cleanup(h);
-        h = curl_easy_init();
+        lvCurl::easy_cleanup(h);
+        h = lvCurl::easy_init();
         return true;
     }
 
@@ -592,8 +598,8 @@ struct FtpClient::TWorker {
     }
 
     void freshHandle() {
-        curl_easy_cleanup(h);
-        h = curl_easy_init();
+        lvCurl::easy_cleanup(h);
+        h = lvCurl::easy_init();
     }
 
     void connectAttempts(const TFtpSettings& settings) {
@@ -651,8 +657,8 @@ struct FtpClient::TWorker {
             }
             if (code == CURLE_LOGIN_DENIED) {
                 connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
-                curl_easy_cleanup(h);
-                h = curl_easy_init();
+                lvCurl::easy_cleanup(h);
+                h = lvCurl::easy_init();
                 return;
             }
             if (!unreachable(code) || attempt >= t.retries) {
@@ -664,8 +670,8 @@ struct FtpClient::TWorker {
                               where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
                 connectFailed(msg);
-                curl_easy_cleanup(h);
-                h = curl_easy_init();
+                lvCurl::easy_cleanup(h);
+                h = lvCurl::easy_init();
                 return;
             }
             log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."),
@@ -823,8 +829,8 @@ struct FtpClient::TWorker {
         c.m_transferring = true;
         emit c.TransferProgress(0);
         code = perform(fileUrl(name), [&] {
-            curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+            lvCurl::easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            lvCurl::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
         });
         c.m_transferring = false;
         reportProgress = false;
@@ -843,12 +849,12 @@ struct FtpClient::TWorker {
 
     // A command after the folder of the URL was entered; no transfer.
     CURLcode command(const QByteArray& cmd) {
-        curl_slist* list = curl_slist_append(nullptr, cmd.constData());
+        curl_slist* list = lvCurl::slist_append(nullptr, cmd.constData());
         const CURLcode code = perform(dirUrl(path), [&] {
-            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-            curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
+            lvCurl::easy_setopt(h, CURLOPT_NOBODY, 1L);
+            lvCurl::easy_setopt(h, CURLOPT_POSTQUOTE, list);
         });
-        curl_slist_free_all(list);
+        lvCurl::slist_free_all(list);
         return code;
     }
 

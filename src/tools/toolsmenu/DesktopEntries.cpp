@@ -188,7 +188,10 @@ QStringList DesktopExecArguments(const QString& exec) {
 }
 
 TDesktopEntry DefaultEntryForMimeType(const QString& mimeType) {
-    const QList<TDesktopEntry> entries = ReadDesktopEntries();
+    return DefaultEntryForMimeType(mimeType, ReadDesktopEntries());
+}
+
+TDesktopEntry DefaultEntryForMimeType(const QString& mimeType, const QList<TDesktopEntry>& entries) {
     auto installed = [&](const QString& id) -> const TDesktopEntry* {
         for (const TDesktopEntry& e : entries)
             if (e.id == id && !e.hidden && !e.exec.isEmpty())
@@ -227,7 +230,11 @@ TDesktopEntry DefaultEntryForMimeType(const QString& mimeType) {
 }
 
 TDesktopEntry FirstEntryOfCategory(const QString& category) {
-    for (const TDesktopEntry& e : ReadDesktopEntries())
+    return FirstEntryOfCategory(category, ReadDesktopEntries());
+}
+
+TDesktopEntry FirstEntryOfCategory(const QString& category, const QList<TDesktopEntry>& entries) {
+    for (const TDesktopEntry& e : entries)
         if (!e.hidden && !e.exec.isEmpty() && e.categories.contains(category, Qt::CaseInsensitive))
             return e;
     return {};

@@ -42,6 +42,9 @@ QStringList DesktopExecArguments(const QString& exec);
 TDesktopEntry DefaultEntryForMimeType(const QString& mimeType);
 // The first installed entry of the category (e.g. "Calculator"); null id when there is none.
 TDesktopEntry FirstEntryOfCategory(const QString& category);
+// The same, chosen among entries read before by ReadDesktopEntries (several questions, one reading).
+TDesktopEntry DefaultEntryForMimeType(const QString& mimeType, const QList<TDesktopEntry>& entries);
+TDesktopEntry FirstEntryOfCategory(const QString& category, const QList<TDesktopEntry>& entries);
 
 // The program and arguments that start an entry without files: its Exec command, run in the user's
 // terminal (x-terminal-emulator -e ...) for a terminal program. Empty when the entry has no command.

@@ -344,9 +344,10 @@ TEST_F(ProgramBlock, SecondStartHandsItsFilesToTheRunningInstance) {
     EXPECT_TRUE(firstErr.contains("LORVIN-DOCUMENT " + dir + "/b.css")) << qPrintable(firstErr);
 }
 
-TEST_F(ProgramBlock, TheStartLeavesTheEmbeddedBrowserUnloaded) {
+TEST_F(ProgramBlock, TheStartLeavesTheEmbeddedBrowserAndLibcurlUnloaded) {
     // Shown with a page open, the program holds neither Qt WebEngine nor Qt Quick: its browser module
-    // is loaded with the first browser view, and that module ships in the program folder.
+    // is loaded with the first browser view, and that module ships in the program folder. Nor does it
+    // hold libcurl and its TLS library, which the FTP client loads with its first request.
     ASSERT_TRUE(QFileInfo::exists(QFileInfo(program).path() + "/libLorvinWebEngine.so"));
     const QString dir = TestEnv::tempDir();
     ASSERT_TRUE(qfCodec::writeTextFile(dir + "/a.html", "<p>a</p>", true));
@@ -365,7 +366,7 @@ TEST_F(ProgramBlock, TheStartLeavesTheEmbeddedBrowserUnloaded) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    for (const char* lib : {"libQt6WebEngineCore", "libQt6Quick", "libLorvinWebEngine"})
+    for (const char* lib : {"libQt6WebEngineCore", "libQt6Quick", "libLorvinWebEngine", "libcurl", "libssl"})
         EXPECT_FALSE(mapped.contains(lib)) << lib;
     ASSERT_TRUE(p.waitForFinished(30000));
     err += QString::fromUtf8(p.readAllStandardError());

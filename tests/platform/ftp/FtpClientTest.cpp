@@ -8,12 +8,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -264,6 +266,66 @@ protected:
     }
     QString root;
 };
+
+// Whether libcurl is in the process (without loading it).
+bool curlLoaded() {
+    void* h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        ::dlclose(h);
+    return h != nullptr;
+}
+
+// libcurl and what it brings along are loaded by the first request, not by making a client (the
+// main window makes one at every start); the request then works as ever.
+TEST_F(FtpClientTest, LibcurlIsLoadedByTheFirstRequestOnly) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok()) << qPrintable(server.stderrText());
+    TRecorder r;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(curlLoaded());
+    ASSERT_TRUE(r.connect(userSettings(server)));
+    EXPECT_TRUE(curlLoaded());
+    EXPECT_EQ(r.loggedIn, 1);
+    EXPECT_EQ(r.names(), (QStringList{"docs", "index.html"}));
+}
+
+// Where libcurl cannot be loaded, the program still starts and the log-in ends with a message that
+// says so, instead of the program not starting at all. The test runs itself again in a process whose
+// library search finds a broken libcurl.so.4 first.
+TEST_F(FtpClientTest, MissingLibcurlFailsTheLoginWithAMessage) {
+    if (qEnvironmentVariable("LORVIN_BROKEN_CURL") != "1") {
+        const QString libs = TestEnv::tempDir() + "/libs";
+        QDir().mkpath(libs);
+        writeFile(libs + "/libcurl.so.4", "not a library\n");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LORVIN_BROKEN_CURL", "1");
+        env.insert("LD_LIBRARY_PATH", libs);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2")
+                 .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    TRecorder r;
+    TFtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = 1;
+    s.user = "anonymous";
+    ASSERT_TRUE(r.connect(s));
+    EXPECT_EQ(r.loggedIn, 0);
+    ASSERT_EQ(r.connectFailures.size(), 1);
+    EXPECT_TRUE(r.connectFailures[0].contains("libcurl kann nicht geladen werden"))
+        << qPrintable(r.connectFailures[0]);
+    EXPECT_FALSE(r.client.IsConnected());
+}
 
 TEST_F(FtpClientTest, LoginsUserAnonymousAndWrongPassword) {
     TFtpTestServer server(root);
