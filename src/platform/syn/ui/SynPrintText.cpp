@@ -24,17 +24,17 @@ qreal textWidth(const QFont& font, const QPaintDevice* device, const QString& te
 
 // What Scintilla makes a style's font of: the family (empty where the style has none), the weight
 // (below 0 a Qt weight), italic and the size in hundredths of a point.
-struct TFontSpec {
+struct TFontKey {
     QByteArray name;
     long weight = 400;
     bool italic = false;
     long size = 0;
 
-    bool operator==(const TFontSpec& o) const {
+    bool operator==(const TFontKey& o) const {
         return name == o.name && weight == o.weight && italic == o.italic && size == o.size;
     }
     // Scintilla's order of its fonts after the family: weight, upright before italic, size.
-    bool operator<(const TFontSpec& o) const {
+    bool operator<(const TFontKey& o) const {
         if (weight != o.weight)
             return weight < o.weight;
         if (italic != o.italic)
@@ -52,8 +52,8 @@ struct TFontSpec {
     }
 };
 
-TFontSpec fontSpec(QsciScintillaBase* target, int style) {
-    TFontSpec s;
+TFontKey fontKey(QsciScintillaBase* target, int style) {
+    TFontKey s;
     QByteArray name(256, '\0');
     target->SendScintilla(B::SCI_STYLEGETFONT, style, name.data());
     s.name = QByteArray(name.constData());
@@ -177,30 +177,30 @@ std::unique_ptr<TSynPrintText> TSynPrintText::Make(QsciScintillaBase* target, co
     // The styles' fonts. A style without a family of its own prints in the first of the others'
     // fonts in Scintilla's order (which sorts families by where it keeps their names: one family
     // only, then).
-    TFontSpec specs[256];
-    QList<TFontSpec> realised;
+    TFontKey keys[256];
+    QList<TFontKey> realised;
     int first = -1;
     for (int s = 0; s < 256; ++s) {
-        specs[s] = fontSpec(target, s);
-        if (specs[s].name.isEmpty())
+        keys[s] = fontKey(target, s);
+        if (keys[s].name.isEmpty())
             continue;
-        if (first >= 0 && specs[s].name != specs[first].name)
+        if (first >= 0 && keys[s].name != keys[first].name)
             return nullptr;
-        if (first < 0 || specs[s] < specs[first])
+        if (first < 0 || keys[s] < keys[first])
             first = s;
-        if (!realised.contains(specs[s]))
-            realised << specs[s];
+        if (!realised.contains(keys[s]))
+            realised << keys[s];
     }
     if (first < 0)
         return nullptr;
     for (int s = 0; s < 256; ++s)
-        t->m_fonts[s] = (specs[s].name.isEmpty() ? specs[first] : specs[s]).font();
-    t->m_numberFontStyle = specs[B::STYLE_LINENUMBER].name.isEmpty() ? first : int(B::STYLE_LINENUMBER);
+        t->m_fonts[s] = (keys[s].name.isEmpty() ? keys[first] : keys[s]).font();
+    t->m_numberFontStyle = keys[B::STYLE_LINENUMBER].name.isEmpty() ? first : int(B::STYLE_LINENUMBER);
     // Scintilla's line: the highest ascent and descent of its fonts (the baseline's own pixel
     // counted to the descent) and the extra spacing the editor sets.
     int ascent = 1, descent = 1;
-    for (const TFontSpec& spec : realised) {
-        const QFontMetricsF m(QFont(spec.font(), device), device);
+    for (const TFontKey& key : realised) {
+        const QFontMetricsF m(QFont(key.font(), device), device);
         ascent = std::max(ascent, int(m.ascent()));
         descent = std::max(descent, int(m.descent() + 1));
     }
