@@ -2,6 +2,12 @@
 # Shared by the benchmarks that run Lorvin and the peer editors under Xvfb (peer-editors.sh,
 # peer-typing.sh); sourced, not run (run-all.sh runs only *.sh).
 
+# The build folder ($build, as the sourcing script was given it) made absolute, the repository ($root)
+# and the program ($lorvin). $here is the sourcing script's folder.
+root=$(cd "$here/.." && pwd)
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+lorvin="$build/Lorvin/lorvin"
+
 # Checks the tools (and those the sourcing bench names in $peer_tools), the built programs ($lorvin,
 # $writer) and the installed peers (into $peers), then makes the work folder ($work) and starts Xvfb ($DISPLAY), both removed at exit. $1: the bench's name
 # for its messages. Skips the bench (exit 0) when something is missing.

@@ -25,14 +25,11 @@
 # is the one-line script) narrow a run.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-lorvin="$build/Lorvin/lorvin"
-writer="$build/bench/bench_openAnyFile"
 runs=${PEER_EDITOR_RUNS:-5}
 
 # shellcheck source=peer-common.bash
 . "$here/peer-common.bash"
+writer="$build/bench/bench_openAnyFile"
 peer_tools="import tesseract"
 peer_setup peer-editors
 

@@ -21,14 +21,11 @@
 # it out.
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-lorvin="$build/Lorvin/lorvin"
-writer="$build/bench/bench_typing"
 runs=${PEER_TYPING_RUNS:-3}
 
 # shellcheck source=peer-common.bash
 . "$here/peer-common.bash"
+writer="$build/bench/bench_typing"
 peer_setup peer-typing
 
 hz=$(getconf CLK_TCK)
