@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVarLengthArray>
 #include <QWidgetAction>
+
+#include <type_traits>
 
 using namespace MainFormCommands;
 using K = TItemKind;
@@ -20,6 +24,28 @@ namespace {
 
 QString keyOf(QAnyStringView name) {
     return name.toString().toLower();
+}
+
+// The key of an ASCII name, lower-cased into `buffer` and viewed there without a copy (the main window
+// looks names up many times each time its commands are enabled anew). False for any other name.
+bool asciiKeyOf(QAnyStringView name, QVarLengthArray<char16_t, 64>& buffer) {
+    bool ascii = true;
+    buffer.clear();
+    name.visit([&](auto view) {
+        for (auto c : view) {
+            char16_t u;
+            if constexpr (std::is_same_v<decltype(c), char>)
+                u = static_cast<unsigned char>(c); // a byte of UTF-8: above 127 is not ASCII
+            else
+                u = static_cast<char16_t>(c.unicode());
+            if (u >= 0x80) {
+                ascii = false;
+                return;
+            }
+            buffer.append(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        }
+    });
+    return ascii;
 }
 
 QStyle::StandardPixmap stockPixmap(TStdIcon icon) {
@@ -110,7 +136,12 @@ TMainFormCommands BuildMainFormCommands(QMainWindow* owner) {
 }
 
 const TMainFormCommands::TEntry* TMainFormCommands::find(QAnyStringView name) const {
-    auto it = m_entries.constFind(keyOf(name));
+    QVarLengthArray<char16_t, 64> buffer;
+    const QString key =
+        asciiKeyOf(name, buffer)
+            ? QString::fromRawData(reinterpret_cast<const QChar*>(buffer.constData()), buffer.size())
+            : keyOf(name);
+    auto it = m_entries.constFind(key);
     return it == m_entries.constEnd() ? nullptr : &it.value();
 }
 
@@ -631,11 +662,23 @@ bool TMainFormCommands::setItemCaption(QAnyStringView name, const QString& capti
     }
 }
 
+namespace {
+// The actions that have a handler; an action leaves the set when it is destroyed. Asked for every
+// action each time the commands are enabled anew, which a property looked up by its name made slow.
+// Never freed: actions may be destroyed as late as the program's static objects.
+QSet<const QObject*>& handledActions() {
+    static auto* handled = new QSet<const QObject*>;
+    return *handled;
+}
+} // namespace
+
 bool HasCommandHandler(const QAction* action) {
-    return action && action->property("lvHandled").toBool();
+    return action && handledActions().contains(action);
 }
 
 void MarkCommandHandled(QAction* action) {
-    if (action)
-        action->setProperty("lvHandled", true);
+    if (!action || handledActions().contains(action))
+        return;
+    handledActions().insert(action);
+    QObject::connect(action, &QObject::destroyed, [](QObject* gone) { handledActions().remove(gone); });
 }

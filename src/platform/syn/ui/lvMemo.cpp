@@ -37,8 +37,11 @@ TlvMemo::~TlvMemo() = default;
 
 namespace {
 
-// Files are read in pieces of this size (see loadFilePieces).
-constexpr qint64 kPiece = 256 * 1024;
+// Files are read in pieces of this size (see loadFilePieces). The buffers for a piece and its
+// conversion are new memory at every opening, which the system hands out page by page as it is first
+// written; small pieces keep that cost (a good part of opening a small file) and the buffers within
+// the processor's cache, and cost the larger files nothing measurable.
+constexpr qint64 kPiece = 64 * 1024;
 
 // The form of a file learnt from its bytes piece by piece (what TlvInfoSet::TakeFormatOf learns from
 // all of them at once, in one pass instead of five), with the size of its text in the editor.

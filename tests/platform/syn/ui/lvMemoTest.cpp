@@ -257,9 +257,9 @@ TEST(TlvMemoLoad, TheFormLearntOnLoadingIsTheDocumentsOwn) {
     QList<QByteArray> small = heads;
     for (int before : {6, 7, 8, 14, 15, 16, 31})
         small.append(QByteArray(before, 'a') + "\r\nb\r\n" + QByteArray(before, 'c') + "\r\n");
-    // Files are read in pieces of 256 KB. The tail is put right at the border of the first two
+    // Files are read in pieces of 64 KB. The tail is put right at the border of the first two
     // pieces.
-    const qsizetype piece = 256 << 10;
+    const qsizetype piece = 64 << 10;
     const QList<QByteArray> tails = {"\r\n", euro, clef, "\r", QByteArray(1, '\0'), "\xFC"};
     QTemporaryDir dir;
     int n = 0;
