@@ -438,7 +438,7 @@ void TSynMemo::noteEditAhead(int pos, int type, int length) {
                      (start ? SC_STARTACTION : 0);
     if (!insert && length > 0) {
         // The text that goes, read while it is still there.
-        m_pending.text = QByteArray(length + 1, '\0');
+        m_pending.text = QByteArray(length + 1, Qt::Uninitialized);
         SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(pos), static_cast<long>(pos + length),
                       m_pending.text.data());
         m_pending.text.truncate(length);
