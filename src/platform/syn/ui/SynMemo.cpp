@@ -120,10 +120,8 @@ public:
             return;
         if (!m_behind.contains(memo))
             m_behind.append(memo);
-        // Once the text has stopped coming: a file is read in pieces without a pass of the event loop
-        // between them, so the next pass finds it whole. Starting then, the colouring runs while the
-        // rest of the opening waits (the start window's last moment on screen, for one).
-        m_colour.start(static_cast<int>(qMax<qint64>(left(), 0)));
+        // Once the text has stopped coming (a file read in pieces, the rest of the opening).
+        m_colour.start(static_cast<int>(qMax<qint64>(left(), kSettleMs)));
     }
 
 protected:
@@ -227,6 +225,8 @@ private:
     // How long after a key Scintilla's idle work waits.
     static constexpr int kIdleHoldMs = 100;
     static constexpr int kPieceMs = 50;
+    // How long new text must have stopped coming before the colouring of a whole document starts.
+    static constexpr int kSettleMs = 100;
     QElapsedTimer m_lastTyped;
     QList<QPointer<TSynMemo>> m_behind;
     QList<QPointer<TSynMemo>> m_whole;
