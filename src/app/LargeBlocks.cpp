@@ -3,30 +3,19 @@
 // faults for them, more time than reading the file. Blocks of 8 MB and more are therefore offered
 // 2 MB pages (the system's "madvise" setting for transparent huge pages); smaller ones, and the way
 // memory is taken and given back (malloc and free, as the standard library does), stay as they are.
-#include <cstdint>
+#include "qfUnits/qfHugePages.h"
+
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace {
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kLargeBlock = std::size_t(8) << 20;
 
 void* allocate(std::size_t n) {
     if (n == 0)
         n = 1;
     for (;;) {
         if (void* p = std::malloc(n)) {
-            if (n >= kLargeBlock) {
-                // Only whole 2 MB pages inside the block; an advice refused changes nothing.
-                const auto start = reinterpret_cast<std::uintptr_t>(p);
-                const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
-                const std::uintptr_t to = (start + n) & ~(kHugePage - 1);
-                if (to > from)
-                    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-            }
+            qfHugePages::offer(p, n);
             return p;
         }
         const std::new_handler handler = std::get_new_handler();

@@ -1,17 +1,15 @@
 #include "mainwindow/SynScannerThread.h"
 
 #include "mainwindow/PhpVarTokenizer.h"
+#include "qfUnits/qfHugePages.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -69,19 +67,6 @@ private:
     size_t m_used = 0;
     TScanResults m_results;
 };
-
-// A copy of a large text is filled page by page: 2 MB pages (the system's "madvise" setting for
-// transparent huge pages) spare a page fault per 4 KB. Only whole 2 MB pages inside the block.
-void offerHugePages(char* block, qsizetype size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    if (size < qsizetype(8) << 20)
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = (start + std::uintptr_t(size)) & ~(kHugePage - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 // How long the text must stay unchanged before a copy interrupted by an edit starts over.
 constexpr int kCopySettleMs = 300;
@@ -174,7 +159,8 @@ void TSynScannerThread::copyPiece() {
     }
     if (m_copy.isEmpty()) {
         m_copy.reserve(m_copyLength);
-        offerHugePages(m_copy.data(), m_copyLength);
+        // Qt's blocks do not come from the program's own allocation, which offers large ones 2 MB pages.
+        qfHugePages::offer(m_copy.data(), std::size_t(m_copyLength));
     }
     const qsizetype from = m_copy.size();
     const qsizetype count = qMin(m_pieceSize, m_copyLength - from);

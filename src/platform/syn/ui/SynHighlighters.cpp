@@ -559,22 +559,8 @@ QColor SynEditorPaper(TSynMemo* memo) {
 // --- Queries ---
 
 void SynColourise(TSynMemo* memo, long to) {
-    if (!memo || !memo->highlighter())
-        return;
-    const long len = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (to < 0 || to > len)
-        to = len;
-    const long styled = memo->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    if (styled >= to)
-        return;
-    // From the start of the line: the highlighter starts exactly where it is told, and part of its
-    // state is kept per line; started in the middle of a line that opened a PHP block, it took the
-    // rest of the page for PHP.
-    const long from = memo->SendScintilla(
-        QsciScintillaBase::SCI_POSITIONFROMLINE,
-        static_cast<unsigned long>(memo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                       static_cast<unsigned long>(styled))));
-    memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(from), to);
+    if (memo)
+        memo->colourTo(to);
 }
 
 namespace {

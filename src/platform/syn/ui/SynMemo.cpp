@@ -187,13 +187,7 @@ private:
             if (whole && styled >= length)
                 m_whole.removeAll(memo);
         } else {
-            // Whole lines: the colouring call starts the highlighter exactly where it is told, with
-            // the style before that place as its state, and a highlighter keeps part of its state per
-            // line (in which block of a page a line starts). Started in the middle of a line, it took
-            // a PHP block begun earlier on that line for one still open at the line's start.
-            const long from = memo->SendScintilla(
-                B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(memo->SendScintilla(
-                                             B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
+            // The piece ends at a line's end (see colourTo).
             const long pieceEnd =
                 std::min(goal, styled + std::max(64L * 1024, static_cast<long>(m_bytesPerMs * kPieceMs)));
             const long to =
@@ -207,7 +201,7 @@ private:
                                              1))));
             QElapsedTimer spent;
             spent.start();
-            memo->SendScintilla(B::SCI_COLOURISE, static_cast<unsigned long>(from), to);
+            memo->colourTo(to);
             const long done = memo->SendScintilla(B::SCI_GETENDSTYLED) - styled;
             const double ms = spent.nsecsElapsed() / 1e6;
             if (done > 0 && ms > 1)
@@ -1030,6 +1024,25 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
     }
     if (old && old != lexer)
         delete old.data();
+}
+
+void TSynMemo::colourTo(long to) {
+    if (!m_lexer)
+        return;
+    const long len = SendScintilla(SCI_GETLENGTH);
+    if (to < 0 || to > len)
+        to = len;
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    if (styled >= to)
+        return;
+    // Whole lines: the colouring call starts the highlighter exactly where it is told, with the style
+    // before that place as its state, and a highlighter keeps part of its state per line (in which
+    // block of a page a line starts). Started in the middle of a line, it took a PHP block begun
+    // earlier on that line for one still open at the line's start, and the rest of the page for PHP.
+    const long from = SendScintilla(
+        SCI_POSITIONFROMLINE,
+        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
+    SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(from), to);
 }
 
 QsciLexer* TSynMemo::highlighter() const {

@@ -117,6 +117,9 @@ public:
     // --- Highlighter hook: the memo takes ownership of the lexer; nullptr removes the highlighter ---
     void setHighlighter(QsciLexer* lexer);
     QsciLexer* highlighter() const;
+    // Colours the text up to `to` (-1: all of it) with the highlighter, from the start of the line
+    // where the colouring stands; nothing without a highlighter.
+    void colourTo(long to);
 
     // Keys the program's main window uses for its own commands (its command table's shortcuts and
     // the function keys of its key handler, set once by the main window before any editor exists)

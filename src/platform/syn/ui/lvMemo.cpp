@@ -395,7 +395,6 @@ public:
             }
             if (m_current.failed)
                 throw std::bad_alloc();
-            m_lossless = m_lossless && m_current.lossless;
             if (!m_current.bytes.isEmpty())
                 return m_current.bytes;
         }
@@ -417,8 +416,7 @@ private:
     struct TPiece {
         QByteArray own;       // converted bytes (empty where the segment is its own file bytes)
         QByteArrayView bytes; // the piece: `own`, or the segment in the buffer
-        bool lossless = true;
-        bool failed = false; // out of memory
+        bool failed = false;  // out of memory
     };
 
     static QThreadPool& pool() {
@@ -482,7 +480,6 @@ private:
                 p.own.append(tail.data(), tail.size());
             }
             p.bytes = p.own;
-            p.lossless = encoder.lossless();
         } catch (const std::bad_alloc&) {
             p = TPiece();
             p.failed = true;
@@ -500,7 +497,6 @@ private:
     qsizetype m_at = 0;
     int m_taken = 0;
     bool m_started = false;
-    bool m_lossless = true;
     std::deque<QFuture<TPiece>> m_running;
     TPiece m_current;
 };
