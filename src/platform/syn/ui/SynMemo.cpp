@@ -3,6 +3,7 @@
 #include "platform/syn/SynText.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFileNames.h"
+#include "qfUnits/qfHugePages.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -433,6 +434,7 @@ void TSynMemo::noteEditAhead(int pos, int type, int length) {
     if (!insert && length > 0) {
         // The text that goes, read while it is still there.
         m_pending.text = QByteArray(length + 1, Qt::Uninitialized);
+        qfHugePages::offer(m_pending.text.data(), std::size_t(length) + 1);
         SendScintilla(SCI_GETTEXTRANGE, static_cast<unsigned long>(pos), static_cast<long>(pos + length),
                       m_pending.text.data());
         m_pending.text.truncate(length);

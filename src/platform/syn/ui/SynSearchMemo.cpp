@@ -1,6 +1,7 @@
 #include "platform/syn/ui/SynSearchMemo.h"
 
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/qfHugePages.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -154,7 +155,10 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
     const char* buffer = reinterpret_cast<const char*>(memo->SendScintilla(B::SCI_GETCHARACTERPOINTER));
     const QByteArray bytes = QByteArray::fromRawData(buffer, length);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    // Decoded into a block offered large pages before it is first written (see qfHugePages).
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    qfHugePages::offer(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
     // Only valid UTF-8 maps each character to its bytes exactly; other bytes come back as U+FFFD.
     const bool exactBytes = !decoder.hasError();
     // Such a text is replaced as text: what lies between the matches is needed as it was.
@@ -236,6 +240,7 @@ int SynSearchReplace(TSynMemo* memo, const QString& search, const QString& repla
                                 if (first < 0) {
                                     first = start;
                                     out.reserve(length - start);
+                                    qfHugePages::offer(out.data(), std::size_t(out.capacity()));
                                 } else {
                                     out.append(buffer + last, start - last);
                                 }
