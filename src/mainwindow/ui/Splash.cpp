@@ -8,6 +8,7 @@
 #include "mainwindow/ui/MainForm.h"
 #include "mainwindow/ui/WebEngineHost.h"
 #include "platform/commands/ShellServices.h"
+#include "platform/syn/ui/SynMemo.h"
 #include "qfUnits/IniStreams.h"
 #include "qfUnits/qfOptions.h"
 #include "qfUnits/qfSomeFunctions.h"
@@ -209,6 +210,8 @@ void TSplashDlg::FormActivate() {
         stage("8", QStringLiteral("Verarbeite Parameter ..."), [this] { ProcessCommandLine(); });
         stage("0", QStringLiteral("Initialisiere Anwendung ..."), nullptr);
         m_closeTimer->start();
+        // The files of the command line are read: their colouring uses the wait for the close timer.
+        TSynMemo::TextSettled();
     } catch (const std::exception& e) {
         TMainForm::AppException(this, &e);
         m_closeTimer->start();

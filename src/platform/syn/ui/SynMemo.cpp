@@ -124,6 +124,11 @@ public:
         // Once the text has stopped coming (a file read in pieces, the rest of the opening).
         m_colour.start(static_cast<int>(qMax<qint64>(left(), kSettleMs)));
     }
+    // The caller knows no more text is coming: the colouring waits no longer for it to stop.
+    void textSettled() {
+        if (!m_behind.isEmpty() && m_colour.isActive() && left() <= 0)
+            m_colour.start(0);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -1056,6 +1061,10 @@ QsciLexer* TSynMemo::highlighter() const {
 void TSynMemo::replaceTarget(long start, long end, const QByteArray& utf8) {
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+}
+
+void TSynMemo::TextSettled() {
+    IdleHold::instance().textSettled();
 }
 
 void TSynMemo::replaceRange(long start, long end, const QByteArray& utf8) {

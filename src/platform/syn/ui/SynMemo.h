@@ -120,6 +120,10 @@ public:
     // Colours the text up to `to` (-1: all of it) with the highlighter, from the start of the line
     // where the colouring stands; nothing without a highlighter.
     void colourTo(long to);
+    // Documents just filled are coloured to their end once their text has stopped coming for a
+    // moment (see IdleHold in the source). A caller that knows no more is coming (the end of the
+    // start-up, while its window still waits to close) lets that colouring start at once.
+    static void TextSettled();
 
     // Keys the program's main window uses for its own commands (its command table's shortcuts and
     // the function keys of its key handler, set once by the main window before any editor exists)

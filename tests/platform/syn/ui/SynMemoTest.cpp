@@ -557,6 +557,27 @@ TEST(SynMemoColouring, TypingAfterAJumpLeavesTheCatchingUpToThePause) {
 // later jump into it finds its colours there; the colours are those a colouring from scratch gives.
 // Once a key has changed the text, text beyond the view is again coloured only when it is shown:
 // an edit at the top of a large document does not have all the text behind it coloured anew.
+// At the end of the start-up no more text is coming into the documents just read: their colouring
+// starts on the next pass of the event loop instead of waiting for the text to stop coming.
+TEST(SynMemoColouring, TextSettledStartsTheColouringOfNewTextAtOnce) {
+    using B = QsciScintillaBase;
+    QByteArray page;
+    for (int i = 0; page.size() < 512 * 1024; ++i)
+        page += "<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) + "</p>\r\n";
+    TSynMemo memo;
+    memo.setHighlighter(new QsciLexerHTML);
+    memo.loadEditorUtf8(page);
+    ASSERT_EQ(memo.SendScintilla(B::SCI_GETENDSTYLED), 0);
+    TSynMemo::TextSettled();
+    // Passes of the event loop that do not wait: only a timer due at once runs in them.
+    for (int pass = 0; pass < 20 && memo.SendScintilla(B::SCI_GETENDSTYLED) == 0; ++pass)
+        QApplication::processEvents();
+    EXPECT_GT(memo.SendScintilla(B::SCI_GETENDSTYLED), 0) << "the colouring still waited";
+    const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+    ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000));
+    EXPECT_TRUE(colouredAlike(memo));
+}
+
 TEST(SynMemoColouring, NewTextIsColouredToItsEndWhileIdleUntilAKeyChangesIt) {
     using B = QsciScintillaBase;
     QByteArray page;
