@@ -563,7 +563,8 @@ TEST(SynMemoColouring, TextSettledStartsTheColouringOfNewTextAtOnce) {
     using B = QsciScintillaBase;
     QByteArray page;
     for (int i = 0; page.size() < 512 * 1024; ++i)
-        page += "<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) + "</p>\r\n";
+        page +=
+            "<p class=\"c" + QByteArray::number(i % 97) + "\">Zeile " + QByteArray::number(i) + "</p>\r\n";
     TSynMemo memo;
     memo.setHighlighter(new QsciLexerHTML);
     memo.loadEditorUtf8(page);
