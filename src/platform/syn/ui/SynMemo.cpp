@@ -1049,7 +1049,14 @@ void TSynMemo::colourTo(long to) {
     const long from = SendScintilla(
         SCI_POSITIONFROMLINE,
         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
+    // The colours and line states the highlighter sets are no change of the text: nobody listens for
+    // them, and over a large text they come by the million.
+    const unsigned long mask = static_cast<unsigned long>(SendScintilla(SCI_GETMODEVENTMASK));
+    SendScintilla(
+        SCI_SETMODEVENTMASK,
+        mask & ~static_cast<unsigned long>(SC_MOD_CHANGESTYLE | SC_MOD_CHANGELINESTATE | SC_MOD_CHANGEFOLD));
     SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
 
 QsciLexer* TSynMemo::highlighter() const {
