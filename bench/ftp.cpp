@@ -1,8 +1,9 @@
 // FTP against the loopback test server (tests/fixtures/ftpd.py): a 100 MB download and the listing of
 // a folder of 10,000 files, each a whole session (log in, transfer, done) of our client against curl on
-// the same URL. Median of 5 runs of each, taken in turns, after one untimed round (the loopback server is
-// Python: single runs vary a lot on a busy machine). Each side's download must hold the served file's
-// bytes, and each side's listing the folder's entries (MLSD on both sides).
+// the same URL (for the listing, after the home folder, as the client lists it on connecting). Median of 5
+// runs of each, taken in turns, after one untimed round (the loopback server is Python: single runs vary a
+// lot on a busy machine). Each side's download must hold the served file's bytes, and each side's listing the
+// folder's entries (MLSD on both sides).
 #include "BenchCommon.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpListing.h"
@@ -160,10 +161,13 @@ int main(int argc, char** argv) {
         bench::waitFor([&] { return done; }, 5);
     };
     // The client needs types, sizes and times and asks for MLSD; curl asking for the same (not for names
-    // only, which costs the server less) does the same job. Its reply, read by the same parser, must give
-    // the entries ours shows.
+    // only, which costs the server less) does the same job. A connection lists the home folder first,
+    // then the folder changed into: curl lists both too, in one session (the home folder's reply goes
+    // nowhere). Its reply for the folder, read by the same parser, must give the entries ours shows.
     QByteArray mlsd;
-    auto peerMlsd = [&] { mlsd = curl({"-s", "--user", userPw, "-X", "MLSD", url + "many/"}); };
+    auto peerMlsd = [&] {
+        mlsd = curl({"-s", "--user", userPw, "-X", "MLSD", "-o", "/dev/null", url, url + "many/"});
+    };
     oursList();
     peerMlsd();
     const auto m = bench::interleaved(5, oursList, peerMlsd);
@@ -175,7 +179,8 @@ int main(int argc, char** argv) {
                                              .constData());
     else
         bench::report("ftpList", m.ours, m.peer,
-                      "curl -X MLSD on the same folder of 10,000 files, the same entries on both sides");
+                      "curl -X MLSD on the home folder and then the same folder of 10,000 files in one "
+                      "session, as the client lists them; the same entries on both sides");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);
