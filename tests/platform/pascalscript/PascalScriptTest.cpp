@@ -894,8 +894,10 @@ double minSeconds(const std::function<void()>& f, int runs = 5) {
 }
 } // namespace
 
-// Long chains of string concatenations compile in time linear in their length: doubling the
-// chain at most about doubles the time (a quadratic compiler would take four times as long). The
+// Long chains of string concatenations compile in time linear in their length: a chain four times
+// as long takes about four times as long, at most twice that on a busy machine (a quadratic compiler
+// would take sixteen times as long; with a chain only twice as long, the margin between the two was
+// within what page faults under load make of a compile of a few milliseconds). The
 // compiler runs without the standard units here, so their registration does not blur the ratio.
 TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
     const auto chain = [](int n, bool withVariable, const char* tail) {
@@ -922,7 +924,7 @@ TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
             h.run(QString::fromStdString(chain(2 * n, withVariable, "  Writeln(IntToStr(Length(s)));\n"))))
             << h.messages().toStdString();
         EXPECT_EQ(h.out, QStringList({QString::number(2 * n * 8 + (withVariable ? 1 : 8))}));
-        const std::string small = chain(n, withVariable, ""), large = chain(2 * n, withVariable, "");
+        const std::string small = chain(n, withVariable, ""), large = chain(4 * n, withVariable, "");
         double tSmall = 1e30, tLarge = 1e30;
         // Interleaved, so a burst of load hits both sides; a compile takes milliseconds, so the best of
         // fifteen: otherwise one slow page fault on a busy machine decides.
@@ -930,11 +932,11 @@ TEST(PascalScriptComplexity, ConcatenationChainsCompileInLinearTime) {
             tSmall = std::min(tSmall, minSeconds([&] { compile(small); }, 3));
             tLarge = std::min(tLarge, minSeconds([&] { compile(large); }, 3));
         }
-        EXPECT_LT(tLarge, 3.0 * tSmall) << "n: " << tSmall << " s, 2n: " << tLarge << " s";
-        // Folding keeps no intermediate results in the program: the bytes of its constants double
-        // with the chain (they grew with its square while every partial string was kept).
+        EXPECT_LT(tLarge, 8.0 * tSmall) << "n: " << tSmall << " s, 4n: " << tLarge << " s";
+        // Folding keeps no intermediate results in the program: the bytes of its constants grow as
+        // the chain does (they grew with its square while every partial string was kept).
         const size_t bytesSmall = compile(small), bytesLarge = compile(large);
-        EXPECT_GE(bytesLarge, size_t(2 * n * 8));
-        EXPECT_LT(bytesLarge, 3 * bytesSmall);
+        EXPECT_GE(bytesLarge, size_t(4 * n * 8));
+        EXPECT_LT(bytesLarge, 6 * bytesSmall);
     }
 }
