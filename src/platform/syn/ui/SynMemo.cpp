@@ -1050,11 +1050,11 @@ void TSynMemo::colourTo(long to) {
         SCI_POSITIONFROMLINE,
         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
     // The colours and line states the highlighter sets are no change of the text: nobody listens for
-    // them, and over a large text they come by the million.
+    // them, and over a large text they come by the million. (Fold levels still go out: the base class
+    // keeps folded lines in view with them.)
     const unsigned long mask = static_cast<unsigned long>(SendScintilla(SCI_GETMODEVENTMASK));
-    SendScintilla(
-        SCI_SETMODEVENTMASK,
-        mask & ~static_cast<unsigned long>(SC_MOD_CHANGESTYLE | SC_MOD_CHANGELINESTATE | SC_MOD_CHANGEFOLD));
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  mask & ~static_cast<unsigned long>(SC_MOD_CHANGESTYLE | SC_MOD_CHANGELINESTATE));
     SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(from), to);
     SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
