@@ -17,9 +17,6 @@ CURL* noHandle() {
     return nullptr;
 }
 void noCleanup(CURL*) {}
-CURLcode noPerform(CURL*) {
-    return CURLE_FAILED_INIT;
-}
 CURLcode noSetopt(CURL*, CURLoption, ...) {
     return CURLE_FAILED_INIT;
 }
@@ -30,6 +27,12 @@ curl_slist* noAppend(curl_slist*, const char*) {
     return nullptr;
 }
 void noFree(curl_slist*) {}
+CURLM* noMulti() {
+    return nullptr;
+}
+CURLMcode noMultiCall(CURLM*) {
+    return CURLM_BAD_HANDLE;
+}
 
 TApi stand_in() {
     TApi a{};
@@ -37,11 +40,12 @@ TApi stand_in() {
     a.easy_init = noHandle;
     a.easy_cleanup = noCleanup;
     a.easy_reset = noCleanup;
-    a.easy_perform = noPerform;
     a.easy_setopt = noSetopt;
     a.easy_strerror = noStrerror;
     a.slist_append = noAppend;
     a.slist_free_all = noFree;
+    a.multi_init = noMulti;
+    a.multi_cleanup = noMultiCall;
     return a;
 }
 
@@ -65,11 +69,17 @@ TApi load() {
     const bool all =
         take(lib, "curl_global_init", a.global_init) && take(lib, "curl_easy_init", a.easy_init) &&
         take(lib, "curl_easy_cleanup", a.easy_cleanup) && take(lib, "curl_easy_reset", a.easy_reset) &&
-        take(lib, "curl_easy_perform", a.easy_perform) && take(lib, "curl_easy_setopt", a.easy_setopt) &&
-        take(lib, "curl_easy_strerror", a.easy_strerror) && take(lib, "curl_slist_append", a.slist_append) &&
-        take(lib, "curl_slist_free_all", a.slist_free_all);
+        take(lib, "curl_easy_setopt", a.easy_setopt) && take(lib, "curl_easy_strerror", a.easy_strerror) &&
+        take(lib, "curl_slist_append", a.slist_append) &&
+        take(lib, "curl_slist_free_all", a.slist_free_all) && take(lib, "curl_multi_init", a.multi_init) &&
+        take(lib, "curl_multi_cleanup", a.multi_cleanup) &&
+        take(lib, "curl_multi_add_handle", a.multi_add_handle) &&
+        take(lib, "curl_multi_remove_handle", a.multi_remove_handle) &&
+        take(lib, "curl_multi_perform", a.multi_perform) && take(lib, "curl_multi_poll", a.multi_poll) &&
+        take(lib, "curl_multi_timeout", a.multi_timeout) &&
+        take(lib, "curl_multi_info_read", a.multi_info_read);
     if (!all) {
-        g_error = QStringLiteral("libcurl.so.4: curl_easy_*");
+        g_error = QStringLiteral("libcurl.so.4: curl_easy_*, curl_multi_*");
         ::dlclose(lib);
         return stand_in();
     }
@@ -103,6 +113,44 @@ bool Loaded() {
 QString Error() {
     Api();
     return g_error;
+}
+
+CURLcode perform(CURLM* multi, CURL* easy, int maxWaitMs) {
+    if (!multi || !easy)
+        return CURLE_FAILED_INIT;
+    const TApi& a = Api();
+    if (a.multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    // Our own loop instead of curl_easy_perform's: when a reused control connection opens its next
+    // data connection, libcurl (7.88) at times has neither a socket nor a timer to wait for, and its
+    // own loop then sleeps a full second; waiting at most a few milliseconds costs nothing else.
+    CURLcode code = CURLE_OK;
+    bool done = false;
+    for (;;) {
+        int running = 0;
+        CURLMcode mc = a.multi_perform(multi, &running);
+        if (mc == CURLM_OK && running) {
+            long wait = -1;
+            a.multi_timeout(multi, &wait);
+            if (wait < 0 || wait > maxWaitMs)
+                wait = maxWaitMs;
+            mc = a.multi_poll(multi, nullptr, 0, int(wait), nullptr);
+        }
+        if (mc != CURLM_OK) {
+            code = mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* msg = a.multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                code = msg->data.result;
+                done = true;
+            }
+        if (done || !running)
+            break;
+    }
+    a.multi_remove_handle(multi, easy);
+    return code;
 }
 
 } // namespace lvCurl

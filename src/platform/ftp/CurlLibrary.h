@@ -19,11 +19,18 @@ struct TApi {
     CURL* (*easy_init)();
     void (*easy_cleanup)(CURL*);
     void (*easy_reset)(CURL*);
-    CURLcode (*easy_perform)(CURL*);
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
     const char* (*easy_strerror)(CURLcode);
     curl_slist* (*slist_append)(curl_slist*, const char*);
     void (*slist_free_all)(curl_slist*);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+    CURLMcode (*multi_timeout)(CURLM*, long*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
     // libssl, found through libcurl's own dependencies; null where libcurl does not use OpenSSL.
     int (*ssl_ctx_set_ex_data)(ssl_ctx_st*, int, void*);
     void* (*ssl_ctx_get_ex_data)(const ssl_ctx_st*, int);
@@ -49,9 +56,6 @@ inline void easy_cleanup(CURL* h) {
 inline void easy_reset(CURL* h) {
     Api().easy_reset(h);
 }
-inline CURLcode easy_perform(CURL* h) {
-    return Api().easy_perform(h);
-}
 template <class T> CURLcode easy_setopt(CURL* h, CURLoption option, T value) {
     return Api().easy_setopt(h, option, value);
 }
@@ -64,5 +68,9 @@ inline curl_slist* slist_append(curl_slist* list, const char* s) {
 inline void slist_free_all(curl_slist* list) {
     Api().slist_free_all(list);
 }
+
+// One request on `easy` driven through `multi` (which keeps the connections between requests),
+// waiting at most `maxWaitMs` for activity before libcurl is asked again; the request's result.
+CURLcode perform(CURLM* multi, CURL* easy, int maxWaitMs);
 
 } // namespace lvCurl

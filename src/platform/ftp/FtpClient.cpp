@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The longest wait for activity on a request before libcurl is asked again.
+constexpr int kPollMs = 10;
+
 QString text(const char* key, const char* german) {
     return LangMessage(QStringLiteral("FtpClient"), QString::fromLatin1(key), QString::fromUtf8(german));
 }
@@ -142,13 +145,11 @@ mode_t currentUmask() {
 struct FtpClient::TWorker {
     // The handle (and with it libcurl) is made by the first request, not with the client.
     explicit TWorker(FtpClient& client) : c(client) {}
-    ~TWorker() {
-        if (h)
-            lvCurl::easy_cleanup(h);
-    }
+    ~TWorker() { closeHandles(); }
 
     FtpClient& c;
     CURL* h = nullptr;
+    CURLM* m = nullptr; // drives the requests on h and keeps the connection between them
     TFtpSettings s;
     QStringList path;
     bool mlsd = true;
@@ -348,7 +349,9 @@ struct FtpClient::TWorker {
     CURLcode perform(const QByteArray& url, const std::function<void()>& extra = {}) {
         if (!h)
             h = lvCurl::easy_init();
-        if (!h)
+        if (!m)
+            m = lvCurl::Api().multi_init();
+        if (!h || !m)
             return CURLE_FAILED_INIT;
         lvCurl::easy_reset(h);
         const QByteArray user = userName().toUtf8();
@@ -397,7 +400,7 @@ struct FtpClient::TWorker {
         featPending = false;
         peerDer.clear();
         peerError = X509_V_OK;
-        const CURLcode code = lvCurl::easy_perform(h);
+        const CURLcode code = lvCurl::perform(m, h, kPollMs);
         lastActivity = Clock::now();
         return code;
     }
@@ -435,9 +438,7 @@ struct FtpClient::TWorker {
     }
 
     void dropConnection() {
-        // A fresh handle: the old one takes its connection (QUIT sent when it still lives) along.
-        lvCurl::easy_cleanup(h);
-        h = lvCurl::easy_init();
+        freshHandle();
         cache.clear();
         path.clear();
         {
@@ -534,8 +535,7 @@ struct FtpClient::TWorker {
         if (!c.m_abort)
             return false;
         connectFailed(text("connectCancelled", "Der Verbindungsaufbau wurde abgebrochen."));
-        lvCurl::easy_cleanup(h);
-        h = lvCurl::easy_init();
+        freshHandle();
         return true;
     }
 
@@ -597,9 +597,18 @@ struct FtpClient::TWorker {
         }
     }
 
+    // Handles that no longer hold the connection (QUIT sent when it still lives).
     void freshHandle() {
-        lvCurl::easy_cleanup(h);
+        closeHandles();
         h = lvCurl::easy_init();
+    }
+    void closeHandles() {
+        if (m)
+            lvCurl::Api().multi_cleanup(m);
+        m = nullptr;
+        if (h)
+            lvCurl::easy_cleanup(h);
+        h = nullptr;
     }
 
     void connectAttempts(const TFtpSettings& settings) {
@@ -657,8 +666,7 @@ struct FtpClient::TWorker {
             }
             if (code == CURLE_LOGIN_DENIED) {
                 connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
-                lvCurl::easy_cleanup(h);
-                h = lvCurl::easy_init();
+                freshHandle();
                 return;
             }
             if (!unreachable(code) || attempt >= t.retries) {
@@ -670,8 +678,7 @@ struct FtpClient::TWorker {
                               where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
                 connectFailed(msg);
-                lvCurl::easy_cleanup(h);
-                h = lvCurl::easy_init();
+                freshHandle();
                 return;
             }
             log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."),

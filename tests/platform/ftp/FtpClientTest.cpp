@@ -7,6 +7,7 @@
 #include "platform/ftp/FtpListing.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -661,6 +662,26 @@ TEST_F(FtpClientTest, DisconnectEndsTheSession) {
     EXPECT_FALSE(r.client.IsConnected());
     ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
     EXPECT_EQ(r.errors.size(), 1); // not connected
+}
+
+// Every listing after the first on one connection opens a new data connection; none of them may wait
+// for nothing (libcurl's own request loop slept a full second in about one of five).
+TEST_F(FtpClientTest, ListingsOnOneConnectionDoNotStall) {
+    TFtpTestServer server(root);
+    ASSERT_TRUE(server.ok());
+    TRecorder r;
+    ASSERT_TRUE(r.connect(userSettings(server)));
+    int slow = 0;
+    for (int i = 0; i < 25; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(r.run([&] { r.client.Refresh(false); }));
+        if (t.elapsed() >= 900)
+            ++slow;
+    }
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    EXPECT_EQ(r.listings.size(), 26);
+    EXPECT_LE(slow, 1); // one for a machine under load
 }
 
 // A server that names UTF8 in its FEAT reply is told that names come as UTF-8, before the first
