@@ -80,10 +80,27 @@ bool matchSet(QStringView p, qsizetype i, QChar c, bool ignoreCase, qsizetype& n
     return hit != negated;
 }
 
+inline bool sameChar(QChar pc, QChar c, bool ignoreCase) {
+    return pc == c || (ignoreCase && pc.toLower() == c.toLower());
+}
+
 bool match(QStringView name, QStringView p, bool ignoreCase) {
     if (!setsWellFormed(p))
         return false;
     const qsizetype n = name.size(), m = p.size();
+    // Plain characters behind the last star ("*.php") must end the name: checked first, that turns
+    // most names away before the walk. Behind the last "]" no set starts (sets are well formed).
+    qsizetype tail = m;
+    while (tail > 0 && p[tail - 1] != '*' && p[tail - 1] != '?' && p[tail - 1] != ']')
+        --tail;
+    if (tail > 0 && tail < m && p[tail - 1] == '*') {
+        const qsizetype from = n - (m - tail);
+        if (from < 0)
+            return false;
+        for (qsizetype k = tail; k < m; ++k)
+            if (!sameChar(p[k], name[from + k - tail], ignoreCase))
+                return false;
+    }
     qsizetype ni = 0, pi = 0;
     qsizetype starP = -1, starN = 0; // pattern position behind the last "*", and where its run ends
     while (ni < n) {
@@ -106,7 +123,7 @@ bool match(QStringView name, QStringView p, bool ignoreCase) {
             else if (pc == '[')
                 ok = matchSet(p, pi, c, ignoreCase, nextP);
             else
-                ok = pc == c || (ignoreCase && pc.toLower() == c.toLower());
+                ok = sameChar(pc, c, ignoreCase);
             if (ok) {
                 ++ni;
                 pi = nextP;
@@ -115,9 +132,14 @@ bool match(QStringView name, QStringView p, bool ignoreCase) {
         }
         if (starP < 0)
             return false;
-        // Let the last star take one more character and try again behind it.
+        // Let the last star take one more character and try again behind it; a plain character behind
+        // the star can only match at its next occurrence in the name.
         pi = starP;
-        ni = ++starN;
+        ++starN;
+        if (const QChar first = p[starP]; first != '?' && first != '[')
+            while (starN < n && !sameChar(first, name[starN], ignoreCase))
+                ++starN;
+        ni = starN;
     }
     while (pi < m && p[pi] == '*')
         ++pi;

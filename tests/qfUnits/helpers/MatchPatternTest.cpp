@@ -13,12 +13,14 @@ namespace {
 
 // Asks bash itself: [[ name == pattern ]] with the pattern unquoted is glob matching of the whole
 // name. LC_ALL=C makes ranges byte ranges; extglob is off so only *, ? and [...] are special.
-std::vector<bool> bashMatches(const std::vector<std::pair<QString, QString>>& cases) {
-    QStringList args = {"--norc", "--noprofile", "-c",
-                        "shopt -u extglob nocasematch; "
-                        "for ((i=1; i<=$#; i+=2)); do j=$((i+1)); n=${!i}; p=${!j}; "
-                        "if [[ $n == $p ]]; then echo 1; else echo 0; fi; done",
-                        "oracle"};
+std::vector<bool> bashMatches(const std::vector<std::pair<QString, QString>>& cases,
+                              bool ignoreCase = false) {
+    QStringList args = {
+        "--norc", "--noprofile", "-c",
+        QStringLiteral("shopt -u extglob; shopt -%1 nocasematch; ").arg(ignoreCase ? 's' : 'u') +
+            "for ((i=1; i<=$#; i+=2)); do j=$((i+1)); n=${!i}; p=${!j}; "
+            "if [[ $n == $p ]]; then echo 1; else echo 0; fi; done",
+        "oracle"};
     for (const auto& c : cases)
         args << c.first << c.second;
     QProcess p;
@@ -113,6 +115,28 @@ TEST(MatchPattern, AgreesWithBashOnRandomCases) {
         cases.emplace_back(name, pattern);
     }
     expectAgreesWithBash(cases);
+}
+
+// File masks match without regard to case: bash with nocasematch as the oracle, on mixed-case names
+// and patterns where a star is followed by letters, sets and single characters.
+TEST(MatchPattern, FileMasksAgreeWithCaselessBash) {
+    QRandomGenerator rng(20261217);
+    const QStringList atoms = {"a", "B", "b", "A", "*", "?", "[ab]", "[^A]", "[A-b]"};
+    std::vector<std::pair<QString, QString>> cases;
+    for (int i = 0; i < 2000; ++i) {
+        QString pattern, name;
+        const int pl = rng.bounded(1, 8), nl = rng.bounded(0, 12);
+        for (int k = 0; k < pl; ++k)
+            pattern += atoms[rng.bounded(atoms.size())];
+        for (int k = 0; k < nl; ++k)
+            name += QChar("aAbB"[rng.bounded(4)]);
+        cases.emplace_back(name, pattern);
+    }
+    const auto expected = bashMatches(cases, true);
+    ASSERT_EQ(expected.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(MatchFileMask(cases[i].first, cases[i].second), expected[i])
+            << "name '" << cases[i].first.toStdString() << "' mask '" << cases[i].second.toStdString() << "'";
 }
 
 TEST(MatchPattern, MalformedSetsNeverMatch) {
