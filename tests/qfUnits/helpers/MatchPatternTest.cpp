@@ -46,6 +46,23 @@ void expectAgreesWithBash(const std::vector<std::pair<QString, QString>>& cases)
             << "'";
 }
 
+// Deterministic random patterns of `atoms` and names of `letters`, so stars, sets and literals interact.
+std::vector<std::pair<QString, QString>> randomCases(quint32 seed, int count, const QStringList& atoms,
+                                                     const QString& letters) {
+    QRandomGenerator rng(seed);
+    std::vector<std::pair<QString, QString>> cases;
+    for (int i = 0; i < count; ++i) {
+        QString pattern, name;
+        const int pl = rng.bounded(1, 8), nl = rng.bounded(0, 12);
+        for (int k = 0; k < pl; ++k)
+            pattern += atoms[rng.bounded(atoms.size())];
+        for (int k = 0; k < nl; ++k)
+            name += letters[rng.bounded(letters.size())];
+        cases.emplace_back(name, pattern);
+    }
+    return cases;
+}
+
 } // namespace
 
 TEST(MatchPattern, AgreesWithBashOnTable) {
@@ -97,41 +114,16 @@ TEST(MatchPattern, AgreesWithBashOnTable) {
 }
 
 TEST(MatchPattern, AgreesWithBashOnRandomCases) {
-    // Deterministic random patterns over a small alphabet, so stars, sets and literals interact.
-    QRandomGenerator rng(20261216);
-    const QStringList atoms = {"a", "b", "c", "*", "?", "[ab]", "[^a]", "[a-b]", "[!c]"};
-    std::vector<std::pair<QString, QString>> cases;
-    for (int i = 0; i < 3000; ++i) {
-        QString pattern, name;
-        const int pl = rng.bounded(1, 8), nl = rng.bounded(0, 12);
-        for (int k = 0; k < pl; ++k) {
-            QString atom = atoms[rng.bounded(atoms.size())];
-            if (atom == "[!c]") // our negation is "^" only; bash reads both the same
-                atom = "[^c]";
-            pattern += atom;
-        }
-        for (int k = 0; k < nl; ++k)
-            name += QChar("abc"[rng.bounded(3)]);
-        cases.emplace_back(name, pattern);
-    }
-    expectAgreesWithBash(cases);
+    // Our negation is "^" only (bash reads "!" the same).
+    expectAgreesWithBash(
+        randomCases(20261216, 3000, {"a", "b", "c", "*", "?", "[ab]", "[^a]", "[a-b]", "[^c]"}, "abc"));
 }
 
 // File masks match without regard to case: bash with nocasematch as the oracle, on mixed-case names
 // and patterns where a star is followed by letters, sets and single characters.
 TEST(MatchPattern, FileMasksAgreeWithCaselessBash) {
-    QRandomGenerator rng(20261217);
-    const QStringList atoms = {"a", "B", "b", "A", "*", "?", "[ab]", "[^A]", "[A-b]"};
-    std::vector<std::pair<QString, QString>> cases;
-    for (int i = 0; i < 2000; ++i) {
-        QString pattern, name;
-        const int pl = rng.bounded(1, 8), nl = rng.bounded(0, 12);
-        for (int k = 0; k < pl; ++k)
-            pattern += atoms[rng.bounded(atoms.size())];
-        for (int k = 0; k < nl; ++k)
-            name += QChar("aAbB"[rng.bounded(4)]);
-        cases.emplace_back(name, pattern);
-    }
+    const auto cases =
+        randomCases(20261217, 2000, {"a", "B", "b", "A", "*", "?", "[ab]", "[^A]", "[A-b]"}, "aAbB");
     const auto expected = bashMatches(cases, true);
     ASSERT_EQ(expected.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i)
