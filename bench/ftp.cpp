@@ -3,7 +3,11 @@
 // the same URL (for the listing, after the home folder, as the client lists it on connecting). Median of 5
 // runs of each, taken in turns, after one untimed round (the loopback server is Python: single runs vary a
 // lot on a busy machine). Each side's download must hold the served file's bytes, and each side's listing the
-// folder's entries (MLSD on both sides).
+// folder's entries (MLSD on both sides). curl is asked to do what the client does on every connection:
+// try to encrypt it (--ssl: AUTH SSL, then AUTH TLS, both refused by the test server) and ask for UTF-8
+// names (OPTS UTF8 ON, whose refusal it is told to pass over). The client asks FEAT once and then sends
+// OPTS once; curl sends OPTS before each of its transfers: for the listing's two, the same number of
+// exchanges.
 #include "BenchCommon.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpListing.h"
@@ -56,7 +60,8 @@ TFtpSettings settings(int port) {
 // curl's output; empty where it failed.
 QByteArray curl(const QStringList& args) {
     QByteArray out;
-    return bench::runTool("curl", args, {}, {}, &out) ? out : QByteArray();
+    const QStringList asTheClient = {"--ssl", "-Q", "*OPTS UTF8 ON"};
+    return bench::runTool("curl", asTheClient + args, {}, {}, &out) ? out : QByteArray();
 }
 
 QByteArray readAll(const QString& path) {
@@ -137,8 +142,10 @@ int main(int argc, char** argv) {
     else if (readAll(peerLocal) != served)
         bench::reportMismatch("ftpDownload", "curl's download is not the served file");
     else
-        bench::report("ftpDownload", d.ours, d.peer,
-                      "curl on the same 100 MB file, both downloads byte-identical to the served one");
+        bench::report(
+            "ftpDownload", d.ours, d.peer,
+            "curl (trying encryption and UTF-8 names as the client does) on the same 100 MB file, both "
+            "downloads byte-identical to the served one");
 
     QStringList expected;
     for (int i = 0; i < 10000; ++i)
@@ -179,7 +186,8 @@ int main(int argc, char** argv) {
                                              .constData());
     else
         bench::report("ftpList", m.ours, m.peer,
-                      "curl -X MLSD on the home folder and then the same folder of 10,000 files in one "
+                      "curl (trying encryption and UTF-8 names as the client does) -X MLSD on the home "
+                      "folder and then the same folder of 10,000 files in one "
                       "session, as the client lists them; the same entries on both sides");
 
     server.closeWriteChannel();
