@@ -25,6 +25,10 @@ void setUp() {
     QDir().mkpath(h + "/.cache");
     QDir().mkpath(h + "/runtime");
     QFile::setPermissions(h + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The temporary folder too: the program keeps its own folder there per user (its upload copies,
+    // for one, removed once stored), which tests running side by side would otherwise share.
+    QDir().mkpath(h + "/tmp");
+    setenv("TMPDIR", qPrintable(h + "/tmp"), 1);
     setenv("HOME", qPrintable(h), 1);
     setenv("XDG_CONFIG_HOME", qPrintable(h + "/.config"), 1);
     setenv("XDG_DATA_HOME", qPrintable(h + "/.local/share"), 1);

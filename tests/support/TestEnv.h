@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
-// Every test process runs with HOME and the XDG folders pointed at a private temporary folder, so no
-// test ever touches the real user's files.
+// Every test process runs with HOME, the XDG folders and TMPDIR pointed at a private temporary folder,
+// so no test ever touches the real user's files or another test's.
 namespace TestEnv {
 void setUp();                         // called once by the test mains
 QString home();                       // the temporary home folder
