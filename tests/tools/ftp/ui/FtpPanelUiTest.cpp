@@ -440,7 +440,7 @@ TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
     ASSERT_TRUE(disconnect());
     boxes.clear();
     answers.clear();
-    ASSERT_TRUE(connectAnonymously());
+    ASSERT_TRUE(connectAnonymously()) << qPrintable(panel->Messenger()->toPlainText());
     EXPECT_TRUE(panel->Client().IsConnected());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.value(0).text);
     ASSERT_TRUE(disconnect());
