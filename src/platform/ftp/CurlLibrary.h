@@ -68,6 +68,12 @@ inline curl_slist* slist_append(curl_slist* list, const char* s) {
 inline void slist_free_all(curl_slist* list) {
     Api().slist_free_all(list);
 }
+inline CURLM* multi_init() {
+    return Api().multi_init();
+}
+inline void multi_cleanup(CURLM* m) {
+    Api().multi_cleanup(m);
+}
 
 // One request on `easy` driven through `multi` (which keeps the connections between requests),
 // waiting at most `maxWaitMs` for activity before libcurl is asked again; the request's result.

@@ -350,7 +350,7 @@ struct FtpClient::TWorker {
         if (!h)
             h = lvCurl::easy_init();
         if (!m)
-            m = lvCurl::Api().multi_init();
+            m = lvCurl::multi_init();
         if (!h || !m)
             return CURLE_FAILED_INIT;
         lvCurl::easy_reset(h);
@@ -438,7 +438,7 @@ struct FtpClient::TWorker {
     }
 
     void dropConnection() {
-        freshHandle();
+        closeHandles();
         cache.clear();
         path.clear();
         {
@@ -535,7 +535,7 @@ struct FtpClient::TWorker {
         if (!c.m_abort)
             return false;
         connectFailed(text("connectCancelled", "Der Verbindungsaufbau wurde abgebrochen."));
-        freshHandle();
+        closeHandles();
         return true;
     }
 
@@ -597,14 +597,11 @@ struct FtpClient::TWorker {
         }
     }
 
-    // Handles that no longer hold the connection (QUIT sent when it still lives).
-    void freshHandle() {
-        closeHandles();
-        h = lvCurl::easy_init();
-    }
+    // Lets go of the handles and with them the connection (QUIT sent when it still lives); the next
+    // request makes new ones.
     void closeHandles() {
         if (m)
-            lvCurl::Api().multi_cleanup(m);
+            lvCurl::multi_cleanup(m);
         m = nullptr;
         if (h)
             lvCurl::easy_cleanup(h);
@@ -614,8 +611,9 @@ struct FtpClient::TWorker {
     void connectAttempts(const TFtpSettings& settings) {
         if (c.m_connected)
             dropConnection();
-        // A new handle: nothing of an earlier session (TLS sessions included) carries over.
-        freshHandle();
+        // New handles for the first request: nothing of an earlier session (TLS sessions included)
+        // carries over.
+        closeHandles();
         s = settings;
         mlsd = true;
         path.clear();
@@ -640,7 +638,7 @@ struct FtpClient::TWorker {
                 return;
             if (code == CURLE_PEER_FAILED_VERIFICATION && !peerDer.isEmpty()) {
                 if (askTrust()) {
-                    freshHandle();
+                    closeHandles();
                     --attempt; // the same attempt, with the certificate now known
                     continue;
                 }
@@ -650,7 +648,7 @@ struct FtpClient::TWorker {
                     qfFormat(text("certRefused",
                                   "Keine Verbindung zu %s: dem Zertifikat des Servers wird nicht vertraut."),
                              where()));
-                freshHandle();
+                closeHandles();
                 return;
             }
             if (cancelled())
@@ -661,12 +659,12 @@ struct FtpClient::TWorker {
                                                 "Zertifikat wurde vertraut, daher wird nicht unverschlüsselt "
                                                 "verbunden."),
                              where()));
-                freshHandle();
+                closeHandles();
                 return;
             }
             if (code == CURLE_LOGIN_DENIED) {
                 connectFailed(qfFormat(text("denied", "Die Anmeldung an %s wurde abgelehnt."), where()));
-                freshHandle();
+                closeHandles();
                 return;
             }
             if (!unreachable(code) || attempt >= t.retries) {
@@ -678,7 +676,7 @@ struct FtpClient::TWorker {
                               where(), reason(code), attempt + 1)
                         : qfFormat(text("failed", "Fehler: %s"), reason(code));
                 connectFailed(msg);
-                freshHandle();
+                closeHandles();
                 return;
             }
             log(qfFormat(text("retry", "Keine Verbindung (%s). Neuer Versuch %d von %d in %d s."),
