@@ -42,7 +42,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void TMainForm::TDocumentStateDeleter::operator()(TDocumentState* p) const {
     // The main window is going: its document windows go first, while the state they report to still
@@ -361,11 +366,23 @@ int ConfirmOpenAgain(QMdiArea* mdi, const QString& path, const TMainForm::TFound
 }
 
 std::function<qint64()> AvailableMemoryBytes = [] {
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("MemAvailable:"))
-                return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    // Asked at every opening: read without a line list ("MemAvailable:" is near the top).
+    char buf[4096];
+    qint64 got = -1;
+    if (const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        got = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+    }
+    if (got > 0) {
+        buf[got] = '\0';
+        static constexpr char kKey[] = "\nMemAvailable:";
+        if (const char* at = std::strstr(buf, kKey)) {
+            char* end = nullptr;
+            const long long kb = std::strtoll(at + sizeof kKey - 1, &end, 10);
+            if (end != at + sizeof kKey - 1)
+                return qint64(kb) * 1024;
+        }
+    }
     return std::numeric_limits<qint64>::max();
 };
 

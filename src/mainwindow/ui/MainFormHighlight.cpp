@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,7 @@
 #include <QSpinBox>
 
 #include <QTimer>
+#include <array>
 #include <limits>
 
 namespace {
@@ -67,9 +69,14 @@ void checkItem(TMainForm* f, const QString& name) {
             a->setChecked(true);
 }
 
-// A bookmark picture: a small flag with the bookmark's digit.
+// A bookmark picture: a small flag with the bookmark's digit. Drawn once for the program's run:
+// every new editor gets all ten.
 QPixmap bookmarkPixmap(int n) {
-    QPixmap pm(14, 14);
+    static std::array<QImage, 10> drawn;
+    QImage& pm = drawn[std::size_t(n)];
+    if (!pm.isNull())
+        return QPixmap::fromImage(pm);
+    pm = QImage(14, 14, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -82,7 +89,8 @@ QPixmap bookmarkPixmap(int n) {
     f.setBold(true);
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, QString::number(n));
-    return pm;
+    p.end();
+    return QPixmap::fromImage(pm);
 }
 
 // New variables show up in the PHP list while the user types: a pass is asked for once typing has

@@ -2,6 +2,7 @@
 // and panels in the "ToolBar_" sections of settings.ini.
 #include "mainwindow/Themes.h"
 #include "mainwindow/ToolBarLayout.h"
+#include "mainwindow/ui/LorvinApplication.h"
 #include "mainwindow/ui/MainForm.h"
 #include "platform/syn/ui/SynHighlighters.h"
 #include "platform/syn/ui/SynMemo.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QToolBar>
 
 #include <algorithm>
@@ -111,9 +111,8 @@ bool TMainForm::SetTheme(const QString& requested) {
         return false;
     m_theme = name;
     if (qApp) {
-        if (!qApp->style() ||
-            qApp->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (!IsLorvinStyle(qApp->style()))
+            qApp->setStyle(NewLorvinStyle());
         const QPalette before = QApplication::palette();
         const QPalette after = ThemePalette(name);
         QApplication::setPalette(after);

@@ -13,8 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -84,32 +82,43 @@ struct TFormProbe {
         };
         qsizetype i = 0;
 #if defined(__SSE2__)
-        // The bits set in a mask of sixteen (without relying on a POPCNT instruction).
-        static constexpr auto bitsIn = [] {
-            std::array<unsigned char, 256> t{};
-            for (unsigned v = 0; v < 256; ++v)
-                t[v] = static_cast<unsigned char>(std::popcount(v));
-            return t;
-        }();
-        const auto bits = [](unsigned m) { return qint64(bitsIn[m & 0xFF]) + bitsIn[m >> 8]; };
-        // Sixteen bytes at a time: one mask each of CRs, LFs, NULs and bytes above 127, counted by
-        // their bits; an LF whose bit follows a CR's ends a CR LF.
-        const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), nuls = _mm_setzero_si128();
-        for (; n - i >= 16; i += 16) {
+        // Sixteen bytes at a time, counted in byte-wide lanes: a compare gives -1 in each lane that
+        // matches, and subtracting it adds one there. The lanes are summed before they can overflow.
+        // An LF ends a CR LF when the byte before it (the same sixteen loaded one byte earlier) is a
+        // CR; the first byte, whose predecessor ended the last piece, is looked at on its own.
+        if (n > 0)
+            byte(i++);
+        const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+        __m128i highs = zero, crAt = zero, lfAt = zero, crlfAt = zero, nulAt = zero;
+        const auto sum = [&zero](__m128i lanes) {
+            const __m128i s = _mm_sad_epu8(lanes, zero);
+            return qint64(_mm_cvtsi128_si64(s)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+        };
+        const auto flush = [&] {
+            highBytes += sum(highs);
+            cr += sum(crAt);
+            lf += sum(lfAt);
+            crlf += sum(crlfAt);
+            highs = crAt = lfAt = crlfAt = zero;
+        };
+        for (int blocks = 0; n - i >= 16; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            const unsigned hi = unsigned(_mm_movemask_epi8(v));
-            const unsigned c = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-            const unsigned l = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-            const unsigned z = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)));
-            if ((hi | c | l | z) != 0) {
-                highBytes += bits(hi);
-                cr += bits(c);
-                lf += bits(l);
-                crlf += bits(l & ((c << 1) | (afterCr ? 1u : 0u)));
-                nul = nul || z != 0;
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
+            const __m128i isLf = _mm_cmpeq_epi8(v, lfs);
+            highs = _mm_sub_epi8(highs, _mm_cmplt_epi8(v, zero)); // bytes above 127, signed below 0
+            crAt = _mm_sub_epi8(crAt, _mm_cmpeq_epi8(v, crs));
+            lfAt = _mm_sub_epi8(lfAt, isLf);
+            crlfAt = _mm_sub_epi8(crlfAt, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, crs)));
+            nulAt = _mm_or_si128(nulAt, _mm_cmpeq_epi8(v, zero));
+            if (++blocks == 255) {
+                flush();
+                blocks = 0;
             }
-            afterCr = (c >> 15) != 0;
         }
+        flush();
+        nul = nul || _mm_movemask_epi8(nulAt) != 0;
+        if (i > 0)
+            afterCr = d[i - 1] == '\r';
 #else
         // Text is mostly plain ASCII without breaks: eight bytes that hold no CR, LF, NUL or byte
         // above 127 are passed over at once (the test may flag a word that holds none; such a word is
@@ -619,21 +628,28 @@ long LongestLineCharacters(TSynMemo* editor, long atLeast) {
     const long len = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto* d = reinterpret_cast<const char*>(
         editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    if (!d || len <= 0)
+    if (!d || len <= 0 || atLeast < 0)
         return 0;
+    // A line of more than `atLeast` characters has more than `atLeast` bytes. Every line that ends
+    // within the next `atLeast` + 1 bytes is shorter: the walk jumps to the last line break there
+    // (found from the window's end, a few bytes back in a text of usual lines) and measures only a
+    // line that runs through a whole window.
     long longest = 0;
     long start = 0;
-    while (start <= len) {
-        const void* nl = start < len ? std::memchr(d + start, '\n', size_t(len - start)) : nullptr;
+    while (len - start > atLeast) { // what is left is no longer than `atLeast` bytes
+        const long window = atLeast + 1;
+        if (const void* last = memrchr(d + start, '\n', size_t(window))) {
+            start = long(static_cast<const char*>(last) - d) + 1;
+            continue;
+        }
+        const void* nl = std::memchr(d + start + window, '\n', size_t(len - start - window));
         const long end = nl ? long(static_cast<const char*>(nl) - d) : len;
         long stop = end;
         if (stop > start && d[stop - 1] == '\r')
             --stop;
-        if (stop - start > atLeast && stop - start > longest)
+        if (stop - start > atLeast)
             longest = std::max(longest, long(editor->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
                                                                    static_cast<unsigned long>(start), stop)));
-        if (!nl)
-            break;
         start = end + 1;
     }
     return longest > atLeast ? longest : 0;

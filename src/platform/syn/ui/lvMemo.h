@@ -63,9 +63,9 @@ bool MemoTextIsAscii(const TSynMemo* editor);
 // Whether the editor's text holds anything but white space. Reads the buffer in place up to the first
 // such character, so a large document costs nothing when it starts with text.
 bool MemoTextNotBlank(const TSynMemo* editor);
-// The number of characters of the document's longest line (line breaks not counted). Walks the buffer
-// once; characters are counted only on lines with more bytes than `atLeast`, and 0 is returned when
-// no line has more.
+// The number of characters of the document's longest line (line breaks not counted) when it has more
+// than `atLeast`, else 0. Only lines with more bytes than `atLeast` are measured; the others are
+// passed over a window of `atLeast` bytes at a time.
 long LongestLineCharacters(TSynMemo* editor, long atLeast);
 // Repaints the lines that are visible in the editor's window.
 void RepaintVisibleLines(TSynMemo* editor);

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -476,7 +477,9 @@ TEST_F(MainFormUi, ThemeSwitchRecoloursLiveAndFromTheMenu) {
     EXPECT_EQ(f->CurrentTheme(), "Relifer");
     EXPECT_TRUE(item->isChecked());
     EXPECT_FALSE(f->FindAction("TSB_Theme_Dream")->isChecked());
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), ThemePalette("Relifer").color(QPalette::Base));
     const QColor dock = ThemeDockColour("Relifer");
     EXPECT_EQ(f->Commands().toolBar("TBFile")->palette().color(QPalette::Window), dock);

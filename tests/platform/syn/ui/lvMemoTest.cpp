@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -106,6 +107,52 @@ TEST(SelectEditorLine, SelectsWholeLinesOnly) {
 
     memo.setText("");
     EXPECT_FALSE(SelectEditorLine(&memo, 1));
+}
+
+TEST(LongestLineCharacters, MeasuresOnlyLinesLongerThanTheLimit) {
+    TlvMemo memo;
+    struct Case {
+        QString text;
+        long atLeast;
+        long expected;
+    };
+    const QString a20(20, QLatin1Char('a'));
+    const Case cases[] = {
+        {"", 5, 0},
+        {"abc\ndef", 5, 0},
+        {"abcdef\nx", 5, 6},
+        {"abcde\r\n", 5, 0},                    // the CR of the break is not counted
+        {"x\nabcdefgh\nyy\n123456789012", 5, 12}, // the last line has no break
+        {QString("ab\n").repeated(10) + a20 + "\n" + QString("cd\n").repeated(5), 5, 20},
+        {"aaaaaaa\nbbbbbbbbbb\nccccccc", 5, 10},
+        {"a\r\nqqqqqqq\r\n", 5, 7},
+        {QString(6, QChar(0xE4)), 6, 0}, // 12 bytes, 6 characters
+        {QString(6, QChar(0xE4)), 5, 6},
+        {"abcdef", 6, 0},
+    };
+    for (const Case& c : cases) {
+        memo.setText(c.text);
+        EXPECT_EQ(LongestLineCharacters(&memo, c.atLeast), c.expected) << c.text.toStdString();
+    }
+    EXPECT_EQ(LongestLineCharacters(nullptr, 5), 0);
+
+    // Lines of every length around the limit, in random order, against a count of every line.
+    std::srand(7);
+    for (int round = 0; round < 300; ++round) {
+        const long atLeast = 3 + std::rand() % 5;
+        QString text;
+        long longest = 0;
+        for (int line = std::rand() % 12; line > 0; --line) {
+            const int n = std::rand() % int(2 * atLeast + 2);
+            text += QString(n, QChar(std::rand() % 3 == 0 ? 0xFC : 'x'));
+            longest = std::max<long>(longest, n);
+            if (line > 1 || std::rand() % 2)
+                text += std::rand() % 2 ? "\r\n" : "\n";
+        }
+        memo.setText(text);
+        EXPECT_EQ(LongestLineCharacters(&memo, atLeast), longest > atLeast ? longest : 0)
+            << atLeast << " " << text.toStdString();
+    }
 }
 
 TEST(TqfChildInfo, CommentsStayOnOneLineWhateverTheLineBreaks) {
