@@ -121,7 +121,7 @@ TEST(LongestLineCharacters, MeasuresOnlyLinesLongerThanTheLimit) {
         {"", 5, 0},
         {"abc\ndef", 5, 0},
         {"abcdef\nx", 5, 6},
-        {"abcde\r\n", 5, 0},                    // the CR of the break is not counted
+        {"abcde\r\n", 5, 0},                      // the CR of the break is not counted
         {"x\nabcdefgh\nyy\n123456789012", 5, 12}, // the last line has no break
         {QString("ab\n").repeated(10) + a20 + "\n" + QString("cd\n").repeated(5), 5, 20},
         {"aaaaaaa\nbbbbbbbbbb\nccccccc", 5, 10},
