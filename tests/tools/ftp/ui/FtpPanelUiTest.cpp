@@ -363,6 +363,11 @@ TEST_F(FtpPanelUi, SelfSignedCertificateIsAskedTrustedForTheSiteAndUsed) {
 
     // Connects anonymously through the dialog and waits until the log-in has ended either way.
     const auto connectAnonymously = [&] {
+        // Clicked once the command is offered, as the user does: after a disconnect the client is
+        // idle before the window has heard of it, and until then the window may still hold the
+        // command disabled, where a trigger does nothing.
+        if (!waitFor([&] { return action("ftp_connect")->isEnabled(); }))
+            return false;
         TFtpDialog& d = panel->Dialog();
         d.ftp_server->setText("127.0.0.1");
         d.ftp_port->SetText(QString::number(port));
