@@ -492,9 +492,7 @@ struct FtpClient::TWorker {
         for (const QString& name : refused)
             log(qfFormat(text("refused", "Unzulässiger Name in der Liste abgelehnt: \"%s\""),
                          FtpListing::Printable(name)));
-        std::sort(out.begin(), out.end(), [](const TFtpEntry& a, const TFtpEntry& b) {
-            return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-        });
+        FtpListing::SortByName(out);
         cache.insert(key, {Clock::now(), out});
         return true;
     }

@@ -5,6 +5,11 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace FtpListing {
 
 bool IsSafeName(QStringView name) {
@@ -88,9 +93,17 @@ int monthOf(QStringView m) {
     return 0;
 }
 
-template <class Parse> QList<TFtpEntry> parseAll(const QByteArray& data, QStringList* refused, Parse parse) {
+// `nameIsRest`: the parser takes the whole rest of the line after its first space as the name (MLSD),
+// so a UTF-8 name's bytes are taken from the line as they came instead of encoded again.
+template <class Parse>
+QList<TFtpEntry> parseAll(const QByteArray& data, QStringList* refused, bool nameIsRest, Parse parse) {
     QList<TFtpEntry> out;
-    for (QByteArray bytes : data.split('\n')) {
+    for (qsizetype from = 0; from < data.size();) {
+        qsizetype end = data.indexOf('\n', from);
+        if (end < 0)
+            end = data.size();
+        QByteArrayView bytes(data.constData() + from, end - from);
+        from = end + 1;
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         if (bytes.isEmpty())
@@ -99,11 +112,14 @@ template <class Parse> QList<TFtpEntry> parseAll(const QByteArray& data, QString
         QString text = utf8.decode(bytes);
         const bool isUtf8 = !utf8.hasError();
         if (!isUtf8)
-            text = qfCodec::decode(bytes);
+            text = qfCodec::decode(bytes.toByteArray());
         std::optional<TFtpEntry> e = parse(QStringView(text));
         if (!e)
             continue;
-        e->raw = isUtf8 ? e->name.toUtf8() : qfCodec::encode(e->name);
+        if (isUtf8 && nameIsRest)
+            e->raw = bytes.sliced(bytes.indexOf(' ') + 1).toByteArray();
+        else
+            e->raw = isUtf8 ? e->name.toUtf8() : qfCodec::encode(e->name);
         if (!IsSafeName(e->name)) {
             if (refused)
                 refused->append(e->name);
@@ -123,7 +139,13 @@ std::optional<TFtpEntry> ParseMlsdLine(QStringView line) {
     TFtpEntry e;
     e.name = line.mid(space + 1).toString();
     bool typed = false;
-    for (QStringView fact : line.left(space).split(u';', Qt::SkipEmptyParts)) {
+    const QStringView facts = line.left(space);
+    for (qsizetype at = 0; at < facts.size();) {
+        qsizetype semicolon = facts.indexOf(u';', at);
+        if (semicolon < 0)
+            semicolon = facts.size();
+        const QStringView fact = facts.sliced(at, semicolon - at);
+        at = semicolon + 1;
         const qsizetype eq = fact.indexOf(u'=');
         if (eq <= 0)
             continue;
@@ -217,12 +239,59 @@ std::optional<TFtpEntry> ParseListLine(QStringView line, const QDate& now) {
 }
 
 QList<TFtpEntry> ParseMlsd(const QByteArray& data, QStringList* refused) {
-    return parseAll(data, refused, [](QStringView l) { return ParseMlsdLine(l); });
+    return parseAll(data, refused, true, [](QStringView l) { return ParseMlsdLine(l); });
+}
+
+void SortByName(QList<TFtpEntry>& entries) {
+    // Each name is folded once, as the case-blind comparison folds it (character by character, and
+    // compared in UTF-16 units after): that comparison folds both names anew at every step of the
+    // sort, and a folder's names often share long beginnings.
+    const qsizetype n = entries.size();
+    std::vector<std::pair<std::u16string, qsizetype>> keys;
+    keys.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& name = entries[i].name;
+        std::u16string key;
+        key.reserve(size_t(name.size()));
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            char32_t c = name[k].unicode();
+            if (QChar::isHighSurrogate(c) && k + 1 < name.size() && name[k + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), name[++k].unicode());
+            c = QChar::toCaseFolded(c);
+            if (QChar::requiresSurrogates(c)) {
+                key.push_back(QChar::highSurrogate(c));
+                key.push_back(QChar::lowSurrogate(c));
+            } else {
+                key.push_back(char16_t(c));
+            }
+        }
+        keys.emplace_back(std::move(key), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    // The entries follow their keys in place, one cycle of the permutation at a time.
+    std::vector<qsizetype> from(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        from[size_t(i)] = keys[size_t(i)].second;
+    TFtpEntry* e = entries.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (from[size_t(i)] == i)
+            continue;
+        TFtpEntry held = std::move(e[i]);
+        qsizetype j = i;
+        while (from[size_t(j)] != i) {
+            const qsizetype next = from[size_t(j)];
+            e[j] = std::move(e[next]);
+            from[size_t(j)] = j;
+            j = next;
+        }
+        e[j] = std::move(held);
+        from[size_t(j)] = j;
+    }
 }
 
 QList<TFtpEntry> ParseList(const QByteArray& data, QStringList* refused) {
     const QDate today = QDate::currentDate();
-    return parseAll(data, refused, [&today](QStringView l) { return ParseListLine(l, today); });
+    return parseAll(data, refused, false, [&today](QStringView l) { return ParseListLine(l, today); });
 }
 
 } // namespace FtpListing

@@ -41,6 +41,10 @@ std::optional<TFtpEntry> ParseListLine(QStringView line, const QDate& now = QDat
 QList<TFtpEntry> ParseMlsd(const QByteArray& data, QStringList* refused = nullptr);
 QList<TFtpEntry> ParseList(const QByteArray& data, QStringList* refused = nullptr);
 
+// Sorts entries by name without regard to case (the order of QString::compare with
+// Qt::CaseInsensitive); entries whose names differ only in case keep their order.
+void SortByName(QList<TFtpEntry>& entries);
+
 // A name as it may be shown in a log line: control characters as \r, \n, \0 or \xNN.
 QString Printable(QStringView name);
 

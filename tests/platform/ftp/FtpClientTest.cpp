@@ -128,6 +128,58 @@ TEST(FtpListingParser, MlsdFacts) {
     }
 }
 
+TEST(FtpListingParser, SortByNameIsTheCaseBlindOrder) {
+    const auto names = [](const QList<TFtpEntry>& entries) {
+        QStringList out;
+        for (const TFtpEntry& e : entries)
+            out << e.name;
+        return out;
+    };
+    const auto entriesOf = [](const QStringList& list) {
+        QList<TFtpEntry> out;
+        for (const QString& n : list)
+            out.append(TFtpEntry{n, n.toUtf8(), false, false, qsizetype(out.size()), {}});
+        return out;
+    };
+    QList<TFtpEntry> fixed = entriesOf({"b.txt", "README", "a.txt", "readme", "Zeta", "\u00e4rger", "B.txt"});
+    FtpListing::SortByName(fixed);
+    // Names that differ only in case keep the order they came in; a-umlaut comes after z.
+    EXPECT_EQ(names(fixed),
+              (QStringList{"a.txt", "b.txt", "B.txt", "README", "readme", "Zeta", "\u00e4rger"}));
+
+    // Random names over letters in both cases, letters whose folding is special, a character beyond
+    // U+FFFF and one just below it: adjacent entries are in the case-blind comparison's order, equal
+    // ones in their first order, and none is lost.
+    const QStringList alphabet = {"a",      "B",      "b",      "\u00e4",
+                                  "\u00c4", "\u00df", "z",      "\u00e9",
+                                  "\u03a3", "\u03c3", "\u03c2", QString::fromUcs4(U"\U0001F600"),
+                                  "\ue000", "-",      "1"};
+    QRandomGenerator random(11);
+    for (int round = 0; round < 50; ++round) {
+        QStringList list;
+        for (int n = int(random.bounded(40)); n > 0; --n) {
+            QString name;
+            for (int k = 1 + int(random.bounded(4)); k > 0; --k)
+                name += alphabet[int(random.bounded(alphabet.size()))];
+            list << name;
+        }
+        QList<TFtpEntry> entries = entriesOf(list);
+        FtpListing::SortByName(entries);
+        ASSERT_EQ(entries.size(), list.size());
+        QStringList got = names(entries), want = list;
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want);
+        for (qsizetype i = 1; i < entries.size(); ++i) {
+            const int c = QString::compare(entries[i - 1].name, entries[i].name, Qt::CaseInsensitive);
+            EXPECT_LE(c, 0) << qPrintable(entries[i - 1].name) << " " << qPrintable(entries[i].name);
+            if (c == 0) {
+                EXPECT_LT(entries[i - 1].size, entries[i].size); // the index it came in at
+            }
+        }
+    }
+}
+
 TEST(FtpListingParser, UnsafeNamesAreRefused) {
     const struct {
         QString name;
