@@ -46,7 +46,26 @@ public:
         : m_root(root), m_work(workDir) {
         QDir().mkpath(root);
         QDir().mkpath(workDir + "/empty");
-        m_port = port > 0 ? port : freePort();
+        // A free port is free only until somebody takes it: where another process was quicker,
+        // vsftpd cannot listen and ends, and the next free port is tried.
+        for (int attempt = 0; attempt < 5 && !m_ok; ++attempt) {
+            m_port = port > 0 ? port : freePort();
+            start(root, certDir, workDir);
+            if (port > 0)
+                break;
+        }
+    }
+    ~TVsftpdTestServer() { stop(); }
+    bool ok() const { return m_ok; }
+    int port() const { return m_port; }
+    QString errors() {
+        return QString::fromUtf8(m_process.readAllStandardError() + m_process.readAllStandardOutput());
+    }
+    QString logFile() const { return m_work + "/vsftpd.log"; }
+
+private:
+    void start(const QString& root, const QString& certDir, const QString& workDir) {
+        stop();
         const QStringList lines{
             "listen=YES",
             "listen_ipv6=NO",
@@ -91,32 +110,31 @@ public:
         m_process.start(Program, {conf});
         if (!m_process.waitForStarted(20000))
             return;
-        // Up once it greets on its port.
+        // Up once it greets on its port, as vsftpd greets: another server on the port is not it.
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 30000 && m_process.state() == QProcess::Running) {
             QTcpSocket s;
             s.connectToHost("127.0.0.1", quint16(m_port));
-            if (s.waitForConnected(500) && s.waitForReadyRead(5000) && s.readAll().startsWith("220")) {
-                m_ok = true;
+            if (s.waitForConnected(500) && s.waitForReadyRead(5000) &&
+                s.readAll().startsWith("220 (vsFTPd")) {
+                m_ok = m_process.state() == QProcess::Running;
                 break;
             }
             m_process.waitForFinished(100);
         }
     }
-    ~TVsftpdTestServer() {
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
     }
-    bool ok() const { return m_ok; }
-    int port() const { return m_port; }
-    QString errors() {
-        return QString::fromUtf8(m_process.readAllStandardError() + m_process.readAllStandardOutput());
-    }
-    QString logFile() const { return m_work + "/vsftpd.log"; }
+
+public:
     // The commands the server received, as it logged them.
     QStringList commands() const {
         QFile f(logFile());
