@@ -50,7 +50,7 @@ public:
         // vsftpd cannot listen and ends, and the next free port is tried.
         for (int attempt = 0; attempt < 5 && !m_ok; ++attempt) {
             m_port = port > 0 ? port : freePort();
-            start(root, certDir, workDir);
+            start(certDir);
             if (port > 0)
                 break;
         }
@@ -63,8 +63,35 @@ public:
     }
     QString logFile() const { return m_work + "/vsftpd.log"; }
 
+    // The commands the server received, as it logged them.
+    QStringList commands() const {
+        QFile f(logFile());
+        QStringList out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("FTP command: ");
+            if (at < 0)
+                continue;
+            const qsizetype q = line.indexOf(", \"", at);
+            if (q >= 0 && line.endsWith('"'))
+                out << QString::fromUtf8(line.mid(q + 3, line.size() - q - 4));
+        }
+        return out;
+    }
+    // curl over TLS, the independent client: a file's bytes.
+    QByteArray curl(const QString& path, bool* ok = nullptr) const {
+        QProcess p;
+        p.start("curl", {"-s", "-S", "--ssl-reqd", "-k",
+                         QStringLiteral("ftp://127.0.0.1:%1/%2").arg(m_port).arg(path)});
+        p.waitForFinished(60000);
+        if (ok)
+            *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.readAllStandardOutput();
+    }
+
 private:
-    void start(const QString& root, const QString& certDir, const QString& workDir) {
+    void start(const QString& certDir) {
         stop();
         const QStringList lines{
             "listen=YES",
@@ -77,10 +104,10 @@ private:
             "seccomp_sandbox=NO",
             "isolate=NO",
             "isolate_network=NO",
-            "secure_chroot_dir=" + workDir + "/empty",
+            "secure_chroot_dir=" + m_work + "/empty",
             "anonymous_enable=YES",
             "no_anon_password=YES",
-            "anon_root=" + root,
+            "anon_root=" + m_root,
             "local_enable=NO",
             "write_enable=YES",
             "anon_upload_enable=YES",
@@ -102,7 +129,7 @@ private:
             "log_ftp_protocol=YES",
             "vsftpd_log_file=" + logFile(),
         };
-        const QString conf = workDir + "/vsftpd.conf";
+        const QString conf = m_work + "/vsftpd.conf";
         QFile f(conf);
         if (!f.open(QIODevice::WriteOnly) || f.write(lines.join('\n').toUtf8() + '\n') < 0)
             return;
@@ -134,35 +161,6 @@ private:
         }
     }
 
-public:
-    // The commands the server received, as it logged them.
-    QStringList commands() const {
-        QFile f(logFile());
-        QStringList out;
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const qsizetype at = line.indexOf("FTP command: ");
-            if (at < 0)
-                continue;
-            const qsizetype q = line.indexOf(", \"", at);
-            if (q >= 0 && line.endsWith('"'))
-                out << QString::fromUtf8(line.mid(q + 3, line.size() - q - 4));
-        }
-        return out;
-    }
-    // curl over TLS, the independent client: a file's bytes.
-    QByteArray curl(const QString& path, bool* ok = nullptr) const {
-        QProcess p;
-        p.start("curl", {"-s", "-S", "--ssl-reqd", "-k",
-                         QStringLiteral("ftp://127.0.0.1:%1/%2").arg(m_port).arg(path)});
-        p.waitForFinished(60000);
-        if (ok)
-            *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        return p.readAllStandardOutput();
-    }
-
-private:
     static int freePort() {
         QTcpServer probe;
         return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;

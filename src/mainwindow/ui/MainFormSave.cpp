@@ -52,7 +52,7 @@ QMdiSubWindow* windowOf(QWidget* memo) {
 }
 
 QIcon themeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback) {
-    // Every opened document asks for one of a handful of icons, and the style draws its pictures anew
+    // Every opened document asks for one of a handful of icons, which the icon theme would look up anew
     // each time; they are kept for as long as the style and the icon theme stay the same.
     static QHash<QString, QIcon> known;
     static QPointer<QStyle> knownStyle;
