@@ -258,6 +258,10 @@ QMdiSubWindow* TMainForm::ActiveDocumentWindow() const {
 }
 
 void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
+    // Taken into the area and shown, a document window fits its title into its title bar at every
+    // step (about a hundred times); it is given its title once it stands in its place.
+    const QString title = window->windowTitle();
+    window->setWindowTitle(QString());
     m_mdi->addSubWindow(window);
     window->show();
     // A window larger than the area (a small main window, a large stored size) is fitted inside it,
@@ -269,6 +273,7 @@ void TMainForm::addDocumentWindow(QMdiSubWindow* window) {
         g.moveTo(qBound(0, g.x(), area.width() - g.width()), qBound(0, g.y(), area.height() - g.height()));
         window->setGeometry(g);
     }
+    window->setWindowTitle(title);
     ReportDocuments(window);
     m_mdi->setActiveSubWindow(window);
     connect(window, &QObject::destroyed, &docs().guard, [this] {
@@ -442,7 +447,9 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         child->setWindowTitle(qfFileNames::displayName(QFileInfo(memo->InfoSet().FileName()).fileName()));
     }
     addDocumentWindow(child);
-    SetActiveSynMemo(memo, true);
+    // Activating the window has made its editor the current one, unless the area did not activate it.
+    if (ActiveSynMemo() != memo)
+        SetActiveSynMemo(memo, true);
 
     if (!path.isEmpty() && qfFileNames::isFile(path)) {
         // Highlighter and parser by the file name, for the memo that is now the current editor. They
