@@ -148,16 +148,17 @@ bool writeData(int fd, const QString& path, const TByteSource& source, TContentH
             return false;
         if (piece.isEmpty())
             return true;
-        if (!writeAllAt(fd, piece.data(), piece.size(), off_t(size), err))
-            return false;
-        hash.add(piece.data(), piece.size());
-        size += piece.size();
         // The disk starts on what is written while the next pieces are made, so that the sync at the
-        // end has little left to wait for. (Only a start: the sync still decides.)
+        // end has little left to wait for. (Only a start: the sync still decides.) The last bytes are
+        // left to the sync, which follows at once.
         if (size - flushed >= kFlushStep) {
             (void)::sync_file_range(fd, flushed, size - flushed, SYNC_FILE_RANGE_WRITE);
             flushed = size;
         }
+        if (!writeAllAt(fd, piece.data(), piece.size(), off_t(size), err))
+            return false;
+        hash.add(piece.data(), piece.size());
+        size += piece.size();
     }
 }
 

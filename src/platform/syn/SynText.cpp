@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -371,7 +372,27 @@ QByteArrayView TFileEncoder::feed(const char* data, qsizetype size) {
 QByteArrayView TFileEncoder::finish() {
     if (m_out.size() < 64)
         m_out.resize(64);
-    char* d = m_out.data();
+    const char* end = finishAt(m_out.data());
+    return QByteArrayView(m_out.constData(), end - m_out.constData());
+}
+
+QByteArray TFileEncoder::finishAfter(QByteArrayView fed) {
+    if (fed.isEmpty() || fed.data() != m_out.constData()) {
+        const QByteArrayView tail = finish();
+        QByteArray joined;
+        joined.reserve(fed.size() + tail.size());
+        joined.append(fed.data(), fed.size());
+        joined.append(tail.data(), tail.size());
+        return joined;
+    }
+    const qsizetype at = fed.size();
+    if (m_out.size() < at + 64)
+        m_out.resize(at + 64);
+    m_out.truncate(finishAt(m_out.data() + at) - m_out.constData());
+    return std::exchange(m_out, QByteArray());
+}
+
+char* TFileEncoder::finishAt(char* d) {
     if (m_bomDue) {
         std::memcpy(d, qfCodec::utf8Bom().constData(), 3);
         d += 3;
@@ -382,16 +403,13 @@ QByteArrayView TFileEncoder::finish() {
         std::memcpy(held, m_carry, size_t(m_carryLen));
     convert(held, held + m_carryLen, held + m_carryLen, true, d);
     m_carryLen = 0;
-    return QByteArrayView(m_out.constData(), d - m_out.constData());
+    return d;
 }
 
 QByteArray editorUtf8ToFile(const char* data, qsizetype size, qfCodec::TTextEncoding encoding, bool lf,
                             bool* lossless) {
     TFileEncoder encoder(encoding, lf);
-    QByteArray out;
-    out.reserve(size + 4);
-    out.append(encoder.feed(data, size));
-    out.append(encoder.finish());
+    QByteArray out = encoder.finishAfter(encoder.feed(data, size));
     if (lossless)
         *lossless = encoder.lossless();
     return out;

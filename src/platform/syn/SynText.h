@@ -55,6 +55,9 @@ public:
     QByteArrayView feed(const char* data, qsizetype size);
     // The bytes held back at the end of the text; nothing more is fed afterwards.
     QByteArrayView finish();
+    // finish() with the bytes the last feed() gave (`fed`) before them, in one array for the caller to
+    // keep: made in place behind them where they are the encoder's own.
+    QByteArray finishAfter(QByteArrayView fed);
     // False once a character the encoding lacks has been written as '?'.
     bool lossless() const { return m_lossless; }
 
@@ -65,6 +68,8 @@ private:
                                  bool final, char*& d);
     // Whether a piece is its own file bytes: UTF-8 whose every break is a CR LF, as the file's.
     bool unchanged(const char* data, qsizetype size) const;
+    // finish() into `d`, which has room for 64 bytes; returns the end of what it wrote.
+    char* finishAt(char* d);
 
     const AnsiTable* m_table = nullptr;
     bool m_ansi;

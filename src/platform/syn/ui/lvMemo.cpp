@@ -478,6 +478,8 @@ private:
                 p.own.reserve(first.size() + tail.size());
                 p.own.append(first.data(), first.size());
                 p.own.append(tail.data(), tail.size());
+            } else if (s.bSize == 0) {
+                p.own = encoder.finishAfter(first); // the converted bytes as they are, no copy
             } else {
                 p.own.reserve(s.aSize + s.bSize + 8);
                 p.own.append(first.data(), first.size());
