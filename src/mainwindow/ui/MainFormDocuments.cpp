@@ -446,18 +446,22 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
         memo->InfoSet().SetFileName(path.isEmpty() ? QStringLiteral("Unbenannt") : path);
         child->setWindowTitle(qfFileNames::displayName(QFileInfo(memo->InfoSet().FileName()).fileName()));
     }
+    // Highlighter and parser by the file name. They are chosen while the editor is still empty
+    // (attaching a highlighter colours the whole text at once, while a loaded text is coloured as it
+    // comes into view) and not yet shown (the highlighter's styles are set one by one, and a shown
+    // editor would be marked for drawing again at each).
+    const bool isFile = !path.isEmpty() && qfFileNames::isFile(path);
+    const bool autoChoice = isFile && Options().Get(Opt::Options_AutoParserHighlighter);
+    if (autoChoice)
+        AutoHighlighterParser(memo, memo->InfoSet().FileName());
+    // The same for the window's icon: a shown window fits its title bar anew.
+    SetChildIcon(child, memo->InfoSet().FileName());
     addDocumentWindow(child);
     // Activating the window has made its editor the current one, unless the area did not activate it.
     if (ActiveSynMemo() != memo)
         SetActiveSynMemo(memo, true);
 
-    if (!path.isEmpty() && qfFileNames::isFile(path)) {
-        // Highlighter and parser by the file name, for the memo that is now the current editor. They
-        // are chosen while the editor is still empty: attaching a highlighter colours the whole text
-        // at once, while a loaded text is coloured as it comes into view.
-        const bool autoChoice = Options().Get(Opt::Options_AutoParserHighlighter);
-        if (autoChoice)
-            AutoHighlighterParser(memo, memo->InfoSet().FileName());
+    if (isFile) {
         QString error;
         // The file goes in pieces straight into the editor; no copy of its text is kept beside it.
         if (!memo->loadFromFile(path, &error)) {
@@ -506,7 +510,6 @@ TMDISingleChild* TMainForm::NewEditorChild(const QString& path) {
     }
     memo->setModified(false);
     child->setWindowModified(false);
-    SetChildIcon(child, memo->InfoSet().FileName());
 
     // Window order.
     if (DocumentWindows().size() > 1) {
