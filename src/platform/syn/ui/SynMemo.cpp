@@ -1033,6 +1033,16 @@ void TSynMemo::setHighlighter(QsciLexer* lexer) {
         delete old.data();
 }
 
+void TSynMemo::recolor(int start, int end) {
+    // Giving the editor a highlighter turns on fold levels for every line before the whole text is
+    // coloured (here). No text is ever folded in this editor, and over a large text the levels cost a
+    // tenth of the colouring, a change notice per line and a number per line: off. (Unchanged, the
+    // setting restyles nothing.)
+    if (lexer())
+        SendScintilla(SCI_SETPROPERTY, "fold", "0");
+    QsciScintilla::recolor(start, end);
+}
+
 void TSynMemo::colourTo(long to) {
     if (!m_lexer)
         return;
@@ -1042,6 +1052,13 @@ void TSynMemo::colourTo(long to) {
     const long styled = SendScintilla(SCI_GETENDSTYLED);
     if (styled >= to)
         return;
+    // To the end of that line: colouring that stops inside a word colours the part before the stop
+    // as a word of its own ("m" for "mov", no keyword), and that is what the text then shows.
+    const long toLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(to));
+    if (SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(toLine)) != to) {
+        const long next = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(toLine + 1));
+        to = next < 0 ? len : std::min(len, next);
+    }
     // Whole lines: the colouring call starts the highlighter exactly where it is told, with the style
     // before that place as its state, and a highlighter keeps part of its state per line (in which
     // block of a page a line starts). Started in the middle of a line, it took a PHP block begun
@@ -1050,8 +1067,7 @@ void TSynMemo::colourTo(long to) {
         SCI_POSITIONFROMLINE,
         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(styled))));
     // The colours and line states the highlighter sets are no change of the text: nobody listens for
-    // them, and over a large text they come by the million. (Fold levels still go out: the base class
-    // keeps folded lines in view with them.)
+    // them, and over a large text they come by the million.
     const unsigned long mask = static_cast<unsigned long>(SendScintilla(SCI_GETMODEVENTMASK));
     SendScintilla(SCI_SETMODEVENTMASK,
                   mask & ~static_cast<unsigned long>(SC_MOD_CHANGESTYLE | SC_MOD_CHANGELINESTATE));

@@ -117,9 +117,12 @@ public:
     // --- Highlighter hook: the memo takes ownership of the lexer; nullptr removes the highlighter ---
     void setHighlighter(QsciLexer* lexer);
     QsciLexer* highlighter() const;
-    // Colours the text up to `to` (-1: all of it) with the highlighter, from the start of the line
-    // where the colouring stands; nothing without a highlighter.
+    // Colours the text up to the end of the line holding `to` (-1: all of it) with the highlighter,
+    // from the start of the line where the colouring stands; nothing without a highlighter.
     void colourTo(long to);
+    // The base class colours the whole text with a highlighter it is given; here without working out
+    // fold levels, which nothing here uses.
+    void recolor(int start = 0, int end = -1) override;
     // Documents just filled are coloured to their end once their text has stopped coming for a
     // moment (see IdleHold in the source). A caller that knows no more is coming (the end of the
     // start-up, while its window still waits to close) lets that colouring start at once.

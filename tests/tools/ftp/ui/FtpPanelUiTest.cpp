@@ -218,8 +218,9 @@ TEST_F(FtpPanelUi, UploadAsksBeforeLosingCharactersAsSaveDoes) {
         if (c.uploaded)
             waitFor([&] { return (onServer = server.curl("snow.txt", &ok)) == utf8; });
         EXPECT_EQ(ok, c.uploaded) << c.answer;
-        if (c.uploaded)
+        if (c.uploaded) {
             EXPECT_EQ(onServer, utf8);
+        }
     }
 }
 

@@ -644,3 +644,24 @@ TEST_F(Highlight, ColouringInStepsEndingInsideALineMatchesOnePass) {
             break;
         }
 }
+
+// The colour asked for at a word the colouring has not reached yet (an edit above it reset the
+// colouring there) is that of the whole word: the colouring does not stop inside it and take its
+// first letters for a word of their own. And a highlighter works out no fold levels: no text is
+// folded in this editor.
+TEST_F(Highlight, AWordAheadOfTheColouringGetsTheColourOfTheWholeWord) {
+    using B = QsciScintillaBase;
+    memo->setText(QStringLiteral("mov eax, 1\nmov ebx, 2\n"));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 1, owner.get()));
+    memo->SendScintilla(B::SCI_INSERTTEXT, 0ul, "x");
+    const long second = at("mov", 1);
+    ASSERT_LT(memo->SendScintilla(B::SCI_GETENDSTYLED), second);
+    EXPECT_EQ(attr("mov", 1).name, QStringLiteral("Key"));
+
+    memo->setText(QStringLiteral("<div>\n<p>x</p>\n</div>\n"));
+    ASSERT_TRUE(ApplySynHighlighter(memo.get(), 4, owner.get()));
+    SynColourise(memo.get());
+    for (unsigned long line = 0; line < 3; ++line)
+        EXPECT_EQ(memo->SendScintilla(B::SCI_GETFOLDLEVEL, line), long(QsciScintillaBase::SC_FOLDLEVELBASE))
+            << line;
+}
