@@ -207,7 +207,15 @@ private:
                                              1))));
             QElapsedTimer spent;
             spent.start();
+            // Each line whose state the highlighter changes has the whole view marked for drawing
+            // (a large page has hundreds of thousands); it is marked once when the piece is done.
+            QWidget* view = memo->viewport();
+            const bool drawn = view->updatesEnabled();
+            if (drawn)
+                view->setUpdatesEnabled(false);
             memo->colourTo(to);
+            if (drawn)
+                view->setUpdatesEnabled(true);
             const long done = memo->SendScintilla(B::SCI_GETENDSTYLED) - styled;
             const double ms = spent.nsecsElapsed() / 1e6;
             if (done > 0 && ms > 1)
