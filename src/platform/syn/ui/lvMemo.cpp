@@ -481,14 +481,10 @@ private:
             } else if (s.bSize == 0) {
                 p.own = encoder.finishAfter(first); // the converted bytes as they are, no copy
             } else {
+                // Across the buffer's gap: the first part's bytes are kept before the second is fed.
                 p.own.reserve(s.aSize + s.bSize + 8);
                 p.own.append(first.data(), first.size());
-                if (s.bSize > 0) {
-                    const QByteArrayView second = encoder.feed(s.b, s.bSize);
-                    p.own.append(second.data(), second.size());
-                }
-                const QByteArrayView tail = encoder.finish();
-                p.own.append(tail.data(), tail.size());
+                p.own.append(encoder.finishAfter(encoder.feed(s.b, s.bSize)));
             }
             p.bytes = p.own;
         } catch (const std::bad_alloc&) {
