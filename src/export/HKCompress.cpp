@@ -70,28 +70,40 @@ public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
     // Appends the low `bits` bits of `v`, most significant first (bits <= 32).
     void put(int bits, uint32_t v) {
-        if (bits == 0)
-            return;
-        acc_ = (acc_ << bits) | (v & (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)));
+        if (n_ + bits > 64)
+            drain();
+        acc_ = (acc_ << bits) | (v & ((uint64_t(1) << bits) - 1));
         n_ += bits;
-        if (n_ >= 32) {
-            n_ -= 32;
-            const uint32_t w = uint32_t(acc_ >> n_);
-            const uint8_t b[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
-            out_.insert(out_.end(), b, b + 4);
-        }
     }
-    // The bits not yet written out: `count` (below 32) of them, in the low bits of `bits`.
-    void pending(uint32_t& bits, int& count) const {
+    // The bits not yet written out: `count` (below 8) of them, in the low bits of `bits`.
+    void pending(uint32_t& bits, int& count) {
+        drain();
         count = n_;
-        bits = n_ ? uint32_t(acc_) & ((1u << n_) - 1) : 0;
+        bits = uint32_t(acc_) & ((1u << n_) - 1);
+    }
+    // Appends whole bytes: copied as they are when the bits so far end on a byte boundary, else each
+    // shifted by the bits still pending.
+    void putBytes(const uint8_t* p, size_t n) {
+        drain();
+        if (n_ == 0) {
+            out_.insert(out_.end(), p, p + n);
+            return;
+        }
+        const int r = n_;
+        const uint32_t low = (1u << r) - 1;
+        const size_t at = out_.size();
+        out_.resize(at + n);
+        uint8_t* o = out_.data() + at;
+        uint32_t carry = uint32_t(acc_) & low;
+        for (size_t i = 0; i < n; ++i) {
+            o[i] = uint8_t(carry << (8 - r) | uint32_t(p[i]) >> r);
+            carry = p[i] & low;
+        }
+        acc_ = carry;
     }
     // Completes the last byte with zero bits.
     void flush() {
-        while (n_ >= 8) {
-            n_ -= 8;
-            out_.push_back(uint8_t(acc_ >> n_));
-        }
+        drain();
         if (n_ > 0) {
             out_.push_back(uint8_t(acc_ << (8 - n_)));
             n_ = 0;
@@ -99,6 +111,21 @@ public:
     }
 
 private:
+    // Writes out the whole bytes of the accumulator, in one store of eight.
+    void drain() {
+        const int whole = n_ >> 3;
+        if (whole == 0)
+            return;
+        uint64_t w = acc_ << (64 - n_); // n_ >= 8 here
+        if constexpr (std::endian::native == std::endian::little)
+            w = __builtin_bswap64(w);
+        const size_t at = out_.size();
+        out_.resize(at + 8);
+        std::memcpy(out_.data() + at, &w, 8);
+        out_.resize(at + size_t(whole));
+        n_ -= whole * 8;
+    }
+
     std::vector<uint8_t>& out_;
     uint64_t acc_ = 0;
     int n_ = 0;
@@ -192,47 +219,44 @@ public:
         parse();
         sendBlock(); // the last block; for an empty input it holds no codes
     }
-    void pending(uint32_t& bits, int& count) const { bw_.pending(bits, count); }
+    void pending(uint32_t& bits, int& count) { bw_.pending(bits, count); }
 
 private:
     // A block holds at most 65535 codes (a 16-bit count) and at most kBlockBytes of input: larger
     // blocks amortise the tables, smaller ones follow changing statistics.
     static constexpr size_t kMaxTokens = 65535;
     static constexpr size_t kBlockBytes = size_t(1) << 18;
-    static constexpr int kHashBits = 16;
-    static constexpr int kHash3Bits = 14;
-    static constexpr int kMaxChain = 56; // chain entries examined per position
-    static constexpr int kNiceLen = 256; // a match this long ends the chain walk
-    static constexpr int kLazyGood = 32; // a match this long is taken without looking one byte on
-    static constexpr int kMaxCands = 12; // matches remembered per position
-    static constexpr int kTooFar = 4096; // without prices: 3-byte matches farther than this do not pay
+    // The first block is priced by a parse of its first bytes only: as many give prices as good.
+    static constexpr size_t kTrialBytes = size_t(1) << 15;
+    // Some 8K positions of the window live at a time: a table of 16K heads (64 KiB) keeps the chains
+    // nearly free of other hashes and stays in the core's cache.
+    static constexpr int kHashBits = 14;
+    static constexpr int kMaxChain = 32;     // chain entries examined per position
+    static constexpr int kGoodLen = 8;       // after a match this long, a quarter of the chain is examined
+    static constexpr int kNiceLen = 256;     // a match this long ends the chain walk
+    static constexpr int kLazyGood = 16;     // a match this long is taken without looking one byte on
+    static constexpr int kMaxCands = 12;     // matches remembered per position
+    static constexpr int kTooFar = 4096;     // without prices: 3-byte matches farther than this do not pay
+    static constexpr int kPriceUnit = 64;    // prices are kept in 1/64 bit
+    static constexpr size_t kLitRing = 1024; // holds more than the span of one lazy step
 
     struct Token {
         uint16_t c; // 0..255 literal, 256.. length code
         uint16_t p; // stored distance (distance - 1)
     };
 
-    // Chains link positions with equal 4-byte hashes; 3-byte matches come from a table that keeps
-    // only the latest position per 3-byte hash (far 3-byte matches rarely pay anyway).
-    uint32_t hash4(size_t pos) const {
+    uint32_t load32(size_t pos) const {
         uint32_t v;
         std::memcpy(&v, d_ + pos, 4);
-        return (v * 0x9E3779B1u) >> (32 - kHashBits);
-    }
-    uint32_t hash3(size_t pos) const {
-        const uint32_t v = uint32_t(d_[pos]) << 16 | uint32_t(d_[pos + 1]) << 8 | d_[pos + 2];
-        return (v * 0x9E3779B1u) >> (32 - kHash3Bits);
+        return v;
     }
 
-    // Inserts `pos`; returns the previous head of its chain (or -1) and in `near3` the latest
-    // earlier position with the same 3-byte hash (or -1).
-    int32_t insert(size_t pos, int32_t& near3) {
-        near3 = -1;
-        if (pos + kThreshold > n_)
-            return -1;
-        int32_t& h3 = head3_[hash3(pos)];
-        near3 = h3;
-        h3 = int32_t(pos);
+    // Chains link positions with equal 4-byte hashes. Matches of three bytes are not looked for: the
+    // table of them cost a third of the time, for a few tenths of a percent of the output.
+    uint32_t hash4(size_t pos) const { return (load32(pos) * 0x9E3779B1u) >> (32 - kHashBits); }
+
+    // Inserts `pos`; returns the previous head of its chain (or -1).
+    int32_t insert(size_t pos) {
         if (pos + 4 > n_)
             return -1;
         const uint32_t h = hash4(pos);
@@ -244,9 +268,8 @@ private:
 
     // Inserts the positions from `from` up to `to` (exclusive) without searching them.
     void insertRange(size_t from, size_t to) {
-        int32_t near3;
         for (size_t pos = from; pos < to; ++pos)
-            insert(pos, near3);
+            insert(pos);
     }
 
     int matchLength(size_t a, size_t b, int maxLen) const {
@@ -271,27 +294,20 @@ private:
     };
 
     // Collects for `pos` the matches of increasing length (each with its nearest distance) into
-    // cands_; returns how many.
-    int findMatches(size_t pos, int32_t cand, int32_t near3) {
+    // cands_, walking at most `chain` entries; returns how many.
+    int findMatches(size_t pos, int32_t cand, int chain) {
         const int maxLen = int(std::min<size_t>(kMaxMatch, n_ - pos));
         if (maxLen < kThreshold)
             return 0;
         const int64_t limit = int64_t(pos) - kDicSize;
         int best = kThreshold - 1;
-        int chain = kMaxChain;
         int found = 0;
-        if (near3 >= 0 && near3 >= limit) {
-            const size_t c = size_t(near3);
-            if (d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1] && d_[c + 2] == d_[pos + 2]) {
-                best = matchLength(c, pos, maxLen);
-                cands_[found++] = {uint16_t(best), uint16_t(pos - c)};
-                if (best >= kNiceLen || best >= maxLen)
-                    return found;
-            }
-        }
         while (cand >= 0 && cand >= limit && chain-- > 0) {
             const size_t c = size_t(cand);
-            if (d_[c + best] == d_[pos + best] && d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1]) {
+            // Only an entry that agrees up to byte `best` can be longer: the four bytes ending there
+            // are compared first (the first three while nothing is found).
+            if (best < 3 ? d_[c] == d_[pos] && d_[c + 1] == d_[pos + 1] && d_[c + 2] == d_[pos + 2]
+                         : load32(c + size_t(best) - 3) == load32(pos + size_t(best) - 3)) {
                 const int len = matchLength(c, pos, maxLen);
                 if (len > best) {
                     best = len;
@@ -314,45 +330,55 @@ private:
         return found;
     }
 
-    // Bit prices from the code frequencies of the block before (a little weight on unseen symbols).
-    void setPrices(const uint32_t* cFreq, const uint32_t* pFreq) {
-        auto fill = [](const uint32_t* freq, int n, float* price) {
+    // Bit prices from the code frequencies of the block before (a little weight on unseen symbols),
+    // for the bytes from `from` on.
+    void setPrices(const uint32_t* cFreq, const uint32_t* pFreq, size_t from) {
+        auto fill = [](const uint32_t* freq, int n, int32_t* price) {
             double total = 0;
             for (int i = 0; i < n; ++i)
                 total += freq[i] + 0.25;
             const double lt = std::log2(total);
             for (int i = 0; i < n; ++i)
-                price[i] = float(lt - std::log2(freq[i] + 0.25));
+                price[i] = int32_t(std::lround((lt - std::log2(freq[i] + 0.25)) * kPriceUnit));
         };
         fill(cFreq, kNC, cPrice_.data());
-        float p[kNP];
+        int32_t p[kNP];
         fill(pFreq, kNP, p);
         for (int c = 0; c < kNP; ++c)
-            pPrice_[size_t(c)] = p[c] + float(c > 1 ? c - 1 : 0);
+            pPrice_[size_t(c)] = p[c] + (c > 1 ? c - 1 : 0) * kPriceUnit;
         havePrices_ = true;
+        litTo_ = from;
+        litSum_[from % kLitRing] = 0;
     }
 
-    float distPrice(uint32_t dist) const {
+    int32_t distPrice(uint32_t dist) const {
         const uint32_t p = dist - 1;
         return pPrice_[size_t(p ? std::bit_width(p) : 0)];
     }
-    float matchPrice(int len, int dist) const {
+    int32_t matchPrice(int len, int dist) const {
         return cPrice_[size_t(len + 256 - kThreshold)] + distPrice(uint32_t(dist));
     }
-    float literalPrice(size_t from, size_t to) const {
-        float c = 0;
-        for (size_t i = from; i < to; ++i)
-            c += cPrice_[d_[i]];
-        return c;
+    // The literal prices are summed once per byte, as the parse reaches it: litSum_ holds, for the
+    // positions up to litTo_ (the last kLitRing of them), the sum from where the prices were set. The
+    // parse asks only about bytes from one before its position to a match length ahead.
+    int32_t literalPrice(size_t from, size_t to) {
+        if (litTo_ < to) {
+            uint32_t sum = litSum_[litTo_ % kLitRing];
+            for (; litTo_ < to; ++litTo_) {
+                sum += uint32_t(cPrice_[d_[litTo_]]);
+                litSum_[(litTo_ + 1) % kLitRing] = sum;
+            }
+        }
+        return int32_t(litSum_[to % kLitRing] - litSum_[from % kLitRing]);
     }
 
     // Inserts `pos` and picks the match to code there: with prices the one that saves the most
-    // against literals, before that the longest (a far 3-byte match does not count). Returns its
-    // length (0 for none) and sets `dist`.
-    int bestMatch(size_t pos, int& dist) {
-        int32_t near3 = -1;
-        const int32_t cand = insert(pos, near3);
-        const int found = findMatches(pos, cand, near3);
+    // against literals, before that the longest (a far 3-byte match does not count). `previous` is
+    // the length of a match at pos - 1 that this one competes with. Returns its length (0 for none)
+    // and sets `dist`.
+    int bestMatch(size_t pos, int previous, int& dist) {
+        const int32_t cand = insert(pos);
+        const int found = findMatches(pos, cand, previous >= kGoodLen ? kMaxChain / 4 : kMaxChain);
         if (found == 0)
             return 0;
         const Cand longest = cands_[size_t(found - 1)];
@@ -363,11 +389,11 @@ private:
             dist = c.dist;
             return c.len;
         }
-        float bestGain = 0;
+        int32_t bestGain = 0;
         int len = 0;
         for (int k = 0; k < found; ++k) {
             const Cand c = cands_[size_t(k)];
-            const float gain = literalPrice(pos, pos + c.len) - matchPrice(c.len, c.dist);
+            const int32_t gain = literalPrice(pos, pos + c.len) - matchPrice(c.len, c.dist);
             if (gain > bestGain) {
                 bestGain = gain;
                 len = c.len;
@@ -380,12 +406,12 @@ private:
     // Lazy evaluation: whether a literal at `pos` followed by the match (b, db) at pos + 1 codes
     // better than the match (a, da) at `pos`. Both are priced up to where the longer one ends, the
     // bytes left over as literals.
-    bool deferPays(size_t pos, int a, int da, int b, int db) const {
+    bool deferPays(size_t pos, int a, int da, int b, int db) {
         if (!havePrices_)
             return b > a;
         const size_t end = std::max(pos + size_t(a), pos + 1 + size_t(b));
-        const float now = matchPrice(a, da) + literalPrice(pos + size_t(a), end);
-        const float later = cPrice_[d_[pos]] + matchPrice(b, db) + literalPrice(pos + 1 + size_t(b), end);
+        const int32_t now = matchPrice(a, da) + literalPrice(pos + size_t(a), end);
+        const int32_t later = cPrice_[d_[pos]] + matchPrice(b, db) + literalPrice(pos + 1 + size_t(b), end);
         return later < now;
     }
 
@@ -399,14 +425,14 @@ private:
             if (send && !tokens_.empty() &&
                 (tokens_.size() + 3 > kMaxTokens || pos - blockStart >= kBlockBytes)) {
                 // The next block is priced by the codes of this one.
-                setPrices(cFreq_.data(), pFreq_.data());
+                setPrices(cFreq_.data(), pFreq_.data(), pos - 1);
                 sendBlock();
                 if (drain_)
                     drain_(out_);
                 blockStart = pos;
             }
             int dist = 0;
-            const int len = bestMatch(pos, dist);
+            const int len = bestMatch(pos, pending, dist);
             if (pending) {
                 if (len && deferPays(pos - 1, pending, pendingDist, len, dist)) {
                     emitLiteral(d_[pos - 1]);
@@ -446,17 +472,17 @@ private:
 
     void resetMatcher() {
         head_.assign(size_t(1) << kHashBits, -1);
-        head3_.assign(size_t(1) << kHash3Bits, -1);
         prev_.assign(kDicSize, -1);
         // The window before the start: matches may refer to it.
         insertRange(start_ > size_t(kDicSize) ? start_ - kDicSize : 0, start_);
     }
 
-    // The first block has no block before it to take prices from: a trial parse of it supplies them.
+    // The first block has no block before it to take prices from: a trial parse of its start
+    // supplies them.
     void parse() {
         resetMatcher();
-        parseRange(std::min(n_, start_ + kBlockBytes), false);
-        setPrices(cFreq_.data(), pFreq_.data());
+        parseRange(std::min(n_, start_ + kTrialBytes), false);
+        setPrices(cFreq_.data(), pFreq_.data(), start_);
         tokens_.clear();
         cFreq_.fill(0);
         pFreq_.fill(0);
@@ -620,13 +646,14 @@ private:
     BitWriter bw_;
     Drain drain_;
     std::vector<int32_t> head_;
-    std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
     std::vector<Token> tokens_;
     std::array<Cand, kMaxCands> cands_{};
     bool havePrices_ = false;
-    std::array<float, kNC> cPrice_{};
-    std::array<float, kNP> pPrice_{};
+    std::array<int32_t, kNC> cPrice_{};
+    std::array<int32_t, kNP> pPrice_{};
+    std::array<uint32_t, kLitRing> litSum_{};
+    size_t litTo_ = 0;
     std::array<uint32_t, kNC> cFreq_{};
     std::array<uint32_t, kNP> pFreq_{};
     std::array<uint8_t, kNC> cLen_{};
@@ -639,8 +666,11 @@ private:
 // other. The segments do not depend on the number of threads, so the same input always gives the same
 // stream.
 
-constexpr size_t kSegment = size_t(1) << 21;
-constexpr size_t kSegmentsAhead = 4;
+constexpr size_t kSegment = size_t(1) << 20;
+constexpr size_t kThreads = 4;
+// Segments started ahead of the one being joined: more than the threads, so that a thread that ends
+// early takes the next segment instead of waiting for a slower one before it.
+constexpr size_t kSegmentsAhead = 2 * kThreads;
 
 struct SegmentBits {
     std::vector<uint8_t> bytes;
@@ -659,7 +689,7 @@ SegmentBits encodeSegment(const uint8_t* data, size_t start, size_t end) {
 
 QThreadPool& segmentThreads() {
     static QThreadPool threads;
-    threads.setMaxThreadCount(int(kSegmentsAhead));
+    threads.setMaxThreadCount(int(kThreads));
     return threads;
 }
 
@@ -678,8 +708,8 @@ void encodeAll(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const E
         }
     } running;
     BitWriter bw(out);
-    // Segments of equal size, about kSegment each.
-    const size_t count = n / kSegment;
+    // Segments of equal size, about kSegment each, a multiple of the threads in number.
+    const size_t count = std::max(kThreads, (n / kSegment + kThreads / 2) / kThreads * kThreads);
     size_t started = 0;
     while (started < count || !running.futures.empty()) {
         while (started < count && running.futures.size() < kSegmentsAhead) {
@@ -688,12 +718,7 @@ void encodeAll(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const E
         }
         const SegmentBits seg = running.futures.front().result();
         running.futures.pop_front();
-        const size_t whole = seg.bytes.size() & ~size_t(3);
-        for (size_t i = 0; i < whole; i += 4)
-            bw.put(32, uint32_t(seg.bytes[i]) << 24 | uint32_t(seg.bytes[i + 1]) << 16 |
-                           uint32_t(seg.bytes[i + 2]) << 8 | seg.bytes[i + 3]);
-        for (size_t i = whole; i < seg.bytes.size(); ++i)
-            bw.put(8, seg.bytes[i]);
+        bw.putBytes(seg.bytes.data(), seg.bytes.size());
         bw.put(seg.tailBits, seg.tail);
         if (drain)
             drain(out);

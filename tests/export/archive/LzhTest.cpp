@@ -103,6 +103,25 @@ TEST(Lzh, TwentyMegabytesOfTextRoundTripThroughTheStreamForm) {
     EXPECT_TRUE(back.data() == text);
 }
 
+TEST(Lzh, SegmentedInputsRoundTripAndCodeAlikeEachTime) {
+    // Sizes around where coding in segments on several threads starts (2 MiB) and where the count of
+    // segments changes (6 MiB), text with random stretches so that blocks and matches end anywhere
+    // near the joins. Coded again, each gives the same bytes whichever thread ends first.
+    constexpr qsizetype kMiB = 1024 * 1024;
+    QByteArray base = sourceText(7 * kMiB);
+    for (qsizetype at = kMiB / 2; at + 5000 < base.size(); at += kMiB / 3)
+        base.replace(at, 5000, randomBytes(5000, uint32_t(at)));
+    for (qsizetype size : {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 6 * kMiB - 1, 6 * kMiB + 1}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = base.left(size);
+        const QByteArray packed = lzh::compress(data);
+        EXPECT_TRUE(lzh::decompress(packed, size) == data);
+        EXPECT_LT(packed.size(), size / 3);
+        for (int again = 0; again < 2; ++again)
+            EXPECT_TRUE(lzh::compress(data) == packed) << "differs when coded again";
+    }
+}
+
 TEST(Lzh, StreamFormStartsAtThePositions) {
     QBuffer src, dest;
     src.setData("HEADERpayload payload payload");
