@@ -1,10 +1,8 @@
 #include "export/HKCompress.h"
 
 #include <QFile>
-#include <QFuture>
 #include <QIODevice>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +12,9 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +101,50 @@ public:
         }
         acc_ = carry;
     }
+    // A long run of codes whose total length is known in advance: the room for them is made once,
+    // and their bits stay in registers and go out eight bytes at a time. The writer takes no other
+    // bits until end().
+    class Run {
+    public:
+        Run(BitWriter& w, uint64_t bits) : w_(w) {
+            w.drain();
+            acc_ = w.acc_;
+            n_ = w.n_;
+            at_ = w.out_.size();
+            // Every store writes eight bytes, of which the last may lie beyond the bits.
+            w.out_.resize(at_ + size_t(bits / 8) + 9);
+        }
+        // Appends the low `bits` bits of `v` (bits <= 56); `v` has no bits above them.
+        void put(int bits, uint64_t v) {
+            if (n_ + bits > 64)
+                store();
+            acc_ = acc_ << bits | v;
+            n_ += bits;
+        }
+        void end() {
+            if (n_ >= 8)
+                store();
+            w_.out_.resize(at_);
+            w_.acc_ = acc_;
+            w_.n_ = n_;
+        }
+
+    private:
+        void store() {
+            uint64_t word = acc_ << (64 - n_);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            std::memcpy(w_.out_.data() + at_, &word, 8);
+            at_ += size_t(n_ >> 3);
+            n_ &= 7;
+        }
+
+        BitWriter& w_;
+        uint64_t acc_;
+        int n_;
+        size_t at_;
+    };
+
     // Completes the last byte with zero bits.
     void flush() {
         drain();
@@ -227,10 +271,11 @@ private:
     static constexpr size_t kMaxTokens = 65535;
     static constexpr size_t kBlockBytes = size_t(1) << 18;
     // The first block is priced by a parse of its first bytes only: as many give prices as good.
-    static constexpr size_t kTrialBytes = size_t(1) << 15;
-    // Some 8K positions of the window live at a time: a table of 16K heads (64 KiB) keeps the chains
-    // nearly free of other hashes and stays in the core's cache.
-    static constexpr int kHashBits = 14;
+    static constexpr size_t kTrialBytes = size_t(1) << 14;
+    // Some 8K positions of the window live at a time: a table of 32K heads (128 KiB) keeps the chains
+    // nearly free of other hashes, so that few entries are walked in vain, and stays in the core's
+    // cache (16K heads walk more entries, 64K miss the cache more).
+    static constexpr int kHashBits = 15;
     static constexpr int kMaxChain = 32;     // chain entries examined per position
     static constexpr int kGoodLen = 8;       // after a match this long, a quarter of the chain is examined
     static constexpr int kNiceLen = 256;     // a match this long ends the chain walk
@@ -253,22 +298,36 @@ private:
 
     // Chains link positions with equal 4-byte hashes. Matches of three bytes are not looked for: the
     // table of them cost a third of the time, for a few tenths of a percent of the output.
-    uint32_t hash4(size_t pos) const { return (load32(pos) * 0x9E3779B1u) >> (32 - kHashBits); }
+    static uint32_t hashOf(uint32_t bytes4) { return (bytes4 * 0x9E3779B1u) >> (32 - kHashBits); }
 
-    // Inserts `pos`; returns the previous head of its chain (or -1).
-    int32_t insert(size_t pos) {
-        if (pos + 4 > n_)
-            return -1;
-        const uint32_t h = hash4(pos);
+    // Makes `pos` the head of the chain `h`; returns the head before it (or -1).
+    int32_t link(size_t pos, uint32_t h) {
         const int32_t old = head_[h];
         prev_[pos & (kDicSize - 1)] = old;
         head_[h] = int32_t(pos);
         return old;
     }
 
-    // Inserts the positions from `from` up to `to` (exclusive) without searching them.
+    // Inserts `pos`; returns the previous head of its chain (or -1).
+    int32_t insert(size_t pos) {
+        if (pos + 4 > n_)
+            return -1;
+        return link(pos, hashOf(load32(pos)));
+    }
+
+    // Inserts the positions from `from` up to `to` (exclusive) without searching them: most are
+    // inside matches. Four hashes come from one load of eight bytes.
     void insertRange(size_t from, size_t to) {
-        for (size_t pos = from; pos < to; ++pos)
+        size_t pos = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; pos + 4 <= to && pos + 8 <= n_; pos += 4) {
+                uint64_t w;
+                std::memcpy(&w, d_ + pos, 8);
+                for (size_t k = 0; k < 4; ++k)
+                    link(pos + k, hashOf(uint32_t(w >> (8 * k))));
+            }
+        }
+        for (; pos < to; ++pos)
             insert(pos);
     }
 
@@ -293,14 +352,14 @@ private:
         uint16_t dist;
     };
 
-    // Collects for `pos` the matches of increasing length (each with its nearest distance) into
-    // cands_, walking at most `chain` entries; returns how many.
-    int findMatches(size_t pos, int32_t cand, int chain) {
+    // Collects for `pos` the matches of increasing length longer than `shorter` (each with its
+    // nearest distance) into cands_, walking at most `chain` entries; returns how many.
+    int findMatches(size_t pos, int32_t cand, int chain, int shorter) {
         const int maxLen = int(std::min<size_t>(kMaxMatch, n_ - pos));
         if (maxLen < kThreshold)
             return 0;
         const int64_t limit = int64_t(pos) - kDicSize;
-        int best = kThreshold - 1;
+        int best = std::max(kThreshold - 1, shorter);
         int found = 0;
         while (cand >= 0 && cand >= limit && chain-- > 0) {
             const size_t c = size_t(cand);
@@ -374,11 +433,12 @@ private:
 
     // Inserts `pos` and picks the match to code there: with prices the one that saves the most
     // against literals, before that the longest (a far 3-byte match does not count). `previous` is
-    // the length of a match at pos - 1 that this one competes with. Returns its length (0 for none)
-    // and sets `dist`.
+    // the length of a match at pos - 1 that this one competes with: only longer ones are looked for
+    // (a literal and a match no longer than that one seldom pay, and the four bytes ending at its
+    // length turn most entries away at once). Returns its length (0 for none) and sets `dist`.
     int bestMatch(size_t pos, int previous, int& dist) {
         const int32_t cand = insert(pos);
-        const int found = findMatches(pos, cand, previous >= kGoodLen ? kMaxChain / 4 : kMaxChain);
+        const int found = findMatches(pos, cand, previous >= kGoodLen ? kMaxChain / 4 : kMaxChain, previous);
         if (found == 0)
             return 0;
         const Cand longest = cands_[size_t(found - 1)];
@@ -625,15 +685,29 @@ private:
             bw_.put(kPBits, 0);
             bw_.put(kPBits, uint32_t(pSingle));
         }
-        for (const Token& t : tokens_) {
-            bw_.put(cLen_[t.c], cCode_[t.c]);
-            if (t.c >= 256) {
-                const int c = t.p ? std::bit_width(t.p) : 0;
-                bw_.put(pLen[c], pCode[c]);
-                if (c > 1)
-                    bw_.put(c - 1, t.p & ((1u << (c - 1)) - 1));
-            }
+        // A match's position class and extra bits follow its length code in one put. Per entry (0 for
+        // a literal, one more than the position class for a match): their count, the class's code
+        // shifted over the extra bits, and the mask of the extra bits in the stored distance.
+        std::array<uint8_t, kNP + 1> tailBits{};
+        std::array<uint32_t, kNP + 1> tailCode{};
+        std::array<uint32_t, kNP + 1> extraMask{};
+        uint64_t bits = 0;
+        for (int c = 0; c < kNP; ++c) {
+            const int extra = c > 1 ? c - 1 : 0;
+            tailBits[size_t(c + 1)] = uint8_t(pLen[c] + extra);
+            tailCode[size_t(c + 1)] = uint32_t(pCode[c]) << extra;
+            extraMask[size_t(c + 1)] = (1u << extra) - 1;
+            bits += uint64_t(pFreq_[size_t(c)]) * tailBits[size_t(c + 1)];
         }
+        for (int i = 0; i < kNC; ++i)
+            bits += uint64_t(cFreq_[size_t(i)]) * cLen_[size_t(i)];
+        BitWriter::Run run(bw_, bits);
+        for (const Token& t : tokens_) {
+            const size_t k = t.c >= 256 ? size_t(std::bit_width(t.p)) + 1 : 0;
+            run.put(cLen_[t.c] + tailBits[k],
+                    uint64_t(cCode_[t.c]) << tailBits[k] | tailCode[k] | (t.p & extraMask[k]));
+        }
+        run.end();
         tokens_.clear();
         cFreq_.fill(0);
         pFreq_.fill(0);
@@ -668,6 +742,9 @@ private:
 
 constexpr size_t kSegment = size_t(1) << 20;
 constexpr size_t kThreads = 4;
+// Segments take unequal times, and the last to end keeps the others waiting: a smaller input is cut
+// into segments down to half the size, up to this many per thread.
+constexpr size_t kSegmentsPerThread = 4;
 // Segments started ahead of the one being joined: more than the threads, so that a thread that ends
 // early takes the next segment instead of waiting for a slower one before it.
 constexpr size_t kSegmentsAhead = 2 * kThreads;
@@ -699,24 +776,33 @@ void encodeAll(const uint8_t* data, size_t n, std::vector<uint8_t>& out, const E
         Encoder(data, n, out, drain).run();
         return;
     }
+    // The segments run on the four threads only. A QFuture would not do: waiting for one whose task
+    // has not started yet runs that task on the waiting thread, a fifth coder beside the four.
     struct Running {
-        std::deque<QFuture<SegmentBits>> futures;
+        std::deque<std::future<SegmentBits>> futures;
         // Segments still running read the input: they end before it goes.
         ~Running() {
-            for (QFuture<SegmentBits>& f : futures)
-                f.waitForFinished();
+            for (std::future<SegmentBits>& f : futures)
+                f.wait();
         }
     } running;
     BitWriter bw(out);
-    // Segments of equal size, about kSegment each, a multiple of the threads in number.
-    const size_t count = std::max(kThreads, (n / kSegment + kThreads / 2) / kThreads * kThreads);
+    // Segments of equal size, about kSegment each (or smaller, see kSegmentsPerThread), a multiple of
+    // the threads in number.
+    const size_t bySize = (n / kSegment + kThreads / 2) / kThreads * kThreads;
+    const size_t byThreads = std::min(kSegmentsPerThread, n / (kSegment / 2) / kThreads) * kThreads;
+    const size_t count = std::max({kThreads, bySize, byThreads});
     size_t started = 0;
     while (started < count || !running.futures.empty()) {
         while (started < count && running.futures.size() < kSegmentsAhead) {
             const size_t from = n / count * started, to = ++started == count ? n : n / count * started;
-            running.futures.push_back(QtConcurrent::run(&segmentThreads(), encodeSegment, data, from, to));
+            // Shared: the pool takes only copyable functions.
+            auto task = std::make_shared<std::packaged_task<SegmentBits()>>(
+                [data, from, to] { return encodeSegment(data, from, to); });
+            running.futures.push_back(task->get_future());
+            segmentThreads().start([task] { (*task)(); });
         }
-        const SegmentBits seg = running.futures.front().result();
+        const SegmentBits seg = running.futures.front().get();
         running.futures.pop_front();
         bw.putBytes(seg.bytes.data(), seg.bytes.size());
         bw.put(seg.tailBits, seg.tail);

@@ -105,13 +105,15 @@ TEST(Lzh, TwentyMegabytesOfTextRoundTripThroughTheStreamForm) {
 
 TEST(Lzh, SegmentedInputsRoundTripAndCodeAlikeEachTime) {
     // Sizes around where coding in segments on several threads starts (2 MiB) and where the count of
-    // segments changes (6 MiB), text with random stretches so that blocks and matches end anywhere
-    // near the joins. Coded again, each gives the same bytes whichever thread ends first.
+    // segments changes (4 MiB: smaller segments; 6 MiB), text with random stretches so that blocks and
+    // matches end anywhere near the joins. Coded again, each gives the same bytes whichever thread
+    // ends first.
     constexpr qsizetype kMiB = 1024 * 1024;
     QByteArray base = sourceText(7 * kMiB);
     for (qsizetype at = kMiB / 2; at + 5000 < base.size(); at += kMiB / 3)
         base.replace(at, 5000, randomBytes(5000, uint32_t(at)));
-    for (qsizetype size : {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 6 * kMiB - 1, 6 * kMiB + 1}) {
+    for (qsizetype size :
+         {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 4 * kMiB - 1, 4 * kMiB, 6 * kMiB - 1, 6 * kMiB + 1}) {
         SCOPED_TRACE(size);
         const QByteArray data = base.left(size);
         const QByteArray packed = lzh::compress(data);
