@@ -131,10 +131,7 @@ public:
 
     private:
         void store() {
-            uint64_t word = acc_ << (64 - n_);
-            if constexpr (std::endian::native == std::endian::little)
-                word = __builtin_bswap64(word);
-            std::memcpy(w_.out_.data() + at_, &word, 8);
+            storeWord(w_.out_.data() + at_, acc_, n_);
             at_ += size_t(n_ >> 3);
             n_ &= 7;
         }
@@ -155,17 +152,23 @@ public:
     }
 
 private:
-    // Writes out the whole bytes of the accumulator, in one store of eight.
+    // Stores the last `n` (8 to 64) bits of `acc`, most significant first, at `to` in one store of
+    // eight bytes: the whole bytes among them, and beyond those bytes that the next store overwrites.
+    static void storeWord(uint8_t* to, uint64_t acc, int n) {
+        uint64_t word = acc << (64 - n);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        std::memcpy(to, &word, 8);
+    }
+
+    // Writes out the whole bytes of the accumulator.
     void drain() {
         const int whole = n_ >> 3;
         if (whole == 0)
             return;
-        uint64_t w = acc_ << (64 - n_); // n_ >= 8 here
-        if constexpr (std::endian::native == std::endian::little)
-            w = __builtin_bswap64(w);
         const size_t at = out_.size();
         out_.resize(at + 8);
-        std::memcpy(out_.data() + at, &w, 8);
+        storeWord(out_.data() + at, acc_, n_);
         out_.resize(at + size_t(whole));
         n_ -= whole * 8;
     }
