@@ -49,7 +49,9 @@ struct TFormProbe {
     bool high = false;
     bool utf8 = true;
     bool nul = false;
-    qint64 cr = 0, lf = 0, crlf = 0, highBytes = 0;
+    // highBytes: bytes above 127; c1Bytes: those of them from 128 to 159, where Windows-1252 has
+    // the characters that take three bytes in UTF-8 (the others above 127 take two).
+    qint64 cr = 0, lf = 0, crlf = 0, highBytes = 0, c1Bytes = 0;
     bool lastCr = false;
     QByteArray carry; // an incomplete UTF-8 sequence at the end of the last piece
 
@@ -77,6 +79,8 @@ struct TFormProbe {
                 nul = true;
             } else if (static_cast<unsigned char>(c) >= 0x80) {
                 ++highBytes;
+                if ((static_cast<unsigned char>(c) & 0xE0) == 0x80)
+                    ++c1Bytes;
             }
             afterCr = c == '\r';
         };
@@ -89,23 +93,26 @@ struct TFormProbe {
         if (n > 0)
             byte(i++);
         const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-        __m128i highs = zero, crAt = zero, lfAt = zero, crlfAt = zero, nulAt = zero;
+        const __m128i top3 = _mm_set1_epi8(char(0xE0)), c1 = _mm_set1_epi8(char(0x80));
+        __m128i highs = zero, c1At = zero, crAt = zero, lfAt = zero, crlfAt = zero, nulAt = zero;
         const auto sum = [&zero](__m128i lanes) {
             const __m128i s = _mm_sad_epu8(lanes, zero);
             return qint64(_mm_cvtsi128_si64(s)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
         };
         const auto flush = [&] {
             highBytes += sum(highs);
+            c1Bytes += sum(c1At);
             cr += sum(crAt);
             lf += sum(lfAt);
             crlf += sum(crlfAt);
-            highs = crAt = lfAt = crlfAt = zero;
+            highs = c1At = crAt = lfAt = crlfAt = zero;
         };
         for (int blocks = 0; n - i >= 16; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
             const __m128i isLf = _mm_cmpeq_epi8(v, lfs);
             highs = _mm_sub_epi8(highs, _mm_cmplt_epi8(v, zero)); // bytes above 127, signed below 0
+            c1At = _mm_sub_epi8(c1At, _mm_cmpeq_epi8(_mm_and_si128(v, top3), c1));
             crAt = _mm_sub_epi8(crAt, _mm_cmpeq_epi8(v, crs));
             lfAt = _mm_sub_epi8(lfAt, isLf);
             crlfAt = _mm_sub_epi8(crlfAt, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, crs)));
@@ -185,12 +192,15 @@ struct TFormProbe {
         return lf > 0 ? (crlf > 0 ? qfCodec::TLineBreaks::CrLf : qfCodec::TLineBreaks::Lf)
                       : qfCodec::TLineBreaks::None;
     }
-    // The editor's text: every lone CR or LF becomes CR LF; Windows-1252 bytes above 127 take up to
-    // three bytes, the byte-order mark none.
+    // The editor's text: every lone CR or LF becomes CR LF; Windows-1252 bytes above 127 take two
+    // bytes, those from 128 to 159 up to three; the byte-order mark none. The editor fills all the
+    // room it is given for the text and again for its styles, so the size is not overestimated:
+    // counting three bytes for every letter such as ü made a page with many of them hold megabytes
+    // more than its text, twice.
     qint64 editorSize() const {
         qint64 size = total + (cr - crlf) + (lf - crlf);
         if (encoding() == qfCodec::TTextEncoding::Windows1252)
-            size += 2 * highBytes;
+            size += highBytes + c1Bytes;
         if (bom)
             size -= 3;
         return size;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include <malloc.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -277,6 +278,45 @@ TEST(TlvMemoLoad, CaretAndViewStartAtTheTopAndAOneLineFileIsNotMeasured) {
     EXPECT_EQ(memo.topLine(), 1);
     EXPECT_EQ(memo.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
     EXPECT_EQ(memo.utf8Text(), oneLine);
+}
+
+// The editor fills the whole room it is given for a text, and the same again for its styles: a
+// file is given room for its text in the editor and a small gap to type in, no more, and never less
+// (too little would have the editor move the whole text into a buffer a sixth larger). Windows-1252
+// letters above 127 take two bytes in the editor, the signs from 128 to 159 three.
+TEST(TlvMemoLoad, AFileIsGivenRoomForItsTextAndAGapNoMore) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"Windows-1252 letters", "<p>Gr\xFC\xDF"
+                                 "e, M\xFC"
+                                 "ller, \xE4\xF6\xFC \xC4\xD6\xDC</p>\r\n"},
+        {"Windows-1252 signs", "<td>\x80 19,99 \x84zitiert\x93 \x96 \x85 \x99</td>\n"},
+        {"UTF-8", "<p>Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x82\xAC 19,99</p>\n"},
+        {"ASCII, lone LF", "<p>plain text</p>\n"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        while (bytes.size() < (2 << 20))
+            bytes += c.line;
+        const QString path = dir.path() + "/page.html";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+        f.close();
+        TlvMemo memo;
+        ASSERT_TRUE(memo.loadFromFile(path)) << c.name;
+        const auto length = static_cast<size_t>(memo.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        ASSERT_GT(length, size_t(bytes.size())) << c.name; // every line ends in CR LF now
+        // The whole text in one piece: the gap moves behind it, in the same buffer.
+        void* text = reinterpret_cast<void*>(memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        const size_t room = malloc_usable_size(text);
+        EXPECT_GE(room, length) << c.name;
+        EXPECT_LE(room, length + length / 32 + 8192)
+            << c.name << ": " << room - length << " bytes more than the text";
+    }
 }
 
 // What loading learns of a file's form (encoding, line breaks, NUL bytes, ASCII only) is what the
