@@ -283,20 +283,27 @@ TEST(TlvMemoLoad, CaretAndViewStartAtTheTopAndAOneLineFileIsNotMeasured) {
 // The editor fills the whole room it is given for a text, and the same again for its styles: a
 // file is given room for its text in the editor and a small gap to type in, no more, and never less
 // (too little would have the editor move the whole text into a buffer a sixth larger). Windows-1252
-// letters above 127 take two bytes in the editor, the signs from 128 to 159 three.
+// letters above 127 take two bytes in the editor, the signs from 128 to 159 three; the five codes
+// there that stand for no sign take two and are counted as three (a rare case, and never too little).
 TEST(TlvMemoLoad, AFileIsGivenRoomForItsTextAndAGapNoMore) {
     QTemporaryDir dir;
     const struct {
         const char* name;
         QByteArray line;
+        bool exact;
     } cases[] = {
-        {"Windows-1252 letters", "<p>Gr\xFC\xDF"
-                                 "e, M\xFC"
-                                 "ller, \xE4\xF6\xFC \xC4\xD6\xDC</p>\r\n"},
-        {"Windows-1252 signs", "<td>\x80 19,99 \x84zitiert\x93 \x96 \x85 \x99</td>\n"},
-        {"UTF-8", "<p>Gr\xC3\xBC\xC3\x9F"
-                  "e \xE2\x82\xAC 19,99</p>\n"},
-        {"ASCII, lone LF", "<p>plain text</p>\n"},
+        {"Windows-1252 letters",
+         "<p>Gr\xFC\xDF"
+         "e, M\xFC"
+         "ller, \xE4\xF6\xFC \xC4\xD6\xDC</p>\r\n",
+         true},
+        {"Windows-1252 signs", "<td>\x80 19,99 \x84zitiert\x93 \x96 \x85 \x99</td>\n", true},
+        {"Windows-1252 codes without a sign", "<td>Preis \x90 \x80 19,99 und etwas Text</td>\n", false},
+        {"UTF-8",
+         "<p>Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC 19,99</p>\n",
+         true},
+        {"ASCII, lone LF", "<p>plain text</p>\n", true},
     };
     for (const auto& c : cases) {
         QByteArray bytes;
@@ -314,7 +321,8 @@ TEST(TlvMemoLoad, AFileIsGivenRoomForItsTextAndAGapNoMore) {
         void* text = reinterpret_cast<void*>(memo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
         const size_t room = malloc_usable_size(text);
         EXPECT_GE(room, length) << c.name;
-        EXPECT_LE(room, length + length / 32 + 8192)
+        // A larger room than the text and the gap is a buffer made anew and larger while loading.
+        EXPECT_LE(room, length + length / (c.exact ? 32 : 16) + 8192)
             << c.name << ": " << room - length << " bytes more than the text";
     }
 }
