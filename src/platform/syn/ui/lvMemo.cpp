@@ -194,9 +194,8 @@ struct TFormProbe {
     }
     // The editor's text: every lone CR or LF becomes CR LF; Windows-1252 bytes above 127 take two
     // bytes, those from 128 to 159 up to three; the byte-order mark none. The editor fills all the
-    // room it is given for the text and again for its styles, so the size is not overestimated:
-    // counting three bytes for every letter such as ü made a page with many of them hold megabytes
-    // more than its text, twice.
+    // room it is given, for the text and again for its styles, so this is the size itself wherever
+    // the file holds no code from 128 to 159 that stands for no sign, and never less.
     qint64 editorSize() const {
         qint64 size = total + (cr - crlf) + (lf - crlf);
         if (encoding() == qfCodec::TTextEncoding::Windows1252)
