@@ -1,5 +1,7 @@
 #include "platform/syn/ui/SynMemo.h"
 
+#include "platform/syn/ui/SynParallelColour.h"
+
 #include "platform/syn/SynText.h"
 #include "qfUnits/qfCodec.h"
 #include "qfUnits/qfFileNames.h"
@@ -176,6 +178,13 @@ private:
         if (m_behind.isEmpty())
             return;
         TSynMemo* memo = m_behind.first();
+        if (SynParallelColour::running(memo)) {
+            // Its colours come from the threads; it is taken up again when they are done.
+            m_behind.removeFirst();
+            if (!m_behind.isEmpty())
+                m_colour.start(0);
+            return;
+        }
         using B = QsciScintillaBase;
         const long length = memo->SendScintilla(B::SCI_GETLENGTH);
         const bool whole = m_whole.contains(memo);
@@ -192,6 +201,18 @@ private:
             m_behind.removeFirst();
             if (whole && styled >= length)
                 m_whole.removeAll(memo);
+        } else if (whole && SynParallelColour::suits(memo) &&
+                   SynParallelColour::start(memo, [this, m = QPointer<TSynMemo>(memo)] {
+                       if (!m)
+                           return;
+                       if (!m_behind.contains(m))
+                           m_behind.append(m);
+                       if (!m_colour.isActive())
+                           m_colour.start(0);
+                   })) {
+            // A large page is coloured on threads (see SynParallelColour); what they leave is
+            // coloured in pieces here afterwards.
+            m_behind.removeFirst();
         } else {
             // The piece ends at a line's end (see colourTo).
             const long pieceEnd =
