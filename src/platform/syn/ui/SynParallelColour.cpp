@@ -43,6 +43,7 @@ using B = QsciScintillaBase;
 constexpr long kMinBytes = 1L << 20;
 // The least text a thread is given.
 constexpr long kStretchMinBytes = 512L << 10;
+constexpr long kStretchesPerThread = 4;
 // A thread colours its stretch in pieces of about this size, to stop soon when it is no longer
 // wanted; each piece ends at a line's end, as the colouring in pieces does.
 constexpr long kPieceBytes = 1L << 20;
@@ -175,8 +176,10 @@ public:
             return false;
         if (!probeFreshState())
             return false;
-        const long count =
-            std::clamp<long>((m_length - from) / kStretchMinBytes, 1, colourPool().maxThreadCount());
+        // More stretches than threads: the first are put into the memo while the threads colour
+        // the later ones.
+        const long count = std::clamp<long>((m_length - from) / kStretchMinBytes, 1,
+                                            kStretchesPerThread * colourPool().maxThreadCount());
         const long lineCount = memo->SendScintilla(B::SCI_GETLINECOUNT);
         long start = from;
         for (long i = 1; i <= count && start < m_length; ++i) {
@@ -220,8 +223,10 @@ public:
             // Nothing reaches it from the GUI thread while a thread works in it (a change of the
             // application's font or style is sent to every widget).
             st.view->installEventFilter(this);
+            // Room for one byte more than the text: given exactly the text's size, the document
+            // makes its text and styles anew when the text comes, in the thread's heap (see above).
             st.loader = reinterpret_cast<SciLoader*>(st.view->SendScintilla(
-                B::SCI_CREATELOADER, static_cast<unsigned long>(st.end - st.start), options));
+                B::SCI_CREATELOADER, static_cast<unsigned long>(st.end - st.start + 1), options));
             if (!st.loader) {
                 st.failed = true;
                 continue;
