@@ -54,11 +54,18 @@ constexpr long kConvergeBytes = 1L << 20;
 // A thread reads the colours out in pieces of this size.
 constexpr long kReadBytes = 64L << 10;
 
+void cancelAll();
+
 QThreadPool& colourPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
         p->setExpiryTimeout(5000);
+        // The threads work in editors the program takes down on its way out: they stop first.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, p, [p] {
+            cancelAll();
+            p->waitForDone();
+        });
         return p;
     }();
     return *pool;
@@ -111,6 +118,8 @@ Settings settingsOf(TSynMemo* memo) {
 
 // Gives a fresh editor's document the memo's highlighter as the memo's editor has it.
 void configure(B* e, const Settings& s) {
+    // Nobody listens to the editor's notices.
+    e->SendScintilla(B::SCI_SETMODEVENTMASK, 0ul);
     e->SendScintilla(B::SCI_SETCODEPAGE, static_cast<unsigned long>(s.codePage));
     e->SendScintilla(B::SCI_SETLEXER, static_cast<unsigned long>(s.lexer));
     for (size_t set = 0; set < s.words.size(); ++set)
@@ -164,6 +173,7 @@ public:
     ~Job() override { jobs().erase(std::find(jobs().begin(), jobs().end(), this)); }
 
     const TSynMemo* memo() const { return m_memo; }
+    void cancel() { m_cancelled = true; }
 
     // On the GUI thread: splits the uncoloured text, copies it and sets the threads going.
     bool begin() {
@@ -428,7 +438,7 @@ private:
                     return -1;
                 if (end > st.start &&
                     memo->SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(end - 1)) ==
-                        static_cast<unsigned char>(st.styles[end - 1 - st.start]) &&
+                        static_cast<unsigned char>(st.styles.constData()[end - 1 - st.start]) &&
                     memo->SendScintilla(B::SCI_GETLINESTATE, static_cast<unsigned long>(line)) ==
                         st.states[line - st.firstLine])
                     return line + 1;
@@ -475,6 +485,11 @@ private:
     long m_freshStyle = 0;
     long m_freshState = 0;
 };
+
+void cancelAll() {
+    for (Job* job : jobs())
+        job->cancel();
+}
 
 } // namespace
 
