@@ -40,7 +40,7 @@ namespace {
 using B = QsciScintillaBase;
 
 // Less uncoloured text than this is coloured in pieces as before: the threads would gain nothing.
-constexpr long kMinBytes = 1L << 20;
+constexpr long kMinBytes = 2L << 20;
 // The least text a thread is given.
 constexpr long kStretchMinBytes = 512L << 10;
 constexpr long kStretchesPerThread = 4;
@@ -59,7 +59,7 @@ void cancelAll();
 QThreadPool& colourPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxThreads));
         p->setExpiryTimeout(5000);
         // The threads work in editors the program takes down on its way out: they stop first.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, p, [p] {
@@ -144,7 +144,10 @@ struct Stretch {
     std::vector<int> states;
     // Room for reading out a piece of text with its styles.
     QByteArray pairs;
+    // Set by the thread once its colours are read out.
     bool coloured = false;
+    // Set on the GUI thread once the thread's report is in.
+    bool ready = false;
     bool failed = false;
 };
 
@@ -292,7 +295,8 @@ private:
             if (st.document)
                 st.view->SendScintilla(B::SCI_RELEASEDOCUMENT, 0ul, st.document);
             st.document = nullptr;
-            advance();
+            if (!m_advancePosted)
+                advance();
             return;
         }
         st.view->SendScintilla(B::SCI_SETDOCPOINTER, 0ul, st.document);
@@ -344,26 +348,36 @@ private:
     // On the GUI thread: a stretch is coloured (or could not be).
     void coloured(size_t k) {
         --m_tasks;
-        if (!m_stretches[k].coloured)
-            m_stretches[k].failed = true;
-        advance();
+        Stretch& st = m_stretches[k];
+        st.ready = true;
+        if (!st.coloured)
+            st.failed = true;
+        // A pass already asked for takes it up.
+        if (!m_advancePosted)
+            advance();
     }
 
-    // Every coloured stretch that is next in the text goes in; at one that failed or whose colours
-    // are not the memo's, the colouring in pieces goes on and the threads' work behind it is no use.
+    // The stretch that is next in the text goes in once it is coloured, one in each pass of the
+    // event loop, so that keys and paints come in between; at one that failed or whose colours are
+    // not the memo's, the colouring in pieces goes on and the threads' work behind it is no use.
     void advance() {
-        while (m_next < m_stretches.size() && !m_cancelled) {
+        m_advancePosted = false;
+        if (m_next < m_stretches.size() && !m_cancelled) {
             Stretch& st = m_stretches[m_next];
-            if (!st.failed && !st.coloured)
-                break;
-            if (st.failed || !apply(st)) {
+            if (st.failed || (st.ready && !apply(st))) {
                 if (m_memo)
                     refused().emplace_back(m_memo, m_changes);
                 m_cancelled = true;
-                break;
+            } else if (st.ready) {
+                drop(st);
+                ++m_next;
+                if (m_next < m_stretches.size() &&
+                    (m_stretches[m_next].ready || m_stretches[m_next].failed)) {
+                    m_advancePosted = true;
+                    QMetaObject::invokeMethod(
+                        this, [this] { advance(); }, Qt::QueuedConnection);
+                }
             }
-            drop(st);
-            ++m_next;
         }
         settle();
     }
@@ -457,7 +471,7 @@ private:
 
     // Once no thread works for the job any more, it is over.
     void settle() {
-        if (m_tasks > 0)
+        if (m_tasks > 0 || m_advancePosted)
             return;
         if (!m_cancelled && m_next < m_stretches.size())
             return;
@@ -481,6 +495,7 @@ private:
     std::vector<Stretch> m_stretches;
     std::atomic<bool> m_cancelled{false};
     int m_tasks = 0;
+    bool m_advancePosted = false;
     size_t m_next = 0;
     long m_freshStyle = 0;
     long m_freshState = 0;
