@@ -303,6 +303,9 @@ private:
         // The editor holds it now; the loader's hold ends.
         st.view->SendScintilla(B::SCI_RELEASEDOCUMENT, 0ul, st.document);
         configure(st.view, m_settings);
+        // The line states get their room here, not in the thread's heap (see begin).
+        if (st.lines > 0)
+            st.view->SendScintilla(B::SCI_SETLINESTATE, static_cast<unsigned long>(st.lines), 0L);
         ++m_tasks;
         colourPool().start([this, k] { colour(k); });
     }
