@@ -173,7 +173,7 @@ public:
         jobs().push_back(this);
         connect(memo, &QObject::destroyed, this, [this] { m_cancelled = true; });
     }
-    ~Job() override { jobs().erase(std::find(jobs().begin(), jobs().end(), this)); }
+    ~Job() override { leave(); }
 
     const TSynMemo* memo() const { return m_memo; }
     void cancel() { m_cancelled = true; }
@@ -464,6 +464,11 @@ private:
         return -1;
     }
 
+    void leave() {
+        auto& list = jobs();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+
     void drop(Stretch& st) {
         delete st.view;
         st.view = nullptr;
@@ -483,6 +488,8 @@ private:
         // The threads' copies of the text, their documents and styles were freed in the threads'
         // own heaps, which keep freed memory for later: it goes back to the system now.
         malloc_trim(0);
+        // Over now, not once deleted: the memo is taken up again at once (see running).
+        leave();
         const auto finished = std::move(m_finished);
         deleteLater();
         if (finished)
