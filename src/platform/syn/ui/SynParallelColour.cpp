@@ -137,7 +137,7 @@ struct Stretch {
     QByteArray text;
     // An editor of the stretch's own, never shown; lives on the GUI thread, used by one worker at
     // a time while it fills or colours its document.
-    B* view = nullptr;
+    std::unique_ptr<B> view;
     SciLoader* loader = nullptr;
     void* document = nullptr;
     QByteArray styles;
@@ -232,7 +232,7 @@ public:
             st.styles = QByteArray(st.end - st.start, Qt::Uninitialized);
             st.states.resize(st.lines);
             st.pairs = QByteArray(2 * kReadBytes + 2, Qt::Uninitialized);
-            st.view = new B(nullptr);
+            st.view = std::make_unique<B>(nullptr);
             // Nothing reaches it from the GUI thread while a thread works in it (a change of the
             // application's font or style is sent to every widget).
             st.view->installEventFilter(this);
@@ -302,7 +302,7 @@ private:
         st.view->SendScintilla(B::SCI_SETDOCPOINTER, 0ul, st.document);
         // The editor holds it now; the loader's hold ends.
         st.view->SendScintilla(B::SCI_RELEASEDOCUMENT, 0ul, st.document);
-        configure(st.view, m_settings);
+        configure(st.view.get(), m_settings);
         // The line states get their room here, not in the thread's heap (see begin).
         if (st.lines > 0)
             st.view->SendScintilla(B::SCI_SETLINESTATE, static_cast<unsigned long>(st.lines), 0L);
@@ -313,7 +313,7 @@ private:
     // On a worker: colours the stretch in its editor and reads out the styles and line states.
     void colour(size_t k) {
         Stretch& st = m_stretches[k];
-        B* e = st.view;
+        B* e = st.view.get();
         const long length = e->SendScintilla(B::SCI_GETLENGTH);
         long at = 0;
         while (at < length && !m_cancelled) {
@@ -470,8 +470,7 @@ private:
     }
 
     void drop(Stretch& st) {
-        delete st.view;
-        st.view = nullptr;
+        st.view.reset();
         st.styles = QByteArray();
         st.states = std::vector<int>();
         st.pairs = QByteArray();
@@ -542,11 +541,11 @@ bool start(TSynMemo* memo, std::function<void()> finished) {
     // One at a time: the threads are all the machine's.
     if (!suits(memo) || !jobs().empty())
         return false;
-    auto* job = new Job(memo, settingsOf(memo), std::move(finished));
-    if (!job->begin()) {
-        delete job;
+    auto job = std::make_unique<Job>(memo, settingsOf(memo), std::move(finished));
+    if (!job->begin())
         return false;
-    }
+    // From here the job owns itself: it deletes itself once its work is over (see settle).
+    job.release();
     return true;
 }
 
