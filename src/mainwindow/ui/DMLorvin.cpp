@@ -49,6 +49,10 @@ TDMLorvin::TDMLorvin(QObject* parent) : QObject(parent) {
             memo->appendUtf8Range(long(from), long(count), into);
     };
     m_scanner->SetTextReader(std::move(reader));
+    // 8 MB a turn is about a millisecond of copying: a key still comes through at once, and the
+    // variables of a large page just opened are known while its colouring is still under way, not
+    // only after fifty turns of an event loop busy with it.
+    m_scanner->SetPieceSize(8 * 1024 * 1024);
     connect(m_scanner.get(), &TSynScannerThread::ProgressChanged, this, &TDMLorvin::ScannerProgress,
             Qt::QueuedConnection);
     connect(m_scanner.get(), &TSynScannerThread::Finished, this, &TDMLorvin::ScannerFinished,
