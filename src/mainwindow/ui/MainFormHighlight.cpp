@@ -317,7 +317,7 @@ void TMainForm::UpdateBracketMatch(TSynMemo* memo) {
             return;
         }
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, static_cast<unsigned long>(kStyleBraceLight),
-                            SynEditorTextColour(memo));
+                            SynTextOn(SynEditorTextColour(memo), marks.colour));
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, static_cast<unsigned long>(kStyleBraceLight),
                             marks.colour);
         memo->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, static_cast<unsigned long>(kStyleBraceLight),

@@ -978,10 +978,13 @@ QColor SynDefaultActiveLineColour(const QColor& paper, const QColor& text) {
 }
 
 QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette) {
-    const QColor text = palette.color(QPalette::ButtonText);
-    if (std::abs(text.lightnessF() - gutter.lightnessF()) >= 0.4)
+    return SynTextOn(palette.color(QPalette::ButtonText), gutter);
+}
+
+QColor SynTextOn(const QColor& text, const QColor& background) {
+    if (std::abs(text.lightnessF() - background.lightnessF()) >= 0.4)
         return text;
-    return gutter.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    return background.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QColor SynReadableOn(const QColor& colour, const QColor& paper) {

@@ -264,6 +264,10 @@ QColor SynDefaultActiveLineColour(const QColor& paper, const QColor& text);
 // The line numbers on a gutter of the given colour: the palette's button text when it stands out
 // from the gutter, else black or white, whichever contrasts.
 QColor SynGutterTextColour(const QColor& gutter, const QPalette& palette);
+// `text` on a background of its own (a mark such as the matched brackets'): as it is where it stands
+// out from the background, else black or white, whichever contrasts. The light text of a dark theme
+// on the light bracket mark would hardly be seen.
+QColor SynTextOn(const QColor& text, const QColor& background);
 // The highlighters' colours are made for a light paper. On a dark one (a dark theme) a colour that
 // would hardly stand out from it keeps its hue and takes the opposite lightness: navy tags become
 // light blue, black text white. On a light paper every colour stays as it is.

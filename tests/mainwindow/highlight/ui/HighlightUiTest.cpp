@@ -175,6 +175,31 @@ TEST_F(Highlight, BracketMatching) {
     }
 }
 
+// The matched brackets keep their text readable on the bracket mark, in a dark theme (light text on a
+// dark paper; the mark is light) as in a light one.
+TEST_F(Highlight, MatchedBracketsStayReadableOnTheirMark) {
+    using B = QsciScintillaBase;
+    const auto colourOf = [](long bgr) { return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); };
+    struct Case {
+        const char* name;
+        QColor text, paper;
+    };
+    const Case cases[] = {{"dark theme", QColor(0xe8, 0xe8, 0xe8), QColor(0x2a, 0x2c, 0x30)},
+                          {"light theme", Qt::black, Qt::white}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MainForm->NewUntitledEditor());
+        memo()->setText(QStringLiteral("<p>Ende</p>"));
+        MainForm->SetHighlighter(memo(), 4);
+        SynSetEditorColours(memo(), c.text, c.paper, memo()->font());
+        memo()->SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(memo()->utf8Text().size()));
+        MainForm->UpdateBracketMatch(memo());
+        const QColor fore = colourOf(memo()->SendScintilla(B::SCI_STYLEGETFORE, 34ul));
+        const QColor back = colourOf(memo()->SendScintilla(B::SCI_STYLEGETBACK, 34ul));
+        EXPECT_GE(std::abs(fore.lightnessF() - back.lightnessF()), 0.4) << c.name;
+        memo()->setModified(false);
+    }
+}
+
 // A bracket far beyond the coloured text (a jump into a large document) is not matched at the
 // price of colouring all the text before it at once; it is matched once the colouring is there.
 TEST_F(Highlight, BracketFarBeyondTheColouringWaitsForIt) {
