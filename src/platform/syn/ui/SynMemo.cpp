@@ -201,8 +201,7 @@ private:
             m_behind.removeFirst();
             if (whole && styled >= length)
                 m_whole.removeAll(memo);
-        } else if (whole && SynParallelColour::suits(memo) &&
-                   SynParallelColour::start(memo, [this, m = QPointer<TSynMemo>(memo)] {
+        } else if (whole && SynParallelColour::start(memo, [this, m = QPointer<TSynMemo>(memo)] {
                        if (!m)
                            return;
                        if (!m_behind.contains(m))

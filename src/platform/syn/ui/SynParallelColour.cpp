@@ -515,10 +515,8 @@ void cancelAll() {
         job->cancel();
 }
 
-} // namespace
-
-namespace SynParallelColour {
-
+// Whether the memo's highlighter is one coloured so and enough of its text behind its coloured part
+// is uncoloured to be worth the threads.
 bool suits(TSynMemo* memo) {
     if (!memo || !memo->highlighter() || colourPool().maxThreadCount() < 1)
         return false;
@@ -529,13 +527,19 @@ bool suits(TSynMemo* memo) {
     if (lexer != B::SCLEX_HTML && lexer != B::SCLEX_XML)
         return false;
     auto& no = refused();
-    no.erase(std::remove_if(no.begin(), no.end(), [](const auto& r) { return !r.first; }), no.end());
-    if (std::any_of(no.begin(), no.end(),
-                    [memo](const auto& r) { return r.first == memo && r.second == memo->changeCount(); }))
+    // A memo gone or changed since: its entry would never match again.
+    no.erase(std::remove_if(no.begin(), no.end(),
+                            [](const auto& r) { return !r.first || r.first->changeCount() != r.second; }),
+             no.end());
+    if (std::any_of(no.begin(), no.end(), [memo](const auto& r) { return r.first == memo; }))
         return false;
     const long length = memo->SendScintilla(B::SCI_GETLENGTH);
     return length - memo->SendScintilla(B::SCI_GETENDSTYLED) >= kMinBytes;
 }
+
+} // namespace
+
+namespace SynParallelColour {
 
 bool start(TSynMemo* memo, std::function<void()> finished) {
     // One at a time: the threads are all the machine's.

@@ -17,13 +17,10 @@ class TSynMemo;
 // the text, the highlighter or its settings changed meanwhile, or the memo is gone.
 namespace SynParallelColour {
 
-// Whether the memo's highlighter is one coloured so and enough of its text behind its coloured part
-// is uncoloured to be worth the threads.
-bool suits(TSynMemo* memo);
-
 // Starts colouring the memo's text from the start of the line where its colouring ends. `finished`
 // runs on the GUI thread once the work is over, whether all, some or none of the colours went in.
-// False, and `finished` never runs, when it did not start (see suits, or already running for it).
+// False, and `finished` never runs, when it did not start: the memo's highlighter is not one coloured
+// so, too little of its text is uncoloured to be worth the threads, or a colouring is under way.
 bool start(TSynMemo* memo, std::function<void()> finished);
 
 // Whether a colouring started for the memo is not over yet.

@@ -53,11 +53,12 @@ std::string differences(TSynMemo& memo, QsciLexer* referenceLexer) {
     QByteArray ours(2 * length + 2, '\0'), theirs(2 * length + 2, '\0');
     memo.SendScintilla(B::SCI_GETSTYLEDTEXT, 0L, length, ours.data());
     ref->SendScintilla(B::SCI_GETSTYLEDTEXT, 0L, length, theirs.data());
+    const auto* a = reinterpret_cast<const unsigned char*>(ours.constData());
+    const auto* b = reinterpret_cast<const unsigned char*>(theirs.constData());
     for (long p = 0; p < length; ++p)
-        if (ours[2 * p + 1] != theirs[2 * p + 1])
-            return "colour " + std::to_string(static_cast<unsigned char>(ours[2 * p + 1])) + " instead of " +
-                   std::to_string(static_cast<unsigned char>(theirs[2 * p + 1])) + " at " +
-                   std::to_string(p) + " of " + std::to_string(length);
+        if (a[2 * p + 1] != b[2 * p + 1])
+            return "colour " + std::to_string(a[2 * p + 1]) + " instead of " + std::to_string(b[2 * p + 1]) +
+                   " at " + std::to_string(p) + " of " + std::to_string(length);
     const long lines = memo.SendScintilla(B::SCI_GETLINECOUNT);
     for (long l = 0; l < lines; ++l)
         if (memo.SendScintilla(B::SCI_GETLINESTATE, static_cast<unsigned long>(l)) !=
