@@ -23,4 +23,29 @@ inline void offer(void* block, std::size_t size) {
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Many blocks of a few MB that are zero-filled as soon as they are made (the documents a text is
+// split into to be coloured on several threads) cost a page fault per 4 KB; their own 2 MB pages
+// (see offer) would cover little of them. While a WholePages lives on a thread, the program's
+// operator new lays the blocks of kWholeBlock bytes and more made there out on whole 2 MB pages,
+// mapped for them alone: given back, they go back to the system at once, whichever thread made or
+// frees them (a worker thread's heap keeps what is freed in it).
+constexpr std::size_t kWholeBlock = std::size_t(1) << 20;
+
+class WholePages {
+public:
+    WholePages();
+    ~WholePages();
+    WholePages(const WholePages&) = delete;
+    WholePages& operator=(const WholePages&) = delete;
+};
+
+// Whether a WholePages lives on the calling thread.
+bool wholePagesWanted();
+
+// A block of at least `size` bytes on whole 2 MB pages, or nullptr when the system has no room.
+void* takeWhole(std::size_t size);
+
+// Gives a block of takeWhole back and returns true; returns false for any other pointer.
+bool giveBackWhole(void* block) noexcept;
+
 } // namespace qfHugePages

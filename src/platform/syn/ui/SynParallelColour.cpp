@@ -1,6 +1,7 @@
 #include "platform/syn/ui/SynParallelColour.h"
 
 #include "platform/syn/ui/SynMemo.h"
+#include "qfUnits/qfHugePages.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintillabase.h>
@@ -218,39 +219,23 @@ public:
             m_stretches.push_back(std::move(st));
             start = end;
         }
-        // The text as it is now: the memo's own may move while the threads read it.
-        const char* text = reinterpret_cast<const char*>(
-            memo->SendScintilla(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), m_length - from));
-        if (!text)
+        if (m_stretches.empty())
             return false;
         const long options = memo->SendScintilla(B::SCI_GETDOCUMENTOPTIONS);
         for (size_t k = 0; k < m_stretches.size(); ++k) {
             Stretch& st = m_stretches[k];
-            st.text = QByteArray(text + (st.start - from), st.end - st.start);
-            // What the thread fills is made here: freed memory in a thread's own heap is not all
+            // What the threads fill is made here: freed memory in a thread's own heap is not all
             // given back to the system.
             st.styles = QByteArray(st.end - st.start, Qt::Uninitialized);
+            st.text = QByteArray(st.end - st.start, Qt::Uninitialized);
             st.states.resize(st.lines);
             st.pairs = QByteArray(2 * kReadBytes + 2, Qt::Uninitialized);
             st.view = std::make_unique<B>(nullptr);
             // Nothing reaches it from the GUI thread while a thread works in it (a change of the
             // application's font or style is sent to every widget).
             st.view->installEventFilter(this);
-            // Room for one byte more than the text: given exactly the text's size, the document
-            // makes its text and styles anew when the text comes, in the thread's heap (see above).
-            st.loader = reinterpret_cast<SciLoader*>(st.view->SendScintilla(
-                B::SCI_CREATELOADER, static_cast<unsigned long>(st.end - st.start + 1), options));
-            if (!st.loader) {
-                st.failed = true;
-                continue;
-            }
             ++m_tasks;
-            colourPool().start([this, k] { fill(k); });
-        }
-        if (m_tasks == 0) {
-            for (Stretch& st : m_stretches)
-                drop(st);
-            return false;
+            colourPool().start([this, k, options] { prepare(k, options); });
         }
         return true;
     }
@@ -271,6 +256,55 @@ private:
         m_freshStyle = probe.SendScintilla(B::SCI_GETSTYLEAT, 0ul);
         m_freshState = probe.SendScintilla(B::SCI_GETLINESTATE, 0ul);
         return true;
+    }
+
+    // On a worker: the stretch's document, and the room for its text paged in. The document's text
+    // and colours are zero-filled as they are made, which over a large text is more work than copying
+    // the text: it is done here, on whole 2 MB pages, not on the GUI thread.
+    void prepare(size_t k, long options) {
+        Stretch& st = m_stretches[k];
+        if (!m_cancelled) {
+            qfHugePages::WholePages whole;
+            // Room for one byte more than the text: given exactly the text's size, the document
+            // makes its text and styles anew when the text comes.
+            st.loader = reinterpret_cast<SciLoader*>(st.view->SendScintilla(
+                B::SCI_CREATELOADER, static_cast<unsigned long>(st.end - st.start + 1), options));
+            std::memset(st.text.data(), 0, static_cast<size_t>(st.text.size()));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, k] { prepared(k); }, Qt::QueuedConnection);
+    }
+
+    // On the GUI thread: the stretch's text as the memo holds it now, unless it has changed since the
+    // job began (the threads never read the memo's own text: it moves as it is edited).
+    void prepared(size_t k) {
+        --m_tasks;
+        Stretch& st = m_stretches[k];
+        TSynMemo* memo = m_memo;
+        if (m_cancelled || !st.loader || !memo || memo->changeCount() != m_changes ||
+            memo->SendScintilla(B::SCI_GETLENGTH) != m_length) {
+            if (st.loader)
+                st.loader->Release();
+            st.loader = nullptr;
+            st.text = QByteArray();
+            st.failed = true;
+            if (!m_advancePosted)
+                advance();
+            return;
+        }
+        // Read on either side of the gap in the memo's buffer: a range across it would close it.
+        const long gap = memo->SendScintilla(B::SCI_GETGAPPOSITION);
+        char* out = st.text.data();
+        for (long at = st.start; at < st.end;) {
+            const long stop = (at < gap && gap < st.end) ? gap : st.end;
+            const auto* in = reinterpret_cast<const char*>(
+                memo->SendScintilla(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), stop - at));
+            std::memcpy(out, in, static_cast<size_t>(stop - at));
+            out += stop - at;
+            at = stop;
+        }
+        ++m_tasks;
+        colourPool().start([this, k] { fill(k); });
     }
 
     // On a worker: the stretch's text into its document.

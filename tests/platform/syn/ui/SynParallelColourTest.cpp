@@ -204,3 +204,24 @@ TEST(SynParallelColour, AChangeOrAClosedMemoMeanwhileLeavesNoStaleColours) {
         EXPECT_EQ(differences(next, new QsciLexerHTML), "");
     }
 }
+
+// Text put into the middle of a page just opened leaves the gap of the editor's buffer there when
+// the threads take the page up: each stretch is read from both sides of it.
+TEST(SynParallelColour, ReadsAStretchOnBothSidesOfTheBuffersGap) {
+    const QByteArray page = repeat(
+        [](int i) { return "<td class=\"z" + n(i % 31) + "\">" + n(i) + "</td><?php echo $i; ?>\r\n"; },
+        6L * 1024 * 1024);
+    TSynMemo memo;
+    memo.setHighlighter(new QsciLexerHTML);
+    memo.loadEditorUtf8(page);
+    const long at = page.size() / 3 + 5;
+    memo.SendScintilla(B::SCI_INSERTTEXT, static_cast<unsigned long>(at), "<b a=\"x\">eingefügt</b>");
+    ASSERT_GT(memo.SendScintilla(B::SCI_GETGAPPOSITION), at);
+    ASSERT_LT(memo.SendScintilla(B::SCI_GETGAPPOSITION),
+              memo.SendScintilla(B::SCI_GETLENGTH) - 2 * 1024 * 1024);
+    TSynMemo::TextSettled();
+    ASSERT_TRUE(waitFor([&] { return SynParallelColour::running(&memo); }, 5000));
+    const long length = memo.SendScintilla(B::SCI_GETLENGTH);
+    ASSERT_TRUE(waitFor([&] { return memo.SendScintilla(B::SCI_GETENDSTYLED) >= length; }, 120000));
+    EXPECT_EQ(differences(memo, new QsciLexerHTML), "");
+}
