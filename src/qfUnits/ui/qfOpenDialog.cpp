@@ -150,7 +150,9 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent, const QString& caption, const 
     } else if (!SetFolder(start)) {
         SetFolder(QDir::homePath());
     }
-    FileList->setFocus();
+    // Keys go to the name field first, as in every open dialog: a path typed at once and Return open
+    // that file (in the list, they would pick the item its first letters match).
+    NameEdit->setFocus();
 }
 
 QString TOpenFileDialog::SelectedFilter() const {

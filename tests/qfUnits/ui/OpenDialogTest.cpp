@@ -109,17 +109,19 @@ TEST_F(OpenDialog, ChoosesFilesWithTheirExactNames) {
         EXPECT_EQ(d.SelectedFilter(), "HTML (*.html *.htm)");
     }
     {
-        // A typed path: a folder opens, a file is chosen; Return in the name field.
+        // A path typed as soon as the dialog shows: a folder opens, a file is chosen; Return.
         TOpenFileDialog d(nullptr, QString(), root, filter, false);
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-        d.NameEdit->setFocus();
-        QTest::keyClicks(d.NameEdit, "sub");
-        QTest::keyClick(d.NameEdit, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(keys, d.NameEdit);
+        QTest::keyClicks(keys, "sub");
+        QTest::keyClick(keys, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.Folder(), root + "/sub");
-        QTest::keyClicks(d.NameEdit, root + "/b.css");
-        QTest::keyClick(d.NameEdit, Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), root + "/b.css");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.SelectedFiles(), QStringList({root + "/b.css"}));
     }
