@@ -354,6 +354,23 @@ TEST_F(ConsoleUi, CommandsRunAndOutputFollowsTheConnectingLine) {
     EXPECT_TRUE(w->windowTitle().startsWith("Konsolenanwendung"));
 }
 
+// The console's output can only be read: the commands that would change a text are off there (a click
+// did nothing), and on as soon as the output may be edited.
+TEST_F(ConsoleUi, CommandsThatChangeTheTextAreOffInTheReadOnlyOutput) {
+    TMDIConsoleChild* w = newConsole();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->getEditor()->isReadOnly());
+    const char* const changing[] = {"edit_CommentLine", "edit_UnCommentLine", "ins_HardTab"};
+    MainForm->UpdateCommandStates();
+    for (const char* name : changing)
+        EXPECT_FALSE(MainForm->Commands().action(name)->isEnabled()) << name;
+    EXPECT_TRUE(MainForm->Host().Action("edit_countWords")->isEnabled());
+    w->getEditor()->setReadOnly(false);
+    MainForm->UpdateCommandStates();
+    for (const char* name : changing)
+        EXPECT_TRUE(MainForm->Commands().action(name)->isEnabled()) << name;
+}
+
 // The interpreter starts without complaints about its terminal, the first line follows the language,
 // and after a flood of output the program goes idle.
 TEST_F(ConsoleUi, StartsQuietlyAndIdlesAfterLongOutput) {
