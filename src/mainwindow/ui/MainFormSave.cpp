@@ -376,30 +376,34 @@ QList<QMdiSubWindow*> TMainForm::DocumentWindowsBackToFront() const {
 
 void TMainForm::file_saveallExecute() {
     // Every open document, back to front as the windows stood when the command started; no window is
-    // activated: the documents are saved where they are. A project's pages come before its file list,
-    // so a page saved under a new name is in the list that is written. Only what the user changed is
-    // written: a document he did not touch keeps its file, and an untitled one is offered the Save As
-    // dialog only when it holds something.
+    // activated: the documents are saved where they are. All documents come before any project's file
+    // list, so a project page saved under a new name (an untitled one) is in the list that is written.
+    // Only what the user changed is written: a document he did not touch keeps its file, and an
+    // untitled one is offered the Save As dialog only when it holds something.
     QList<QPointer<TDocument>> documents;
     for (TDocument* doc : Documents().Documents())
         documents << doc;
-    for (const QPointer<TDocument>& doc : documents) {
-        if (!doc || doc->Kind() == TDocumentKind::Console)
-            continue;
-        try {
-            if (auto* memo = qobject_cast<TlvMemo*>(doc->View())) {
-                if (memo->isModified() || (IsUntitled(memo) && MemoTextNotBlank(memo)))
-                    SaveMemo(memo);
-            } else if (auto* project = qobject_cast<TMDIProjectChild*>(doc->View())) {
-                // A project never saved goes through its dialog; a saved one only when its list changed.
-                if (project->Project().Modified() || project->Project().FileName().isEmpty())
-                    SaveProjectAs(project);
+    for (const bool lists : {false, true})
+        for (const QPointer<TDocument>& doc : documents) {
+            if (!doc || doc->Kind() == TDocumentKind::Console)
+                continue;
+            try {
+                auto* memo = qobject_cast<TlvMemo*>(doc->View());
+                auto* project = qobject_cast<TMDIProjectChild*>(doc->View());
+                if (memo && !lists) {
+                    if (memo->isModified() || (IsUntitled(memo) && MemoTextNotBlank(memo)))
+                        SaveMemo(memo);
+                } else if (project && lists) {
+                    // A project never saved goes through its dialog; a saved one only when its list
+                    // changed.
+                    if (project->Project().Modified() || project->Project().FileName().isEmpty())
+                        SaveProjectAs(project);
+                }
+            } catch (...) {
+                ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"),
+                                       doc ? doc->Window() : nullptr, false);
             }
-        } catch (...) {
-            ReportCurrentException(QStringLiteral("Error in \"SaveAll\". Message as follows:"),
-                                   doc ? doc->Window() : nullptr, false);
         }
-    }
 }
 
 // ---- Captions, icons, close query ----------------------------------------------------------------------

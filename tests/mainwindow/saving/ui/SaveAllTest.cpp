@@ -123,3 +123,28 @@ TEST_F(SaveAll, SavesEveryModifiedDocumentInEveryWindowAndNothingElse) {
     for (TDocument* doc : MainForm->Documents().Documents())
         EXPECT_FALSE(doc->Modified()) << qPrintable(doc->FileName());
 }
+
+// A new project's untitled page is saved before the project's file list is written, so the list holds
+// the name the page was saved under and nothing is left marked; the list was written first, with the
+// page still untitled in it.
+TEST_F(SaveAll, ANewProjectsListNamesItsPageAsSavedOnTheWay) {
+    TMDIProjectChild* project = MainForm->NewProjectChild("Webseite");
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->Editors().size(), 1);
+    TlvMemo* page = project->Editors().first();
+    type(page, "seite");
+    settle();
+    const QString pagePath = root + "/seite.html";
+    const QString projectPath = root + "/webseite.lvp";
+    choosers->saveAnswers = {pagePath, projectPath};
+    MainForm->Commands().action("file_saveall")->trigger();
+    settle();
+
+    ASSERT_EQ(saveCalls.size(), 2);
+    EXPECT_EQ(bytesOf(pagePath), "seite");
+    const QString list = QString::fromUtf8(bytesOf(projectPath));
+    EXPECT_TRUE(list.contains("=" + pagePath + "\n") || list.contains("=" + pagePath + "\r\n"))
+        << list.toStdString();
+    EXPECT_FALSE(project->Project().Modified());
+    EXPECT_FALSE(page->isModified());
+}
