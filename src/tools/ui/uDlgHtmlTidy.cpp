@@ -399,6 +399,12 @@ void TDlgHtmlTidy::addReportRows(const TTidyRun& run) {
                                                            : QStyle::SP_MessageBoxInformation;
         item->setIcon(0, style()->standardIcon(icon));
     }
+    // Places beyond line 999 ("1024:5") and the longer level texts fit their columns.
+    const int widths[] = {70, 110};
+    for (int c = 0; c < 2; ++c) {
+        ListView->resizeColumnToContents(c);
+        ListView->setColumnWidth(c, std::max(ListView->columnWidth(c), widths[c]));
+    }
     ListView->setUpdatesEnabled(true);
 }
 

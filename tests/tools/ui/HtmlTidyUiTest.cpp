@@ -46,6 +46,37 @@ protected:
 
 } // namespace
 
+// The report's place and level columns are as wide as their texts, also for places far down a page
+// ("12003:107"; the column was as wide as "99:9").
+TEST_F(HtmlTidyUi, ReportColumnsShowTheirTextsWhole) {
+    QString page = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 12000; ++i)
+        page += "<div>Zeile</div>\n";
+    page += QString(100, ' ') + "<p></p><ul><li>a<li>b</ul>\n</body></html>\n";
+    newEditor(page);
+    TDlgHtmlTidy* d = open();
+    ASSERT_TRUE(d);
+    if (!d->LibraryLoaded())
+        GTEST_SKIP() << "libtidy not installed: " << d->LibraryError().toStdString();
+    d->BtnAnalyse->click();
+    settle();
+    ASSERT_GT(d->ListView->topLevelItemCount(), 0);
+    bool late = false;
+    for (int i = 0; i < d->ListView->topLevelItemCount(); ++i)
+        late = late || d->ListView->topLevelItem(i)->text(0).section(':', 0, 0).toInt() > 9999;
+    ASSERT_TRUE(late) << "no message beyond line 9999";
+    const QFontMetrics fm(d->ListView->font());
+    for (int i = 0; i < d->ListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = d->ListView->topLevelItem(i);
+        const QRect place = d->ListView->visualItemRect(item);
+        const int iconAndMargins = d->ListView->iconSize().width() + 16;
+        EXPECT_LE(fm.horizontalAdvance(item->text(0)) + iconAndMargins, d->ListView->columnWidth(0))
+            << item->text(0).toStdString() << " at " << place.y();
+        EXPECT_LE(fm.horizontalAdvance(item->text(1)) + 8, d->ListView->columnWidth(1))
+            << item->text(1).toStdString();
+    }
+}
+
 TEST_F(HtmlTidyUi, TidyIsOneUndoStepAndAnalyseListsTheMessages) {
     TlvMemo* memo = newEditor(messy());
     TDlgHtmlTidy* d = open();
