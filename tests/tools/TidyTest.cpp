@@ -225,6 +225,47 @@ TEST(TidyLib, SameReportAndOutputAsTheTidyCommand) {
     }
 }
 
+// A Windows-1252 page is saved in its own code page after tidying: the UTF-8 the library declares for
+// its output does not go into the page (a browser would read its accented letters wrongly); the
+// page's own declaration stays, and one the library adds names the code page.
+TEST(TidyLib, AWindows1252PageDeclaresItsOwnCodePage) {
+    QString error;
+    auto tidy = TLibTidy::Load(SystemTidy, &error);
+    if (!tidy)
+        GTEST_SKIP() << "libtidy not installed: " << error;
+    struct Case {
+        const char* name;
+        const char* head;
+        TLibTidy::TEncoding encoding;
+        const char* declared;
+    };
+    const Case cases[] = {
+        {"1252, nothing declared", R"(<meta http-equiv="Content-Type" content="text/html">)",
+         TLibTidy::TEncoding::Windows1252, "charset=windows-1252"},
+        {"1252, Latin-1 declared",
+         R"(<meta http-equiv="Content-Type" content="text/html; charset=ISO-8859-1">)",
+         TLibTidy::TEncoding::Windows1252, "charset=ISO-8859-1"},
+        {"1252, UTF-8 declared by the page itself",
+         R"(<meta http-equiv="Content-Type" content="text/html; charset=utf-8">)",
+         TLibTidy::TEncoding::Windows1252, "charset=utf-8"},
+        {"UTF-8 page", R"(<meta http-equiv="Content-Type" content="text/html">)", TLibTidy::TEncoding::Utf8,
+         "charset=utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text =
+            QString::fromUtf8("<html><head>") + c.head +
+            QString::fromUtf8("<title>t</title></head><body><p>Pokorný € →</p></body></html>");
+        tidy->Reset();
+        const TTidyRun run = tidy->Clean(text, c.encoding);
+        ASSERT_TRUE(run.HasOutput);
+        const QString declared =
+            QRegularExpression(R"(charset=[A-Za-z0-9_-]+)").match(run.Output).captured(0);
+        EXPECT_EQ(declared, c.declared) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains(QString::fromUtf8("Pokorný €"))) << run.Output.toStdString();
+    }
+}
+
 // Every pick-list item and number of the shipped table is a value the tidy command accepts.
 TEST(TidyConfigFile, EveryListValueOfTheTableIsUnderstoodByTheTidyCommand) {
     if (!haveTidyCommand())

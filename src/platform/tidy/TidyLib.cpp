@@ -230,6 +230,46 @@ QString heldIn1252(const QString& text) {
     return held;
 }
 
+// The library declares the encoding it writes, UTF-8, in the page's meta element (and an XML
+// declaration it adds). A Windows-1252 page is saved in its own code page: its declaration names what
+// the page declared before, or Windows-1252 where it declared nothing; a page that declared UTF-8
+// itself keeps that.
+QString declaredAs1252(const QString& output, const QString& input) {
+    static const QRegularExpression declared(
+        QStringLiteral(R"((<meta\b[^>]*?\bcharset\s*=\s*["']?)([A-Za-z0-9._:-]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression xmlDeclared(
+        QStringLiteral(R"((<\?xml\b[^>]*?\bencoding\s*=\s*["'])([A-Za-z0-9._:-]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString label = QStringLiteral("windows-1252");
+    for (const QRegularExpression* re : {&declared, &xmlDeclared})
+        if (const QRegularExpressionMatch own = re->match(input); own.hasMatch()) {
+            if (own.captured(2).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+                own.captured(2).compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0)
+                return output;
+            label = own.captured(2);
+            break;
+        }
+    QString fixed = output;
+    for (const QRegularExpression* re : {&declared, &xmlDeclared}) {
+        QString next;
+        qsizetype at = 0;
+        for (QRegularExpressionMatchIterator it = re->globalMatch(fixed); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(2).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
+                continue;
+            next += QStringView(fixed).mid(at, m.capturedStart(2) - at);
+            next += label;
+            at = m.capturedEnd(2);
+        }
+        if (at > 0) {
+            next += QStringView(fixed).mid(at);
+            fixed = next;
+        }
+    }
+    return fixed;
+}
+
 } // namespace
 
 TTidyRun TLibTidy::Analyse(const QString& text, TEncoding encoding) {
@@ -264,7 +304,7 @@ TTidyRun TLibTidy::Clean(const QString& text, TEncoding encoding) {
             run.Output =
                 QString::fromUtf8(reinterpret_cast<const char*>(out.bp), static_cast<qsizetype>(out.size));
         if (encoding == TEncoding::Windows1252)
-            run.Output = heldIn1252(run.Output);
+            run.Output = heldIn1252(declaredAs1252(run.Output, text));
         m_api->tidyBufFree(&out);
         // A lone line break is what the library saves for "no document".
         if (run.Output.size() < 3 && (run.Output.startsWith(u'\n') || run.Output.startsWith(u'\r')))
