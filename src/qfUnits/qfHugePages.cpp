@@ -10,8 +10,6 @@ namespace qfHugePages {
 
 namespace {
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-
 thread_local int t_wholePages = 0;
 
 // The blocks given out, with their sizes. Only a pointer on a 2 MB boundary can be one, and

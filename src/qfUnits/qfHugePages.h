@@ -6,6 +6,9 @@
 
 namespace qfHugePages {
 
+// The size of a transparent huge page.
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+
 // Blocks of this size and more are offered 2 MB pages.
 constexpr std::size_t kLargeBlock = std::size_t(8) << 20;
 
@@ -13,7 +16,6 @@ constexpr std::size_t kLargeBlock = std::size_t(8) << 20;
 // is offered 2 MB pages (the system's "madvise" setting for transparent huge pages), only whole 2 MB
 // pages inside it. Smaller blocks are left alone; an advice refused changes nothing.
 inline void offer(void* block, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     if (!block || size < kLargeBlock)
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);

@@ -34,6 +34,8 @@ namespace {
 const char* const ProductName = "Lorvin";
 const char* const LevelTexts[] = {"Info",  "Warning",        "Configuration", "Accessibility",
                                   "Error", "(Bad Document)", "(Fatal)"};
+// The least widths of the report's place and level columns.
+constexpr int kReportWidths[] = {70, 110};
 const char* const PageTitles[] = {"HTML / XSL", "PrettyPrint", "Char Encoding", "Misc"};
 const char* const PanelNames[] = {"PanHTML", "PanPrettyPrint", "PanChars", "PanMisc"};
 
@@ -142,8 +144,8 @@ TDlgHtmlTidy::TDlgHtmlTidy(QWidget* placeOver) : TTTBButtonForm(nullptr) {
     ListView->setObjectName("ListView");
     ListView->setRootIsDecorated(false);
     ListView->setHeaderLabels({"Line", "Type", "Info"});
-    ListView->setColumnWidth(0, 70);
-    ListView->setColumnWidth(1, 110);
+    ListView->setColumnWidth(0, kReportWidths[0]);
+    ListView->setColumnWidth(1, kReportWidths[1]);
     PageControl->addTab(ListView, "Analyse");
     InfoMemo->clear();
     PageControl->setCurrentIndex(0);
@@ -400,10 +402,9 @@ void TDlgHtmlTidy::addReportRows(const TTidyRun& run) {
         item->setIcon(0, style()->standardIcon(icon));
     }
     // Places beyond line 999 ("1024:5") and the longer level texts fit their columns.
-    const int widths[] = {70, 110};
     for (int c = 0; c < 2; ++c) {
         ListView->resizeColumnToContents(c);
-        ListView->setColumnWidth(c, std::max(ListView->columnWidth(c), widths[c]));
+        ListView->setColumnWidth(c, std::max(ListView->columnWidth(c), kReportWidths[c]));
     }
     ListView->setUpdatesEnabled(true);
 }

@@ -292,17 +292,10 @@ private:
                 advance();
             return;
         }
-        // Read on either side of the gap in the memo's buffer: a range across it would close it.
-        const long gap = memo->SendScintilla(B::SCI_GETGAPPOSITION);
-        char* out = st.text.data();
-        for (long at = st.start; at < st.end;) {
-            const long stop = (at < gap && gap < st.end) ? gap : st.end;
-            const auto* in = reinterpret_cast<const char*>(
-                memo->SendScintilla(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), stop - at));
-            std::memcpy(out, in, static_cast<size_t>(stop - at));
-            out += stop - at;
-            at = stop;
-        }
+        // Into the room paged in (emptied, it keeps its size), read on either side of the gap in the
+        // memo's buffer.
+        st.text.resize(0);
+        memo->appendUtf8Range(st.start, st.end - st.start, st.text);
         ++m_tasks;
         colourPool().start([this, k] { fill(k); });
     }
